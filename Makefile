@@ -1,0 +1,31 @@
+# The README's two commands: `make run` and `make test`. Both set up first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build web native run test test-native test-js test-e2e bench clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+web: setup
+	@node scripts/build-web.mjs --out $(BUILD)/site
+
+native: web
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SITE_DIR=$(abspath $(BUILD))/site >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build: native
+
+run: build
+	@scripts/run $(BUILD)/quillmere
+
+test: build
+	@BUILD=$(BUILD) scripts/test
+
+bench: build
+	@BUILD=$(BUILD) scripts/bench
+
+clean:
+	rm -rf $(BUILD)
