@@ -5,9 +5,52 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
 #include <thread>
 
+#include "src/http_head.h"
+#include "src/project_media_server/request.h"
+
 namespace app_lib::project_media_server {
+namespace {
+
+struct Shared {
+  ConnectionContext context;
+  int read_timeout_ms;
+  int write_timeout_ms;
+  std::atomic<int> fail_threads;
+};
+
+void connection_thread(int fd, const Shared& shared) {
+  http_head::set_timeouts(fd, shared.read_timeout_ms, shared.write_timeout_ms);
+  handle_connection(fd, shared.context);  // errors end only this connection
+}
+
+[[noreturn]] void accept_loop(int listener, std::shared_ptr<Shared> shared) {
+  for (;;) {
+    int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) {
+      // Out of descriptors or memory: the error repeats at once, so breathe
+      // instead of spinning a core until a connection closes.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    try {
+      if (shared->fail_threads.load() > 0 && shared->fail_threads.fetch_sub(1) > 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      std::thread(connection_thread, c, std::cref(*shared)).detach();
+    } catch (const std::system_error&) {
+      // Drop this one connection; the server goes on accepting.
+      ::close(c);
+    }
+  }
+}
+
+}  // namespace
 
 ProjectMediaServerState ProjectMediaServerState::start(const Options& options) {
   ProjectMediaServerState state;
@@ -24,14 +67,21 @@ ProjectMediaServerState ProjectMediaServerState::start(const Options& options) {
     ::close(fd);
     return state;
   }
-  state.origin_ = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  // Requests are not served yet: accept and close.
-  std::thread([fd] {
-    for (;;) {
-      int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) ::close(c);
-    }
-  }).detach();
+  uint16_t port = ntohs(addr.sin_port);
+  // The context lives as long as the process: the accept thread is never stopped.
+  auto shared = std::make_shared<Shared>();
+  shared->context = ConnectionContext{port, options.allowed_origins};
+  shared->read_timeout_ms = options.read_timeout_ms;
+  shared->write_timeout_ms = options.write_timeout_ms;
+  shared->fail_threads = options.fail_connection_threads;
+  try {
+    std::thread(accept_loop, fd, shared).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "failed to spawn thread");
+  }
+  state.origin_ = "http://127.0.0.1:" + std::to_string(port);
   return state;
 }
 

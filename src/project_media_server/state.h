@@ -1,22 +1,37 @@
 // The loopback media server's managed state: it binds 127.0.0.1 on a port the
 // system picks, starts the accept thread at once, and keeps the origin.
+//
+// Threads: one detached accept thread for the life of the process, and one
+// short-lived detached thread per connection that serves exactly one request.
+// Nothing is shared between them but the immutable connection context.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app_lib::project_media_server {
 
 struct Options {
-  // Test-only fault switch: behave as if the bind failed.
+  // Origin values a page may send besides none at all: the app's own
+  // origin(s). Requests from any other origin are refused with 403.
+  std::vector<std::string> allowed_origins;
+  // A connection that sends nothing (or stops reading) for this long is
+  // closed, so idle sockets do not keep threads forever.
+  int read_timeout_ms = 30'000;
+  int write_timeout_ms = 120'000;
+  // Test-only fault switches: behave as if the bind failed; behave as if the
+  // first N connection threads could not be started.
   bool force_bind_failure = false;
+  int fail_connection_threads = 0;
 };
 
 class ProjectMediaServerState {
  public:
   // Binds and starts serving; on a bind or address failure the state holds no
-  // origin and no server runs.
+  // origin and no server runs. Throws std::system_error ("failed to spawn
+  // thread") only when the accept thread cannot be started.
   static ProjectMediaServerState start(const Options& options = {});
 
   // "http://127.0.0.1:<port>", or nothing when the server did not start.
