@@ -37,7 +37,11 @@ async function main() {
   const template = path.join(root, 'templates/default');
   if (existsSync(path.join(template, 'repository.json'))) {
     await rm(path.join(out, 'templates/default'), { recursive: true, force: true });
-    await cp(template, path.join(out, 'templates/default'), { recursive: true });
+    // Only the template's data ships; its generator and tests stay in the source tree.
+    await cp(template, path.join(out, 'templates/default'), {
+      recursive: true,
+      filter: (src) => !/\.(m?js)$/.test(src),
+    });
   }
 }
 
