@@ -2,7 +2,7 @@
 // of every element type, its capability flags, editor panels, preview data,
 // immediate-persist fields and per-family field rules.
 import { scaleItemToResolution, DEFAULT_PROJECT_RESOLUTION } from './resolution.js';
-import { isPlainObject, itemsOf } from './plainValues.js';
+import { cloneJson, isPlainObject, itemsOf } from './plainValues.js';
 import { switchSliderDirection } from './sliderDirection.js';
 
 export const DEFAULT_TRANSFORM_VALUES = Object.freeze({ x: 0, y: 0, anchorX: 0, anchorY: 0, scaleX: 1, scaleY: 1, rotation: 0 });
@@ -233,7 +233,7 @@ export function createElementFromCreateType(createType, { projectResolution = DE
   const source = known ? ELEMENT_TEMPLATES[createType] : {};
   const template = known && SCALED_CREATE_TYPES.has(createType)
     ? scaleItemToResolution(source, projectResolution, { sourceResolution: DEFAULT_PROJECT_RESOLUTION })
-    : structuredClone(source);
+    : cloneJson(source);
   return { createType, template, itemType: template.type, ...getElementTypeDefinition(template.type) };
 }
 

@@ -10,7 +10,7 @@ export { ID_ALPHABET, createIdGenerator, generateId, generatePrefixedId } from '
 export { DEFAULT_BLUR_KERNEL_SIZE, getBindingPayload, getPayloadActions, normalizeBindingPayload, normalizeLineActions, snapBlurKernelSize, withPayload } from './lineActions.js';
 export { BUILT_IN_PARTICLE_TEXTURES, collectParticleTextureImageIds, getFirstParticleId, getImageOptions, getParticleOptions, getParticleSize, isBuiltInParticleTexture, resolveParticleTextures } from './particleTextures.js';
 export { DEFAULT_PROJECT_RESOLUTION, DEFAULT_RESOLUTION_PRESET, RESOLUTION_PRESET_CUSTOM, computeResolutionScale, formatResolutionAspect, formatResolutionLabel, getResolutionPresetFields, requireProjectResolution, rescaleRepositoryToResolution, resolutionFromPresetForm, resolutionPresetOptions, resolveProjectResolution, roundHalfUp, scaleCollectionToResolution, scaleItemToResolution, toPositiveInteger } from './resolution.js';
-export { RUNTIME_FIELD_IDS, getRuntimeConditionTargets, isRuntimeConditionTarget } from './runtimeConditions.js';
+export { getRuntimeConditionTargets, isRuntimeConditionTarget } from './runtimeConditions.js';
 export { normalizeSliderDirection, sanitizeSliderVariableId, switchSliderDirection } from './sliderDirection.js';
 export { DEFAULT_SPRITESHEET_FPS, SPRITESHEET_ANIMATION_KEY_SEPARATOR, formatFps, getClipFps, getFirstSpritesheetAnimationKey, getSpritesheetAnimationNames, getSpritesheetAnimationOptions, getSpritesheetAnimationPreview, getSpritesheetSize, makeSpritesheetAnimationKey, normalizeClipFps, parseSpritesheetAnimationKey, toPositiveNumber } from './spritesheetClips.js';
 export { countTextStyles, countTextStylesUnder, findFirstTextStyleId } from './textStyleLookup.js';

@@ -1,10 +1,11 @@
 // Line actions as older editors wrote them are brought to the current shape
 // before they are shown, compiled or played; event bindings carry actions in
 // the same form under payload.actions.
-import { isPlainObject } from './plainValues.js';
+import { BLUR_KERNEL_SIZES } from './document.js';
+import { defineOwn, isPlainObject } from './plainValues.js';
 
 export const DEFAULT_BLUR_KERNEL_SIZE = 9;
-const KERNEL_SIZES = Object.freeze([5, 7, 9, 11, 13, 15]);
+const KERNEL_SIZES = BLUR_KERNEL_SIZES;
 
 /**
  * The kernel rule: a listed size stays; another finite number goes to the
@@ -54,7 +55,7 @@ function normalizeValue(value) {
   if (Array.isArray(value)) return value.map(normalizeValue);
   if (!isPlainObject(value)) return value;
   const out = {};
-  for (const key of Object.keys(value)) out[key] = normalizeValue(value[key]);
+  for (const key of Object.keys(value)) defineOwn(out, key, normalizeValue(value[key]));
   fixObject(out);
   return out;
 }

@@ -1,5 +1,6 @@
 // Small predicates over the JSON values of the document, shared by the
 // derived-data modules (catalogue, compiler, engine data, usage).
+import { deepCopy, defineOwn } from './copy.js';
 
 /** @param {unknown} value @returns {value is Record<string, any>} */
 export function isPlainObject(value) {
@@ -21,14 +22,9 @@ export function itemsOf(collection) {
   return isPlainObject(collection?.items) ? collection.items : {};
 }
 
-/** Deep copy of a JSON value (undefined stays undefined). */
-export function cloneJson(value) {
-  if (value === null || typeof value !== 'object') return value;
-  if (Array.isArray(value)) return value.map(cloneJson);
-  const out = {};
-  for (const key of Object.keys(value)) out[key] = cloneJson(value[key]);
-  return out;
-}
+/** Deep copy of a JSON value (own keys only, "__proto__" kept as a plain key). */
+export const cloneJson = deepCopy;
+export { defineOwn };
 
 /**
  * Ids of a tree in depth-first pre-order; entries that are not objects with a

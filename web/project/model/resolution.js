@@ -7,6 +7,8 @@
 // land a hair below the half; values are snapped to 12 significant digits
 // before rounding so that such noise never moves a result by one.
 
+import { deepCopy } from './copy.js';
+
 /** @typedef {{width: number, height: number}} Resolution */
 
 export const DEFAULT_PROJECT_RESOLUTION = Object.freeze({ width: 1920, height: 1080 });
@@ -149,8 +151,8 @@ function scaleElementInPlace(element, scale) {
  */
 export function scaleItemToResolution(item, projectResolution, { sourceResolution = DEFAULT_PROJECT_RESOLUTION } = {}) {
   const scale = computeResolutionScale({ projectResolution, sourceResolution });
-  if (!isPlainObject(item)) return structuredClone(item);
-  return scaleElementInPlace(structuredClone(item), scale);
+  if (!isPlainObject(item)) return deepCopy(item);
+  return scaleElementInPlace(deepCopy(item), scale);
 }
 
 function scaleElementsInPlace(collection, scale) {
@@ -169,7 +171,7 @@ function scaleElementsInPlace(collection, scale) {
  */
 export function scaleCollectionToResolution(collection, projectResolution, { sourceResolution = DEFAULT_PROJECT_RESOLUTION } = {}) {
   const scale = computeResolutionScale({ projectResolution, sourceResolution });
-  return scaleElementsInPlace(structuredClone(collection ?? { items: {}, tree: [] }), scale);
+  return scaleElementsInPlace(deepCopy(collection ?? { items: {}, tree: [] }), scale);
 }
 
 function eachItemOfType(collection, type, visit) {
@@ -190,7 +192,7 @@ export function rescaleRepositoryToResolution(state, resolution) {
   const target = requireProjectResolution(resolution, 'Project resolution');
   const source = resolveProjectResolution({ fallbackResolution: state?.project?.resolution });
   const scale = computeResolutionScale({ projectResolution: target, sourceResolution: source });
-  const next = structuredClone(isPlainObject(state) ? state : {});
+  const next = deepCopy(isPlainObject(state) ? state : {});
   next.project = { ...(isPlainObject(next.project) ? next.project : {}), resolution: target };
   eachItemOfType(next.transforms, 'transform', (item) => {
     scaleField(item, 'x', scale.x);

@@ -1,6 +1,7 @@
 // The engine's runtime fields as condition targets ("runtime." + id) for the
 // layout editor's visibility rules and conditional overrides. The defaults
 // are what the editor shows and pre-fills; the engine keeps its own.
+import { RUNTIME_CONDITION_IDS } from './document.js';
 
 const RUNTIME_FIELDS = Object.freeze([
   ['dialogueTextSpeed', 'Dialogue Text Speed', 'number', 'device', 50, 'Controls the default dialogue text reveal speed.'],
@@ -19,10 +20,7 @@ const RUNTIME_FIELDS = Object.freeze([
   ['isLineCompleted', 'Is Line Completed', 'boolean', 'session', false, 'Reflects whether the current line has completed its presentation.'],
 ]);
 
-/** The fourteen runtime field ids, in the engine's order. */
-export const RUNTIME_FIELD_IDS = Object.freeze(RUNTIME_FIELDS.map(([id]) => id));
-
-const RUNTIME_TARGET_SET = new Set(RUNTIME_FIELD_IDS.map((id) => 'runtime.' + id));
+const RUNTIME_TARGET_SET = new Set(RUNTIME_CONDITION_IDS.map((id) => 'runtime.' + id));
 
 /** @param {unknown} target @returns {boolean} */
 export function isRuntimeConditionTarget(target) {

@@ -5,7 +5,8 @@ import {
   toVariableTarget, parseVariableTarget, visibilityConditionToText, joinConditions, parseVisibilityCondition,
   getLayoutConditionTargets, splitConditionClauses,
 } from './visibility.js';
-import { getRuntimeConditionTargets, RUNTIME_FIELD_IDS } from './runtimeConditions.js';
+import { getRuntimeConditionTargets } from './runtimeConditions.js';
+import { RUNTIME_CONDITION_IDS as RUNTIME_FIELD_IDS } from './document.js';
 
 test('runtime condition targets: fourteen read-only descriptors, fresh per call', () => {
   const targets = getRuntimeConditionTargets();
