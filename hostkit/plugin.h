@@ -30,6 +30,11 @@ struct Invocation {
 struct Reply {
   bool ok = true;
   Json value;  // the result, or the error value when !ok
+  // When not empty: `value` already written as JSON text, for handlers whose
+  // objects must keep their key order (SQL rows keyed by column, in column
+  // order), which Json's sorted objects lose. Transports that send JSON text
+  // send this instead of dumping `value`; `value` holds the same value.
+  std::string json_text = {};
   static Reply success(Json v) { return Reply{true, std::move(v)}; }
   static Reply failure(std::string message) { return Reply{false, Json(std::move(message))}; }
 };

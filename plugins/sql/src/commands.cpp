@@ -1,0 +1,161 @@
+#include "plugins/sql/src/commands.h"
+
+#include <utility>
+#include <vector>
+
+namespace sql::commands {
+
+using error::Error;
+
+// ---------------------------------------------------------------------------
+// FairRwLock: one queue of waiters. The front is granted when it fits: a
+// writer when nobody holds the lock, a run of readers while no writer does.
+
+void FairRwLock::grant_front() {
+  while (!queue_.empty()) {
+    Waiter* w = queue_.front();
+    if (w->writer) {
+      if (writer_ || readers_ > 0) return;
+      writer_ = true;
+    } else {
+      if (writer_) return;
+      ++readers_;
+    }
+    w->granted = true;
+    queue_.pop_front();
+    if (w->writer) break;
+  }
+  cv_.notify_all();
+}
+
+void FairRwLock::lock_shared() {
+  std::unique_lock lock(mu_);
+  if (queue_.empty() && !writer_) {
+    ++readers_;
+    return;
+  }
+  Waiter w{false};
+  queue_.push_back(&w);
+  cv_.wait(lock, [&] { return w.granted; });
+}
+
+void FairRwLock::unlock_shared() {
+  std::lock_guard lock(mu_);
+  --readers_;
+  grant_front();
+}
+
+void FairRwLock::lock() {
+  std::unique_lock lock(mu_);
+  if (queue_.empty() && !writer_ && readers_ == 0) {
+    writer_ = true;
+    return;
+  }
+  Waiter w{true};
+  queue_.push_back(&w);
+  cv_.wait(lock, [&] { return w.granted; });
+}
+
+void FairRwLock::unlock() {
+  std::lock_guard lock(mu_);
+  writer_ = false;
+  grant_front();
+}
+
+namespace {
+struct SharedGuard {
+  FairRwLock& l;
+  explicit SharedGuard(FairRwLock& lock) : l(lock) { l.lock_shared(); }
+  ~SharedGuard() { l.unlock_shared(); }
+};
+struct WriteGuard {
+  FairRwLock& l;
+  explicit WriteGuard(FairRwLock& lock) : l(lock) { l.lock(); }
+  ~WriteGuard() { l.unlock(); }
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+Commands::Commands(wrapper::ConnectContext ctx, std::map<std::string, wrapper::MigrationList> m)
+    : ctx_(std::move(ctx)) {
+  migrations_.lists = std::move(m);
+}
+
+Expected<std::shared_ptr<wrapper::DbPool>> Commands::open(const std::string& db) {
+  auto pool = wrapper::DbPool::connect(db, ctx_);
+  if (!pool) return pool.error();
+  // Held from taking the entry out until its migrations ran, so two loads
+  // with migrations apply them one after the other.
+  std::lock_guard lock(migrations_.mu);
+  auto it = migrations_.lists.find(db);
+  if (it != migrations_.lists.end()) {
+    wrapper::MigrationList list = std::move(it->second);
+    migrations_.lists.erase(it);
+    if (auto ok = (*pool)->migrate(list); !ok) return ok.error();
+  }
+  return pool;
+}
+
+Expected<std::string> Commands::load(const std::string& db) {
+  auto pool = open(db);
+  if (!pool) return pool.error();
+  std::shared_ptr<wrapper::DbPool> replaced;
+  {
+    WriteGuard guard(instances_.lock);
+    auto& slot = instances_.pools[db];
+    replaced = std::move(slot);
+    slot = std::move(*pool);
+  }
+  // The replaced pool closes here, outside the lock; no statement holds it,
+  // since statements run under the read lock.
+  replaced.reset();
+  return db;
+}
+
+Expected<wrapper::ExecResult> Commands::execute(const std::string& db, const std::string& query,
+                                                const Json& values) {
+  SharedGuard guard(instances_.lock);
+  auto it = instances_.pools.find(db);
+  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
+  return it->second->execute(query, values);
+}
+
+Expected<decode::OrderedJson> Commands::select(const std::string& db, const std::string& query,
+                                               const Json& values) {
+  SharedGuard guard(instances_.lock);
+  auto it = instances_.pools.find(db);
+  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
+  return it->second->select(query, values);
+}
+
+Expected<void> Commands::close(const std::optional<std::string>& db) {
+  SharedGuard guard(instances_.lock);
+  if (db) {
+    auto it = instances_.pools.find(*db);
+    if (it == instances_.pools.end()) return Error::database_not_loaded(*db);
+    it->second->close();
+    return {};
+  }
+  for (auto& [name, pool] : instances_.pools) pool->close();
+  return {};
+}
+
+Expected<void> Commands::preload(const std::vector<std::string>& dbs) {
+  WriteGuard guard(instances_.lock);
+  for (const auto& db : dbs) {
+    auto pool = open(db);
+    if (!pool) return pool.error();
+    instances_.pools[db] = std::move(*pool);
+  }
+  return {};
+}
+
+void Commands::close_all() { (void)close(std::nullopt); }
+
+size_t Commands::pending_migrations() {
+  std::lock_guard lock(migrations_.mu);
+  return migrations_.lists.size();
+}
+
+}  // namespace sql::commands

@@ -1,0 +1,213 @@
+#include "plugins/sql/src/lib.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace sql {
+
+using hostkit::Json;
+using hostkit::Reply;
+
+// Runs posted tasks on worker threads, adding a worker whenever every
+// existing one is busy (up to a cap), because a task may block for a long
+// time: waiting for a connection of a busy pool, or for a long statement.
+class TaskRunner {
+ public:
+  explicit TaskRunner(size_t max_workers) : max_workers_(max_workers) {}
+  ~TaskRunner() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : workers_) t.join();  // queued tasks still run first
+  }
+
+  void post(std::function<void()> task) {
+    std::lock_guard lock(mu_);
+    queue_.push_back(std::move(task));
+    if (idle_ == 0 && workers_.size() < max_workers_) {
+      workers_.emplace_back([this] { work(); });
+    } else {
+      cv_.notify_one();
+    }
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;  // stopping and drained
+      auto task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  const size_t max_workers_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> workers_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+namespace {
+
+// Argument checks before a command runs. The texts name the key and the
+// command, like the bridge's own argument errors.
+std::optional<std::string> string_arg(const Json& args, const char* key, const std::string& cmd,
+                                      std::string& out, bool optional = false) {
+  auto it = args.is_object() ? args.find(key) : args.end();
+  if (!args.is_object() || it == args.end() || it->is_null()) {
+    if (optional) return std::nullopt;
+    return "invalid args `" + std::string(key) + "` for command `" + cmd +
+           "`: command " + cmd + " missing required key " + key;
+  }
+  if (!it->is_string())
+    return "invalid args `" + std::string(key) + "` for command `" + cmd +
+           "`: invalid type: expected a string";
+  out = it->get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string> array_arg(const Json& args, const char* key, const std::string& cmd,
+                                     Json& out) {
+  auto it = args.is_object() ? args.find(key) : args.end();
+  if (!args.is_object() || it == args.end())
+    return "invalid args `" + std::string(key) + "` for command `" + cmd +
+           "`: command " + cmd + " missing required key " + key;
+  if (!it->is_array())
+    return "invalid args `" + std::string(key) + "` for command `" + cmd +
+           "`: invalid type: expected a sequence";
+  out = *it;
+  return std::nullopt;
+}
+
+// Rows keep their column order, which nlohmann::json objects would lose, so
+// the reply carries its JSON text as well.
+Reply rows_reply(const decode::OrderedJson& rows) {
+  std::string text = rows.dump(-1, ' ', false, decode::OrderedJson::error_handler_t::replace);
+  Reply r = Reply::success(Json::parse(text));
+  r.json_text = std::move(text);
+  return r;
+}
+
+}  // namespace
+
+SqlPlugin::SqlPlugin(wrapper::ConnectContext ctx,
+                     std::map<std::string, wrapper::MigrationList> migrations,
+                     PluginConfig config)
+    : config_(std::move(config)),
+      commands_(std::make_unique<commands::Commands>(std::move(ctx), std::move(migrations))),
+      tasks_(std::make_unique<TaskRunner>(64)) {}
+
+SqlPlugin::~SqlPlugin() { tasks_.reset(); }
+
+void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
+                       hostkit::Responder respond) {
+  const Json& args = inv.args;
+  std::string db, query;
+  Json values;
+  std::optional<std::string> bad;
+  std::function<Reply()> run;
+  commands::Commands* c = commands_.get();
+
+  if (command == "load") {
+    bad = string_arg(args, "db", command, db);
+    run = [c, db] {
+      auto r = c->load(db);
+      return r ? Reply::success(*r) : Reply::failure(r.error().text());
+    };
+  } else if (command == "execute" || command == "select") {
+    bad = string_arg(args, "db", command, db);
+    if (!bad) bad = string_arg(args, "query", command, query);
+    if (!bad) bad = array_arg(args, "values", command, values);
+    if (command == "execute") {
+      run = [c, db, query, values] {
+        auto r = c->execute(db, query, values);
+        if (!r) return Reply::failure(r.error().text());
+        return Reply::success(Json::array({r->rows_affected, r->last_insert_id}));
+      };
+    } else {
+      run = [c, db, query, values] {
+        auto r = c->select(db, query, values);
+        return r ? rows_reply(*r) : Reply::failure(r.error().text());
+      };
+    }
+  } else if (command == "close") {
+    bool given = false;
+    bad = string_arg(args, "db", command, db, /*optional=*/true);
+    if (!bad && args.is_object() && args.contains("db") && !args["db"].is_null()) given = true;
+    run = [c, db, given] {
+      auto r = c->close(given ? std::optional<std::string>(db) : std::nullopt);
+      return r ? Reply::success(true) : Reply::failure(r.error().text());
+    };
+  } else {
+    respond(Reply::failure("command plugin:sql|" + command + " not found"));
+    return;
+  }
+
+  if (bad) {
+    respond(Reply::failure(*bad));
+    return;
+  }
+  tasks_->post([run = std::move(run), respond = std::move(respond)] { respond(run()); });
+}
+
+error::Expected<void> SqlPlugin::start() { return commands_->preload(config_.preload); }
+
+void SqlPlugin::setup(hostkit::App&) {
+  if (auto ok = start(); !ok) throw std::runtime_error(ok.error().text());
+}
+
+void SqlPlugin::exit() { commands_->close_all(); }
+
+// ---------------------------------------------------------------------------
+
+Builder& Builder::config_dir(std::function<std::optional<std::filesystem::path>()> provider) {
+  ctx_.config_dir = std::move(provider);
+  return *this;
+}
+
+Builder& Builder::config_dir(std::filesystem::path dir) {
+  ctx_.config_dir = [dir = std::move(dir)]() -> std::optional<std::filesystem::path> {
+    return dir;
+  };
+  return *this;
+}
+
+Builder& Builder::scope(const hostkit::FsScope& scope) {
+  ctx_.scope = &scope;
+  return *this;
+}
+
+Builder& Builder::migrations(std::string db, wrapper::MigrationList list) {
+  migrations_[std::move(db)] = std::move(list);
+  return *this;
+}
+
+Builder& Builder::config(PluginConfig config) {
+  config_ = std::move(config);
+  return *this;
+}
+
+Builder& Builder::pool_settings(wrapper::PoolSettings settings) {
+  ctx_.settings = settings;
+  return *this;
+}
+
+std::unique_ptr<SqlPlugin> Builder::build() {
+  return std::make_unique<SqlPlugin>(ctx_, migrations_, config_);
+}
+
+}  // namespace sql

@@ -1,0 +1,70 @@
+// The "sql" plug-in: SQLite databases for the front end through the commands
+// "plugin:sql|load", "|execute", "|select" and "|close". Each call runs as a
+// task of its own and answers through its Responder when done.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostkit/plugin.h"
+#include "plugins/sql/src/commands.h"
+#include "plugins/sql/src/wrapper.h"
+
+namespace sql {
+
+// The plug-in's configuration record; the application gives it none.
+struct PluginConfig {
+  std::vector<std::string> preload;  // connection strings to open at start-up
+};
+
+class TaskRunner;
+
+class SqlPlugin : public hostkit::Plugin {
+ public:
+  SqlPlugin(wrapper::ConnectContext ctx, std::map<std::string, wrapper::MigrationList> migrations,
+            PluginConfig config);
+  ~SqlPlugin() override;
+
+  std::string_view name() const override { return "sql"; }
+  void invoke(const std::string& command, hostkit::Invocation inv,
+              hostkit::Responder respond) override;
+  // Opens the preload list; throws std::runtime_error with the error's text
+  // when one cannot be opened, which stops the host's start-up.
+  void setup(hostkit::App&) override;
+  // Closes every pool, blocking until statements still running have ended.
+  void exit() override;
+
+  // What setup() does, as a value.
+  error::Expected<void> start();
+  commands::Commands& commands() { return *commands_; }
+
+ private:
+  PluginConfig config_;
+  std::unique_ptr<commands::Commands> commands_;
+  std::unique_ptr<TaskRunner> tasks_;  // declared last: joined first
+};
+
+class Builder {
+ public:
+  // Where relative database paths live (the application's configuration folder).
+  Builder& config_dir(std::function<std::optional<std::filesystem::path>()> provider);
+  Builder& config_dir(std::filesystem::path dir);
+  // The scope that judges absolute paths; FsScope::global() unless set.
+  Builder& scope(const hostkit::FsScope& scope);
+  Builder& migrations(std::string db, wrapper::MigrationList list);
+  Builder& config(PluginConfig config);
+  Builder& pool_settings(wrapper::PoolSettings settings);
+  std::unique_ptr<SqlPlugin> build();
+
+ private:
+  wrapper::ConnectContext ctx_;
+  std::map<std::string, wrapper::MigrationList> migrations_;
+  PluginConfig config_;
+};
+
+}  // namespace sql

@@ -1,0 +1,612 @@
+#include "plugins/sql/src/wrapper.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <list>
+#include <system_error>
+#include <unordered_map>
+
+namespace sql::wrapper {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Values
+
+std::optional<std::vector<unsigned char>> decode_bytes_value(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto tag = value.find("__quillmere_sql_type");
+  if (tag == value.end() || !tag->is_string() || tag->get_ref<const std::string&>() != "bytes")
+    return std::nullopt;
+  auto data = value.find("data");
+  if (data == value.end() || !data->is_array()) return std::nullopt;
+  std::vector<unsigned char> out;
+  out.reserve(data->size());
+  for (const auto& e : *data) {
+    // Only integers written without fraction or exponent qualify; one bad
+    // element disqualifies the whole value.
+    if (e.is_number_unsigned()) {
+      auto u = e.get<uint64_t>();
+      if (u > 255) return std::nullopt;
+      out.push_back(static_cast<unsigned char>(u));
+    } else if (e.is_number_integer()) {
+      auto i = e.get<int64_t>();
+      if (i < 0 || i > 255) return std::nullopt;
+      out.push_back(static_cast<unsigned char>(i));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string json_text(const Json& value) {
+  // nlohmann's objects are ordered by std::string comparison, which is
+  // byte order; duplicate keys were already folded (last wins) by the parser.
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+Expected<void> validate_path_scope(const std::string& path, const hostkit::FsScope* scope) {
+  if (scope != nullptr && scope->is_allowed(path)) return {};
+  return Error::invalid_db_url("Path '" + path + "' is outside the allowed file system scope");
+}
+
+std::string path_mapper(const fs::path& config_dir, const std::string& conn) {
+  auto colon = conn.find(':');
+  std::string path = colon == std::string::npos ? conn : conn.substr(colon + 1);
+  return "sqlite:" + (config_dir / path).string();
+}
+
+namespace {
+
+bool is_within(const fs::path& p, const fs::path& base) {
+  fs::path rel = p.lexically_normal().lexically_relative(base.lexically_normal());
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// Which file a connection string names, after the scope has had its say.
+Expected<std::string> resolve_file(const std::string& conn, const ConnectContext& ctx) {
+  auto colon = conn.find(':');
+  if (colon == std::string::npos || conn.compare(0, colon, "sqlite") != 0)
+    return Error::invalid_db_url(conn);
+  std::string path = conn.substr(colon + 1);
+  // SQLite would stop reading the name at a NUL, so the file opened would not
+  // be the one that was checked.
+  if (path.find('\0') != std::string::npos) return Error::invalid_db_url(conn);
+
+  if (!path.empty() && path.front() == '/') {
+    if (auto ok = validate_path_scope(path, ctx.scope); !ok) return ok.error();
+    return path;
+  }
+
+  std::optional<fs::path> dir = ctx.config_dir ? ctx.config_dir() : std::nullopt;
+  if (!dir || dir->empty()) return SqlError::io("No App config path was found!");
+  std::error_code ec;
+  fs::path base = fs::absolute(*dir, ec);
+  if (ec) return SqlError::io("No App config path was found!");
+  fs::create_directories(base, ec);
+  if (ec || !fs::is_directory(base)) return SqlError::io("Couldn't create app config dir");
+
+  std::string mapped = path_mapper(base, conn);
+  std::string file = mapped.substr(std::string_view("sqlite:").size());
+  if (!is_within(file, base)) {
+    if (auto ok = validate_path_scope(file, ctx.scope); !ok) return ok.error();
+  }
+  return file;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Connections
+
+class Connection {
+ public:
+  struct Prepared {
+    sqlite3_stmt* stmt = nullptr;  // null for a stretch of only blanks or comments
+    size_t tail = 0;               // where the next statement of the query begins
+  };
+
+  static Expected<std::unique_ptr<Connection>> open(const std::string& file,
+                                                    const PoolSettings& settings, bool create) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      SqlError e = db ? SqlError::database(sqlite3_extended_errcode(db), sqlite3_errmsg(db))
+                      : SqlError::database(rc, sqlite3_errstr(rc));
+      sqlite3_close_v2(db);
+      return e;
+    }
+    auto c = std::unique_ptr<Connection>(new Connection(db, settings.statement_cache));
+    sqlite3_extended_result_codes(db, 1);
+    // A statement must not reach another file, nor load code.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_busy_timeout(db, settings.busy_timeout_ms);
+    if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
+    return c;
+  }
+
+  ~Connection() {
+    for (auto& e : lru_) sqlite3_finalize(e.prepared.stmt);
+    sqlite3_close_v2(db_);
+  }
+
+  sqlite3* db() const { return db_; }
+  bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  SqlError last_error() const {
+    return SqlError::database(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+  }
+
+  Expected<void> exec(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return last_error();
+    return {};
+  }
+
+  // The statement of `query` that starts at `offset`, from the cache when the
+  // same text came before.
+  Expected<Prepared> prepare(const std::string& query, size_t offset) {
+    std::string key = std::to_string(offset) + ':' + query;
+    if (auto it = index_.find(key); it != index_.end()) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      return it->second->prepared;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* begin = query.data() + offset;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, begin, static_cast<int>(query.size() - offset),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) return last_error();
+    Prepared p{stmt, tail ? static_cast<size_t>(tail - query.data()) : query.size()};
+    if (stmt == nullptr || cache_size_ == 0) {
+      if (stmt) transient_.push_back(stmt);
+      return p;
+    }
+    lru_.push_front({key, p});
+    index_.emplace(std::move(key), lru_.begin());
+    if (lru_.size() > cache_size_) {
+      sqlite3_finalize(lru_.back().prepared.stmt);
+      index_.erase(lru_.back().key);
+      lru_.pop_back();
+    }
+    return p;
+  }
+
+  // Statements that the cache did not keep die at the end of their call.
+  void drop_transient() {
+    for (auto* s : transient_) sqlite3_finalize(s);
+    transient_.clear();
+  }
+
+  Clock::time_point created = Clock::now();
+  Clock::time_point last_used = Clock::now();
+  bool pinned = false;
+
+ private:
+  Connection(sqlite3* db, size_t cache_size) : db_(db), cache_size_(cache_size) {}
+  struct Entry {
+    std::string key;
+    Prepared prepared;
+  };
+  sqlite3* db_;
+  size_t cache_size_;
+  std::list<Entry> lru_;
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::vector<sqlite3_stmt*> transient_;
+};
+
+// ---------------------------------------------------------------------------
+// Statements
+
+namespace {
+
+// Resets a statement when its run ends, however it ends, so a cached one is
+// clean for the next caller and no stale value stays bound.
+struct StatementRun {
+  sqlite3_stmt* stmt;
+  ~StatementRun() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+int bind_value(sqlite3_stmt* stmt, int i, const Json& v) {
+  if (auto bytes = decode_bytes_value(v)) {
+    if (bytes->empty()) return sqlite3_bind_zeroblob(stmt, i, 0);  // empty, not NULL
+    return sqlite3_bind_blob64(stmt, i, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+  }
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    return sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  // Every number binds as REAL; column affinity decides what is stored.
+  if (v.is_number()) return sqlite3_bind_double(stmt, i, v.get<double>());
+  if (v.is_null()) return sqlite3_bind_null(stmt, i);
+  std::string text = json_text(v);
+  return sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+bool all_digits(const char* s) {
+  if (*s == '\0') return false;
+  for (; *s; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
+// Binds the statement's parameters in index order. "?" takes the next value
+// (the counter runs on across the statements of one query); "?N" and "$N"
+// take value N. The first parameter past the end of `values` and every one
+// after it stay unbound, so SQLite reads them as NULL.
+Expected<void> bind_parameters(Connection& c, sqlite3_stmt* stmt, const Json& values,
+                               size_t& next_unnamed) {
+  const int count = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= count; ++i) {
+    const char* name = sqlite3_bind_parameter_name(stmt, i);
+    size_t index;
+    if (name == nullptr) {
+      index = ++next_unnamed;
+    } else if ((name[0] == '?' || name[0] == '$') && all_digits(name + 1)) {
+      std::string digits(name + 1);
+      index = digits.size() > 18 ? SIZE_MAX : std::stoull(digits);
+    } else if (name[0] == '$') {
+      return SqlError::protocol(
+          std::string("parameters with non-integer names are not currently supported: ") + name);
+    } else {
+      return SqlError::protocol(std::string("unsupported SQL parameter format: ") + name);
+    }
+    if (index == 0 || index > values.size()) break;
+    if (bind_value(stmt, i, values[index - 1]) != SQLITE_OK) return c.last_error();
+  }
+  return {};
+}
+
+using RowSink = std::function<Expected<void>(sqlite3_stmt*)>;
+
+// Runs every statement of `query` in turn; `changes` adds up the
+// connection's change count after each.
+Expected<void> run_query(Connection& c, const std::string& query, const Json& values,
+                         const RowSink& on_row, uint64_t& changes) {
+  struct Cleanup {
+    Connection& c;
+    ~Cleanup() { c.drop_transient(); }
+  } cleanup{c};
+  size_t offset = 0;
+  size_t next_unnamed = 0;
+  while (offset < query.size()) {
+    auto p = c.prepare(query, offset);
+    if (!p) return p.error();
+    if (p->stmt == nullptr) {
+      if (p->tail <= offset) break;
+      offset = p->tail;
+      continue;
+    }
+    StatementRun run{p->stmt};
+    if (auto ok = bind_parameters(c, p->stmt, values, next_unnamed); !ok) return ok;
+    for (;;) {
+      int rc = sqlite3_step(p->stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return c.last_error();
+      if (on_row) {
+        if (auto ok = on_row(p->stmt); !ok) return ok;
+      }
+    }
+    changes += static_cast<uint64_t>(sqlite3_changes64(c.db()));
+    if (p->tail <= offset) break;
+    offset = p->tail;
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The pool
+
+DbPool::Lease::Lease(DbPool* pool, std::unique_ptr<Connection> c)
+    : pool_(pool), conn_(std::move(c)) {}
+DbPool::Lease::Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(std::move(o.conn_)) {}
+DbPool::Lease::~Lease() {
+  if (conn_) pool_->release(std::move(conn_));
+}
+
+DbPool::DbPool(std::string file, PoolSettings settings)
+    : file_(std::move(file)), settings_(settings) {}
+
+DbPool::~DbPool() { close(); }
+
+Expected<std::shared_ptr<DbPool>> DbPool::connect(const std::string& conn,
+                                                  const ConnectContext& ctx) {
+  auto file = resolve_file(conn, ctx);
+  if (!file) return file.error();
+
+  std::error_code ec;
+  if (!fs::exists(*file, ec)) {
+    // A database the bridge creates starts in WAL mode; an existing one keeps
+    // whatever journal mode it has.
+    auto first = Connection::open(*file, ctx.settings, /*create=*/true);
+    if (!first) return first.error();
+    if (auto ok = (*first)->exec("PRAGMA journal_mode = WAL"); !ok) return ok.error();
+  }
+
+  std::shared_ptr<DbPool> pool(new DbPool(*file, ctx.settings));
+  auto lease = pool->acquire();  // the first connection stays in the pool, idle
+  if (!lease) return lease.error();
+  return pool;
+}
+
+void DbPool::discard(std::unique_lock<std::mutex>& lock,
+                     std::vector<std::unique_ptr<Connection>>& doomed) {
+  if (doomed.empty()) return;
+  size_t n = doomed.size();
+  lock.unlock();
+  doomed.clear();
+  lock.lock();
+  open_ -= n;
+  cv_.notify_all();
+}
+
+Expected<DbPool::Lease> DbPool::acquire() {
+  std::vector<std::unique_ptr<Connection>> doomed;
+  std::unique_lock lock(mu_);
+  if (closed_) return SqlError::pool_closed();
+  const uint64_t ticket = next_ticket_++;
+  waiting_.push_back(ticket);
+  auto leave = [&] {
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+    cv_.notify_all();
+  };
+  auto take = [&](std::vector<std::unique_ptr<Connection>>& from) {
+    auto c = std::move(from.back());
+    from.pop_back();
+    leave();
+    return Lease(this, std::move(c));
+  };
+  const auto deadline = Clock::now() + settings_.acquire_timeout;
+  for (;;) {
+    if (closed_) {
+      leave();
+      return SqlError::pool_closed();
+    }
+    if (waiting_.front() == ticket) {
+      // Idle connections past their idle time go first (never pinned ones).
+      auto now = Clock::now();
+      for (auto it = idle_.begin(); it != idle_.end();) {
+        if (now - (*it)->last_used >= settings_.idle_timeout) {
+          doomed.push_back(std::move(*it));
+          it = idle_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (!doomed.empty()) {
+        discard(lock, doomed);
+        continue;
+      }
+      if (pinned_ > 0) {
+        if (!pinned_idle_.empty()) return take(pinned_idle_);
+      } else if (!idle_.empty()) {
+        return take(idle_);
+      } else if (open_ < settings_.max_connections) {
+        ++open_;
+        leave();
+        lock.unlock();
+        auto c = Connection::open(file_, settings_, /*create=*/false);
+        if (!c) {
+          lock.lock();
+          --open_;
+          cv_.notify_all();
+          return c.error();
+        }
+        return Lease(this, std::move(*c));
+      }
+    }
+    if (Clock::now() >= deadline) {
+      leave();
+      return SqlError::pool_timed_out();
+    }
+    cv_.wait_until(lock, deadline);
+  }
+}
+
+void DbPool::release(std::unique_ptr<Connection> c) {
+  std::vector<std::unique_ptr<Connection>> doomed;
+  std::unique_lock lock(mu_);
+  const auto now = Clock::now();
+  c->last_used = now;
+  const bool txn = c->in_transaction();
+  if (c->pinned && (!txn || closed_)) {
+    c->pinned = false;
+    --pinned_;
+  }
+  if (closed_) {
+    doomed.push_back(std::move(c));
+  } else if (txn) {
+    if (!c->pinned) {
+      c->pinned = true;
+      ++pinned_;
+    }
+    pinned_idle_.push_back(std::move(c));
+  } else if (now - c->created >= settings_.max_lifetime) {
+    doomed.push_back(std::move(c));
+  } else {
+    idle_.push_back(std::move(c));
+  }
+  discard(lock, doomed);
+  cv_.notify_all();
+}
+
+void DbPool::close() {
+  std::vector<std::unique_ptr<Connection>> doomed;
+  std::unique_lock lock(mu_);
+  closed_ = true;
+  for (auto& c : idle_) doomed.push_back(std::move(c));
+  for (auto& c : pinned_idle_) {
+    c->pinned = false;
+    --pinned_;
+    doomed.push_back(std::move(c));
+  }
+  idle_.clear();
+  pinned_idle_.clear();
+  cv_.notify_all();
+  discard(lock, doomed);
+  cv_.wait(lock, [&] { return open_ == 0; });
+}
+
+bool DbPool::is_closed() const {
+  std::lock_guard lock(mu_);
+  return closed_;
+}
+
+size_t DbPool::open_connections() const {
+  std::lock_guard lock(mu_);
+  return open_;
+}
+
+Expected<ExecResult> DbPool::execute(const std::string& query, const Json& values) {
+  auto lease = acquire();
+  if (!lease) return lease.error();
+  uint64_t changes = 0;
+  if (auto ok = run_query(**lease, query, values, nullptr, changes); !ok) return ok.error();
+  return ExecResult{changes, static_cast<int64_t>(sqlite3_last_insert_rowid((*lease)->db()))};
+}
+
+Expected<decode::OrderedJson> DbPool::select(const std::string& query, const Json& values) {
+  auto lease = acquire();
+  if (!lease) return lease.error();
+  decode::OrderedJson rows = decode::OrderedJson::array();
+  sqlite3_stmt* names_of = nullptr;
+  std::vector<std::string> names;
+  auto on_row = [&](sqlite3_stmt* stmt) -> Expected<void> {
+    const int n = sqlite3_column_count(stmt);
+    if (stmt != names_of) {
+      names.clear();
+      for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        names.emplace_back(name ? name : "");
+      }
+      names_of = stmt;
+    }
+    // A repeated column name keeps its first position and the later value.
+    decode::OrderedJson row = decode::OrderedJson::object();
+    for (int i = 0; i < n; ++i) {
+      auto v = decode::sqlite::to_json(stmt, i);
+      if (!v) return v.error();
+      row[names[static_cast<size_t>(i)]] = std::move(*v);
+    }
+    rows.push_back(std::move(row));
+    return {};
+  };
+  uint64_t changes = 0;
+  if (auto ok = run_query(**lease, query, values, on_row, changes); !ok) return ok.error();
+  return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Migrations: up only, each in its own transaction, recorded with a SHA-256
+// of its SQL so that a changed migration is refused rather than re-applied.
+
+namespace {
+
+std::vector<unsigned char> sha256(const std::string& s) {
+  std::vector<unsigned char> md(EVP_MAX_MD_SIZE);
+  unsigned int len = 0;
+  EVP_Digest(s.data(), s.size(), md.data(), &len, EVP_sha256(), nullptr);
+  md.resize(len);
+  return md;
+}
+
+constexpr const char* kMigrationsTable = "_quillmere_migrations";
+
+}  // namespace
+
+Expected<void> DbPool::migrate(const MigrationList& migrations) {
+  std::vector<const Migration*> up;
+  for (const auto& m : migrations)
+    if (m.kind == Migration::Kind::Up) up.push_back(&m);
+
+  auto lease = acquire();
+  if (!lease) return lease.error();
+  Connection& c = **lease;
+  auto fail = [](const std::string& text) { return Error::migration(text); };
+
+  if (auto ok = c.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kMigrationsTable +
+                       " (version INTEGER PRIMARY KEY, description TEXT NOT NULL,"
+                       " installed_on TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
+                       " success INTEGER NOT NULL, checksum BLOB NOT NULL)");
+      !ok)
+    return fail("while preparing migrations: " + ok.error().text());
+
+  struct Applied {
+    int64_t version;
+    bool success;
+    std::vector<unsigned char> checksum;
+  };
+  std::vector<Applied> applied;
+  {
+    auto p = c.prepare(std::string("SELECT version, success, checksum FROM ") + kMigrationsTable +
+                           " ORDER BY version",
+                       0);
+    if (!p) return fail("while reading applied migrations: " + p.error().text());
+    StatementRun run{p->stmt};
+    int rc;
+    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
+      const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(p->stmt, 2));
+      int n = sqlite3_column_bytes(p->stmt, 2);
+      applied.push_back({sqlite3_column_int64(p->stmt, 0), sqlite3_column_int(p->stmt, 1) != 0,
+                         std::vector<unsigned char>(blob, blob + n)});
+    }
+    if (rc != SQLITE_DONE)
+      return fail("while reading applied migrations: " + c.last_error().text());
+  }
+
+  auto find = [&](int64_t v) -> const Migration* {
+    for (const auto* m : up)
+      if (m->version == v) return m;
+    return nullptr;
+  };
+  for (const auto& a : applied) {
+    std::string v = std::to_string(a.version);
+    if (!a.success)
+      return fail("migration " + v + " is partially applied; fix and remove its row from " +
+                  kMigrationsTable);
+    const Migration* m = find(a.version);
+    if (!m) return fail("migration " + v + " was applied before but is missing from the list");
+    if (sha256(m->sql) != a.checksum)
+      return fail("migration " + v + " was applied before but has been modified");
+  }
+
+  for (const auto* m : up) {
+    if (std::any_of(applied.begin(), applied.end(),
+                    [&](const Applied& a) { return a.version == m->version; }))
+      continue;
+    std::string v = std::to_string(m->version);
+    auto run = [&]() -> Expected<void> {
+      if (auto ok = c.exec("BEGIN"); !ok) return ok;
+      if (auto ok = c.exec(m->sql); !ok) return ok;
+      auto p = c.prepare(std::string("INSERT INTO ") + kMigrationsTable +
+                             " (version, description, success, checksum) VALUES (?, ?, 1, ?)",
+                         0);
+      if (!p) return p.error();
+      StatementRun ins{p->stmt};
+      auto sum = sha256(m->sql);
+      sqlite3_bind_int64(p->stmt, 1, m->version);
+      sqlite3_bind_text64(p->stmt, 2, m->description.data(), m->description.size(),
+                          SQLITE_TRANSIENT, SQLITE_UTF8);
+      sqlite3_bind_blob64(p->stmt, 3, sum.data(), sum.size(), SQLITE_TRANSIENT);
+      if (sqlite3_step(p->stmt) != SQLITE_DONE) return c.last_error();
+      return c.exec("COMMIT");
+    };
+    if (auto ok = run(); !ok) {
+      if (c.in_transaction()) c.exec("ROLLBACK");
+      return fail("while executing migration " + v + ": " + ok.error().text());
+    }
+  }
+  return {};
+}
+
+}  // namespace sql::wrapper

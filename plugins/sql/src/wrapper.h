@@ -1,0 +1,151 @@
+// Connection pools over SQLite files, and the rules that turn a command's
+// connection string and values into SQLite calls.
+//
+// A pool holds up to ten connections to one file. Each connection is used by
+// one caller at a time and SQLite's calls for it run on that caller's thread.
+// Idle connections are handed out most recently used first; waiting callers
+// are served in order of arrival.
+//
+// Transactions. The bridge has no notion of who is calling, so a BEGIN and
+// its COMMIT arrive as unrelated calls. A connection handed back with a
+// transaction still open (sqlite3_get_autocommit() == 0) is therefore pinned:
+// while any connection of the pool is pinned the pool hands out pinned
+// connections only, so every later call runs inside that transaction until it
+// ends, and a pinned connection is never retired or closed for idleness.
+// Without this a COMMIT could land on a connection that never saw the BEGIN,
+// leaving the first connection's writes uncommitted and lost.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostkit/fs_scope.h"
+#include "plugins/sql/src/decode.h"
+#include "plugins/sql/src/error.h"
+
+namespace sql::wrapper {
+
+using Json = nlohmann::json;
+using error::Error;
+using error::Expected;
+using error::SqlError;
+
+struct PoolSettings {
+  size_t max_connections = 10;
+  std::chrono::milliseconds acquire_timeout{30'000};
+  std::chrono::milliseconds idle_timeout{10 * 60'000};
+  std::chrono::milliseconds max_lifetime{30 * 60'000};
+  int busy_timeout_ms = 5'000;
+  size_t statement_cache = 100;
+};
+
+// Where relative paths live and who judges absolute ones.
+struct ConnectContext {
+  // The application's configuration folder; nothing when it cannot be found.
+  std::function<std::optional<std::filesystem::path>()> config_dir;
+  // Never null in practice; a null scope allows nothing.
+  const hostkit::FsScope* scope = &hostkit::FsScope::global();
+  PoolSettings settings;
+};
+
+struct Migration {
+  enum class Kind { Up, Down };
+  int64_t version = 0;
+  std::string description;
+  std::string sql;
+  Kind kind = Kind::Up;
+};
+using MigrationList = std::vector<Migration>;
+
+struct ExecResult {
+  uint64_t rows_affected = 0;
+  int64_t last_insert_id = 0;
+};
+
+// The bytes of a tagged byte value {"__quillmere_sql_type":"bytes","data":[...]}.
+std::optional<std::vector<unsigned char>> decode_bytes_value(const Json& value);
+
+// Compact JSON with object keys in byte order: what a boolean, array or
+// untagged object binds as.
+std::string json_text(const Json& value);
+
+// Nothing, or InvalidDbUrl when the scope does not admit `path`.
+Expected<void> validate_path_scope(const std::string& path, const hostkit::FsScope* scope);
+
+// "sqlite:" + the configuration folder joined with the path of `conn`.
+std::string path_mapper(const std::filesystem::path& config_dir, const std::string& conn);
+
+class Connection;
+
+class DbPool {
+ public:
+  static Expected<std::shared_ptr<DbPool>> connect(const std::string& conn,
+                                                   const ConnectContext& ctx);
+  ~DbPool();
+  DbPool(const DbPool&) = delete;
+  DbPool& operator=(const DbPool&) = delete;
+
+  Expected<ExecResult> execute(const std::string& query, const Json& values);
+  Expected<decode::OrderedJson> select(const std::string& query, const Json& values);
+  Expected<void> migrate(const MigrationList& migrations);
+
+  // Refuses new callers at once, closes idle connections, and returns when the
+  // connections still in use have been handed back and closed too.
+  void close();
+  bool is_closed() const;
+
+  const std::string& file() const { return file_; }
+  // For tests: connections currently open (idle, pinned or in use).
+  size_t open_connections() const;
+
+ private:
+  DbPool(std::string file, PoolSettings settings);
+
+  // A connection taken from the pool; hands it back when destroyed.
+  class Lease {
+   public:
+    Lease(DbPool* pool, std::unique_ptr<Connection> c);
+    Lease(Lease&&) noexcept;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    Connection& operator*() { return *conn_; }
+    Connection* operator->() { return conn_.get(); }
+
+   private:
+    DbPool* pool_;
+    std::unique_ptr<Connection> conn_;
+  };
+
+  Expected<Lease> acquire();
+  void release(std::unique_ptr<Connection> c);
+  // Closes `doomed` outside the lock, then counts them as gone.
+  void discard(std::unique_lock<std::mutex>& lock,
+               std::vector<std::unique_ptr<Connection>>& doomed);
+
+  const std::string file_;
+  const PoolSettings settings_;
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool closed_ = false;
+  size_t open_ = 0;    // idle + pinned + in use + being opened
+  size_t pinned_ = 0;  // connections with an open transaction, idle or in use
+  uint64_t next_ticket_ = 0;
+  std::deque<uint64_t> waiting_;                        // tickets in order of arrival
+  std::vector<std::unique_ptr<Connection>> idle_;        // back = most recently used
+  std::vector<std::unique_ptr<Connection>> pinned_idle_;  // back = most recently used
+};
+
+}  // namespace sql::wrapper
