@@ -1,0 +1,261 @@
+#include "src/static_web_server/registry.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "hostkit/fs_scope.h"
+#include "src/http_head.h"
+#include "src/static_web_server/diagnostics.h"
+#include "src/static_web_server/request.h"
+#include "src/url.h"
+
+namespace app_lib::static_web_server {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInvalidFolder = "Please select a valid folder.";
+constexpr const char* kNoIndex = "Selected folder must contain an index.html file.";
+constexpr const char* kManage = "Failed to manage the web server.";
+constexpr const char* kStart = "Failed to start the web server.";
+constexpr const char* kPoisoned = "poisoned lock: an earlier operation broke off while holding it";
+
+// Accept loop of one server. The stop channel is an eventfd.
+void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t port) {
+  pollfd fds[2] = {{listener, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  for (;;) {
+    pollfd stop{stop_fd, POLLIN, 0};
+    if (::poll(&stop, 1, 0) > 0) break;
+    int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        ::poll(fds, 2, 25);  // the idle pause; a connection or the stop ends it early
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      continue;
+    }
+    try {
+      std::thread(connection_thread, c, root, port).detach();
+    } catch (const std::system_error&) {
+      ::close(c);  // drop this connection; the server keeps accepting
+    }
+  }
+  ::close(listener);
+}
+
+std::string errno_text() { return std::strerror(errno); }
+
+}  // namespace
+
+struct StaticWebServerState::Running {
+  StaticWebServerInfo info;
+  fs::path root_folder;
+  int stop_fd = -1;
+  std::thread accept_thread;
+};
+
+hostkit::Json StaticWebServerInfo::to_json() const {
+  return hostkit::Json{{"serverId", server_id}, {"rootPath", root_path}, {"url", url}};
+}
+
+std::string StaticWebServerInfo::to_json_text() const {
+  nlohmann::ordered_json j;
+  j["serverId"] = server_id;
+  j["rootPath"] = root_path;
+  j["url"] = url;
+  return j.dump();
+}
+
+StaticWebServerState::StaticWebServerState(Options options) : options_(options) {}
+
+StaticWebServerState::~StaticWebServerState() {
+  std::map<std::string, std::unique_ptr<Running>> taken;
+  {
+    std::lock_guard lock(mu_);
+    if (poisoned_) diagnostic(std::string("server state lock poisoned during shutdown: ") + kPoisoned);
+    taken.swap(servers_);
+  }
+  for (auto& [id, server] : taken) stop_running_server(*server);
+}
+
+void StaticWebServerState::stop_running_server(Running& server) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(server.stop_fd, &one, sizeof one);  // a failed send is ignored
+  if (server.accept_thread.joinable()) server.accept_thread.join();
+  ::close(server.stop_fd);
+}
+
+hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::string& root_text) {
+  if (http_head::trim(root_text).empty()) {
+    diagnostic("empty root path received");
+    return hostkit::fail(kInvalidFolder);
+  }
+  std::error_code ec;
+  fs::path root = root_text.find('\0') == std::string::npos ? fs::canonical(fs::path(root_text), ec) : fs::path();
+  if (root.empty()) {
+    if (!ec) ec = std::make_error_code(std::errc::invalid_argument);
+    diagnostic("failed to canonicalize root path " + quote_text(root_text) + ": " + ec.message());
+    return hostkit::fail(kInvalidFolder);
+  }
+  std::string q = quote_text(root.string());
+  if (!fs::is_directory(root, ec)) {
+    diagnostic("root path is not a directory: " + q);
+    return hostkit::fail(kInvalidFolder);
+  }
+  // Only folders the user has picked (or dropped) may be put on a port.
+  if (!hostkit::FsScope::global().is_allowed(root)) {
+    diagnostic("root path is outside the allowed file-system scope: " + q);
+    return hostkit::fail(kInvalidFolder);
+  }
+  if (!fs::is_regular_file(root / "index.html", ec)) {
+    diagnostic("missing index.html under root " + q);
+    return hostkit::fail(kNoIndex);
+  }
+
+  std::unique_lock lock(mu_);
+  if (poisoned_) {
+    diagnostic("failed to lock server state for root " + q + ": " + kPoisoned);
+    return hostkit::fail(kManage);
+  }
+  try {
+    for (const auto& [id, server] : servers_)
+      if (server->root_folder == root) return server->info;
+
+    int listener = -1;
+    uint16_t port = options_.first_port;
+    for (uint32_t p = options_.first_port; p <= 65535; ++p) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) {
+        diagnostic("failed to bind listener for root " + q + " on port " + std::to_string(p) + ": " +
+                   errno_text());
+        return hostkit::fail(kStart);
+      }
+      int yes = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);  // a stopped server's port is free at once
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(p));
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1024) == 0) {
+        listener = fd;
+        port = static_cast<uint16_t>(p);
+        break;
+      }
+      int e = errno;
+      ::close(fd);
+      if (e == EADDRINUSE) continue;
+      diagnostic("failed to bind listener for root " + q + " on port " + std::to_string(p) + ": " +
+                 std::strerror(e));
+      return hostkit::fail(kStart);
+    }
+    if (listener < 0) {
+      diagnostic("failed to find an available listener port for root " + q + " starting from " +
+                 std::to_string(options_.first_port));
+      return hostkit::fail(kStart);
+    }
+    int flags = ::fcntl(listener, F_GETFL);
+    if (flags < 0 || ::fcntl(listener, F_SETFL, flags | O_NONBLOCK) != 0) {
+      diagnostic("failed to set nonblocking listener for root " + q + ": " + errno_text());
+      ::close(listener);
+      return hostkit::fail(kStart);
+    }
+    sockaddr_in bound{};
+    socklen_t len = sizeof bound;
+    if (::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
+      diagnostic("failed to read listener address for root " + q + ": " + errno_text());
+      ::close(listener);
+      return hostkit::fail(kStart);
+    }
+    port = ntohs(bound.sin_port);
+
+    auto server = std::make_unique<Running>();
+    server->root_folder = root;
+    server->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (server->stop_fd < 0) {
+      diagnostic("failed to create the stop channel for root " + q + ": " + errno_text());
+      ::close(listener);
+      return hostkit::fail(kStart);
+    }
+    try {
+      if (options_.fail_accept_thread)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      server->accept_thread = std::thread(run_static_web_server, listener, root, server->stop_fd, port);
+    } catch (const std::system_error& e) {
+      // Not fatal: this start fails, the table and the other servers go on.
+      diagnostic("failed to spawn the accept thread for root " + q + ": " + e.what());
+      ::close(listener);
+      ::close(server->stop_fd);
+      return hostkit::fail(kStart);
+    }
+    uint64_t id = next_id_.fetch_add(1);
+    server->info = {std::to_string(id), url::utf8_decode_lossy(root.string()),
+                    "http://127.0.0.1:" + std::to_string(port) + "/"};
+    StaticWebServerInfo info = server->info;
+    servers_.emplace(info.server_id, std::move(server));
+    return info;
+  } catch (...) {
+    poisoned_ = true;
+    throw;
+  }
+}
+
+hostkit::Result<bool> StaticWebServerState::stop(const std::string& server_id) {
+  std::unique_ptr<Running> server;
+  {
+    std::lock_guard lock(mu_);
+    if (poisoned_) {
+      diagnostic("failed to lock server state while stopping server " + server_id + ": " + kPoisoned);
+      return hostkit::fail(kManage);
+    }
+    auto it = servers_.find(server_id);
+    if (it == servers_.end()) return false;
+    server = std::move(it->second);
+    servers_.erase(it);
+  }
+  stop_running_server(*server);  // joined without the lock
+  return true;
+}
+
+hostkit::Result<std::vector<StaticWebServerInfo>> StaticWebServerState::list() {
+  std::lock_guard lock(mu_);
+  if (poisoned_) {
+    diagnostic(std::string("failed to lock server state while listing servers: ") + kPoisoned);
+    return hostkit::fail(kManage);
+  }
+  try {
+    std::vector<StaticWebServerInfo> out;
+    for (const auto& [id, server] : servers_) out.push_back(server->info);
+    // std::string compares as unsigned bytes: upper case sorts before lower.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.root_path < b.root_path; });
+    return out;
+  } catch (...) {
+    poisoned_ = true;
+    throw;
+  }
+}
+
+hostkit::Result<StaticWebServerInfo> start_static_web_server(const std::string& root_path,
+                                                             StaticWebServerState& state) {
+  return state.start(root_path);
+}
+hostkit::Result<bool> stop_static_web_server(const std::string& server_id, StaticWebServerState& state) {
+  return state.stop(server_id);
+}
+hostkit::Result<std::vector<StaticWebServerInfo>> list_static_web_servers(StaticWebServerState& state) {
+  return state.list();
+}
+
+}  // namespace app_lib::static_web_server

@@ -1,0 +1,173 @@
+#include "src/static_web_server/request.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "src/http_head.h"
+#include "src/static_web_server/diagnostics.h"
+#include "src/url.h"
+
+namespace app_lib::static_web_server {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTimeoutMs = 300'000;
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool lies_within(const fs::path& p, const fs::path& base) {
+  auto pi = p.begin();
+  for (auto bi = base.begin(); bi != base.end(); ++bi, ++pi)
+    if (pi == p.end() || *pi != *bi) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string_view get_content_type(const fs::path& file) {
+  std::string name = file.filename().string();
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "application/octet-stream";
+  std::string ext = name.substr(dot + 1);
+  if (!url::is_valid_utf8(ext)) return "application/octet-stream";
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  struct Row {
+    std::string_view ext, type;
+  };
+  static constexpr Row kTable[] = {
+      {"js", "application/javascript; charset=utf-8"},  {"mjs", "application/javascript; charset=utf-8"},
+      {"cjs", "application/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
+      {"html", "text/html; charset=utf-8"},             {"json", "application/json; charset=utf-8"},
+      {"map", "application/json; charset=utf-8"},       {"txt", "text/plain; charset=utf-8"},
+      {"svg", "image/svg+xml"},                         {"png", "image/png"},
+      {"jpg", "image/jpeg"},                            {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},                             {"webp", "image/webp"},
+      {"ico", "image/x-icon"},                          {"wasm", "application/wasm"},
+      {"woff", "font/woff"},                            {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},                              {"otf", "font/otf"},
+  };
+  for (const auto& row : kTable)
+    if (row.ext == ext) return row.type;
+  return "application/octet-stream";
+}
+
+std::string format_head(int status, std::string_view reason, std::string_view content_type,
+                        uint64_t content_length) {
+  std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
+  h += reason;
+  h +=
+      "\r\nAccess-Control-Allow-Origin: *\r\n"
+      "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
+      "Access-Control-Allow-Headers: Content-Type\r\n"
+      "Cache-Control: no-store\r\n"
+      "Connection: close\r\n"
+      "Content-Type: ";
+  h += content_type;
+  h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n\r\n";
+  return h;
+}
+
+bool write_headers(int fd, std::string_view content_type, uint64_t content_length, std::string* error) {
+  return http_head::write_all(fd, format_head(200, "OK", content_type, content_length), error);
+}
+
+bool write_simple_response(int fd, int status, std::string_view reason, std::string_view body,
+                           std::string* error) {
+  std::string out = format_head(status, reason, "text/plain; charset=utf-8", body.size());
+  out += body;
+  return http_head::write_all(fd, out, error);
+}
+
+bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string* error) {
+  FdCloser closer{fd};
+  auto read = http_head::read_request_head(fd);
+  if (!read.head) {
+    if (error) *error = read.error;
+    return false;
+  }
+  const http_head::RequestHead& req = *read.head;
+  auto simple = [&](int status, std::string_view reason, std::string_view body) {
+    return write_simple_response(fd, status, reason, body, error);
+  };
+
+  if (req.method == "OPTIONS") return simple(204, "No Content", "");
+  if (req.method != "GET" && req.method != "HEAD") return simple(405, "Method Not Allowed", "Method not allowed");
+  auto host = req.header("host");
+  if (!host || !http_head::is_own_loopback_host(*host, port)) return simple(403, "Forbidden", "Forbidden");
+
+  auto parsed = url::parse("http://localhost" + req.target);
+  if (!parsed) return simple(400, "Bad Request", "Invalid URL");
+
+  fs::path relative;
+  std::string_view path = parsed->path;
+  bool has_nul = false;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view seg = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (seg.empty()) continue;
+    std::string decoded = url::percent_decode(seg);
+    if (!url::is_valid_utf8(decoded) || decoded == "." || decoded == ".." ||
+        decoded.find_first_of("/\\") != std::string::npos)
+      return simple(400, "Bad Request", "Invalid path");
+    // A NUL cannot name a file; the system call would cut the name short.
+    if (decoded.find('\0') != std::string::npos) has_nul = true;
+    relative /= decoded;
+  }
+  if (has_nul) return simple(404, "Not Found", "File not found");
+
+  std::error_code ec;
+  fs::path candidate = root / relative;
+  if (fs::is_directory(candidate, ec)) candidate /= "index.html";
+  struct stat st {};
+  if (::stat(candidate.c_str(), &st) != 0) return simple(404, "Not Found", "File not found");
+  fs::path canonical = fs::canonical(candidate, ec);
+  if (ec) return simple(404, "Not Found", "File not found");
+  if (!lies_within(canonical, root) || !fs::is_regular_file(canonical, ec))
+    return simple(400, "Bad Request", "Invalid path");
+
+  int file = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return simple(404, "Not Found", "File not found");
+  FdCloser file_closer{file};
+  if (::fstat(file, &st) != 0) return simple(500, "Internal Server Error", "Failed to read file metadata");
+  auto size = static_cast<uint64_t>(st.st_size);
+  if (!write_headers(fd, get_content_type(canonical), size, error)) return false;
+  if (req.method == "HEAD") return true;
+  return http_head::send_file(fd, file, 0, size, error);
+}
+
+void connection_thread(int fd, const fs::path& root, uint16_t port) {
+  std::string r = quote_text(root.string());
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    diagnostic("failed to set client stream blocking mode for root " + r + ": " + std::strerror(errno));
+    ::close(fd);
+    return;
+  }
+  std::string err;
+  if (!http_head::set_timeouts(fd, kTimeoutMs, 0, &err)) {
+    diagnostic("failed to set client read timeout for root " + r + ": " + err);
+    ::close(fd);
+    return;
+  }
+  if (!http_head::set_timeouts(fd, 0, kTimeoutMs, &err)) {
+    diagnostic("failed to set client write timeout for root " + r + ": " + err);
+    ::close(fd);
+    return;
+  }
+  if (!handle_connection(fd, root, port, &err)) diagnostic("request handling failed for root " + r + ": " + err);
+}
+
+}  // namespace app_lib::static_web_server

@@ -1,0 +1,170 @@
+// What one static server connection answers, over a real loopback socket.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <filesystem>
+#include <string>
+
+#include "hostkit/fs_scope.h"
+#include "src/static_web_server/registry.h"
+#include "src/static_web_server/request.h"
+#include "tests/native/media/loopback_client.h"
+
+namespace fs = std::filesystem;
+using app_lib::static_web_server::get_content_type;
+using app_lib::static_web_server::StaticWebServerState;
+using namespace qz_test;
+
+namespace {
+
+class StaticRequests : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    lock_fd_ = ::open("/tmp/quillmere-static-web-38181.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ::flock(lock_fd_, LOCK_EX);
+    dir_ = new fs::path(make_temp_dir("qz-static-req"));
+    fs::path r = *dir_ / "release";
+    write_file(r / "index.html", "<!doctype html>");
+    write_file(r / "main.js", "console.log(1)");
+    write_file(r / "package.bin", std::string("\0\1\2", 3));
+    write_file(r / ".html", "dot html");
+    write_file(r / "X.HTML", "upper");
+    write_file(r / "a b.txt", "spaced");
+    write_file(r / "sub" / "deeper" / "index.html", "deeper index");
+    fs::create_directories(r / "sub");
+    write_file(*dir_ / "secret.txt", "outside");
+    fs::create_symlink(*dir_ / "secret.txt", r / "leak.txt");
+    hostkit::FsScope::global().allow(*dir_);
+    state_ = new StaticWebServerState();
+    auto info = state_->start(r.string());
+    ASSERT_TRUE(info.ok()) << info.error();
+    port_ = port_of(info->url.substr(0, info->url.size() - 1));
+  }
+  static void TearDownTestSuite() {
+    delete state_;
+    fs::remove_all(*dir_);
+    delete dir_;
+    ::close(lock_fd_);
+  }
+  static Response ask(const std::string& method, const std::string& target, const std::string& extra = "") {
+    return split_response(http_exchange(
+        port_, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + extra +
+                   "\r\n"));
+  }
+
+  static int lock_fd_;
+  static fs::path* dir_;
+  static StaticWebServerState* state_;
+  static uint16_t port_;
+};
+int StaticRequests::lock_fd_;
+fs::path* StaticRequests::dir_;
+StaticWebServerState* StaticRequests::state_;
+uint16_t StaticRequests::port_;
+
+}  // namespace
+
+TEST_F(StaticRequests, ServesFilesWithTheExactHead) {
+  Response r = ask("GET", "/");
+  EXPECT_EQ(r.head, (std::vector<std::string>{"HTTP/1.1 200 OK", "Access-Control-Allow-Origin: *",
+                                              "Access-Control-Allow-Methods: GET, HEAD, OPTIONS",
+                                              "Access-Control-Allow-Headers: Content-Type", "Cache-Control: no-store",
+                                              "Connection: close", "Content-Type: text/html; charset=utf-8",
+                                              "Content-Length: 15"}));
+  EXPECT_EQ(r.body, "<!doctype html>");
+
+  struct Case {
+    std::string target;
+    std::string type;
+    std::string body;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/main.js", "application/javascript; charset=utf-8", "console.log(1)"},
+           {"/package.bin", "application/octet-stream", std::string("\0\1\2", 3)},
+           {"/.html", "application/octet-stream", "dot html"},
+           {"/X.HTML", "text/html; charset=utf-8", "upper"},
+           {"/a%20b.txt", "text/plain; charset=utf-8", "spaced"},
+           {"/index.html?v=2", "text/html; charset=utf-8", "<!doctype html>"},
+           {"/sub/../index.html", "text/html; charset=utf-8", "<!doctype html>"},
+           {"/sub/%2e%2e/main.js", "application/javascript; charset=utf-8", "console.log(1)"},
+           {"/sub/deeper", "text/html; charset=utf-8", "deeper index"},
+           {"//sub//deeper//", "text/html; charset=utf-8", "deeper index"},
+       }) {
+    SCOPED_TRACE(c.target);
+    Response got = ask("GET", c.target);
+    EXPECT_EQ(got.status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(got.header("Content-Type"), c.type);
+    EXPECT_EQ(got.body, c.body);
+  }
+  // Ranges are not served: the whole file comes back.
+  Response ranged = ask("GET", "/main.js", "Range: bytes=0-1\r\n");
+  EXPECT_EQ(ranged.status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(ranged.body, "console.log(1)");
+  Response head = ask("HEAD", "/main.js");
+  EXPECT_EQ(head.header("Content-Length"), "14");
+  EXPECT_EQ(head.body, "");
+}
+
+TEST_F(StaticRequests, RefusalsArePlainText) {
+  struct Case {
+    std::string method;
+    std::string target;
+    std::string status;
+    std::string body;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"POST", "/", "405 Method Not Allowed", "Method not allowed"},
+           {"get", "/", "405 Method Not Allowed", "Method not allowed"},
+           {"OPTIONS", "/", "204 No Content", ""},
+           {"GET", "/a%2Fb", "400 Bad Request", "Invalid path"},
+           {"GET", "/a%5Cb", "400 Bad Request", "Invalid path"},
+           {"GET", "/%FF", "400 Bad Request", "Invalid path"},
+           {"GET", "/sub/%2E%2E%2Fmain.js", "400 Bad Request", "Invalid path"},
+           {"GET", "/leak.txt", "400 Bad Request", "Invalid path"},
+           {"GET", "/sub/", "404 Not Found", "File not found"},
+           {"GET", "/missing.js", "404 Not Found", "File not found"},
+           {"HEAD", "/missing.js", "404 Not Found", "File not found"},
+           {"GET", "/main.js%00.png", "404 Not Found", "File not found"},
+           {"GET", ":abc/", "400 Bad Request", "Invalid URL"},
+       }) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    Response r = ask(c.method, c.target);
+    EXPECT_EQ(r.status_line, "HTTP/1.1 " + c.status);
+    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
+    EXPECT_EQ(r.body, c.body);
+  }
+}
+
+TEST_F(StaticRequests, OnlyItsOwnHostNamesAreServed) {
+  std::string port = std::to_string(port_);
+  for (const auto& [host, status] : std::vector<std::pair<std::string, std::string>>{
+           {"Host: localhost:" + port + "\r\n", "200 OK"},
+           {"Host: rebound.example:" + port + "\r\n", "403 Forbidden"},
+           {"Host: 127.0.0.1:1\r\n", "403 Forbidden"},
+           {"", "403 Forbidden"},
+       }) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(split_response(http_exchange(port_, "GET / HTTP/1.1\r\n" + host + "\r\n")).status_line,
+              "HTTP/1.1 " + status);
+  }
+}
+
+TEST(StaticContentType, ByExtension) {
+  for (const auto& [name, type] : std::vector<std::pair<std::string, std::string>>{
+           {"a.mjs", "application/javascript; charset=utf-8"},
+           {"a.CSS", "text/css; charset=utf-8"},
+           {"a.map", "application/json; charset=utf-8"},
+           {"a.htm", "application/octet-stream"},
+           {"a.woff2", "font/woff2"},
+           {"a.wasm", "application/wasm"},
+           {"a.tar.gz", "application/octet-stream"},
+           {"noext", "application/octet-stream"},
+           {".png", "application/octet-stream"},
+           {"..png", "image/png"},
+           {"a.png\xFF", "application/octet-stream"},
+       }) {
+    EXPECT_EQ(get_content_type(fs::path("/r") / name), type) << name;
+  }
+}
