@@ -1,0 +1,74 @@
+// The distribution ZIP of a release: "package.bin", then "index.html" and
+// "main.js" when given, written through a ".part" file that is renamed over
+// the target at the end, so a failed export never leaves a partial archive
+// and never loses the previous one. The output and every asset path must lie
+// inside the file-system scope.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostkit/fs_scope.h"
+#include "hostkit/result.h"
+#include "src/export_zip/bundle_manifest.h"
+#include "src/export_zip/zip_writer.h"
+
+namespace export_zip {
+
+inline constexpr const char* kCreateDistributionZipCommand = "create_distribution_zip_streamed";
+
+struct ZipExportStats {
+  std::uint64_t raw_asset_bytes = 0;
+  std::uint64_t asset_count = 0;
+  std::uint64_t package_bin_bytes = 0;
+  std::uint64_t zip_bytes = 0;
+  std::uint64_t unique_chunk_count = 0;
+  std::uint64_t chunk_reference_count = 0;
+  std::uint64_t stored_chunk_bytes = 0;
+  std::uint64_t deduped_bytes = 0;
+  std::uint64_t diced_asset_count = 0;
+  std::uint64_t atlas_count = 0;
+  std::uint64_t image_optimized_bytes_saved = 0;
+};
+
+// The statistics with their keys in the documented order.
+nlohmann::ordered_json stats_to_json(const ZipExportStats& s);
+
+struct DistributionZipArgs {
+  std::string output_path;
+  std::vector<ZipAssetInput> assets;
+  std::string instructions_json;
+  std::optional<std::string> index_html;
+  std::optional<std::string> main_js;
+  bool use_part_file = true;  // null and absent mean true
+};
+
+// Takes the command's arguments in order; the first missing or mistyped one
+// is reported and nothing runs.
+hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann::json& args);
+
+// Writes "package.bin" into the archive: header, manifest, chunks by key.
+hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
+                                                        const std::string& instructions_json,
+                                                        const hostkit::FsScope* scope,
+                                                        std::uint64_t& package_bin_bytes);
+
+// All entries and the central directory; the caller closes the file.
+hostkit::Result<BundleCounters> write_distribution_zip(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
+                                                       const std::string& instructions_json,
+                                                       const std::optional<std::string>& index_html,
+                                                       const std::optional<std::string>& main_js,
+                                                       const hostkit::FsScope* scope,
+                                                       std::uint64_t& package_bin_bytes);
+
+// The blocking body of the export command.
+hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
+    std::string output_path, std::vector<ZipAssetInput> assets, std::string instructions_json,
+    std::optional<std::string> index_html, std::optional<std::string> main_js, bool use_part_file,
+    const hostkit::FsScope& scope = hostkit::FsScope::global());
+
+}  // namespace export_zip
