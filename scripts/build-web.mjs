@@ -6,6 +6,7 @@ import { mkdir, writeFile, cp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { viewYamlPlugin } from './esbuild-view-plugin.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
@@ -32,6 +33,7 @@ async function main() {
     sourcemap: false,
     logLevel: 'warning',
     absWorkingDir: root,
+    plugins: [viewYamlPlugin()],
   });
   await writeFile(path.join(out, 'index.html'), pageShell());
   const template = path.join(root, 'templates/default');

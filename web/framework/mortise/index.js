@@ -19,7 +19,8 @@ function readOptions(options) {
   const structured =
     (Object.hasOwn(options, 'functions') && typeof options.functions === 'object') ||
     (Object.hasOwn(options, 'partials') && typeof options.partials === 'object');
-  if (structured) return { functions: options.functions || {}, partials: options.partials || {} };
+  const wrapKeyValue = typeof options.wrapKeyValue === 'function' ? options.wrapKeyValue : undefined;
+  if (structured || wrapKeyValue) return { functions: options.functions || {}, partials: options.partials || {}, wrapKeyValue };
   return { functions: options, partials: {} };
 }
 
@@ -28,7 +29,8 @@ function readOptions(options) {
  * conditional with no branch) becomes a fresh empty object.
  * @param {object} tree node tree from parseTemplate
  * @param {unknown} data
- * @param {object} [options] `{functions, partials}` (partials already converted) or a map of functions
+ * @param {object} [options] `{functions, partials}` (partials already converted) or a map of
+ *   functions; views add `wrapKeyValue`, applied to every value substituted into a key
  */
 export function renderTemplate(tree, data, options = {}) {
   const ctx = readOptions(options);

@@ -221,7 +221,26 @@ function binaryOp(node, data, scope, ctx) {
 const isChainKey = (k) => k.startsWith('$if ') || k.startsWith('$if#') || k.startsWith('$elif') || k.startsWith('$else') || k.startsWith('$for ');
 
 function renderKey(prop, data, scope, ctx) {
-  return prop.parsedKey ? String(renderNode(prop.parsedKey, data, scope, ctx)) : prop.key;
+  const k = prop.parsedKey;
+  if (!k) return prop.key;
+  const wrap = ctx.wrapKeyValue;
+  if (!wrap) return String(renderNode(k, data, scope, ctx));
+  // Views: substituted values are wrapped so the element-line reader keeps
+  // them as data; path references are template-made locations and stay bare.
+  if (k.type === NodeType.INTERPOLATION) {
+    let s = '';
+    for (const p of k.parts) {
+      if (typeof p === 'string') s += p;
+      else {
+        const v = renderNode(p, data, scope, ctx);
+        if (v === null || v === undefined) continue;
+        s += p.type === NodeType.PATH_REFERENCE ? String(v) : wrap(v);
+      }
+    }
+    return s;
+  }
+  const v = renderNode(k, data, scope, ctx);
+  return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v);
 }
 
 function renderObject(node, data, scope, ctx) {

@@ -1,0 +1,205 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { parseTemplate } from '../mortise/index.js';
+import { parseElementAttributes, parseElementLine, isSafeUrl } from './elementLine.js';
+import { normalizePropBindings } from './propBindings.js';
+import { createVirtualDom } from './virtualDom.js';
+import { parseView, flattenView } from './parseView.js';
+import { stylesToCssText } from './styles.js';
+import { opaque } from './opaque.js';
+
+const plainVnode = (v) => JSON.parse(JSON.stringify(v, (k, x) => (k === 'elm' ? undefined : x)));
+
+// [attribute text, tag, view data, expected {attrs, props}]
+const attributeCases = [
+  ['a=1 b="two words" c=\'x y\' d=', 'div', {}, { attrs: { a: '1', b: 'two words', c: 'x y', d: '' }, props: {} }],
+  ['disabled ?open', 'div', {}, { attrs: { disabled: '', open: '' }, props: {} }],
+  ['?on=true ?off=false ?empty= ?fromData=flag ?missing=nope', 'div', { flag: 1 }, { attrs: { on: '', fromData: '' }, props: {} }],
+  [':items=list', 'div', { list: [1, 2] }, { attrs: {}, props: { items: [1, 2] } }],
+  [':file-id=sel.id', 'div', { sel: { id: 'f1' } }, { attrs: {}, props: { fileId: 'f1' } }],
+  [':label=unknown.path', 'div', {}, { attrs: {}, props: { label: 'unknown.path' } }],
+  [':label="list"', 'div', { list: [1] }, { attrs: {}, props: { label: 'list' } }],
+  [':x=o.__proto__', 'div', { o: {} }, { attrs: {}, props: { x: 'o.__proto__' } }],
+  ['file-id=a id=main', 'qmw-item', {}, { attrs: { 'file-id': 'a', id: 'main' }, props: { fileId: 'a' } }],
+  ['?selected flag', 'qmw-item', {}, { attrs: { selected: '', flag: '' }, props: { selected: true, flag: true } }],
+  ['?open=false', 'qmw-item', {}, { attrs: {}, props: { open: false } }],
+];
+
+test('parseElementAttributes', async (t) => {
+  for (const [text, tag, viewData, expected] of attributeCases) {
+    await t.test(`${tag} ${text}`, () => {
+      assert.deepStrictEqual(parseElementAttributes(text, { tag, selector: tag, viewData }), expected);
+    });
+  }
+});
+
+const prefix = (sel, attrs) => `[Parser] Failed to parse bindings for selector '${sel}' with attrs '${attrs}': `;
+// [attribute text, tag, message]
+const attributeErrors = [
+  [':=x', 'div', `${prefix('div', ':=x')}[Parser] Invalid property-form prop name on 'div'.`],
+  [':a=1 :a=2', 'div', `${prefix('div', ':a=1 :a=2')}[Parser] Duplicate prop binding 'a' on 'div'. Use only one of 'name=value' or ':name=\${expr}'.`],
+  ['label=x :label=y', 'x-el', `${prefix('x-el', 'label=x :label=y')}[Parser] Duplicate prop binding 'label' on 'x-el'. Use only one of 'name=value' or ':name=\${expr}'.`],
+  ['?aria-hidden', 'div', `${prefix('div', '?aria-hidden')}[Parser] Invalid boolean attribute '?aria-hidden'. Use normal binding for value-carrying attributes such as aria-*, data-*, and role.`],
+  ['?role=x', 'div', `${prefix('div', '?role=x')}[Parser] Invalid boolean attribute '?role'. Use normal binding for value-carrying attributes such as aria-*, data-*, and role.`],
+  ['?1x', 'div', `${prefix('div', '?1x')}[Parser] Invalid boolean toggle attribute name '1x' on 'div'.`],
+  ['9a=1', 'div', `${prefix('div', '9a=1')}[Parser] Invalid binding attribute name '9a' on 'div'.`],
+  ['a<b', 'div', `${prefix('div', 'a<b')}[Parser] Invalid attribute token 'a<b' on 'div'.`],
+];
+
+test('parseElementAttributes errors', async (t) => {
+  for (const [text, tag, message] of attributeErrors) {
+    await t.test(text, () => assert.throws(() => parseElementAttributes(text, { tag, selector: tag }), { message }));
+  }
+});
+
+test('a substituted value stays inside its token', () => {
+  const evil = 'x" onclick="alert(1)" y=\'z';
+  for (const line of ['img alt="${name}" title=${name} class="a ${name}"', 'a.${name}#${name} href="${name}"']) {
+    const nodes = parseView({ template: parseTemplate([{ [line]: 'text' }]), viewData: { name: evil } });
+    const { attrs } = nodes[0].data;
+    assert.ok(!('onclick' in attrs), line);
+    assert.ok(!('y' in attrs), line);
+    if (line.startsWith('img')) {
+      assert.equal(attrs.alt, evil);
+      assert.equal(attrs.title, evil);
+      assert.equal(attrs.class, `a ${evil}`);
+    } else {
+      // In the selector the value cannot start an id or class part either.
+      assert.equal(nodes[0].sel, 'a');
+      assert.deepStrictEqual(nodes[0].data.class, { [evil]: true });
+      assert.equal(attrs.id, evil);
+    }
+  }
+  // Data may not supply a name or a binding.
+  const names = parseView.bind(null, { template: parseTemplate([{ 'div ${n}': '' }]), viewData: { n: ':x=y' } });
+  assert.throws(names, /Invalid attribute token/);
+  // Values holding the marker characters cannot forge a span end.
+  const forged = parseView({ template: parseTemplate([{ 'div title=${v}': '' }]), viewData: { v: 'a\uE001 onclick=x' } });
+  assert.deepStrictEqual(forged[0].data.attrs, { title: 'a onclick=x' });
+});
+
+test('URL attributes accept relative addresses and the app\'s schemes only', () => {
+  const cases = [
+    ['images/a.png', true], ['/x?y=1', true], ['#top', true], ['https://example.org/', true], ['http://127.0.0.1:1/a', true],
+    ['mailto:a@b.c', true], ['tel:+1', true], ['blob:http://x/1', true], ['data:image/png;base64,AA', true], ['project-file://p/f', true],
+    ['javascript:alert(1)', false], [' JaVa\tScRiPt:alert(1)', false], ['data:text/html,<script>', false], ['vbscript:x', false], ['file:///etc/passwd', false],
+  ];
+  for (const [url, ok] of cases) assert.equal(isSafeUrl(url), ok, url);
+  const nodes = parseView({ template: parseTemplate([{ 'a href=${u} title=${u}': 'x' }, { 'img :src=${u}': '' }]), viewData: { u: 'javascript:alert(1)' } });
+  assert.ok(!('href' in nodes[0].data.attrs));
+  assert.equal(nodes[0].data.attrs.title, 'javascript:alert(1)');
+  assert.ok(!('src' in nodes[1].data.props));
+});
+
+test('selector, ids, classes and keys', () => {
+  const warn = console.warn;
+  const warnings = [];
+  console.warn = (...a) => warnings.push(a);
+  try {
+    const nodes = plainVnode(createVirtualDom([
+      { 'div#a.one.two class="three" id=ignored': 'hi' },
+      { 'qmw-card#c1.sel label=L': [] },
+      { 'span.x': 1 }, { 'span.x': [{ 'b#z': 2 }, 'tail'] },
+      { 'span#same': '' }, { 'span#same': '' },
+      { 0: [{ p: 'via numeric key' }] },
+      {}, null, true,
+      { li: 'a', extra: 'b' },
+    ]));
+    const [div, card, s1, s2, same1, same2, numeric, li] = nodes;
+    assert.deepStrictEqual(div.data.class, { one: true, two: true });
+    assert.equal(div.data.attrs.id, 'a');
+    assert.equal(div.data.attrs.class, 'three');
+    assert.equal(div.text, 'hi');
+    assert.equal(card.data.attrs.id, 'c1');
+    assert.equal(card.data.class, undefined);
+    assert.equal(card.data.attrs.label, 'L');
+    assert.equal(card.data.props.label, 'L');
+    assert.deepStrictEqual(card.children, []);
+    assert.notEqual(s1.key, s2.key);
+    assert.equal(s1.key, 'span.x-2');
+    assert.equal(s2.children[0].key, 'z');
+    assert.equal(s2.children[1].text, 'tail');
+    assert.equal(same1.key, same2.key);
+    assert.equal(numeric.sel, 'p');
+    assert.equal(li.sel, 'li');
+    assert.equal(nodes.length, 8);
+    assert.deepStrictEqual(warnings.map((w) => w[0]), [
+      'Skipping invalid item in DOM structure:', 'Skipping invalid item in DOM structure:', 'Item has multiple keys, processing only the first:',
+    ]);
+  } finally {
+    console.warn = warn;
+  }
+  assert.throws(() => createVirtualDom({}), { message: '[Parser] Input to createVirtualDom must be an array, got object' });
+  assert.throws(() => createVirtualDom([{ 'div a<b': '' }]), /^Error: \[Parser\] Error creating virtual node for 'div': \[Parser\] Failed to parse bindings/);
+  assert.throws(() => createVirtualDom([{ div: [{ 'span :a=1 :a=2': '' }] }]), (e) => e.message.startsWith("[Parser] Error creating virtual node for 'span'"));
+});
+
+test('decorate sees each element and adds listeners and hooks', () => {
+  const seen = [];
+  const nodes = createVirtualDom([{ 'x-a#k.c1 class="c2"': '' }], {
+    decorate: (info) => { seen.push(info); return { on: { click: () => {} }, hook: { update: () => {} } }; },
+  });
+  assert.deepStrictEqual(seen.map((i) => [i.tag, i.id, i.classes, i.isCustomElement]), [['x-a', 'k', ['c1', 'c2'], true]]);
+  assert.equal(typeof nodes[0].data.on.click, 'function');
+  assert.equal(typeof nodes[0].data.hook.update, 'function');
+});
+
+test('property bindings are rewritten to pass values', () => {
+  const template = parseTemplate([
+    { 'x-list :items=${data.items} :title=${fmt(x)}': '' },
+    { '$for it, i in data.items': { 'x-item :item=${it} :first=${data.items[0]}': '' } },
+  ]);
+  normalizePropBindings(template);
+  normalizePropBindings(template); // once only: a second call changes nothing
+  const keys = JSON.stringify(template);
+  assert.ok(keys.includes('x-list :items=data.items :title=${fmt(x)}'));
+  assert.ok(keys.includes('x-item :item=#{it} :first=data.items[0]'));
+  const data = { data: { items: [{ n: 1 }, { n: 2 }] } };
+  const nodes = parseView({ template: parseTemplate([{ '$for it in data.items': { 'x-item :item=${it}': '' } }]), viewData: data });
+  assert.equal(nodes[0].data.props.item, data.data.items[0]);
+  assert.equal(nodes[1].data.props.item, data.data.items[1]);
+  assert.equal(parseView({ template: parseTemplate([{ 'x-a :obj=${o}': '' }]), viewData: { o: data } })[0].data.props.obj, data);
+});
+
+test('property binding forms that are refused', () => {
+  const msg = (found, line) => `Property-form bindings must use ':prop=\${value}' syntax. Found '${found}' in '${line}'.`;
+  for (const [line, found] of [
+    ['x-a :v="${a}"', ':v="${a}"'],
+    ['x-a :v=a', ':v=a'],
+    ['x-a :v=${a}b', ':v=${a}b'],
+    ['x-a .v=${a}', '.v=${a}'],
+  ]) {
+    assert.throws(() => normalizePropBindings(parseTemplate([{ [line]: '' }])), { message: msg(found, line) }, line);
+  }
+});
+
+test('toggle from a rendered value and from a view-data path', () => {
+  const template = parseTemplate([{ 'button ?disabled=${off} ?checked=state.on': 'b' }]);
+  const nodes = parseView({ template, viewData: { off: false, state: { on: 1 } } });
+  assert.deepStrictEqual(nodes[0].data.attrs, { checked: '' });
+});
+
+test('flattening of nested lists', () => {
+  assert.deepStrictEqual(flattenView([1, [2, [3]], { div: [[4], 5] }, { a: 1, b: [6] }]), [1, 2, 3, { div: [4, 5] }, { a: 1, b: [6] }]);
+});
+
+test('styles to CSS text', () => {
+  const css = stylesToCssText({
+    ':host': { display: 'block', color: 'red' },
+    '@media (max-width: 600px)': { '.a': { margin: 0 }, '.b:hover': { color: 'blue' } },
+    '.skip': 'not an object',
+  });
+  assert.equal(css, [
+    ':host {', '  display: block;', '  color: red;', '}',
+    '@media (max-width: 600px) {', '  .a {', '    margin: 0;', '  }', '  .b:hover {', '    color: blue;', '  }', '}',
+  ].join('\n'));
+  assert.equal(stylesToCssText(undefined), '');
+});
+
+test('element line reader', () => {
+  assert.deepStrictEqual(
+    { ...parseElementLine('x-a#one#two.c.d a=1  b=2'), attrData: undefined },
+    { selector: 'x-a#one#two.c.d', tag: 'x-a', selectorId: 'one', selectorClasses: ['c', 'd'], attrText: 'a=1  b=2', attrData: undefined },
+  );
+  assert.equal(parseElementLine(`div.${opaque('a b')} c=1`).selectorClasses[0], 'a b');
+});

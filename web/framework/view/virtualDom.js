@@ -1,0 +1,107 @@
+// Turns a rendered view (a list of text, numbers and one-key element objects)
+// into snabbdom virtual nodes. Listeners and hooks are not known here: the
+// caller's `decorate` adds them per element (the component layer matches refs).
+
+import { vnode } from 'snabbdom/build/vnode.js';
+import { parseElementLine, parseElementAttributes, URL_NAMES, isSafeUrl } from './elementLine.js';
+import { stripMarks } from './opaque.js';
+
+const NUMERIC_KEY = /^\d+$/;
+
+/**
+ * @typedef {object} ElementInfo
+ * @property {string} tag
+ * @property {string|null} id
+ * @property {string[]} classes selector classes and class-attribute words
+ * @property {boolean} isCustomElement
+ * @property {string} selector
+ * @property {Record<string, unknown>} props
+ */
+
+/**
+ * @param {unknown[]} items rendered view output
+ * @param {{viewData?: unknown, decorate?: (info: ElementInfo) => ({on?: object, hook?: object}|undefined)}} [options]
+ * @returns {import('snabbdom').VNode[]}
+ */
+export function createVirtualDom(items, options = {}) {
+  if (!Array.isArray(items)) {
+    throw new Error(`[Parser] Input to createVirtualDom must be an array, got ${items === null ? 'null' : typeof items}`);
+  }
+  const out = [];
+  buildList(items, [], options, out);
+  return out;
+}
+
+function buildList(items, path, options, out) {
+  for (let i = 0; i < items.length; i++) buildItem(items[i], [...path, i], options, out);
+}
+
+function buildItem(item, path, options, out) {
+  if (typeof item === 'string' || typeof item === 'number') {
+    out.push(vnode(undefined, undefined, undefined, String(item), undefined));
+    return;
+  }
+  if (item === null || typeof item !== 'object' || Array.isArray(item)) {
+    console.warn('Skipping invalid item in DOM structure:', item);
+    return;
+  }
+  const keys = Object.keys(item);
+  if (keys.length === 0) return;
+  if (keys.length > 1) console.warn('Item has multiple keys, processing only the first:', keys[0]);
+  const key = keys[0];
+  const value = item[key];
+  if (NUMERIC_KEY.test(stripMarks(key))) {
+    if (Array.isArray(value)) buildList(value, path, options, out);
+    else if (value && typeof value === 'object' && Object.keys(value).length) buildItem(value, path, options, out);
+    else out.push(vnode(undefined, undefined, undefined, value === null || value === undefined ? '' : String(value), undefined));
+    return;
+  }
+  out.push(buildElement(key, value, path, options));
+}
+
+function buildElement(line, content, path, options) {
+  const parsed = parseElementLine(line);
+  const { tag, selector } = parsed;
+  try {
+    const isCustomElement = tag.includes('-');
+    const { attrs, props } = parseElementAttributes(parsed.attrText, {
+      tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData,
+    });
+    for (const name of URL_NAMES) {
+      if (name in attrs && !isSafeUrl(attrs[name])) {
+        console.warn(`[Parser] Refused address in '${name}' on '${tag}':`, attrs[name]);
+        delete attrs[name];
+      }
+      if (name in props && !isSafeUrl(props[name])) delete props[name];
+    }
+    let id = null;
+    if (isCustomElement) id = 'id' in attrs ? attrs.id : parsed.selectorId;
+    else id = parsed.selectorId ?? ('id' in attrs ? attrs.id : null);
+    if (id !== null && id !== '') attrs.id = id;
+    else id = null;
+    const attrClasses = typeof attrs.class === 'string' ? attrs.class.split(/\s+/).filter(Boolean) : [];
+    const data = { key: id ?? `${selector}-${path.join('.')}`, attrs, props };
+    if (!isCustomElement && parsed.selectorClasses.length) {
+      const cls = {};
+      for (const c of parsed.selectorClasses) cls[c] = true;
+      data.class = cls;
+    }
+    const info = { tag, id, classes: [...parsed.selectorClasses, ...attrClasses], isCustomElement, selector, props, attrs };
+    const extra = options.decorate ? options.decorate(info) : undefined;
+    if (extra) {
+      if (extra.on) data.on = extra.on;
+      if (extra.hook) data.hook = extra.hook;
+    }
+    let children;
+    let text;
+    if (typeof content === 'string' || typeof content === 'number') text = String(content);
+    else if (Array.isArray(content)) {
+      children = [];
+      buildList(content, path, options, children);
+    }
+    return vnode(tag, data, children, text, undefined);
+  } catch (e) {
+    if (typeof e?.message === 'string' && e.message.startsWith('[Parser] Error creating virtual node')) throw e;
+    throw new Error(`[Parser] Error creating virtual node for '${tag}': ${e?.message ?? e}`, { cause: e });
+  }
+}
