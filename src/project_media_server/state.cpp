@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "src/connection_threads.h"
 #include "src/http_head.h"
 #include "src/project_media_server/request.h"
 
@@ -42,7 +43,7 @@ void connection_thread(int fd, const Shared& shared) {
     try {
       if (shared->fail_threads.load() > 0 && shared->fail_threads.fetch_sub(1) > 0)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      std::thread(connection_thread, c, std::cref(*shared)).detach();
+      connection_threads::run([c, shared] { connection_thread(c, *shared); });
     } catch (const std::system_error&) {
       // Drop this one connection; the server goes on accepting.
       ::close(c);

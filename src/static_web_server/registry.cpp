@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "hostkit/fs_scope.h"
+#include "src/connection_threads.h"
 #include "src/http_head.h"
 #include "src/static_web_server/diagnostics.h"
 #include "src/static_web_server/request.h"
@@ -47,7 +48,7 @@ void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t po
       continue;
     }
     try {
-      std::thread(connection_thread, c, root, port).detach();
+      connection_threads::run([c, root, port] { connection_thread(c, root, port); });
     } catch (const std::system_error&) {
       ::close(c);  // drop this connection; the server keeps accepting
     }
