@@ -6,7 +6,7 @@
 // deep cannot exhaust the call stack. Entries that are not objects are skipped.
 
 import { isNonEmptyString, isPlainObject } from './copy.js';
-import { failWith } from './validation.js';
+import { failAt, failWith } from './validation.js';
 
 export const TREE_ROOT_KEY = '__root__';
 
@@ -153,25 +153,25 @@ const POSITIONS = ['first', 'last', 'before', 'after'];
 export function validatePlacement({ payload, errorFactory }) {
   const has = (key) => Object.hasOwn(payload, key) && payload[key] !== undefined;
   if (has('index') && !(Number.isInteger(payload.index) && payload.index >= 0)) {
-    return failWith(errorFactory, 'payload.index must be an integer greater than or equal to 0');
+    return failAt(errorFactory, 'payload.index', ' must be an integer greater than or equal to 0');
   }
   if (has('index') && has('position')) {
-    return failWith(errorFactory, 'payload.index cannot be combined with payload.position');
+    return failAt(errorFactory, 'payload.index', ' cannot be combined with payload.position');
   }
   if (!has('position')) {
-    if (has('positionTargetId')) return failWith(errorFactory, 'payload.positionTargetId requires payload.position');
+    if (has('positionTargetId')) return failAt(errorFactory, 'payload.positionTargetId', ' requires payload.position');
     return undefined;
   }
   const position = payload.position;
   if (!POSITIONS.includes(position)) {
-    return failWith(errorFactory, "payload.position must be 'first', 'last', 'before', or 'after'");
+    return failAt(errorFactory, 'payload.position', " must be 'first', 'last', 'before', or 'after'");
   }
   if (position === 'before' || position === 'after') {
     if (isNonEmptyString(payload.positionTargetId)) return undefined;
-    return failWith(errorFactory, "payload.positionTargetId must be a non-empty string when payload.position is 'before' or 'after'");
+    return failAt(errorFactory, 'payload.positionTargetId', " must be a non-empty string when payload.position is 'before' or 'after'");
   }
   if (has('positionTargetId')) {
-    return failWith(errorFactory, "payload.positionTargetId is allowed only when payload.position is 'before' or 'after'");
+    return failAt(errorFactory, 'payload.positionTargetId', " is allowed only when payload.position is 'before' or 'after'");
   }
   return undefined;
 }

@@ -81,6 +81,17 @@ export function failWith(errorFactory, message, details = {}) {
   return fromNamedError(error) ?? failure('payload', message, details);
 }
 
+/**
+ * A failure at `path`: the message is the path followed by `text`, and the
+ * error carries the path.
+ * @param {ErrorFactory} errorFactory
+ * @param {string} path
+ * @param {string} text
+ */
+export function failAt(errorFactory, path, text) {
+  return failWith(errorFactory, path + text, { path });
+}
+
 const FACTORY_KINDS = new Map([
   [createPayloadValidationError, 'payload'],
   [createPreconditionValidationError, 'precondition'],

@@ -1,0 +1,123 @@
+// Cost of the command engine on synthetic documents, as ratios against
+// structuredClone of the same document measured in the same run.
+//
+// Targets: a one-command batch costs at most 1.0x structuredClone(doc), and
+// doubling the document at most doubles the time (growth ratio <= 2).
+//
+// The batch allocates one deep copy of the document; once that copy no longer
+// fits V8's young generation, promotion makes the copy grow faster than the
+// document. The run is therefore repeated with a young generation large
+// enough for one copy, which shows the cost of the engine's own work.
+
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { applyCommandsToState, createCommandEngine, validateRepositoryState } from '../web/project/model/engine.js';
+import { COMMAND_DEFINITIONS } from '../web/project/model/commands/index.js';
+import { emptyDocument } from '../web/project/model/testing.js';
+
+function syntheticDocument(lineCount) {
+  const doc = emptyDocument();
+  const files = doc.files;
+  const images = doc.images;
+  for (let i = 0; i < 200; i += 1) {
+    const fileId = `file${i}`;
+    files.items[fileId] = { id: fileId, mimeType: 'image/png', size: 1000 + i, sha256: 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855' };
+    files.tree.push({ id: fileId, children: [] });
+    const imageId = `image${i}`;
+    images.items[imageId] = { id: imageId, type: 'image', name: `Image ${i}`, fileId, width: 1920, height: 1080 };
+    images.tree.push({ id: imageId, children: [] });
+  }
+  const linesPerSection = 100;
+  const sectionsPerScene = 10;
+  let made = 0;
+  for (let s = 0; made < lineCount; s += 1) {
+    const sceneId = `scene${s}`;
+    const sections = { items: {}, tree: [] };
+    for (let c = 0; c < sectionsPerScene && made < lineCount; c += 1) {
+      const sectionId = `${sceneId}_section${c}`;
+      const lines = { items: {}, tree: [] };
+      for (let l = 0; l < linesPerSection && made < lineCount; l += 1, made += 1) {
+        const lineId = `${sectionId}_line${l}`;
+        lines.items[lineId] = {
+          id: lineId,
+          actions: {
+            dialogue: { characterId: 'hero', content: [{ text: `Line ${made}: the quick brown fox.` }] },
+            background: { resourceId: `image${made % 200}` },
+            character: { items: [{ id: 'hero', sprites: [{ id: 'smile' }], transformId: 'left' }] },
+          },
+        };
+        lines.tree.push({ id: lineId });
+      }
+      sections.items[sectionId] = { id: sectionId, name: `Section ${c}`, lines };
+      sections.tree.push({ id: sectionId, children: [] });
+    }
+    doc.scenes.items[sceneId] = { id: sceneId, type: 'scene', name: `Scene ${s}`, sections };
+    doc.scenes.tree.push({ id: sceneId, children: [] });
+  }
+  doc.story.initialSceneId = 'scene0';
+  return doc;
+}
+
+// One-line edit, the most common command while writing a story.
+const touch = {
+  type: 'bench.touch',
+  validatePayload: () => undefined,
+  validateAgainstState: () => undefined,
+  reduce: ({ state }) => {
+    const line = state.scenes.items.scene0.sections.items.scene0_section0.lines.items.scene0_section0_line0;
+    line.actions = { dialogue: { content: [{ text: 'edited' }] } };
+  },
+};
+const definitions = COMMAND_DEFINITIONS.some((d) => d.type === 'line.update_actions') ? COMMAND_DEFINITIONS : [...COMMAND_DEFINITIONS, touch];
+const engine = definitions === COMMAND_DEFINITIONS ? { applyCommandsToState } : createCommandEngine(definitions);
+const command = definitions === COMMAND_DEFINITIONS
+  ? { type: 'line.update_actions', payload: { lineId: 'scene0_section0_line0', data: { dialogue: { content: [{ text: 'edited' }] } } } }
+  : { type: 'bench.touch', payload: {} };
+
+function median(fn, runs) {
+  const times = [];
+  for (let i = 0; i < runs; i += 1) {
+    globalThis.gc?.();
+    const t0 = process.hrtime.bigint();
+    fn();
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+function measure(lineCount, runs) {
+  const doc = syntheticDocument(lineCount);
+  const bytes = JSON.stringify(doc).length;
+  // Warm up the three paths before timing them.
+  for (let i = 0; i < 3; i += 1) {
+    structuredClone(doc);
+    engine.applyCommandsToState({ state: doc, commands: [command] });
+    validateRepositoryState({ state: doc });
+  }
+  const result = engine.applyCommandsToState({ state: doc, commands: [command] });
+  if (!result.valid) throw new Error(`benchmark batch failed: ${result.error.message}`);
+  const clone = median(() => structuredClone(doc), runs);
+  const batch = median(() => engine.applyCommandsToState({ state: doc, commands: [command] }), runs);
+  const validate = median(() => validateRepositoryState({ state: doc }), runs);
+  return { lineCount, bytes, clone, batch, validate };
+}
+
+const fmt = (x) => x.toFixed(2);
+const child = process.env.QZ_BENCH_YOUNG_GENERATION === '1';
+console.log(child ? '-- with --max-semi-space-size=64' : '-- default heap settings');
+const rows = [measure(2600, 15), measure(10000, 9), measure(20000, 9)];
+for (const r of rows) {
+  console.log(`${r.lineCount} lines, ${(r.bytes / 1e6).toFixed(1)} MB: one-command batch ${fmt(r.batch / r.clone)}x structuredClone, validateRepositoryState ${fmt(r.validate / r.clone)}x structuredClone (structuredClone ${fmt(r.clone)} ms)`);
+}
+const [, half, full] = rows;
+console.log(`growth when the document doubles (10000 -> 20000 lines): batch ${fmt(full.batch / half.batch)}x, validateRepositoryState ${fmt(full.validate / half.validate)}x, structuredClone ${fmt(full.clone / half.clone)}x`);
+const worst = Math.max(...rows.map((r) => r.batch / r.clone));
+console.log(`target: batch <= 1.00x structuredClone -> ${worst <= 1 ? 'met' : 'not met'} (worst ${fmt(worst)}x); growth <= 2.00x -> ${full.batch / half.batch <= 2 ? 'met' : 'not met'}`);
+
+if (!child) {
+  const run = spawnSync(process.execPath, ['--max-semi-space-size=64', fileURLToPath(import.meta.url)], {
+    stdio: 'inherit', env: { ...process.env, QZ_BENCH_YOUNG_GENERATION: '1' },
+  });
+  process.exitCode = run.status ?? 1;
+}

@@ -1,0 +1,8 @@
+// The table of command definitions the engine runs, one entry per command type.
+
+import { PROJECT_COMMANDS } from './project.js';
+
+/** @type {import('../engine.js').CommandDefinition[]} */
+export const COMMAND_DEFINITIONS = Object.freeze([
+  ...PROJECT_COMMANDS,
+]);

@@ -1,0 +1,110 @@
+// The collection check: {items, tree} exact keys, every item by its kind's
+// validator, the tree's structure (one id set for the whole tree), the
+// kind's nesting rule, and every item present in the tree.
+//
+// The tree is walked with an explicit stack in pre-order, so hostile nesting
+// cannot overflow the call stack; paths of nodes are built only on failure
+// (each stack frame keeps its parent's path pieces).
+
+import { isNonEmptyString, isPlainObject } from '../copy.js';
+import { CONTAINER_ELEMENT_TYPES } from '../document.js';
+import { createStateValidationError, failAt, failWith } from '../validation.js';
+import { validateExactKeys } from './blocks.js';
+
+const hasOwn = Object.hasOwn;
+const COLLECTION_KEYS = ['items', 'tree'];
+const NODE_KEYS = new Set(['id', 'children']);
+const CONTAINERS = new Set(CONTAINER_ELEMENT_TYPES);
+
+// Path of a node from the indices that lead to its list.
+function nodePath(treePath, chain, index) {
+  let p = treePath;
+  for (const i of chain) p += `[${i}].children`;
+  return `${p}[${index}]`;
+}
+
+function nestingFailure(spec, node, item, path, errorFactory) {
+  const hasKids = Array.isArray(node.children) && node.children.length > 0;
+  switch (spec.nesting) {
+    case 'tag':
+      return hasOwn(node, 'children') ? failAt(createStateValidationError, `${path}.children`, ' is not allowed') : undefined;
+    case 'line':
+      return hasKids ? failAt(createStateValidationError, `${path}.children`, ' is not supported for lines') : undefined;
+    case 'section':
+      return item === undefined ? failAt(errorFactory, `${path}.id`, ' must reference an existing section') : undefined;
+    case 'element':
+      return hasKids && !(isPlainObject(item) && CONTAINERS.has(item.type))
+        ? failAt(errorFactory, `${path}.children`, ` requires '${node.id}' to be a folder or container layout element`) : undefined;
+    default:
+      return hasKids && !(isPlainObject(item) && item.type === 'folder')
+        ? failAt(createStateValidationError, `${path}.children`, ` requires '${node.id}' to be a ${spec.label}`) : undefined;
+  }
+}
+
+/**
+ * Checks one collection (C = its path) against `spec` (see COLLECTION_SPECS).
+ * @param {{value: unknown, path: string, spec: object, errorFactory: Function}} args
+ */
+export function validateCollection({ value, path: C, spec, errorFactory }) {
+  let bad = validateExactKeys({ value, expectedKeys: COLLECTION_KEYS, path: C, errorFactory });
+  if (bad) return bad;
+  const items = value.items;
+  if (!isPlainObject(items)) return failAt(errorFactory, `${C}.items`, ' must be an object');
+  const ctx = spec.newContext ? spec.newContext() : undefined;
+  const itemsPath = `${C}.items`;
+  for (const key in items) {
+    if (!hasOwn(items, key)) continue;
+    bad = spec.validateItem(items[key], key, `${itemsPath}.${key}`, errorFactory, ctx);
+    if (bad) return bad;
+  }
+  const tree = value.tree;
+  const T = `${C}.tree`;
+  if (!Array.isArray(tree)) return failAt(errorFactory, `${T}`, ' must be an array');
+  const seen = new Set();
+  let firstNesting;
+  // Frames: [list, nextIndex, chain of indices to reach list]
+  const stack = [[tree, 0, []]];
+  while (stack.length > 0) {
+    const frame = stack[stack.length - 1];
+    const list = frame[0];
+    const index = frame[1];
+    if (index >= list.length) {
+      stack.pop();
+      continue;
+    }
+    frame[1] = index + 1;
+    const node = list[index];
+    if (!isPlainObject(node)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}`, ' must be an object');
+    for (const k in node) {
+      if (hasOwn(node, k) && !NODE_KEYS.has(k)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.${k}`, ' is not allowed');
+    }
+    const id = node.id;
+    if (!isNonEmptyString(id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' must be a non-empty string');
+    if (!hasOwn(items, id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' must reference an existing item');
+    if (seen.has(id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' is duplicated in tree');
+    seen.add(id);
+    const children = node.children;
+    if (children !== undefined && !Array.isArray(children)) {
+      return failAt(errorFactory, `${nodePath(T, frame[2], index)}.children`, ' must be an array when provided');
+    }
+    if (firstNesting === undefined && nestingFailure(spec, node, items[id], '', errorFactory) !== undefined) {
+      firstNesting = { path: nodePath(T, frame[2], index), node, item: items[id] };
+    }
+    if (children !== undefined && children.length > 0) stack.push([children, 0, [...frame[2], index]]);
+  }
+  if (firstNesting !== undefined) {
+    return nestingFailure(spec, firstNesting.node, firstNesting.item, firstNesting.path, errorFactory);
+  }
+  if (seen.size !== countOwn(items)) {
+    for (const key in items) {
+      if (hasOwn(items, key) && !seen.has(key)) return failAt(errorFactory, `${T}`, ` is missing item '${key}'`);
+    }
+  }
+  return undefined;
+}
+
+function countOwn(object) {
+  let n = 0;
+  for (const key in object) if (hasOwn(object, key)) n += 1;
+  return n;
+}
