@@ -9,12 +9,15 @@ export { applyCommandsToState, createCommandEngine, validateCommand, validateCom
 export { COMMAND_ENVELOPE_SCHEMA_VERSION, commandEnvelopeSpec, createCommandEnvelope, deriveProjectFormatVersion, pickEnvelopeFields } from './envelope.js';
 export { FILE_BACKED_ITEM_TYPES, getItemFileMimeType, getItemFileSize, syncCollectionFileMetadata, syncItemFileMetadata } from './fileMetadata.js';
 export { ID_ALPHABET, createIdGenerator, generateId, generatePrefixedId } from './ids.js';
+export { DEFAULT_TEXT_STYLE_VALUES, buildLayoutResourceMaps, compileLayoutElement, compileLayoutElements, isFragmentLayout, isReversedLayoutSchema, normalizeLayoutSchemaVersion, remapCollectionIds, toDrawOrder, toEngineTextStyle, toSafeConditionText } from './layoutCompiler.js';
 export { DEFAULT_BLUR_KERNEL_SIZE, getBindingPayload, getPayloadActions, normalizeBindingPayload, normalizeLineActions, snapBlurKernelSize, withPayload } from './lineActions.js';
+export { DEFAULT_MASK_CHANNEL, DEFAULT_MASK_COMBINE, DEFAULT_MASK_KIND, DEFAULT_MASK_PROGRESS_DURATION, DEFAULT_MASK_PROGRESS_EASING, DEFAULT_MASK_SAMPLE, DEFAULT_MASK_SOFTNESS, collectMaskImageIds, createDefaultMaskItem, createDefaultTransitionMask, getMaskDuration, getMaskProgress, isMaskFormComplete, isSupportedMaskKind, maskFormFromAnimation, normalizeTransitionMask, toEngineTransitionMask } from './masks.js';
 export { BUILT_IN_PARTICLE_TEXTURES, collectParticleTextureImageIds, getFirstParticleId, getImageOptions, getParticleOptions, getParticleSize, isBuiltInParticleTexture, resolveParticleTextures } from './particleTextures.js';
 export { DEFAULT_PROJECT_RESOLUTION, DEFAULT_RESOLUTION_PRESET, RESOLUTION_PRESET_CUSTOM, computeResolutionScale, formatResolutionAspect, formatResolutionLabel, getResolutionPresetFields, requireProjectResolution, rescaleRepositoryToResolution, resolutionFromPresetForm, resolutionPresetOptions, resolveProjectResolution, roundHalfUp, scaleCollectionToResolution, scaleItemToResolution, toPositiveInteger } from './resolution.js';
 export { getRuntimeConditionTargets, isRuntimeConditionTarget } from './runtimeConditions.js';
 export { normalizeSliderDirection, sanitizeSliderVariableId, switchSliderDirection } from './sliderDirection.js';
 export { DEFAULT_SPRITESHEET_FPS, SPRITESHEET_ANIMATION_KEY_SEPARATOR, formatFps, getClipFps, getFirstSpritesheetAnimationKey, getSpritesheetAnimationNames, getSpritesheetAnimationOptions, getSpritesheetAnimationPreview, getSpritesheetSize, makeSpritesheetAnimationKey, normalizeClipFps, parseSpritesheetAnimationKey, toPositiveNumber } from './spritesheetClips.js';
+export { escapeTemplateText, isInertConditionText, literal, literalCopy } from './templateText.js';
 export { countTextStyles, countTextStylesUnder, findFirstTextStyleId } from './textStyleLookup.js';
 export { TREE_ROOT_KEY, collectTreeNodeIds, findTreeNode, findTreeParentId, findTreeParentIdOrNull, getTreeSiblings, insertTreeNode, removeTreeNode, resolveInsertIndex, validatePlacement, visitTreeNodes } from './tree.js';
 export { buildNestedTreeItems, flattenFolderTree, flattenTreeCollection, isTreeCollection, toTreeCollection } from './treeDisplay.js';
