@@ -52,7 +52,8 @@ TEST(Url, MatchesNodeOnRequestTargetsAndAbsoluteUrls) {
 }
 
 TEST(Url, FormDecodingMatchesNode) {
-  for (const auto& v : load_vectors()["form"]) {
+  json vectors = load_vectors();
+  for (const auto& v : vectors["form"]) {
     std::string input = v["input"];
     SCOPED_TRACE(input);
     EXPECT_EQ(pairs_json(parse_form_urlencoded(input)), v["pairs"]);
