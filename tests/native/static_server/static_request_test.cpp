@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "hostkit/fs_scope.h"
@@ -149,6 +150,20 @@ TEST_F(StaticRequests, OnlyItsOwnHostNamesAreServed) {
     EXPECT_EQ(split_response(http_exchange(port_, "GET / HTTP/1.1\r\n" + host + "\r\n")).status_line,
               "HTTP/1.1 " + status);
   }
+}
+
+TEST_F(StaticRequests, TraversalCorpusNeverLeavesTheRoot) {
+  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/static_server/traversal.txt");
+  std::string target;
+  int tried = 0;
+  while (std::getline(in, target)) {
+    if (target.empty() || target[0] == '#') continue;
+    ++tried;
+    Response r = ask("GET", target);
+    EXPECT_NE(r.body, "outside") << target;
+    EXPECT_NE(r.status_line, "HTTP/1.1 200 OK") << target;
+  }
+  EXPECT_GT(tried, 20);
 }
 
 TEST(StaticContentType, ByExtension) {
