@@ -65,7 +65,8 @@ function imageOwn(widthWhenProvided) {
   );
 }
 
-function modulesCheck(value, P, f) {
+/** The four module objects of a particle (after P + ".modules"). */
+export function modulesCheck(value, P, f) {
   const M = `${P}.modules`;
   if (!isPlainObject(value)) return failAt(f, `${M}`, ' must be an object');
   if (!isPlainObject(value.emission)) return failAt(f, `${M}.emission`, ' must be an object');
@@ -75,8 +76,9 @@ function modulesCheck(value, P, f) {
   return undefined;
 }
 
-const TRANSFORM_NUMBERS = ['x', 'y', 'scaleX', 'scaleY', 'anchorX', 'anchorY', 'rotation'];
-const LAYOUT_TYPE_TEXT = LAYOUT_TYPES.map((t) => `'${t}'`).join(', ').replace(/, ('[^']+')$/, ', or $1');
+export const TRANSFORM_NUMBERS = ['x', 'y', 'scaleX', 'scaleY', 'anchorX', 'anchorY', 'rotation'];
+/** The layout types as a message lists them. */
+export const LAYOUT_TYPE_TEXT = LAYOUT_TYPES.map((t) => `'${t}'`).join(', ').replace(/, ('[^']+')$/, ', or $1');
 
 /**
  * Item kinds: record type, allowed keys, folder keys (null: no folders) and own checks.
@@ -138,7 +140,7 @@ export const ITEM_KINDS = {
       () => tags(item, P, f, o),
       () => (isFiniteNumber(item.width) && item.width > 0 ? undefined : failAt(f, `${P}.width`, ' must be a positive finite number')),
       () => (isFiniteNumber(item.height) && item.height > 0 ? undefined : failAt(f, `${P}.height`, ' must be a positive finite number')),
-      () => finiteIfPresent(item, 'seed', P, f, true),
+      () => (o.allowNullSeed && item.seed === null ? undefined : finiteIfPresent(item, 'seed', P, f, true)),
       () => optionalString(item, 'thumbnailFileId', P, f),
       () => modulesCheck(item.modules, P, f),
     ),
