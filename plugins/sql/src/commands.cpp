@@ -62,6 +62,11 @@ void FairRwLock::unlock() {
   grant_front();
 }
 
+size_t FairRwLock::waiting() {
+  std::lock_guard lock(mu_);
+  return queue_.size();
+}
+
 namespace {
 struct SharedGuard {
   FairRwLock& l;

@@ -29,6 +29,8 @@ class FairRwLock {
   void unlock_shared();
   void lock();
   void unlock();
+  // For tests: callers queued behind the current holders.
+  size_t waiting();
 
  private:
   struct Waiter {
@@ -59,7 +61,8 @@ struct Migrations {
 
 class Commands {
  public:
-  explicit Commands(wrapper::ConnectContext ctx, std::map<std::string, wrapper::MigrationList> m = {});
+  explicit Commands(wrapper::ConnectContext ctx,
+                    std::map<std::string, wrapper::MigrationList> m = {});
 
   Expected<std::string> load(const std::string& db);
   Expected<wrapper::ExecResult> execute(const std::string& db, const std::string& query,

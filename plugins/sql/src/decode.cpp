@@ -66,9 +66,8 @@ error::Expected<OrderedJson> to_json(sqlite3_stmt* stmt, int col) {
       return arr;
     }
     default:
-      return error::Error::unsupported_datatype(
-          std::string(sqlite3_column_decltype(stmt, col) ? sqlite3_column_decltype(stmt, col)
-                                                         : "unknown"));
+      return error::Error::unsupported_datatype(std::string(
+          sqlite3_column_decltype(stmt, col) ? sqlite3_column_decltype(stmt, col) : "unknown"));
   }
 }
 

@@ -66,8 +66,8 @@ class Error {
 template <typename T>
 class Expected {
  public:
-  Expected(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  Expected(Error e) : v_(std::move(e)) {}      // NOLINT(google-explicit-constructor)
+  Expected(T value) : v_(std::move(value)) {}             // NOLINT(google-explicit-constructor)
+  Expected(Error e) : v_(std::move(e)) {}                 // NOLINT(google-explicit-constructor)
   Expected(SqlError e) : v_(Error::sql(std::move(e))) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }

@@ -70,8 +70,8 @@ std::optional<std::string> string_arg(const Json& args, const char* key, const s
   auto it = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || it == args.end() || it->is_null()) {
     if (optional) return std::nullopt;
-    return "invalid args `" + std::string(key) + "` for command `" + cmd +
-           "`: command " + cmd + " missing required key " + key;
+    return "invalid args `" + std::string(key) + "` for command `" + cmd + "`: command " + cmd +
+           " missing required key " + key;
   }
   if (!it->is_string())
     return "invalid args `" + std::string(key) + "` for command `" + cmd +
@@ -84,8 +84,8 @@ std::optional<std::string> array_arg(const Json& args, const char* key, const st
                                      Json& out) {
   auto it = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || it == args.end())
-    return "invalid args `" + std::string(key) + "` for command `" + cmd +
-           "`: command " + cmd + " missing required key " + key;
+    return "invalid args `" + std::string(key) + "` for command `" + cmd + "`: command " + cmd +
+           " missing required key " + key;
   if (!it->is_array())
     return "invalid args `" + std::string(key) + "` for command `" + cmd +
            "`: invalid type: expected a sequence";
@@ -105,8 +105,7 @@ Reply rows_reply(const decode::OrderedJson& rows) {
 }  // namespace
 
 SqlPlugin::SqlPlugin(wrapper::ConnectContext ctx,
-                     std::map<std::string, wrapper::MigrationList> migrations,
-                     PluginConfig config)
+                     std::map<std::string, wrapper::MigrationList> migrations, PluginConfig config)
     : config_(std::move(config)),
       commands_(std::make_unique<commands::Commands>(std::move(ctx), std::move(migrations))),
       tasks_(std::make_unique<TaskRunner>(64)) {}

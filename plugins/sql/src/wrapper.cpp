@@ -388,7 +388,11 @@ Expected<DbPool::Lease> DbPool::acquire() {
         continue;
       }
       if (pinned_ > 0) {
-        if (!pinned_idle_.empty()) return take(pinned_idle_);
+        // Statements still running on other connections end first: sharing
+        // the transaction's connection, a reader would otherwise open a read
+        // snapshot in it that SQLite refuses to upgrade past their writes.
+        if (!pinned_idle_.empty() && open_ == idle_.size() + pinned_idle_.size())
+          return take(pinned_idle_);
       } else if (!idle_.empty()) {
         return take(idle_);
       } else if (open_ < settings_.max_connections) {
@@ -465,6 +469,11 @@ bool DbPool::is_closed() const {
 size_t DbPool::open_connections() const {
   std::lock_guard lock(mu_);
   return open_;
+}
+
+size_t DbPool::idle_connections() const {
+  std::lock_guard lock(mu_);
+  return idle_.size() + pinned_idle_.size();
 }
 
 Expected<ExecResult> DbPool::execute(const std::string& query, const Json& values) {

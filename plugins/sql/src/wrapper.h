@@ -10,8 +10,10 @@
 // its COMMIT arrive as unrelated calls. A connection handed back with a
 // transaction still open (sqlite3_get_autocommit() == 0) is therefore pinned:
 // while any connection of the pool is pinned the pool hands out pinned
-// connections only, so every later call runs inside that transaction until it
-// ends, and a pinned connection is never retired or closed for idleness.
+// connections only, one call at a time and only once statements already
+// running on other connections have ended, so every later call runs inside
+// that transaction until it ends; a pinned connection is never retired or
+// closed for idleness.
 // Without this a COMMIT could land on a connection that never saw the BEGIN,
 // leaving the first connection's writes uncommitted and lost.
 #pragma once
@@ -107,8 +109,9 @@ class DbPool {
   bool is_closed() const;
 
   const std::string& file() const { return file_; }
-  // For tests: connections currently open (idle, pinned or in use).
+  // For tests: connections open (idle, pinned or in use), and idle ones.
   size_t open_connections() const;
+  size_t idle_connections() const;
 
  private:
   DbPool(std::string file, PoolSettings settings);
@@ -143,8 +146,8 @@ class DbPool {
   size_t open_ = 0;    // idle + pinned + in use + being opened
   size_t pinned_ = 0;  // connections with an open transaction, idle or in use
   uint64_t next_ticket_ = 0;
-  std::deque<uint64_t> waiting_;                        // tickets in order of arrival
-  std::vector<std::unique_ptr<Connection>> idle_;        // back = most recently used
+  std::deque<uint64_t> waiting_;                          // tickets in order of arrival
+  std::vector<std::unique_ptr<Connection>> idle_;         // back = most recently used
   std::vector<std::unique_ptr<Connection>> pinned_idle_;  // back = most recently used
 };
 

@@ -9,8 +9,8 @@ namespace {
 struct LoadCase {
   std::string name;
   std::string db;
-  std::string error;      // empty: the load succeeds and replies with `db`
-  fs::path must_exist;    // a file the load creates
+  std::string error;        // empty: the load succeeds and replies with `db`
+  fs::path must_exist;      // a file the load creates
   fs::path must_not_exist;  // a file the load must not create
 };
 
@@ -24,25 +24,46 @@ TEST_F(SqlBridge, LoadResolvesOrRefusesConnectionStrings) {
       {"scheme in capitals", "SQLITE:app.db", "invalid connection url: SQLITE:app.db", {}, {}},
       {"no colon at all", "app.db", "invalid connection url: app.db", {}, {}},
       {"another scheme", "postgres:app.db", "invalid connection url: postgres:app.db", {}, {}},
-      {"absolute inside a granted folder", "sqlite:" + (granted / "p.db").string(), "",
-       granted / "p.db", {}},
-      {"absolute outside every granted folder", "sqlite:" + (outside / "x.db").string(),
-       scope_text + (outside / "x.db").string() + scope_tail, {}, outside / "x.db"},
-      {"through a link out of a granted folder", "sqlite:" + (granted / "link/y.db").string(),
-       scope_text + (granted / "link/y.db").string() + scope_tail, {}, outside / "y.db"},
+      {"absolute inside a granted folder",
+       "sqlite:" + (granted / "p.db").string(),
+       "",
+       granted / "p.db",
+       {}},
+      {"absolute outside every granted folder",
+       "sqlite:" + (outside / "x.db").string(),
+       scope_text + (outside / "x.db").string() + scope_tail,
+       {},
+       outside / "x.db"},
+      {"through a link out of a granted folder",
+       "sqlite:" + (granted / "link/y.db").string(),
+       scope_text + (granted / "link/y.db").string() + scope_tail,
+       {},
+       outside / "y.db"},
       {"granted folder whose last folder is missing",
        "sqlite:" + (granted / "missing/p.db").string(),
-       "error returned from database: (code: 14) unable to open database file", {},
+       "error returned from database: (code: 14) unable to open database file",
+       {},
        granted / "missing"},
-      {"relative path leading out of the config folder", "sqlite:../outside/e.db",
-       scope_text + (config / "../outside/e.db").string() + scope_tail, {}, outside / "e.db"},
-      {"relative path leading out into a granted folder", "sqlite:../granted/r.db", "",
-       granted / "r.db", {}},
-      {"question mark and percent are part of the name", "sqlite:a?mode=ro%20.db", "",
-       config / "a?mode=ro%20.db", {}},
+      {"relative path leading out of the config folder",
+       "sqlite:../outside/e.db",
+       scope_text + (config / "../outside/e.db").string() + scope_tail,
+       {},
+       outside / "e.db"},
+      {"relative path leading out into a granted folder",
+       "sqlite:../granted/r.db",
+       "",
+       granted / "r.db",
+       {}},
+      {"question mark and percent are part of the name",
+       "sqlite:a?mode=ro%20.db",
+       "",
+       config / "a?mode=ro%20.db",
+       {}},
       {"no in-memory databases", "sqlite::memory:", "", config / ":memory:", {}},
-      {"a NUL byte in the path", std::string("sqlite:nul.db\0/../../x.db", 25),
-       "invalid connection url: " + std::string("sqlite:nul.db\0/../../x.db", 25), {},
+      {"a NUL byte in the path",
+       std::string("sqlite:nul.db\0/../../x.db", 25),
+       "invalid connection url: " + std::string("sqlite:nul.db\0/../../x.db", 25),
+       {},
        config / "nul.db"},
   };
   ASSERT_FALSE(fs::exists(config));

@@ -39,7 +39,8 @@ inline Answer call(hostkit::Plugin& plugin, const std::string& command, Json arg
   hostkit::Invocation inv;
   inv.command = "plugin:sql|" + command;
   inv.args = std::move(args);
-  plugin.invoke(command, std::move(inv), [&done](hostkit::Reply r) { done.set_value(std::move(r)); });
+  plugin.invoke(command, std::move(inv),
+                [&done](hostkit::Reply r) { done.set_value(std::move(r)); });
   hostkit::Reply r = fut.get();
   std::string text = r.json_text.empty() ? r.value.dump() : r.json_text;
   return {r.ok, r.value, text};
