@@ -519,10 +519,14 @@ export function compileLayoutElement({ node, imageItems, context: given }) {
  * @returns {{elements: object[], resources: {images: object, colors: object, fonts: object, textStyles: object}}}
  */
 export function compileLayoutElements(elements, imageItems, textStylesData, colors, fonts, options = {}) {
-  const resources = buildLayoutResourceMaps(imageItems, textStylesData, colors, fonts, options.filesData);
-  const sounds = options.filesData
+  // Callers compiling many trees of one project (the engine data) build the
+  // maps once and pass them as `sharedResources` {resources, soundItems};
+  // derived styles are then added to resources.textStyles itself.
+  const shared = options.sharedResources;
+  const resources = shared?.resources ?? buildLayoutResourceMaps(imageItems, textStylesData, colors, fonts, options.filesData);
+  const sounds = shared?.soundItems ?? (options.filesData
     ? syncCollectionFileMetadata({ collection: { items: mapOf(options.soundsData) }, files: options.filesData, resourceTypes: ['sound'] }).items
-    : mapOf(options.soundsData);
+    : mapOf(options.soundsData));
   const context = {
     layoutId: options.layoutId ?? 'preview',
     layoutType: options.layoutType,
@@ -530,7 +534,7 @@ export function compileLayoutElements(elements, imageItems, textStylesData, colo
     imageItems: resources.images,
     soundItems: sounds,
     textStylesData: isPlainObject(textStylesData?.items) ? textStylesData : { items: mapOf(textStylesData), tree: [] },
-    textStyles: { ...resources.textStyles },
+    textStyles: shared ? resources.textStyles : { ...resources.textStyles },
     particleItems: mapOf(options.particlesData),
     spritesheetItems: mapOf(options.spritesheetsData),
     layoutsData: mapOf(options.layoutsData),
