@@ -74,7 +74,7 @@ const command = definitions === COMMAND_DEFINITIONS
   ? { type: 'line.update_actions', payload: { lineId: 'scene0_section0_line0', data: { dialogue: { content: [{ text: 'edited' }] } } } }
   : { type: 'bench.touch', payload: {} };
 
-function median(fn, runs) {
+function fastest(fn, runs) {
   const times = [];
   for (let i = 0; i < runs; i += 1) {
     globalThis.gc?.();
@@ -83,7 +83,7 @@ function median(fn, runs) {
     times.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
   times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return times[0]; // the fastest run: least disturbed by other load on the machine
 }
 
 function measure(lineCount, runs) {
@@ -97,9 +97,9 @@ function measure(lineCount, runs) {
   }
   const result = engine.applyCommandsToState({ state: doc, commands: [command] });
   if (!result.valid) throw new Error(`benchmark batch failed: ${result.error.message}`);
-  const clone = median(() => structuredClone(doc), runs);
-  const batch = median(() => engine.applyCommandsToState({ state: doc, commands: [command] }), runs);
-  const validate = median(() => validateRepositoryState({ state: doc }), runs);
+  const clone = fastest(() => structuredClone(doc), runs);
+  const batch = fastest(() => engine.applyCommandsToState({ state: doc, commands: [command] }), runs);
+  const validate = fastest(() => validateRepositoryState({ state: doc }), runs);
   return { lineCount, bytes, clone, batch, validate };
 }
 

@@ -84,6 +84,27 @@ export function consistencyProblems(state) {
   for (const scope of Object.keys(state.tags)) {
     if (scope.startsWith('characterSprites:') && state.characters.items[scope.slice(17)]?.type !== 'character') problems.push(`tags.${scope}: no character`);
   }
+  const sectionIds = new Set();
+  const lineIds = new Set();
+  for (const scene of Object.values(state.scenes.items)) {
+    if (scene.type !== 'scene' || scene.sections === undefined) continue;
+    checkCollection(scene.sections, `scenes.${scene.id}.sections`, problems, { folderNesting: false });
+    for (const section of Object.values(scene.sections.items)) {
+      if (sectionIds.has(section.id)) problems.push(`section ${section.id} in two scenes`);
+      sectionIds.add(section.id);
+      if (section.lines === undefined) continue;
+      checkCollection(section.lines, `sections.${section.id}.lines`, problems);
+      for (const line of Object.values(section.lines.items)) {
+        if (lineIds.has(line.id)) problems.push(`line ${line.id} in two sections`);
+        lineIds.add(line.id);
+      }
+    }
+  }
+  for (const key of ['layouts', 'controls']) {
+    for (const owner of Object.values(state[key].items)) {
+      if (owner.type !== 'folder') checkCollection(owner.elements, `${key}.${owner.id}.elements`, problems, { folderNesting: false });
+    }
+  }
   const initial = state.story.initialSceneId;
   if (initial !== null && state.scenes.items[initial]?.type !== 'scene') problems.push(`initial scene ${initial} missing`);
   if (JSON.stringify(JSON.parse(JSON.stringify(state))) !== JSON.stringify(state)) problems.push('not JSON');
@@ -148,4 +169,98 @@ export function fuzzCommands(base, makeCommand, picks, { runs = 120 } = {}) {
     }
   }), { numRuns: runs });
   return stats;
+}
+
+import { COMMAND_TYPES } from '../catalogue.js';
+import { richDocument } from '../testing.js';
+
+const ALL_TYPES = Object.values(COMMAND_TYPES);
+const ELEMENT_TYPES = ['rect', 'container', 'folder', 'text', 'sprite'];
+
+/** Random choices for the all-types generator. */
+export const anyPickArb = fc.record({
+  type: fc.nat(), n: fc.nat(60), m: fc.nat(60), place: fc.nat(), hostile: fc.boolean(), folder: fc.boolean(), flag: fc.boolean(),
+});
+
+function storyIds(state) {
+  const scenes = Object.keys(state.scenes.items);
+  const sections = [];
+  const lines = [];
+  for (const scene of Object.values(state.scenes.items)) {
+    if (scene.type !== 'scene' || !scene.sections) continue;
+    for (const section of Object.values(scene.sections.items)) {
+      sections.push(section.id);
+      if (section.lines) lines.push(...Object.keys(section.lines.items));
+    }
+  }
+  return { scenes, sections, lines };
+}
+
+/** Any of the 89 command types, with ids drawn from the current state (some hostile). */
+export function anyCommandFor(state, pick) {
+  const type = someOf(ALL_TYPES, pick.type);
+  const pool = (list) => (pick.hostile || list.length === 0 ? [...HOSTILE_IDS, 'fresh'] : list);
+  const id = (list, n = pick.n) => someOf(pool(list), n);
+  const fresh = pick.hostile ? someOf(HOSTILE_IDS, pick.n) : `id${pick.n}`;
+  const placement = (list) => [{}, { index: pick.m % 4 }, { position: 'first' }, { position: 'before', positionTargetId: id(list, pick.m) }, { parentId: id(list, pick.m) }][pick.place % 5];
+  const [prefix, ...rest] = type.split('.');
+  const op = rest.at(-1);
+  const family = RESOURCE_FAMILY_TABLE.find((row) => row.family === prefix && rest.length === 1);
+  if (family) {
+    const ops = { create: 0, update: 1, delete: 2, move: 3 };
+    return resourceCommandFor(state, { family: RESOURCE_FAMILY_TABLE.indexOf(family), op: ops[op], n: pick.n, m: pick.m, place: pick.place, hostile: pick.hostile, folder: pick.folder });
+  }
+  const { scenes, sections, lines } = storyIds(state);
+  const layouts = Object.keys(state.layouts.items);
+  const controls = Object.keys(state.controls.items);
+  const characters = Object.keys(state.characters.items);
+  switch (type) {
+    case 'project.create': return { type, payload: { state: pick.flag ? richDocument() : state } };
+    case 'story.update': return { type, payload: { data: { initialSceneId: pick.flag ? null : id(scenes) } } };
+    case 'scene.create': return { type, payload: { sceneId: fresh, data: { name: 'S', ...(pick.folder ? { type: 'folder' } : {}) }, ...placement(scenes) } };
+    case 'scene.update': return { type, payload: { sceneId: id(scenes), data: pick.flag ? { position: { x: pick.m } } : { name: `S${pick.m}` } } };
+    case 'scene.delete': return { type, payload: { sceneIds: [id(scenes)] } };
+    case 'scene.move': return { type, payload: { sceneId: id(scenes), ...placement(scenes) } };
+    case 'section.create': return { type, payload: { sectionId: fresh, sceneId: id(scenes, pick.m), data: { name: 'Sec' }, ...placement(sections) } };
+    case 'section.update': return { type, payload: { sectionId: id(sections), data: { name: `Sec${pick.m}` } } };
+    case 'section.delete': return { type, payload: { sectionIds: [id(sections)] } };
+    case 'section.move': return { type, payload: { sectionId: id(sections), ...(pick.flag ? { sceneId: id(scenes, pick.m) } : {}), ...placement(sections) } };
+    case 'line.create': return { type, payload: { sectionId: id(sections), lines: [{ lineId: fresh, data: { actions: { note: 1 } } }, { lineId: `${fresh}b`, data: {} }], ...placement(lines) } };
+    case 'line.update_actions': return { type, payload: { lineId: id(lines), data: { dialogue: { characterId: 'hero' } }, ...(pick.flag ? { preserve: ['dialogue.content'] } : { replace: pick.folder }) } };
+    case 'line.delete': return { type, payload: { lineIds: [id(lines)] } };
+    case 'line.move': return { type, payload: { lineId: id(lines), toSectionId: id(sections, pick.m), ...(pick.place % 2 ? { index: 0 } : {}) } };
+    case 'layout.schema.upgrade': return { type, payload: { layoutIds: [id(layouts)], targetSchemaVersion: 2 } };
+    case 'tag.create': case 'tag.update': case 'tag.delete': {
+      const scopes = Object.keys(state.tags);
+      const used = scopes.filter((k) => Object.keys(state.tags[k].items).length > 0);
+      const scopeKey = pick.hostile ? someOf(['characterSprites:__proto__', 'toString', 'images'], pick.m)
+        : someOf(op !== 'create' && used.length > 0 ? used : scopes, pick.m);
+      const tags = Object.keys(state.tags[scopeKey]?.items ?? {});
+      if (op === 'create') return { type, payload: { scopeKey, tagId: fresh, data: { name: `T${pick.n}` } } };
+      if (op === 'update') return { type, payload: { scopeKey, tagId: id(tags), data: pick.flag ? { color: null } : { name: `T${pick.m}` } } };
+      return { type, payload: { scopeKey, tagIds: [id(tags)] } };
+    }
+    default: break;
+  }
+  if (prefix === 'layout' || prefix === 'control') {
+    const ownerField = `${prefix}Id`;
+    const ownerId = id(prefix === 'layout' ? layouts : controls, pick.m);
+    const owner = Object.hasOwn(state[`${prefix}s`].items, ownerId) ? state[`${prefix}s`].items[ownerId] : undefined;
+    const elements = Object.keys(owner?.elements?.items ?? {});
+    if (op === 'create') return { type, payload: { [ownerField]: ownerId, elementId: fresh, data: { type: someOf(ELEMENT_TYPES, pick.m), name: 'E' }, ...placement(elements) } };
+    if (op === 'update') return { type, payload: { [ownerField]: ownerId, elementId: id(elements), data: pick.flag ? { x: pick.m } : { name: 'E2' } } };
+    if (op === 'delete') return { type, payload: { [ownerField]: ownerId, elementIds: [id(elements)] } };
+    return { type, payload: { [ownerField]: ownerId, elementId: id(elements), ...placement(elements) } };
+  }
+  // character.sprite.*
+  const characterId = id(characters, pick.m);
+  const character = Object.hasOwn(state.characters.items, characterId) ? state.characters.items[characterId] : undefined;
+  const sprites = Object.keys(character?.sprites?.items ?? {});
+  if (op === 'create') {
+    const data = pick.folder ? { type: 'folder', name: 'F' } : { type: 'image', name: 'Sp', fileId: 'f1' };
+    return { type, payload: { characterId, spriteId: fresh, data, ...placement(sprites) } };
+  }
+  if (op === 'update') return { type, payload: { characterId, spriteId: id(sprites), data: { name: 'Sp2' } } };
+  if (op === 'delete') return { type, payload: { characterId, spriteIds: [id(sprites)] } };
+  return { type, payload: { characterId, spriteId: id(sprites), ...placement(sprites) } };
 }
