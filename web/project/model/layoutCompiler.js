@@ -492,6 +492,8 @@ export function compileLayoutElement({ node, imageItems, context: given }) {
   else if (node.type === 'rect') { if (node.border !== undefined) element.border = literalCopy(node.border); }
   else if (node.type === 'slider') compileSlider(node, element, context);
   else if (CONTAINER_TYPES.has(node.type) || node.type === 'fragment-ref') compileContainer(node, element);
+  // the renderer has no folder type: a folder draws its children as a plain absolute container
+  else if (node.type === 'folder') Object.assign(element, { type: 'container', gapX: 0, gapY: 0 });
   compileSounds(node, element, context);
   const blocks = applyConditionalOverrides(node, element, context);
   let children;

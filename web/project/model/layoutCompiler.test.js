@@ -62,6 +62,8 @@ test('draw order: version 2 reverses every level except horizontal and vertical 
   }
   assert.deepEqual([normalizeLayoutSchemaVersion(0), normalizeLayoutSchemaVersion(2.5), normalizeLayoutSchemaVersion(3)], [1, 1, 3]);
   assert.equal(isReversedLayoutSchema('2'), false);
+  const folder = compile(rows, { layoutSchemaVersion: 2 }).elements[1].children[0];
+  assert.deepEqual([folder.id, folder.type, folder.gapX], ['F', 'container', 0], 'a folder is drawn as a plain container');
   const nodes = [{ id: 'x' }];
   assert.equal(toDrawOrder({ nodes, layoutSchemaVersion: 1 }), nodes);
 });
