@@ -2,6 +2,12 @@
 
 export { COMMAND_PAYLOAD_KEYS, COMMAND_SCOPES, COMMAND_TYPES, RESOURCE_COLLECTION_KEYS, RESOURCE_FAMILIES, getCommandScope, isKnownCommandType, resourceCollectionForTagScope } from './catalogue.js';
 export { COMMAND_DEFINITIONS } from './commands/index.js';
+export { applyTagIds, itemFromData, mergeItemUpdate, normalizeVariableEnum } from './commands/itemUpdates.js';
+export { validatePayloadKeys } from './commands/payloadKeys.js';
+export { validateAnimationMaskImages, validateFileReferences, validateSpriteGroupTagReferences, validateTagReferences, validateTagScope, validateTransformPreviewImages } from './commands/references.js';
+export { RESOURCE_FAMILY_TABLE, createResourceFamilyCommands } from './commands/resources.js';
+export { LINE_PRESERVE_PATHS } from './commands/story.js';
+export { createTreeCrudCommands } from './commands/treeCrud.js';
 export { deepCopy, isPlainObject } from './copy.js';
 export { BLUR_KERNEL_SIZES, CHARACTER_SPRITES_SCOPE_PREFIX, CONTAINER_ELEMENT_TYPES, CURRENT_LAYOUT_SCHEMA_VERSION, EASINGS, KEYBOARD_BINDING_KEYS, LAYOUT_ELEMENT_TYPES, LAYOUT_TYPES, MASK_CHANNELS, MASK_COMBINE_MODES, REPOSITORY_COLLECTION_KEYS, REPOSITORY_STATE_KEYS, REVEAL_EFFECTS, RUNTIME_CONDITION_IDS, TAG_SCOPE_KEYS, TEXT_ALIGNS, TRANSITION_TWEEN_PROPERTIES, UPDATE_TWEEN_PROPERTIES, VARIABLE_SCOPES, VARIABLE_TYPES, createEmptyResourceCollections, createEmptyTreeCollection, isStringEnumVariable, normalizeRepositoryState, toEnumOptions, uniqueTrimmedStrings } from './document.js';
 export { DOMAIN_MODEL_VERSION, buildDomainState } from './domainState.js';

@@ -407,4 +407,3 @@ export const RESOURCE_FAMILY_TABLE = [
 
 export const RESOURCE_COMMANDS = RESOURCE_FAMILY_TABLE.flatMap((row) => createResourceFamilyCommands(row));
 
-export { applyTagIds };
