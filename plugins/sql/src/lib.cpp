@@ -152,7 +152,7 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
       return r ? Reply::success(true) : Reply::failure(r.error().text());
     };
   } else {
-    respond(Reply::failure("command plugin:sql|" + command + " not found"));
+    respond(Reply::failure("Command plugin:sql|" + command + " not found"));
     return;
   }
 

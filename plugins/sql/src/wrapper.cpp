@@ -139,6 +139,7 @@ class Connection {
 
   sqlite3* db() const { return db_; }
   bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  bool holds_write_lock() const { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
   SqlError last_error() const {
     return SqlError::database(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
   }
@@ -388,11 +389,18 @@ Expected<DbPool::Lease> DbPool::acquire() {
         continue;
       }
       if (pinned_ > 0) {
-        // Statements still running on other connections end first: sharing
-        // the transaction's connection, a reader would otherwise open a read
-        // snapshot in it that SQLite refuses to upgrade past their writes.
-        if (!pinned_idle_.empty() && open_ == idle_.size() + pinned_idle_.size())
-          return take(pinned_idle_);
+        // A transaction that has not written yet waits for statements still
+        // running on other connections: a read in it would otherwise take a
+        // snapshot that SQLite refuses to upgrade past their writes. One that
+        // holds the write lock goes on at once (a writer elsewhere is waiting
+        // for that lock and cannot finish first).
+        const bool others_running = open_ != idle_.size() + pinned_idle_.size();
+        for (auto it = pinned_idle_.rbegin(); it != pinned_idle_.rend(); ++it) {
+          if (!others_running || (*it)->holds_write_lock()) {
+            std::swap(*it, pinned_idle_.back());
+            return take(pinned_idle_);
+          }
+        }
       } else if (!idle_.empty()) {
         return take(idle_);
       } else if (open_ < settings_.max_connections) {

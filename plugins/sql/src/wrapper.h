@@ -10,10 +10,10 @@
 // its COMMIT arrive as unrelated calls. A connection handed back with a
 // transaction still open (sqlite3_get_autocommit() == 0) is therefore pinned:
 // while any connection of the pool is pinned the pool hands out pinned
-// connections only, one call at a time and only once statements already
-// running on other connections have ended, so every later call runs inside
-// that transaction until it ends; a pinned connection is never retired or
-// closed for idleness.
+// connections only, one call at a time (and, until the transaction has
+// written, only once statements already running on other connections have
+// ended), so every later call runs inside that transaction until it ends; a
+// pinned connection is never retired or closed for idleness.
 // Without this a COMMIT could land on a connection that never saw the BEGIN,
 // leaving the first connection's writes uncommitted and lost.
 #pragma once

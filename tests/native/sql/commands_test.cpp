@@ -66,7 +66,7 @@ TEST_F(SqlBridge, MissingOrMistypedArgumentsAreRefusedBeforeTheCommandRuns) {
     EXPECT_NE(a.value.get<std::string>().find("invalid args"), std::string::npos) << a.text;
   }
   EXPECT_FALSE(fs::exists(config / "a.db"));
-  EXPECT_FALSE(call(*plugin, "drop", Json::object()).ok);
+  EXPECT_EQ(call(*plugin, "drop", Json::object()).value, Json("Command plugin:sql|drop not found"));
 }
 
 struct SettingCase {
