@@ -28,6 +28,27 @@ std::optional<uint64_t> parse_number(std::string_view s) {
   return v;
 }
 
+// "http://127.0.0.1:<port>" or "http://localhost:<port>", nothing more.
+bool is_loopback_origin(std::string_view origin) {
+  for (std::string_view prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+    if (origin.substr(0, prefix.size()) != prefix) continue;
+    std::string_view port = origin.substr(prefix.size());
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port)
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
+  return false;
+}
+
+bool origin_allowed(const std::optional<std::string>& origin, const ConnectionContext& context) {
+  if (!origin) return true;
+  if (std::find(context.allowed_origins.begin(), context.allowed_origins.end(), *origin) !=
+      context.allowed_origins.end())
+    return true;
+  return context.allow_loopback_origins && is_loopback_origin(*origin);
+}
+
 // Closes the connection on every path out of the handler.
 struct FdCloser {
   int fd;
@@ -114,9 +135,7 @@ bool handle_connection(int fd, const ConnectionContext& context) {
   // foreign Host) and only to the app's pages or to no page at all.
   auto host = req.header("host");
   auto origin = req.header("origin");
-  if (!host || !http_head::is_own_loopback_host(*host, context.port) ||
-      (origin && std::find(context.allowed_origins.begin(), context.allowed_origins.end(), *origin) ==
-                     context.allowed_origins.end()))
+  if (!host || !http_head::is_own_loopback_host(*host, context.port) || !origin_allowed(origin, context))
     return simple(403, "Forbidden", "Forbidden");
 
   auto range_value = req.header("range");

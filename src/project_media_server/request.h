@@ -44,6 +44,7 @@ bool write_simple_response(int fd, int status, std::string_view reason,
 struct ConnectionContext {
   uint16_t port = 0;                         // the listener's own port, for the Host check
   std::vector<std::string> allowed_origins;  // Origin values besides none at all
+  bool allow_loopback_origins = false;       // and http://127.0.0.1:<p> / http://localhost:<p>
 };
 
 // Serves one request on `fd` and closes it. Returns false on a failed read,

@@ -17,6 +17,10 @@ struct Options {
   // Origin values a page may send besides none at all: the app's own
   // origin(s). Requests from any other origin are refused with 403.
   std::vector<std::string> allowed_origins;
+  // Also accept pages of any http loopback origin (http://127.0.0.1:<port>,
+  // http://localhost:<port>). Only for the --serve-test transport, whose page
+  // port is chosen after the media server has started.
+  bool allow_loopback_origins = false;
   // A connection that sends nothing (or stops reading) for this long is
   // closed, so idle sockets do not keep threads forever.
   int read_timeout_ms = 30'000;

@@ -261,6 +261,34 @@ TEST(MediaServerLifecycle, IdleConnectionsTimeOutAndAFailedThreadDropsOnlyItsCon
   fs::remove_all(d);
 }
 
+TEST(MediaServerLifecycle, LoopbackPageOriginsOnlyWhenAskedFor) {
+  fs::path d = make_temp_dir("qz-media-origin");
+  write_file(d / "p" / "project.db", "");
+  write_file(d / "p" / "files" / "a.png", "png!");
+  std::string t = "/pixi-asset.png?path=" + encode_component((d / "p" / "files" / "a.png").string());
+  for (bool loopback : {false, true}) {
+    Options o;
+    o.allow_loopback_origins = loopback;
+    auto state = ProjectMediaServerState::start(o);
+    uint16_t port = port_of(*state.origin());
+    struct Case {
+      const char* origin;
+      bool ok;
+    };
+    for (auto c : {Case{"http://127.0.0.1:4000", loopback}, Case{"http://localhost:65535", loopback},
+                   Case{"http://127.0.0.1:4000/", false}, Case{"http://127.0.0.1:", false},
+                   Case{"http://127.0.0.1:4000.evil.example", false}, Case{"https://127.0.0.1:4000", false},
+                   Case{"http://127.0.0.1.evil.example:4000", false}}) {
+      SCOPED_TRACE(std::string(c.origin) + (loopback ? " (loopback allowed)" : ""));
+      Response r = split_response(http_exchange(port, "GET " + t + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                          std::to_string(port) + "\r\nOrigin: " + c.origin +
+                                                          "\r\n\r\n"));
+      EXPECT_EQ(r.status_line, c.ok ? "HTTP/1.1 200 OK" : "HTTP/1.1 403 Forbidden");
+    }
+  }
+  fs::remove_all(d);
+}
+
 TEST(MediaServerLifecycle, BindFailureLeavesNoOrigin) {
   Options o;
   o.force_bind_failure = true;
