@@ -121,6 +121,48 @@ export function removeTreeNode({ nodes, nodeId }) {
   return removed;
 }
 
+/**
+ * Removes, in one pass, every node whose id is in `ids` (with its subtree;
+ * a node below a removed one goes with it) and returns the removed nodes.
+ * Linear in the tree, however many ids are given.
+ * @param {{nodes: any[], ids: Set<string>}} args
+ * @returns {object[]}
+ */
+export function removeTreeNodes({ nodes, ids }) {
+  const removed = [];
+  if (!Array.isArray(nodes) || ids.size === 0) return removed;
+  const stack = [nodes];
+  while (stack.length > 0) {
+    const list = stack.pop();
+    let write = 0;
+    for (let read = 0; read < list.length; read += 1) {
+      const node = list[read];
+      if (isPlainObject(node) && ids.has(node.id)) {
+        removed.push(node);
+        continue;
+      }
+      list[write] = node;
+      write += 1;
+      if (isPlainObject(node) && Array.isArray(node.children) && node.children.length > 0) stack.push(node.children);
+    }
+    list.length = write;
+  }
+  return removed;
+}
+
+/**
+ * Map from id to the first node with that id (pre-order), built in one walk.
+ * @returns {Map<string, object>}
+ */
+export function indexTreeNodes({ nodes }) {
+  const index = new Map();
+  walk(nodes, (node) => {
+    if (!index.has(node.id)) index.set(node.id, node);
+    return false;
+  });
+  return index;
+}
+
 /** Calls `visit(node)` on every node in pre-order. */
 export function visitTreeNodes({ nodes, visit }) {
   walk(nodes, (node) => {

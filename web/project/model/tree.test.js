@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { collectTreeNodeIds, findTreeNode, findTreeParentId, findTreeParentIdOrNull, getTreeSiblings, insertTreeNode, removeTreeNode, resolveInsertIndex, validatePlacement } from './tree.js';
+import { collectTreeNodeIds, findTreeNode, findTreeParentId, findTreeParentIdOrNull, getTreeSiblings, indexTreeNodes, insertTreeNode, removeTreeNode, removeTreeNodes, resolveInsertIndex, validatePlacement } from './tree.js';
 import { createPayloadValidationError } from './validation.js';
 
 const ids = (list) => list.map((n) => n.id);
@@ -59,6 +59,32 @@ test('remove then insert keeps every id exactly once (property)', () => {
     while (stack.length) { const n = stack.pop(); all.push(n.id); stack.push(...(n.children ?? [])); }
     assert.deepEqual(all.sort(), [...list].sort());
     assert.equal(findTreeParentIdOrNull({ nodes: t, nodeId: moved }), parentId);
+  }));
+});
+
+test('removing many nodes in one pass equals removing them one by one (property)', () => {
+  // Random trees over unique ids: each id is placed under a random earlier node or at top level.
+  const arb = fc.array(fc.tuple(fc.nat(), fc.boolean()), { minLength: 1, maxLength: 30 });
+  fc.assert(fc.property(arb, fc.array(fc.nat(40), { maxLength: 8 }), (shape, picks) => {
+    const build = () => {
+      const tree = [];
+      const nodes = [];
+      shape.forEach(([parent, top], i) => {
+        const node = { id: i === 3 ? '__proto__' : `n${i}`, children: [] };
+        if (top || nodes.length === 0) tree.push(node);
+        else nodes[parent % nodes.length].children.push(node);
+        nodes.push(node);
+      });
+      return { tree, ids: nodes.map((n) => n.id) };
+    };
+    const one = build();
+    const many = build();
+    const chosen = picks.map((p) => one.ids[p % one.ids.length]);
+    for (const id of chosen) removeTreeNode({ nodes: one.tree, nodeId: id });
+    removeTreeNodes({ nodes: many.tree, ids: new Set(chosen) });
+    assert.deepEqual(many.tree, one.tree);
+    const index = indexTreeNodes({ nodes: many.tree });
+    for (const [id, node] of index) assert.equal(findTreeNode({ nodes: many.tree, nodeId: id }), node);
   }));
 });
 

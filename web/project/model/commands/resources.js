@@ -10,7 +10,7 @@
 
 import { deepCopy, defineOwn, isPlainObject } from '../copy.js';
 import { CHARACTER_SPRITES_SCOPE_PREFIX } from '../document.js';
-import { collectTreeNodeIds, findTreeNode } from '../tree.js';
+import { collectTreeNodeIds, indexTreeNodes } from '../tree.js';
 import { createPreconditionValidationError, failWith } from '../validation.js';
 import { validateTypedValue } from '../validators/blocks.js';
 import { nonFolderItem } from '../validators/elementReferences.js';
@@ -198,8 +198,9 @@ function firstFileUsers(state, wanted) {
 function fileDeleteState({ state, payload, collection }) {
   const order = [];
   const seen = new Set();
+  const nodes = indexTreeNodes({ nodes: collection.tree });
   for (const id of payload.fileIds) {
-    const node = findTreeNode({ nodes: collection.tree, nodeId: id });
+    const node = nodes.get(id);
     for (const fileId of node === undefined ? [id] : collectTreeNodeIds({ node })) {
       if (!seen.has(fileId)) {
         seen.add(fileId);

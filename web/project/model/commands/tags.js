@@ -5,7 +5,7 @@
 
 import { defineOwn, isNonEmptyString, isPlainObject } from '../copy.js';
 import { CHARACTER_SPRITES_SCOPE_PREFIX, TAG_SCOPE_KEYS } from '../document.js';
-import { removeTreeNode } from '../tree.js';
+import { removeTreeNodes } from '../tree.js';
 import { createPayloadValidationError, failAt, preconditionError } from '../validation.js';
 import { isNonBlankString, validateAllowedKeys, validateIdList } from '../validators/blocks.js';
 import { isHexColor } from '../validators/items.js';
@@ -134,10 +134,8 @@ const tagDelete = {
   reduce({ state, payload }) {
     const scope = state.tags[payload.scopeKey];
     const gone = new Set(payload.tagIds);
-    for (const tagId of payload.tagIds) {
-      removeTreeNode({ nodes: scope.tree, nodeId: tagId });
-      delete scope.items[tagId];
-    }
+    removeTreeNodes({ nodes: scope.tree, ids: gone });
+    for (const tagId of payload.tagIds) delete scope.items[tagId];
     if (TAG_SCOPES.has(payload.scopeKey)) {
       const collection = state[payload.scopeKey];
       const items = isPlainObject(collection) && isPlainObject(collection.items) ? collection.items : {};

@@ -9,7 +9,7 @@
 
 import { defineOwn, isNonEmptyString, isPlainObject } from '../copy.js';
 import {
-  collectTreeNodeIds, findTreeNode, findTreeParentIdOrNull, insertTreeNode, removeTreeNode, validatePlacement,
+  collectTreeNodeIds, findTreeNode, findTreeParentIdOrNull, insertTreeNode, removeTreeNode, removeTreeNodes, validatePlacement,
 } from '../tree.js';
 import {
   createPayloadValidationError, failAt, invariantError, preconditionError,
@@ -188,10 +188,11 @@ function deleteDefinition(spec) {
       const collection = spec.locate(state, payload);
       const deletedIds = [];
       const deletedItems = new Map();
-      for (const id of payload[F]) {
-        if (deletedItems.has(id)) continue;
-        const node = removeTreeNode({ nodes: collection.tree, nodeId: id });
-        const ids = node === undefined ? [id] : collectTreeNodeIds({ node });
+      const listed = new Set(payload[F]);
+      const removed = removeTreeNodes({ nodes: collection.tree, ids: listed });
+      // Listed ids missing from the tree go alone.
+      const groups = [...removed.map((node) => collectTreeNodeIds({ node })), [...listed]];
+      for (const ids of groups) {
         for (const gone of ids) {
           if (typeof gone !== 'string' || deletedItems.has(gone) || !hasOwn(collection.items, gone)) continue;
           deletedItems.set(gone, collection.items[gone]);

@@ -16,11 +16,14 @@ const COLLECTION_KEYS = ['items', 'tree'];
 const NODE_KEYS = new Set(['id', 'children']);
 const CONTAINERS = new Set(CONTAINER_ELEMENT_TYPES);
 
-// Path of a node from the indices that lead to its list.
-function nodePath(treePath, chain, index) {
+// Path of a node: frames link to their parent frame, so the path is built
+// only on failure and a deep tree costs nothing extra while it is valid.
+function nodePath(treePath, frame, index) {
+  const indices = [index];
+  for (let f = frame; f.parent !== null; f = f.parent) indices.push(f.parentIndex);
   let p = treePath;
-  for (const i of chain) p += `[${i}].children`;
-  return `${p}[${index}]`;
+  for (let i = indices.length - 1; i > 0; i -= 1) p += `[${indices[i]}].children`;
+  return `${p}[${indices[0]}]`;
 }
 
 function nestingFailure(spec, node, item, path, errorFactory) {
@@ -62,35 +65,34 @@ export function validateCollection({ value, path: C, spec, errorFactory }) {
   if (!Array.isArray(tree)) return failAt(errorFactory, `${T}`, ' must be an array');
   const seen = new Set();
   let firstNesting;
-  // Frames: [list, nextIndex, chain of indices to reach list]
-  const stack = [[tree, 0, []]];
+  const stack = [{ list: tree, next: 0, parent: null, parentIndex: -1 }];
   while (stack.length > 0) {
     const frame = stack[stack.length - 1];
-    const list = frame[0];
-    const index = frame[1];
+    const list = frame.list;
+    const index = frame.next;
     if (index >= list.length) {
       stack.pop();
       continue;
     }
-    frame[1] = index + 1;
+    frame.next = index + 1;
     const node = list[index];
-    if (!isPlainObject(node)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}`, ' must be an object');
+    if (!isPlainObject(node)) return failAt(errorFactory, `${nodePath(T, frame, index)}`, ' must be an object');
     for (const k in node) {
-      if (hasOwn(node, k) && !NODE_KEYS.has(k)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.${k}`, ' is not allowed');
+      if (hasOwn(node, k) && !NODE_KEYS.has(k)) return failAt(errorFactory, `${nodePath(T, frame, index)}.${k}`, ' is not allowed');
     }
     const id = node.id;
-    if (!isNonEmptyString(id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' must be a non-empty string');
-    if (!hasOwn(items, id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' must reference an existing item');
-    if (seen.has(id)) return failAt(errorFactory, `${nodePath(T, frame[2], index)}.id`, ' is duplicated in tree');
+    if (!isNonEmptyString(id)) return failAt(errorFactory, `${nodePath(T, frame, index)}.id`, ' must be a non-empty string');
+    if (!hasOwn(items, id)) return failAt(errorFactory, `${nodePath(T, frame, index)}.id`, ' must reference an existing item');
+    if (seen.has(id)) return failAt(errorFactory, `${nodePath(T, frame, index)}.id`, ' is duplicated in tree');
     seen.add(id);
     const children = node.children;
     if (children !== undefined && !Array.isArray(children)) {
-      return failAt(errorFactory, `${nodePath(T, frame[2], index)}.children`, ' must be an array when provided');
+      return failAt(errorFactory, `${nodePath(T, frame, index)}.children`, ' must be an array when provided');
     }
     if (firstNesting === undefined && nestingFailure(spec, node, items[id], '', errorFactory) !== undefined) {
-      firstNesting = { path: nodePath(T, frame[2], index), node, item: items[id] };
+      firstNesting = { path: nodePath(T, frame, index), node, item: items[id] };
     }
-    if (children !== undefined && children.length > 0) stack.push([children, 0, [...frame[2], index]]);
+    if (children !== undefined && children.length > 0) stack.push({ list: children, next: 0, parent: frame, parentIndex: index });
   }
   if (firstNesting !== undefined) {
     return nestingFailure(spec, firstNesting.node, firstNesting.item, firstNesting.path, errorFactory);

@@ -165,6 +165,22 @@ test('hostile nesting is reported, not a crash', () => {
   const result = validateRepositoryState({ state: doc });
   assert.equal(result.error.kind, 'state');
   assert.match(result.error.message, /id must reference an existing item$/);
+  // A valid but very deep folder chain is checked in linear time.
+  const folders = richDocument();
+  let list = folders.images.tree;
+  for (let i = 0; i < 20000; i += 1) {
+    const id = `dir${i}`;
+    folders.images.items[id] = { id, type: 'folder', name: id };
+    const node = { id, children: [] };
+    list.push(node);
+    list = node.children;
+  }
+  list.push({ id: 'dir0' });
+  const deepResult = validateRepositoryState({ state: folders });
+  assert.equal(deepResult.error.message.endsWith('.children[0].id is duplicated in tree'), true);
+  assert.equal(deepResult.error.path.split('.children').length, 20001);
+  list.pop();
+  assert.equal(validateRepositoryState({ state: folders }).valid, true);
   const actions = richDocument();
   let deep = {};
   const root = deep;
