@@ -1,8 +1,11 @@
 // Builds the front end into a site folder whose paths become the keys of the
-// host's built-in file table. Incremental work stays in esbuild, so a rebuild
-// after touching one file takes well under a second.
+// host's built-in file table: the page shell for every route folder, the
+// editor script, the UI library's files, the player script and the default
+// project template. Incremental work stays in esbuild and files are only
+// rewritten when their bytes change, so a rebuild after touching one JS file
+// takes about a second and the host re-embeds only that file.
 import * as esbuild from 'esbuild';
-import { mkdir, writeFile, cp, rm } from 'node:fs/promises';
+import { mkdir, writeFile, readFile, rm, readdir, stat } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,17 +16,91 @@ const args = process.argv.slice(2);
 const outArg = args.indexOf('--out');
 const out = path.resolve(root, outArg >= 0 ? args[outArg + 1] : 'build/site');
 
-/** Entry points: site path (without .js) -> source module. */
+export const UI_LIBRARY = '/public/@tesselune/ui@1.7.6/dist/tesselune-iife-ui.min.js';
+export const CACHE_BUST = '?v=20260224-collab-debug-v2';
+
+/** Route folders that each get the page shell as their "index.html". */
+export const ROUTE_FOLDERS = [
+  'authenticate', 'projects', 'project', 'project/scenes', 'project/scene-editor', 'project/cgs',
+  'project/releases', 'project/releases/versions', 'project/settings/general', 'project/settings/user',
+  'project/settings/about', 'project/resources',
+  ...['animations', 'audio', 'character-sprites', 'characters', 'colors', 'component-editor', 'fonts', 'images',
+    'layout-editor', 'layouts', 'sounds', 'transforms', 'tweens', 'typography', 'variables', 'videos']
+    .map((n) => `project/resources/${n}`),
+];
+
+/** Bundled entry points: site path (without .js) -> source module. */
 const entries = {
   'public/main': 'web/app/main.js',
+  'bundle/main': 'player/main.js',
 };
+
+/**
+ * Files copied as they are: site path -> source. A missing source that a page
+ * shell loads gets an empty stand-in, so the shell never pulls the root
+ * shell in place of a script.
+ */
+const copies = {
+  'public/theme.css': 'web/ui/theme.css',
+  'public/tsln-icons.js': 'web/ui/dist/tsln-icons.js',
+  [UI_LIBRARY.slice(1)]: 'web/ui/dist/tesselune-iife-ui.min.js',
+  'public/project_logo_placeholder.png': 'web/app/assets/project_logo_placeholder.png',
+};
+
+/** @param {{ root: boolean }} o */
+export function pageShell({ root: isRoot }) {
+  const q = isRoot ? CACHE_BUST : '';
+  return `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="UTF-8">
+<meta name="viewport" content="width=device-width, initial-scale=1.0">
+<title>Quillmere Ziroruv</title>
+<link rel="stylesheet" href="/public/theme.css">
+<script src="/public/tsln-icons.js"></script>
+<script src="${UI_LIBRARY}${q}"></script>
+<script type="module" src="/public/main.js${q}"></script>
+</head>
+<body class="dark"><qmw-app></qmw-app><tsln-global-ui></tsln-global-ui></body>
+</html>
+`;
+}
+
+async function writeIfChanged(file, data) {
+  const bytes = typeof data === 'string' ? Buffer.from(data) : data;
+  try {
+    const old = await readFile(file);
+    if (old.equals(bytes)) return;
+  } catch { /* new file */ }
+  await mkdir(path.dirname(file), { recursive: true });
+  await writeFile(file, bytes);
+}
+
+/** Mirrors `from` into `to` (files passing `keep`), removing what `from` no longer has. */
+async function copyTree(from, to, keep) {
+  const wanted = new Set();
+  for (const name of await readdir(from)) {
+    const src = path.join(from, name);
+    const dst = path.join(to, name);
+    if ((await stat(src)).isDirectory()) {
+      wanted.add(name);
+      await copyTree(src, dst, keep);
+    } else if (keep(src)) {
+      wanted.add(name);
+      await writeIfChanged(dst, await readFile(src));
+    }
+  }
+  let present = [];
+  try { present = await readdir(to); } catch { /* nothing copied */ }
+  for (const name of present) if (!wanted.has(name)) await rm(path.join(to, name), { recursive: true, force: true });
+}
 
 async function main() {
   await mkdir(out, { recursive: true });
   const entryPoints = Object.entries(entries)
     .filter(([, src]) => existsSync(path.join(root, src)))
     .map(([o, src]) => ({ out: o, in: path.join(root, src) }));
-  await esbuild.build({
+  const result = await esbuild.build({
     entryPoints,
     outdir: out,
     bundle: true,
@@ -34,34 +111,28 @@ async function main() {
     logLevel: 'warning',
     absWorkingDir: root,
     plugins: [viewYamlPlugin()],
+    write: false,
   });
-  await writeFile(path.join(out, 'index.html'), pageShell());
+  for (const f of result.outputFiles) await writeIfChanged(f.path, f.contents);
+
+  await writeIfChanged(path.join(out, 'index.html'), pageShell({ root: true }));
+  for (const folder of ROUTE_FOLDERS) await writeIfChanged(path.join(out, folder, 'index.html'), pageShell({ root: false }));
+
+  for (const [site, src] of Object.entries(copies)) {
+    const from = path.join(root, src);
+    await writeIfChanged(path.join(out, site), existsSync(from) ? await readFile(from) : '');
+  }
+
   const template = path.join(root, 'templates/default');
   if (existsSync(path.join(template, 'repository.json'))) {
-    await rm(path.join(out, 'templates/default'), { recursive: true, force: true });
     // Only the template's data ships; its generator and tests stay in the source tree.
-    await cp(template, path.join(out, 'templates/default'), {
-      recursive: true,
-      filter: (src) => !/\.(m?js)$/.test(src),
-    });
+    await copyTree(template, path.join(out, 'templates/default'), (src) => !/\.(m?js)$/.test(src));
   }
 }
 
-function pageShell() {
-  return `<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="UTF-8">
-<meta name="viewport" content="width=device-width, initial-scale=1.0">
-<title>Quillmere Ziroruv</title>
-<script type="module" src="/public/main.js"></script>
-</head>
-<body class="dark"><qmw-app></qmw-app><tsln-global-ui></tsln-global-ui></body>
-</html>
-`;
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  main().catch((err) => {
+    console.error(err);
+    process.exit(1);
+  });
 }
-
-main().catch((err) => {
-  console.error(err);
-  process.exit(1);
-});

@@ -1,0 +1,189 @@
+// JSON lines on stdin/stdout for tests and scripts:
+//   in   {"id", "cmd", "args"[, "body" (base64), "headers", "window", "origin"]}
+//   out  {"id", "ok": true, "value"} | {"id", "ok": false, "error"}
+//        {"channel": <id>, "message"}   (messages a command sends while it runs)
+// Commands run on the main thread (the reader); asynchronous ones answer from
+// their own threads, so output is serialised by a mutex. At end of input the
+// host waits for outstanding answers, runs its exit hooks and ends with 0.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+
+#include "hostkit/app.h"
+#include "hostkit/base64.h"
+
+namespace hostkit {
+namespace {
+
+class StdioTransport : public Transport {
+ public:
+  explicit StdioTransport(App& app) : app_(app) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wake_r_ = fds[0];
+      wake_w_ = fds[1];
+    }
+  }
+  ~StdioTransport() override {
+    if (wake_r_ >= 0) ::close(wake_r_);
+    if (wake_w_ >= 0) ::close(wake_w_);
+  }
+
+  void send_channel(const std::string&, std::uint32_t channel, const Json& message) override {
+    nlohmann::ordered_json out;
+    out["channel"] = channel;
+    out["message"] = message;
+    write_line(out);
+  }
+  void post_main(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mu_);
+      posted_.push_back(std::move(fn));
+    }
+    wake();
+  }
+  void quit(int code) override {
+    {
+      std::lock_guard lock(mu_);
+      quitting_ = true;
+      code_ = code;
+    }
+    wake();
+  }
+
+  int loop() override {
+    app_.bridge().add_own_origin(kAppOrigin);
+    std::string buf;
+    bool eof = false;
+    for (;;) {
+      run_posted();
+      {
+        std::unique_lock lock(mu_);
+        if (quitting_) return code_;
+        if (eof) {
+          if (pending_ == 0) return 0;
+        }
+      }
+      pollfd fds[2] = {{eof ? -1 : 0, POLLIN, 0}, {wake_r_, POLLIN, 0}};
+      int n = ::poll(fds, 2, -1);
+      if (n < 0 && errno != EINTR) return 1;
+      if (fds[1].revents & POLLIN) {
+        char tmp[64];
+        while (::read(wake_r_, tmp, sizeof tmp) == sizeof tmp) {
+        }
+      }
+      if (!eof && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char chunk[65536];
+        ssize_t r = ::read(0, chunk, sizeof chunk);
+        if (r <= 0) {
+          eof = true;
+          if (!buf.empty()) handle_line(buf);
+          buf.clear();
+        } else {
+          buf.append(chunk, static_cast<size_t>(r));
+          size_t start = 0, nl;
+          while ((nl = buf.find('\n', start)) != std::string::npos) {
+            handle_line(buf.substr(start, nl - start));
+            start = nl + 1;
+          }
+          buf.erase(0, start);
+        }
+      }
+    }
+  }
+
+ private:
+  void wake() {
+    char c = 1;
+    if (wake_w_ >= 0) [[maybe_unused]] auto r = ::write(wake_w_, &c, 1);
+  }
+  void run_posted() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard lock(mu_);
+        if (posted_.empty()) return;
+        fn = std::move(posted_.front());
+        posted_.pop_front();
+      }
+      fn();
+    }
+  }
+  template <typename J>
+  void write_line(const J& j) {
+    std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    s.push_back('\n');
+    std::lock_guard lock(out_mu_);
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+  }
+  void handle_line(const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    Json msg = Json::parse(line, nullptr, false);
+    Json id = msg.is_object() && msg.contains("id") ? msg["id"] : Json();
+    if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+      write_line(Json{{"id", id}, {"ok", false}, {"error", "invalid request line: expected {\"id\",\"cmd\",\"args\"}"}});
+      return;
+    }
+    Invocation inv;
+    inv.command = msg["cmd"].get<std::string>();
+    inv.args = msg.contains("args") ? msg["args"] : Json::object();
+    inv.origin = kAppOrigin;
+    if (msg.contains("window") && msg["window"].is_string()) inv.window = msg["window"].get<std::string>();
+    if (msg.contains("origin") && msg["origin"].is_string()) inv.origin = msg["origin"].get<std::string>();
+    if (msg.contains("headers") && msg["headers"].is_object())
+      for (auto& [k, v] : msg["headers"].items())
+        if (v.is_string()) {
+          std::string key = k;
+          for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          inv.headers[key] = v.get<std::string>();
+        }
+    if (msg.contains("body")) {
+      auto bytes = msg["body"].is_string() ? base64_decode(msg["body"].get<std::string>()) : std::nullopt;
+      if (!bytes) {
+        write_line(Json{{"id", id}, {"ok", false}, {"error", "invalid request line: body must be base64"}});
+        return;
+      }
+      inv.body = std::move(*bytes);
+    }
+    {
+      std::lock_guard lock(mu_);
+      ++pending_;
+    }
+    app_.bridge().dispatch(std::move(inv), [this, id](Reply r) {
+      nlohmann::ordered_json out;
+      out["id"] = id;
+      out["ok"] = r.ok;
+      out[r.ok ? "value" : "error"] = std::move(r.value);
+      write_line(out);
+      {
+        std::lock_guard lock(mu_);
+        --pending_;
+      }
+      wake();
+    });
+  }
+
+  App& app_;
+  int wake_r_ = -1, wake_w_ = -1;
+  std::mutex mu_, out_mu_;
+  std::deque<std::function<void()>> posted_;
+  bool quitting_ = false;
+  int code_ = 0;
+  long pending_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Transport>> make_stdio_transport(App& app) {
+  return std::unique_ptr<Transport>(std::make_unique<StdioTransport>(app));
+}
+
+}  // namespace hostkit

@@ -1,0 +1,341 @@
+// The real window: one GTK3 window with a WebKitGTK web view showing the
+// built-in front end from our own secure, CORS-enabled scheme
+// ("quillmere://localhost/"), the ipc scheme that carries commands
+// (POST ipc://localhost/<command>), the application's own schemes, and
+// navigation kept on our origin with no new windows. With --automation the
+// web context lets WebKitWebDriver drive this same view.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <memory>
+
+#include "hostkit/app.h"
+#include "hostkit/page_scripts.h"
+
+namespace hostkit {
+namespace {
+
+std::string origin_of(const std::string& uri) {
+  auto scheme_end = uri.find("://");
+  if (scheme_end == std::string::npos) return {};
+  auto path = uri.find_first_of("/?#", scheme_end + 3);
+  return uri.substr(0, path);
+}
+
+GInputStream* stream_of(std::vector<unsigned char> bytes, gint64& length) {
+  length = static_cast<gint64>(bytes.size());
+  auto* copy = static_cast<unsigned char*>(g_malloc(bytes.size() ? bytes.size() : 1));
+  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  return g_memory_input_stream_new_from_bytes(g_bytes_new_take(copy, bytes.size()));
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const std::vector<std::pair<std::string, std::string>>& headers,
+            std::vector<unsigned char> body) {
+  gint64 length = 0;
+  GInputStream* stream = stream_of(std::move(body), length);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [k, v] : headers) {
+    if (g_ascii_strcasecmp(k.c_str(), "Content-Type") == 0) webkit_uri_scheme_response_set_content_type(response, v.c_str());
+    soup_message_headers_append(h, k.c_str(), v.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, h);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+std::vector<unsigned char> read_body(WebKitURISchemeRequest* request) {
+  std::vector<unsigned char> out;
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+  if (!in) return out;
+  unsigned char chunk[65536];
+  for (;;) {
+    gssize n = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  g_object_unref(in);
+  return out;
+}
+
+std::map<std::string, std::string> headers_of(WebKitURISchemeRequest* request) {
+  std::map<std::string, std::string> out;
+  SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request);
+  if (!h) return out;
+  SoupMessageHeadersIter it;
+  soup_message_headers_iter_init(&it, h);
+  const char *name, *value;
+  while (soup_message_headers_iter_next(&it, &name, &value)) {
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
+    out[key] = value;
+  }
+  return out;
+}
+
+class WindowTransport : public Transport {
+ public:
+  explicit WindowTransport(App& app) : app_(app) {}
+  ~WindowTransport() override = default;
+
+  Result<void> start() {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (no display?)");
+    if (app_.context().windows.empty()) return fail("the configuration has no window");
+    const WindowConfig& wc = app_.context().windows.front();
+    label_ = wc.label;
+    app_.bridge().add_own_origin(kAppOrigin);
+
+    context_ = webkit_web_context_new();
+    WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
+    auto add_scheme = [&](const char* name, WebKitURISchemeRequestCallback cb) {
+      webkit_web_context_register_uri_scheme(context_, name, cb, this, nullptr);
+      webkit_security_manager_register_uri_scheme_as_secure(sec, name);
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, name);
+    };
+    add_scheme(kAppScheme, &WindowTransport::on_app_scheme);
+    add_scheme("ipc", &WindowTransport::on_ipc_scheme);
+    for (const auto& [name, handler] : app_.uri_schemes()) {
+      scheme_names_.push_back(name);
+      add_scheme(scheme_names_.back().c_str(), &WindowTransport::on_custom_scheme);
+    }
+    if (app_.options().automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(&WindowTransport::on_automation_started), this);
+    }
+
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    scripts_ = injected_scripts(app_, "ipc", "");
+    for (const auto& s : scripts_) {
+      WebKitUserScript* us = webkit_user_script_new(s.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(ucm, us);
+      webkit_user_script_unref(us);
+    }
+    policy_ = policy_with_hashes(app_.context().content_security_policy, scripts_);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
+                                         "is-controlled-by-automation", app_.options().automation ? TRUE : FALSE,
+                                         nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WindowTransport::on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&WindowTransport::on_create), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), wc.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(wc.width), static_cast<int>(wc.height));
+    gtk_window_set_resizable(GTK_WINDOW(window_), wc.resizable);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&WindowTransport::on_delete), this);
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+
+    std::string url = std::string(kAppOrigin) + "/" + (wc.url.empty() ? "index.html" : wc.url);
+    webkit_web_view_load_uri(view_, url.c_str());
+    return {};
+  }
+
+  void send_channel(const std::string& window, std::uint32_t channel, const Json& message) override {
+    if (window != label_) return;
+    std::string js = "window.__QUILLMERE_CHANNELS__&&window.__QUILLMERE_CHANNELS__.deliver(" +
+                     std::to_string(channel) + "," + message.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                     ")";
+    post_main([this, js] {
+      if (view_) webkit_web_view_evaluate_javascript(view_, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+  void post_main(std::function<void()> fn) override {
+    using Fn = std::function<void()>;
+    auto heap = std::make_unique<Fn>(std::move(fn));  // owned by the idle source from here on
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          (*static_cast<Fn*>(p))();
+          return G_SOURCE_REMOVE;
+        },
+        heap.release(), [](gpointer p) { std::unique_ptr<Fn>(static_cast<Fn*>(p)); });
+  }
+
+  void quit(int code) override {
+    post_main([this, code] {
+      code_ = code;
+      if (running_) {
+        running_ = false;
+        gtk_main_quit();
+      }
+    });
+  }
+
+  int loop() override {
+    running_ = true;
+    gtk_main();
+    running_ = false;
+    if (window_) gtk_widget_destroy(window_);
+    window_ = nullptr;
+    view_ = nullptr;
+    return code_;
+  }
+
+  Result<Json> window_query(const std::string& window, const std::string& what) override {
+    if (window != label_ || !window_) return fail("window not found");
+    if (what == "title") return Json(gtk_window_get_title(GTK_WINDOW(window_)));
+    if (what == "inner_size") {
+      GtkAllocation a;
+      gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
+      int scale = gtk_widget_get_scale_factor(window_);
+      return Json{{"width", a.width * scale}, {"height", a.height * scale}};
+    }
+    if (what == "scale_factor") return Json(gtk_widget_get_scale_factor(window_));
+    if (what == "close") {
+      gtk_window_close(GTK_WINDOW(window_));
+      return Json();
+    }
+    return fail(kNotSupported);
+  }
+
+  WebKitWebView* view() { return view_; }
+
+ private:
+  static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<WindowTransport*>(self_ptr);
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    std::string prefix = std::string(kAppOrigin) + "/";
+    if (uri.rfind(prefix, 0) != 0) {
+      std::string msg = "not found";
+      return finish(request, 404, {{"Content-Type", "text/plain"}}, {msg.begin(), msg.end()});
+    }
+    auto file = self->app_.context().files.load(uri.substr(prefix.size() - 1));
+    if (!file) {
+      std::string msg = "not found";
+      return finish(request, 404, {{"Content-Type", "text/plain"}}, {msg.begin(), msg.end()});
+    }
+    std::vector<std::pair<std::string, std::string>> headers{{"Content-Type", file->mime},
+                                                             {"Cache-Control", "no-store"}};
+    if (file->is_html()) headers.emplace_back("Content-Security-Policy", self->policy_);
+    finish(request, 200, headers, std::move(file->bytes));
+  }
+
+  static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<WindowTransport*>(self_ptr);
+    std::string method = webkit_uri_scheme_request_get_http_method(request);
+    auto headers = headers_of(request);
+    WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+    std::string origin = headers.count("origin") ? headers["origin"] : std::string();
+    if ((origin.empty() || origin == "null") && from) origin = origin_of(webkit_web_view_get_uri(from) ? webkit_web_view_get_uri(from) : "");
+    std::vector<std::pair<std::string, std::string>> cors{
+        {"Access-Control-Allow-Origin", self->app_.bridge().is_own_origin(origin) ? origin : kAppOrigin},
+        {"Access-Control-Allow-Methods", "POST, OPTIONS"},
+        {"Access-Control-Allow-Headers", "*"},
+        {"Access-Control-Expose-Headers", "*"},
+        {"Cache-Control", "no-store"}};
+    if (method == "OPTIONS") return finish(request, 204, cors, {});
+
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string prefix = "ipc://localhost/";
+    Invocation inv;
+    inv.command = uri.rfind(prefix, 0) == 0 ? request_path_of(uri.substr(prefix.size())) : std::string();
+    inv.window = from == self->view_ ? self->label_ : std::string("unknown");
+    inv.origin = origin;
+    inv.headers = headers;
+    std::vector<unsigned char> body = read_body(request);
+    std::string type = headers.count("content-type") ? headers["content-type"] : std::string();
+    if (type.rfind("application/octet-stream", 0) == 0) {
+      inv.body = std::move(body);
+    } else if (!body.empty()) {
+      inv.args = Json::parse(body.begin(), body.end(), nullptr, false);
+      if (inv.args.is_discarded()) {
+        std::string msg = Json("invalid args: the body is not JSON").dump();
+        cors.emplace_back("Content-Type", "application/json");
+        return finish(request, 400, cors, {msg.begin(), msg.end()});
+      }
+    }
+    g_object_ref(request);
+    self->app_.bridge().dispatch(std::move(inv), [self, request, cors](Reply r) mutable {
+      std::string body = r.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      cors.emplace_back("Content-Type", "application/json");
+      self->post_main([request, cors, ok = r.ok, body = std::move(body)] {
+        finish(request, ok ? 200 : 400, cors, {body.begin(), body.end()});
+        g_object_unref(request);
+      });
+    });
+  }
+
+  static void on_custom_scheme(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<WindowTransport*>(self_ptr);
+    const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+    auto it = self->app_.uri_schemes().find(scheme ? scheme : "");
+    if (it == self->app_.uri_schemes().end()) return finish(request, 404, {}, {});
+    SchemeRequest req;
+    req.method = webkit_uri_scheme_request_get_http_method(request);
+    req.uri = webkit_uri_scheme_request_get_uri(request);
+    for (auto& [k, v] : headers_of(request)) req.headers.emplace_back(k, v);
+    req.body = read_body(request);
+    req.webview = webkit_uri_scheme_request_get_web_view(request) == self->view_ ? self->label_ : "unknown";
+    SchemeResponse res = it->second(req);
+    finish(request, res.status, res.headers, std::move(res.body));
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+    std::string u = uri ? uri : "";
+    if (u.rfind(std::string(kAppOrigin) + "/", 0) == 0 || u == "about:blank") return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<WindowTransport*>(self_ptr);
+    self->quit(0);
+    return TRUE;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+    auto* self = static_cast<WindowTransport*>(self_ptr);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->app_.context().product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&WindowTransport::on_automation_create_view), self);
+  }
+
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self_ptr) {
+    // The session drives the one main view; it is created controlled-by-automation.
+    return static_cast<WindowTransport*>(self_ptr)->view_;
+  }
+
+  App& app_;
+  std::string label_;
+  std::string policy_;
+  std::vector<std::string> scripts_;
+  std::list<std::string> scheme_names_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  bool running_ = false;
+  int code_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Transport>> make_window_transport(App& app) {
+  auto t = std::make_unique<WindowTransport>(app);
+  if (auto r = t->start(); !r) return fail(r.error());
+  return std::unique_ptr<Transport>(std::move(t));
+}
+
+}  // namespace hostkit

@@ -1,0 +1,106 @@
+// The real window under a private Xvfb display, driven by WebKitWebDriver
+// (selenium-webdriver as the client). The driver starts `quillmere
+// --automation` itself; the host hands its main web view to the session.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import { Builder } from 'selenium-webdriver';
+import { executable, tempDir } from './host.js';
+
+/** Starts Xvfb on a free display (it reports the number through -displayfd). */
+export function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    child.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, child, close: () => stop(child) });
+    });
+    child.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+}
+
+function stop(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    child.once('exit', () => resolve());
+    child.kill('SIGTERM');
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, child) {
+  for (let i = 0; i < 400; i++) {
+    if (child.exitCode !== null) throw new Error('WebKitWebDriver exited');
+    try {
+      const r = await fetch(`${url}/status`);
+      if (r.ok) return;
+    } catch { /* not listening yet */ }
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/**
+ * Opens the real window. Returns the selenium driver and a close() that ends
+ * the session, the driver and the display.
+ * @param {{ args?: string[] }} [o]  extra host arguments
+ */
+export async function openWindow(o = {}) {
+  const xvfb = await startXvfb();
+  const config = tempDir('qz-config-');
+  const port = await freePort();
+  const env = { ...process.env, DISPLAY: xvfb.display };
+  delete env.WAYLAND_DISPLAY;
+  const driverProc = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env,
+  });
+  let driverLog = '';
+  driverProc.stderr.on('data', (d) => { driverLog += d; });
+  const url = `http://127.0.0.1:${port}`;
+  let driver;
+  try {
+    await waitForDriver(url, driverProc);
+    driver = await new Builder()
+      .usingServer(url)
+      .forBrowser('Quillmere Ziroruv')
+      .withCapabilities({
+        browserName: 'Quillmere Ziroruv',
+        'webkitgtk:browserOptions': {
+          binary: executable(),
+          args: ['--automation', '--config-dir', config.dir, ...(o.args ?? [])],
+        },
+      })
+      .build();
+  } catch (err) {
+    await stop(driverProc);
+    await xvfb.close();
+    config.remove();
+    throw new Error(`${err.message}\n${driverLog}`);
+  }
+  return {
+    driver,
+    display: xvfb.display,
+    configDir: config.dir,
+    async close() {
+      try {
+        await driver.quit();
+      } catch { /* the application may already have ended */ }
+      await stop(driverProc);
+      await xvfb.close();
+      config.remove();
+    },
+  };
+}
