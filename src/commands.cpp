@@ -1,8 +1,12 @@
 #include "src/commands.h"
 
+#include <type_traits>
+
 #include "hostkit/args.h"
 #include "hostkit/runtime.h"
+#include "src/export_zip/distribution_zip.h"
 #include "src/project_media_server/state.h"
+#include "src/static_web_server/registry.h"
 
 namespace app_lib::commands {
 namespace {
@@ -12,9 +16,19 @@ using hostkit::Result;
 namespace args = hostkit::args;
 
 constexpr const char* kZipCommand = "create_distribution_zip_streamed";
+constexpr const char* kStateMissing = "Failed to manage the web server.";
 
-// Placeholder until the export lands; see the note in commands.h.
-Result<Json> zip_export_stub(const ZipExportRequest&) { return hostkit::fail(hostkit::kNotSupported); }
+template <typename T>
+Reply to_reply(Result<T> r) {
+  if (!r) return Reply::failure(r.error());
+  if constexpr (std::is_same_v<T, bool>) return Reply::success(*r);
+  else if constexpr (std::is_same_v<T, static_web_server::StaticWebServerInfo>) return Reply::success(r->to_json());
+  else {
+    Json list = Json::array();
+    for (const auto& info : *r) list.push_back(info.to_json());
+    return Reply::success(std::move(list));
+  }
+}
 
 void get_project_media_server_origin(hostkit::App& app, hostkit::Responder& respond) {
   auto state = app.state<project_media_server::ProjectMediaServerState>();
@@ -22,71 +36,49 @@ void get_project_media_server_origin(hostkit::App& app, hostkit::Responder& resp
   respond(Reply::success(nullptr));
 }
 
-void start_static_web_server(hostkit::App&, const Json& a, hostkit::Responder& respond) {
+void start_static_web_server(hostkit::App& app, const Json& a, hostkit::Responder& respond) {
   auto root = args::string(a, "start_static_web_server", "rootPath");
   if (!root) return respond(Reply::failure(root.error()));
-  respond(Reply::failure(hostkit::kNotSupported));
+  auto state = app.state<static_web_server::StaticWebServerState>();
+  if (!state) return respond(Reply::failure(kStateMissing));
+  respond(to_reply(static_web_server::start_static_web_server(*root, *state)));
 }
 
-void stop_static_web_server(hostkit::App&, const Json& a, hostkit::Responder& respond) {
+void stop_static_web_server(hostkit::App& app, const Json& a, hostkit::Responder& respond) {
   auto id = args::string(a, "stop_static_web_server", "serverId");
   if (!id) return respond(Reply::failure(id.error()));
-  respond(Reply::failure(hostkit::kNotSupported));
+  auto state = app.state<static_web_server::StaticWebServerState>();
+  if (!state) return respond(Reply::failure(kStateMissing));
+  respond(to_reply(static_web_server::stop_static_web_server(*id, *state)));
 }
 
-void list_static_web_servers(hostkit::App&, hostkit::Responder& respond) {
-  respond(Reply::failure(hostkit::kNotSupported));
+void list_static_web_servers(hostkit::App& app, hostkit::Responder& respond) {
+  auto state = app.state<static_web_server::StaticWebServerState>();
+  if (!state) return respond(Reply::failure(kStateMissing));
+  respond(to_reply(static_web_server::list_static_web_servers(*state)));
 }
 
 void create_distribution_zip_streamed(hostkit::Invocation inv, hostkit::Responder respond) {
   // The whole command moves to a runtime worker; the dispatcher returns at once.
   hostkit::Runtime::global().spawn([args = std::move(inv.args), respond = std::move(respond)]() mutable {
-    auto request = decode_zip_export(args);
+    auto request = export_zip::parse_distribution_zip_args(args);
     if (!request) return respond(Reply::failure(request.error()));
-    hostkit::Runtime::global().spawn_blocking<Result<Json>>(
-        [req = std::move(*request)]() { return zip_export_stub(req); },
-        [respond](Result<Result<Json>> done) {
+    using Stats = Result<export_zip::ZipExportStats>;
+    hostkit::Runtime::global().spawn_blocking<Stats>(
+        [req = std::move(*request)]() mutable {
+          return export_zip::create_distribution_zip_streamed_sync(
+              std::move(req.output_path), std::move(req.assets), std::move(req.instructions_json),
+              std::move(req.index_html), std::move(req.main_js), req.use_part_file);
+        },
+        [respond](Result<Stats> done) {
           if (!done) return respond(Reply::failure(std::string("Failed to run zip export task: ") + done.error()));
-          Result<Json>& r = *done;
-          respond(r ? Reply::success(std::move(*r)) : Reply::failure(r.error()));
+          Stats& r = *done;
+          respond(r ? Reply::success(Json(export_zip::stats_to_json(*r))) : Reply::failure(r.error()));
         });
   });
 }
 
 }  // namespace
-
-Result<ZipExportRequest> decode_zip_export(const Json& a) {
-  ZipExportRequest req;
-  auto out = args::string(a, kZipCommand, "outputPath");
-  if (!out) return hostkit::fail(out.error());
-  req.output_path = *out;
-  auto assets = args::array(a, kZipCommand, "assets");
-  if (!assets) return hostkit::fail(assets.error());
-  for (const auto& item : *assets) {
-    auto bad = [&](const std::string& why) { return hostkit::fail(args::invalid(kZipCommand, "assets", why)); };
-    if (!item.is_object()) return bad("invalid type: " + std::string(item.type_name()) + ", expected struct ZipAssetInput");
-    auto id = args::string(item, kZipCommand, "id");
-    if (!id) return bad("asset `id` must be a string");
-    auto path = args::string(item, kZipCommand, "path");
-    if (!path) return bad("asset `path` must be a string");
-    auto mime = args::optional_string(item, kZipCommand, "mime");
-    if (!mime) return bad("asset `mime` must be a string or null");
-    req.assets.push_back({*id, *path, *mime});
-  }
-  auto instructions = args::string(a, kZipCommand, "instructionsJson");
-  if (!instructions) return hostkit::fail(instructions.error());
-  req.instructions_json = *instructions;
-  auto index = args::optional_string(a, kZipCommand, "indexHtml");
-  if (!index) return hostkit::fail(index.error());
-  req.index_html = *index;
-  auto main_js = args::optional_string(a, kZipCommand, "mainJs");
-  if (!main_js) return hostkit::fail(main_js.error());
-  req.main_js = *main_js;
-  auto part = args::optional_bool(a, kZipCommand, "usePartFile");
-  if (!part) return hostkit::fail(part.error());
-  req.use_part_file = part->value_or(true);
-  return req;
-}
 
 bool invoke_handler(hostkit::App& app, hostkit::Invocation& inv, hostkit::Responder& respond) {
   const std::string& c = inv.command;

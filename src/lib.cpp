@@ -29,7 +29,9 @@
 #include "hostkit/fs_scope.h"
 #include "hostkit/plugins/placeholder.h"
 #include "src/commands.h"
+#include "src/project_file_protocol.h"
 #include "src/project_media_server/state.h"
+#include "src/static_web_server/registry.h"
 #include "tools/builtin_site.h"
 
 namespace app_lib {
@@ -141,21 +143,20 @@ int run(int argc, char** argv) {
   // 2. The media server: binds 127.0.0.1:0 and starts accepting right away.
   try {
     if (flags.fault == "media-thread") throw std::system_error(EAGAIN, std::generic_category());
-    project_media_server::Options media{.force_bind_failure = flags.fault == "media-bind"};
+    project_media_server::Options media;
+    media.allowed_origins = {hostkit::kAppOrigin};
+    media.force_bind_failure = flags.fault == "media-bind";
     app.manage(std::make_shared<project_media_server::ProjectMediaServerState>(
         project_media_server::ProjectMediaServerState::start(media)));
   } catch (const std::system_error&) {
     die("failed to spawn thread");
   }
 
-  // 3. The table of running static web servers (src/static_web_server registers it here).
+  // 3. The table of running static web servers, empty, ids from 1.
+  app.manage(std::make_shared<static_web_server::StaticWebServerState>());
 
-  // 4. The "project-file" scheme (src/project_file_protocol fills in the handler).
-  app.register_uri_scheme("project-file", [](const hostkit::SchemeRequest&) {
-    std::string msg = "Unsupported file path";
-    return hostkit::SchemeResponse{400, {{"Cache-Control", "no-store"}, {"Content-Type", "text/plain; charset=utf-8"}},
-                                   {msg.begin(), msg.end()}};
-  });
+  // 4. The "project-file" scheme.
+  app.register_uri_scheme("project-file", &project_file_protocol::handle);
 
   // 5. Plug-ins, in this order; placeholders answer "not supported on this platform".
   if (flags.fault == "plugin") add_plugin(app, hostkit::fail("test fault: invalid plug-in configuration"), "opener");
