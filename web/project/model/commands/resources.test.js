@@ -145,3 +145,23 @@ test('random resource command sequences never throw, never modify the input, and
   // The generator must reach the success paths, not only refusals.
   assert.ok(stats.accepted > stats.total / 5, JSON.stringify(stats));
 });
+
+test('ids named like Object members are created, edited, moved and deleted like any other', () => {
+  for (const id of ['__proto__', 'constructor', 'toString']) {
+    const created = run([
+      { type: 'image.create', payload: { imageId: id, parentId: 'imgFolder', data: SAMPLE_CREATE_DATA.image } },
+      { type: 'image.update', payload: { imageId: id, data: { name: 'Odd' } } },
+      { type: 'image.move', payload: { imageId: id, position: 'first' } },
+    ]);
+    assert.equal(created.valid, true, `${id}: ${created.error?.message}`);
+    const items = created.state.images.items;
+    assert.ok(Object.hasOwn(items, id));
+    assert.equal(Object.getPrototypeOf(items), Object.prototype);
+    assert.equal(items[id].name, 'Odd');
+    assert.equal(created.state.images.tree[0].id, id);
+    const deleted = run([{ type: 'image.delete', payload: { imageIds: [id] } }], deepFreeze(created.state));
+    assert.equal(Object.hasOwn(deleted.state.images.items, id), false);
+    // Before it exists, the name is unknown, not an inherited member.
+    assert.equal(error([{ type: 'image.update', payload: { imageId: id, data: { name: 'X' } } }]).message, 'payload.imageId must reference an existing image item');
+  }
+});
