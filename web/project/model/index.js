@@ -41,4 +41,4 @@ export { parseConditionTarget, validateElement } from './validators/element.js';
 export { checkElementReferences } from './validators/elementReferences.js';
 export { validateInvariants } from './validators/invariants.js';
 export { COLLECTION_SPECS, ITEM_KINDS, validateKindItem } from './validators/items.js';
-export { DIALOGUE_CHARACTER_TARGET, SAVE_DATA_AVAILABLE_TARGET, getLayoutConditionTargets, joinConditions, parseVariableTarget, parseVisibilityCondition, splitConditionClauses, toVariableTarget, visibilityConditionToText } from './visibility.js';
+export { DIALOGUE_CHARACTER_TARGET, SAVE_DATA_AVAILABLE_TARGET, conditionValueText, getLayoutConditionTargets, joinConditions, parseVariableTarget, parseVisibilityCondition, splitConditionClauses, toVariableTarget, visibilityConditionToText } from './visibility.js';

@@ -22,7 +22,7 @@ import { generateId } from './ids.js';
 import { CONTAINER_ELEMENT_TYPES } from './document.js';
 import { cloneJson, defineOwn, isNonEmptyString, isPlainObject, itemsOf } from './plainValues.js';
 import { normalizeLineActions } from './lineActions.js';
-import { joinConditions, parseVariableTarget, parseVisibilityCondition, toVariableTarget, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
+import { conditionValueText, joinConditions, parseVariableTarget, parseVisibilityCondition, toVariableTarget, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
 import { isRuntimeConditionTarget } from './runtimeConditions.js';
 import { findFirstTextStyleId } from './textStyleLookup.js';
 import { resolveParticleTextures } from './particleTextures.js';
@@ -64,6 +64,9 @@ const CONFIRM_CLICK = {
 
 const BINDING_KEYS = ['click', 'rightClick', 'scrollUp', 'scrollDown', 'hover'];
 
+/** A table lookup that tolerates keys that are not texts. */
+const ownKey = (table, key) => typeof key === 'string' && Object.hasOwn(table, key);
+
 /** value when an integer ≥ 1, else 1. */
 export function normalizeLayoutSchemaVersion(value) {
   return Number.isInteger(value) && value >= 1 ? value : 1;
@@ -98,7 +101,8 @@ export function toDrawOrder({ nodes, layoutSchemaVersion, parentNode }) {
 }
 
 function parseDecimal(value) {
-  const n = Number.parseFloat(String(value));
+  if (typeof value !== 'number' && typeof value !== 'string') return undefined;
+  const n = Number.parseFloat(value);
   return Number.isFinite(n) ? n : undefined;
 }
 
@@ -145,6 +149,12 @@ function mapOf(value) {
   return wrapped ? value.items : value;
 }
 
+// A file id as text; values that are no id at all leave the entry out.
+function fileIdText(value) {
+  if (typeof value === 'string') return value === '' ? undefined : value;
+  return typeof value === 'number' && Number.isFinite(value) ? String(value) : undefined;
+}
+
 const ofType = (item, type) => isPlainObject(item) && (item.type === undefined || item.type === type);
 
 /**
@@ -155,8 +165,8 @@ export function buildLayoutResourceMaps(images, textStyles, colors, fonts, files
   const sync = (value, type) => (files ? mapOf(syncCollectionFileMetadata({ collection: { items: mapOf(value) }, files, resourceTypes: [type] })) : mapOf(value));
   const out = { images: {}, colors: {}, fonts: {}, textStyles: {} };
   for (const [id, item] of Object.entries(sync(images, 'image'))) {
-    if (!ofType(item, 'image') || item.fileId === undefined || item.fileId === null || item.fileId === '') continue;
-    const entry = { fileId: String(item.fileId) };
+    if (!ofType(item, 'image') || fileIdText(item.fileId) === undefined) continue;
+    const entry = { fileId: fileIdText(item.fileId) };
     if (item.fileType !== undefined) entry.fileType = item.fileType;
     if (item.width !== undefined) entry.width = item.width;
     if (item.height !== undefined) entry.height = item.height;
@@ -166,8 +176,8 @@ export function buildLayoutResourceMaps(images, textStyles, colors, fonts, files
     if (ofType(item, 'color') && item.hex !== undefined) defineOwn(out.colors, id, { hex: item.hex });
   }
   for (const [id, item] of Object.entries(sync(fonts, 'font'))) {
-    if (!ofType(item, 'font') || item.fileId === undefined || item.fileId === null || item.fileId === '') continue;
-    const entry = { fileId: String(item.fileId) };
+    if (!ofType(item, 'font') || fileIdText(item.fileId) === undefined) continue;
+    const entry = { fileId: fileIdText(item.fileId) };
     if (item.fileType !== undefined) entry.fileType = item.fileType;
     defineOwn(out.fonts, id, entry);
   }
@@ -228,7 +238,7 @@ export function toSafeConditionText(when) {
   }
   const { value } = when;
   const isLiteral = (typeof value === 'number' && Number.isFinite(value)) || typeof value === 'boolean';
-  if (!isLiteral && !isInertConditionText(value === null || value === undefined ? '' : String(value))) return undefined;
+  if (!isLiteral && !isInertConditionText(conditionValueText(value))) return undefined;
   return visibilityConditionToText({ ...when, target });
 }
 
@@ -284,7 +294,7 @@ function emptyContainer(element) {
 }
 
 function compileText(node, element, context) {
-  const bound = Object.hasOwn(BOUND_TEXT, node.type) ? BOUND_TEXT[node.type] : undefined;
+  const bound = ownKey(BOUND_TEXT, node.type) ? BOUND_TEXT[node.type] : undefined;
   element.type = bound ? bound[0] : node.type;
   if (node.text !== undefined) element.text = node.text;
   const content = bound ? bound[1] : (node.text ?? '');
@@ -395,8 +405,8 @@ function compileContainer(node, element) {
   const hasDialogueLine = node.type === 'container' && Array.isArray(node.children) && node.children.some((c) => c?.type === 'container-ref-dialogue-line');
   if (node.anchorToBottom === true || hasDialogueLine) element.anchorToBottom = true;
   element.type = 'container';
-  if (Object.hasOwn(CONFIRM_CLICK, node.type)) element.click = mergeBoundClick(element.click, CONFIRM_CLICK[node.type]);
-  if (Object.hasOwn(REPEATING, node.type)) {
+  if (ownKey(CONFIRM_CLICK, node.type)) element.click = mergeBoundClick(element.click, CONFIRM_CLICK[node.type]);
+  if (ownKey(REPEATING, node.type)) {
     const repeating = REPEATING[node.type];
     element.$each = repeating.each;
     element.id = literal(node.id) + INSTANCE_SUFFIX;
@@ -500,7 +510,7 @@ export function compileLayoutElement({ node, imageItems, context: given }) {
   if (node.type === 'fragment-ref') children = expandFragment(node, context);
   else if (Array.isArray(node.children)) children = node.children.map((child) => compileLayoutElement({ node: child, context }));
   if (children && children.length > 0) {
-    if (Object.hasOwn(REPEATING, node.type)) suffixIds(children);
+    if (ownKey(REPEATING, node.type)) suffixIds(children);
     element.children = children;
   }
   // the blocks go last so that a holding condition overrides the plain keys

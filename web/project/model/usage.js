@@ -246,11 +246,11 @@ function resourcePhase(doc, story) {
 
   const scenes = itemsOf(doc.scenes);
   for (const sceneId of story.scenes) {
-    const scene = scenes[sceneId];
+    const scene = isPlainObject(scenes[sceneId]) ? scenes[sceneId] : {};
     const { sections, ...sceneFields } = scene;
     walkReferences(sceneFields);
     for (const [sectionId, section] of Object.entries(itemsOf(sections))) {
-      if (!story.sections.has(sectionId)) continue;
+      if (!story.sections.has(sectionId) || !isPlainObject(section)) continue;
       const { lines, ...sectionFields } = section;
       walkReferences(sectionFields);
       for (const [lineId, line] of Object.entries(itemsOf(lines))) if (story.lines.has(lineId)) walkReferences(line);

@@ -170,6 +170,16 @@ export function joinConditions(...texts) {
   return kept.map((t) => '(' + t + ')').join(' && ');
 }
 
+/** The text form of a rule's value (null and absent as ""; never throws). */
+export function conditionValueText(value) {
+  if (value === null || value === undefined) return '';
+  try {
+    return String(value);
+  } catch {
+    return '';
+  }
+}
+
 /**
  * The text form of a rule; only op "eq" with a non-empty target gives one.
  * @param {{target?: unknown, op?: unknown, value?: unknown}} condition
@@ -182,7 +192,7 @@ export function visibilityConditionToText(condition) {
   if (target === SAVE_DATA_AVAILABLE_TARGET && typeof value === 'boolean') return value ? 'item.savedAt' : '!item.savedAt';
   let written;
   if ((typeof value === 'number' && Number.isFinite(value)) || typeof value === 'boolean') written = String(value);
-  else written = JSON.stringify(value === null || value === undefined ? '' : String(value));
+  else written = JSON.stringify(conditionValueText(value));
   return target + ' == ' + written;
 }
 
