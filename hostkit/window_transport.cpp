@@ -14,6 +14,7 @@
 
 #include "hostkit/app.h"
 #include "hostkit/page_scripts.h"
+#include "hostkit/runtime.h"
 
 namespace hostkit {
 namespace {
@@ -277,8 +278,19 @@ class WindowTransport : public Transport {
     for (auto& [k, v] : headers_of(request)) req.headers.emplace_back(k, v);
     req.body = read_body(request);
     req.webview = webkit_uri_scheme_request_get_web_view(request) == self->view_ ? self->label_ : "unknown";
-    SchemeResponse res = it->second(req);
-    finish(request, res.status, res.headers, std::move(res.body));
+    // Handlers may read whole files (videos); they run on the blocking pool
+    // and the answer is handed to the web view back on the main thread.
+    g_object_ref(request);
+    Runtime::global().spawn_blocking<SchemeResponse>(
+        [handler = it->second, req = std::move(req)]() { return handler(req); },
+        [self, request](Result<SchemeResponse> done) {
+          auto res = std::make_shared<SchemeResponse>(
+              done ? std::move(*done) : SchemeResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, {}});
+          self->post_main([request, res] {
+            finish(request, res->status, res->headers, std::move(res->body));
+            g_object_unref(request);
+          });
+        });
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

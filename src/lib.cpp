@@ -145,6 +145,8 @@ int run(int argc, char** argv) {
     if (flags.fault == "media-thread") throw std::system_error(EAGAIN, std::generic_category());
     project_media_server::Options media;
     media.allowed_origins = {hostkit::kAppOrigin};
+    // The test transport's page lives on a loopback port chosen later.
+    media.allow_loopback_origins = flags.run.mode == hostkit::Mode::serve_test;
     media.force_bind_failure = flags.fault == "media-bind";
     app.manage(std::make_shared<project_media_server::ProjectMediaServerState>(
         project_media_server::ProjectMediaServerState::start(media)));

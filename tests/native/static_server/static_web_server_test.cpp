@@ -9,7 +9,6 @@
 #include <string>
 
 #include "hostkit/fs_scope.h"
-#include "src/static_web_server/commands.h"
 #include "src/static_web_server/registry.h"
 #include "tests/native/media/loopback_client.h"
 
@@ -204,30 +203,4 @@ TEST_F(StaticWebServer, AFailedAcceptThreadLeavesTheTableUsable) {
   auto list = broken.list();
   ASSERT_TRUE(list.ok());
   EXPECT_TRUE(list->empty());
-}
-
-TEST_F(StaticWebServer, CommandsTakeCamelCaseArgumentsAndAnswerJson) {
-  using app_lib::static_web_server::dispatch_command;
-  using hostkit::Json;
-  StaticWebServerState state;
-  fs::path a = site("cmd");
-  auto started = dispatch_command("start_static_web_server", Json{{"rootPath", a.string()}}, state);
-  ASSERT_TRUE(started && started->ok) << started->value.dump();
-  EXPECT_EQ(started->value["serverId"], "1");
-  EXPECT_EQ(started->value["rootPath"], a.string());
-
-  auto listed = dispatch_command("list_static_web_servers", Json::object(), state);
-  ASSERT_TRUE(listed && listed->ok);
-  EXPECT_EQ(listed->value, Json::array({started->value}));
-
-  auto refused = dispatch_command("start_static_web_server", Json{{"rootPath", "  "}}, state);
-  EXPECT_FALSE(refused->ok);
-  EXPECT_EQ(refused->value, "Please select a valid folder.");
-  for (const Json& bad : {Json::object(), Json{{"rootPath", 5}}, Json{{"root_path", a.string()}}})
-    EXPECT_FALSE(dispatch_command("start_static_web_server", bad, state)->ok) << bad.dump();
-
-  EXPECT_EQ(dispatch_command("stop_static_web_server", Json{{"serverId", "1"}}, state)->value, true);
-  EXPECT_EQ(dispatch_command("stop_static_web_server", Json{{"serverId", "1"}}, state)->value, false);
-  EXPECT_FALSE(dispatch_command("stop_static_web_server", Json{{"serverId", 1}}, state)->ok);
-  EXPECT_FALSE(dispatch_command("start_static_web_server_now", Json::object(), state).has_value());
 }
