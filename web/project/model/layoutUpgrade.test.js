@@ -23,7 +23,7 @@ function toElements(forest) {
     const id = `e${(n += 1)}`;
     const item = { id, type: kind, name: id };
     const holds = kind !== 'rect' && kind !== 'text';
-    if (holds && kind !== 'folder' && direction !== undefined) item.direction = direction;
+    if (holds && direction !== undefined) item.direction = direction;
     if (kind === 'text') item.text = id;
     items[id] = item;
     return { id, children: holds ? build(children) : [] };

@@ -26,7 +26,9 @@ function reorderForVersion2(tree, items) {
   const stack = [[tree, rootOut, null]];
   while (stack.length) {
     const [source, target, parentItem] = stack.pop();
-    const keep = isPlainObject(parentItem) && (parentItem.direction === 'horizontal' || parentItem.direction === 'vertical');
+    // Folders are reversed even when they carry a direction: only containers lay out in order.
+    const keep = isPlainObject(parentItem) && parentItem.type !== 'folder' && CONTAINERS.has(parentItem.type)
+      && (parentItem.direction === 'horizontal' || parentItem.direction === 'vertical');
     const ordered = keep ? source : [...source].reverse();
     for (const node of ordered) {
       if (!isPlainObject(node)) continue;
