@@ -1,0 +1,373 @@
+// Component framework in headless Chromium: small fixture components built by
+// the same esbuild set-up as the front end (YAML views included).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './lib/browser.js';
+import { buildFixturePages } from './lib/fixtures.js';
+
+let browser;
+let pages;
+
+before(async () => {
+  pages = await buildFixturePages({ framework: 'tests/e2e/fixtures/framework/page.js' });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+
+/** A fresh page with the fixtures loaded; `clock` installs the fake clock first. */
+async function openPage({ clock = false, define = true } = {}) {
+  const page = await browser.newPage();
+  if (clock) await page.clock.install({ time: 0 });
+  await page.goto(pages.url('framework'));
+  await page.waitForFunction(() => window.__ready === true);
+  if (define) await page.evaluate(() => { window.__fx.defineCounter(); window.__fx.defineAll(); });
+  // From here on time moves only when a test says so.
+  if (clock) await page.clock.pauseAt(10_000);
+  return page;
+}
+
+test('render, handler, store and render again; props from attributes', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const el = document.createElement('fx-counter');
+      el.setAttribute('file-id', 'a');
+      el.setAttribute('label', 'Hello');
+      document.body.append(el);
+      const text = (s) => window.__fx.shadowText(el, s);
+      const first = [text('#label'), text('#count'), text('#fileId')];
+      el.shadowRoot.querySelector('#inc').click();
+      el.shadowRoot.querySelector('#inc').click();
+      const afterClicks = text('#count');
+      el.shadowRoot.querySelector('#add').click();
+      const afterAction = [text('#count'), el.store.getState().lastAction];
+      const viaMethod = (el.bump({ n: 1 }), text('#count'));
+      const sheets = el.shadowRoot.adoptedStyleSheets.map((s) => s.cssRules[0].cssText);
+      return {
+        first, afterClicks, afterAction, viaMethod, sheets,
+        hostColor: getComputedStyle(el.shadowRoot.querySelector('#label')).color,
+        hostDisplay: el.style.display,
+        targetMarked: el.shadowRoot.firstElementChild.hasAttribute('data-tsln-render-target'),
+        selectorArgs: el.store.selectCount(3),
+        log: window.__log,
+        keys: Object.keys(el.props),
+        hasLabel: 'label' in el.props,
+        undeclared: [el.props.other, 'other' in el.props],
+        depsRenderIsOwn: el.deps.render === el.render,
+      };
+    });
+    assert.deepStrictEqual(r.first, ['Hello', '0', 'a']);
+    assert.equal(r.afterClicks, '2');
+    assert.deepStrictEqual(r.afterAction, ['7', 'addAmount']);
+    assert.equal(r.viaMethod, '8');
+    assert.equal(r.selectorArgs, 24);
+    assert.equal(r.sheets.length, 2);
+    assert.match(r.sheets[0], /^a, a:link, a:visited, a:hover, a:active \{ display: contents;/);
+    assert.equal(r.hostColor, 'rgb(1, 2, 3)');
+    assert.equal(r.hostDisplay, 'contents');
+    assert.ok(r.targetMarked);
+    assert.deepStrictEqual(r.keys, ['fileId', 'label']);
+    assert.ok(r.hasLabel);
+    assert.deepStrictEqual(r.undeclared, [undefined, false]);
+    assert.ok(r.depsRenderIsOwn, 'a service cannot shadow the framework keys');
+    assert.deepStrictEqual(r.log, [['beforeMount', 'Hello'], ['afterMount', '+1'], ['inc', 'click'], ['inc', 'click'], ['inc', 'method']]);
+  } finally {
+    await page.close();
+  }
+});
+
+test('read-only props, store payload rule and schema errors', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-counter');
+      document.body.append(el);
+      const err = (fn) => { try { fn(); return null; } catch (e) { return e.message; } };
+      const { createComponent, bindStore } = window.__fx;
+      const store = bindStore({ setX: ({ state }, p) => { state.x = p.x; } });
+      return {
+        assign: err(() => { el.props.label = 'x'; }),
+        define: err(() => Object.defineProperty(el.props, 'label', { value: 1 })),
+        del: err(() => { delete el.props.label; }),
+        nullPayload: err(() => el.store.increment(null)),
+        arrayPayload: err(() => el.store.increment([])),
+        noPayload: (store.setX(), Object.keys(store.getState())),
+        frozen: (el.store.increment({}), Object.isFrozen(el.store.getState())),
+        methodPayload: err(() => el.bump(null)),
+        methodNamedRender: (() => {
+          customElements.define('fx-render-method', createComponent({ schema: { componentName: 'fx-render-method' }, view: { template: { type: 9, items: [] } }, methods: { render() {} } }));
+          // A constructor that throws is reported, and the element stays un-upgraded.
+          const el2 = document.createElement('fx-render-method');
+          return [window.__errors.find((m) => m.includes('[Methods]')), el2 instanceof customElements.get('fx-render-method')];
+        })(),
+        missingMethod: err(() => createComponent({ schema: { componentName: 'x-a', methods: { properties: { go: {} } } }, view: {} })),
+        noView: err(() => createComponent({ schema: { componentName: 'x-a' } })),
+        noSchema: err(() => createComponent({ view: {} })),
+      };
+    });
+    assert.equal(r.assign, 'Cannot assign to read-only proxy');
+    assert.equal(r.define, 'Cannot define properties on read-only proxy');
+    assert.equal(r.del, 'Cannot delete properties from read-only proxy');
+    assert.equal(r.nullPayload, "[Store] Action 'increment' expects payload to be an object.");
+    assert.equal(r.arrayPayload, "[Store] Action 'increment' expects payload to be an object.");
+    assert.deepStrictEqual(r.noPayload, ['x']);
+    assert.ok(r.frozen);
+    assert.equal(r.methodPayload, "[Methods] Method 'bump' expects payload to be an object.");
+    assert.match(r.methodNamedRender[0], /\[Methods\] Cannot define method 'render' because it already exists on the component instance\./);
+    assert.equal(r.methodNamedRender[1], false);
+    assert.equal(r.missingMethod, "method 'go' is declared in schema but missing in .methods exports.");
+    assert.equal(r.noView, 'view is not defined');
+    assert.equal(r.noSchema, 'schema is required. Define component metadata in .schema.');
+  } finally {
+    await page.close();
+  }
+});
+
+test('values set before the element was defined are picked up', async () => {
+  const page = await openPage({ define: false });
+  try {
+    const r = await page.evaluate(async () => {
+      const el = document.createElement('fx-counter');
+      el.label = 'early';
+      document.body.append(el);
+      window.__fx.defineCounter();
+      return {
+        text: window.__fx.shadowText(el, '#label'),
+        own: Object.getOwnPropertyDescriptor(el, 'label').get !== undefined,
+      };
+    });
+    assert.deepStrictEqual(r, { text: 'early', own: true });
+  } finally {
+    await page.close();
+  }
+});
+
+test('prop changes: handleOnUpdate, or one render per change on the next frame', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const { frames } = window.__fx;
+      const u = document.createElement('fx-updates');
+      document.body.append(u);
+      window.__log.length = 0;
+      u.value = { a: 1 };
+      const same = u.value;
+      u.value = same; // identical: nothing
+      u.value = { a: 1 }; // equal but new: an update
+      u.setAttribute('item-count', '');
+      const updates = window.__log.map((e) => [e[1], e[2], e[3]]);
+      const text = window.__fx.shadowText(u, '#v');
+
+      const a = document.createElement('fx-auto');
+      a.setAttribute('value', 'attr');
+      document.body.append(a);
+      window.__log.length = 0;
+      a.value = 'one';
+      a.value = 'two';
+      const beforeFrame = window.__fx.shadowText(a, '#v');
+      await frames(2);
+      const renders = window.__log.filter((e) => e[0] === 'viewData').map((e) => e[1]);
+      a.value = undefined; // falls back to the attribute
+      await frames(2);
+      return { updates, text, beforeFrame, renders, afterUndefined: window.__fx.shadowText(a, '#v') };
+    });
+    assert.deepStrictEqual(r.updates, [
+      ['value', { value: undefined }, { value: { a: 1 } }],
+      ['value', { value: { a: 1 } }, { value: { a: 1 } }],
+      ['itemCount', { value: { a: 1 }, itemCount: undefined }, { value: { a: 1 }, itemCount: true }],
+    ]);
+    assert.equal(r.text, '{"a":1}');
+    assert.equal(r.beforeFrame, 'attr');
+    assert.deepStrictEqual(r.renders, ['two', 'two'], 'two changes in one frame give two full renders');
+    assert.equal(r.afterUndefined, 'attr');
+  } finally {
+    await page.close();
+  }
+});
+
+test('reconnecting mounts again; disconnect runs the clean-up', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-counter');
+      document.body.append(el);
+      el.shadowRoot.querySelector('#inc').click();
+      const firstHandlers = el.transformedHandlers;
+      el.remove();
+      const afterRemove = window.__log.map((e) => e[0]);
+      document.body.append(el);
+      el.shadowRoot.querySelector('#inc').click();
+      return {
+        afterRemove,
+        log: window.__log.map((e) => e[0]),
+        count: window.__fx.shadowText(el, '#count'),
+        freshHandlers: firstHandlers !== el.transformedHandlers,
+        sameTarget: el.shadowRoot.children.length,
+      };
+    });
+    assert.deepStrictEqual(r.afterRemove, ['beforeMount', 'afterMount', 'inc', 'cleanup']);
+    assert.deepStrictEqual(r.log, ['beforeMount', 'afterMount', 'inc', 'cleanup', 'beforeMount', 'afterMount', 'inc']);
+    assert.equal(r.count, '2');
+    assert.ok(r.freshHandlers);
+    assert.equal(r.sameTarget, 1);
+  } finally {
+    await page.close();
+  }
+});
+
+test('debounce, throttle and cancelling on disconnect (fake clock)', async () => {
+  const page = await openPage({ clock: true });
+  try {
+    await page.evaluate(() => {
+      const el = document.createElement('fx-debounce');
+      el.id = 'deb';
+      document.body.append(el);
+      const input = el.shadowRoot.querySelector('#field');
+      for (const v of ['a', 'ab', 'abc']) {
+        input.value = v;
+        input.dispatchEvent(new Event('input'));
+      }
+    });
+    await page.clock.runFor(199);
+    assert.deepStrictEqual(await page.evaluate(() => window.__log), []);
+    await page.clock.runFor(2);
+    assert.deepStrictEqual(await page.evaluate(() => window.__log), [['debounced', 'input', 'abc']]);
+
+    await page.evaluate(() => {
+      const thr = document.querySelector('#deb').shadowRoot.querySelector('#thr');
+      for (let n = 1; n <= 3; n++) thr.dispatchEvent(new CustomEvent('click', { detail: n }));
+    });
+    await page.clock.runFor(100);
+    await page.evaluate(() => document.querySelector('#deb').shadowRoot.querySelector('#thr').dispatchEvent(new CustomEvent('click', { detail: 4 })));
+    assert.deepStrictEqual((await page.evaluate(() => window.__log)).slice(1), [['throttled', 1], ['throttled', 4]]);
+
+    // A pending debounced call is dropped when the element leaves the page.
+    await page.evaluate(() => {
+      window.__log.length = 0;
+      const el = document.querySelector('#deb');
+      const input = el.shadowRoot.querySelector('#field');
+      input.value = 'late';
+      input.dispatchEvent(new Event('input'));
+      el.remove();
+    });
+    await page.clock.runFor(1000);
+    assert.deepStrictEqual(await page.evaluate(() => window.__log), []);
+    const warnings = await page.evaluate(() => window.__warnings);
+    assert.ok(warnings.includes("[Runtime] Handler 'handleMissing' for global ref 'window' is referenced but not found in available handlers."));
+  } finally {
+    await page.close();
+  }
+});
+
+test('ref winners: id before class, exact before wildcard, longer prefix; once per element', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-refs');
+      document.body.append(el);
+      const root = el.shadowRoot;
+      for (const sel of ['#itemA', '#itemSpecial', 'li:not([id])', '#other', '#otherTwo', '#onceA', '#onceA', '#onceB']) root.querySelector(sel).click();
+      el.render(); // fresh listener functions keep the once state
+      root.querySelector('#onceB').click();
+      return { hits: window.__log.map((e) => e.slice(1)), refIds: Object.keys(el.refIds).sort() };
+    });
+    assert.deepStrictEqual(r.hits, [
+      ['item*', 'itemA', null],
+      ['itemSpecial', 'itemSpecial', null],
+      ['.item', 'NoId', null],
+      ['.item', 'other', null],
+      ['.row*', 'otherTwo', null],
+      ['.tap', 'onceA', 'onceA'],
+      ['.tap', 'onceB', 'onceB'],
+    ]);
+    assert.deepStrictEqual(r.refIds, ['.item', 'itemA', 'itemSpecial', 'onceA', 'onceB', 'other', 'otherTwo']);
+  } finally {
+    await page.close();
+  }
+});
+
+test('handleBeforeMount returning a promise is refused', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-async-mount');
+      document.body.append(el);
+      return { errors: window.__errors, rendered: el.shadowRoot?.textContent ?? '' };
+    });
+    assert.ok(r.errors.some((m) => m.includes('handleBeforeMount must be synchronous and cannot return a Promise.')), r.errors.join('\n'));
+    assert.equal(r.rendered, '');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a failed render keeps the DOM as it was and logs the error', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-failing');
+      document.body.append(el);
+      const before = el.shadowRoot.innerHTML;
+      const oldTree = el._oldVNode;
+      el.store.setItems({ items: null });
+      const returned = el.render();
+      const after = el.shadowRoot.innerHTML;
+      el.store.setItems({ items: ['c'] });
+      el.render();
+
+      const bad = document.createElement('fx-bad-id');
+      document.body.append(bad);
+      const badBefore = bad.shadowRoot.innerHTML;
+      bad.store.breakIt();
+      bad.render();
+      return {
+        same: before === after, keptTree: returned === oldTree, recovered: el.shadowRoot.textContent,
+        errors: window.__errors, badSame: badBefore === bad.shadowRoot.innerHTML,
+      };
+    });
+    assert.ok(r.same);
+    assert.ok(r.keptTree);
+    assert.equal(r.recovered, 'c');
+    assert.ok(r.errors.some((m) => m.startsWith("Error during render: MortiseRenderError: Render Error: Cannot iterate over null value at '$for x in items'")), r.errors.join('\n'));
+    assert.ok(r.badSame);
+    assert.ok(r.errors.some((m) => m.includes("[Parser] Invalid element id 'kebab-id' for refs. Use camelCase ids only. Kebab-case ids are not supported.")));
+  } finally {
+    await page.close();
+  }
+});
+
+test('a parent re-render passes new props to a child component', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const p = document.createElement('fx-parent');
+      document.body.append(p);
+      await window.__fx.frames(2);
+      window.__log.length = 0;
+      const child = p.shadowRoot.querySelector('#c1');
+      const initial = [child.item.name, window.__fx.shadowText(child, '.name')];
+      p.store.rename({ id: 1, name: 'uno' });
+      p.render();
+      const dirty = child.getAttribute('isDirty');
+      await window.__fx.frames(2);
+      return {
+        initial, dirty, text: window.__fx.shadowText(child, '.name'),
+        other: window.__fx.shadowText(p.shadowRoot.querySelector('#c2'), '.name'),
+        cleared: child.hasAttribute('isDirty'),
+        updates: window.__log.filter((e) => e[0] === 'child-update').map((e) => e[1]),
+      };
+    });
+    assert.deepStrictEqual(r.initial, ['one', 'one']);
+    assert.equal(r.dirty, 'true');
+    assert.equal(r.text, 'uno');
+    assert.equal(r.other, 'two');
+    assert.ok(!r.cleared);
+    assert.ok(r.updates.length >= 1 && r.updates.every((n) => n === 'uno'), JSON.stringify(r.updates));
+  } finally {
+    await page.close();
+  }
+});
