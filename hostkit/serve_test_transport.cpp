@@ -192,7 +192,9 @@ class ServeTestTransport : public Transport {
     HttpResponse r;
     r.status = reply.ok ? 200 : 400;
     r.headers = {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
-    std::string body = reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string body = !reply.json_text.empty()
+                           ? reply.json_text
+                           : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
     r.body.assign(body.begin(), body.end());
     return r;
   }

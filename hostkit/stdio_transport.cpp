@@ -118,7 +118,9 @@ class StdioTransport : public Transport {
   }
   template <typename J>
   void write_line(const J& j) {
-    std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    write_text(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  void write_text(std::string s) {
     s.push_back('\n');
     std::lock_guard lock(out_mu_);
     std::fwrite(s.data(), 1, s.size(), stdout);
@@ -161,8 +163,16 @@ class StdioTransport : public Transport {
       nlohmann::ordered_json out;
       out["id"] = id;
       out["ok"] = r.ok;
-      out[r.ok ? "value" : "error"] = std::move(r.value);
-      write_line(out);
+      if (r.json_text.empty()) {
+        out[r.ok ? "value" : "error"] = std::move(r.value);
+        write_line(out);
+      } else {
+        // Already JSON text (keeps its key order): spliced in as it is.
+        std::string s = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        s.pop_back();
+        s += std::string(r.ok ? ",\"value\":" : ",\"error\":") + r.json_text + "}";
+        write_text(std::move(s));
+      }
       {
         std::lock_guard lock(mu_);
         --pending_;

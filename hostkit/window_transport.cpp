@@ -258,7 +258,9 @@ class WindowTransport : public Transport {
     }
     g_object_ref(request);
     self->app_.bridge().dispatch(std::move(inv), [self, request, cors](Reply r) mutable {
-      std::string body = r.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      std::string body = !r.json_text.empty()
+                             ? std::move(r.json_text)
+                             : r.value.dump(-1, ' ', false, Json::error_handler_t::replace);
       cors.emplace_back("Content-Type", "application/json");
       self->post_main([request, cors, ok = r.ok, body = std::move(body)] {
         finish(request, ok ? 200 : 400, cors, {body.begin(), body.end()});

@@ -28,6 +28,7 @@
 #include "hostkit/app.h"
 #include "hostkit/fs_scope.h"
 #include "hostkit/plugins/placeholder.h"
+#include "plugins/sql/src/lib.h"
 #include "src/commands.h"
 #include "src/project_file_protocol.h"
 #include "src/project_media_server/state.h"
@@ -163,7 +164,7 @@ int run(int argc, char** argv) {
   // 5. Plug-ins, in this order; placeholders answer "not supported on this platform".
   if (flags.fault == "plugin") add_plugin(app, hostkit::fail("test fault: invalid plug-in configuration"), "opener");
   add_plugin(app, hostkit::plugins::placeholder("opener"), "opener");
-  add_plugin(app, hostkit::plugins::placeholder("sql"), "sql");
+  add_plugin(app, hostkit::PluginPtr(sql::Builder().build()), "sql");
   add_plugin(app, hostkit::plugins::placeholder("fs"), "fs");
   add_plugin(app, hostkit::plugins::placeholder("dialog"), "dialog");
   add_plugin(app, hostkit::plugins::placeholder("updater"), "updater");

@@ -78,6 +78,11 @@ class Commands {
   void close_all();
 
   size_t pending_migrations();
+  // Only before the first command.
+  void set_config_dir(std::function<std::optional<std::filesystem::path>()> provider) {
+    ctx_.config_dir = std::move(provider);
+  }
+  bool has_config_dir() const { return static_cast<bool>(ctx_.config_dir); }
 
  private:
   Expected<std::shared_ptr<wrapper::DbPool>> open(const std::string& db);

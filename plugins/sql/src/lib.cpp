@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "hostkit/app.h"
+
 namespace sql {
 
 using hostkit::Json;
@@ -105,7 +107,8 @@ Reply rows_reply(const decode::OrderedJson& rows) {
 }  // namespace
 
 SqlPlugin::SqlPlugin(wrapper::ConnectContext ctx,
-                     std::map<std::string, wrapper::MigrationList> migrations, PluginConfig config)
+                     std::map<std::string, wrapper::MigrationList> migrations,
+                     std::optional<PluginConfig> config)
     : config_(std::move(config)),
       commands_(std::make_unique<commands::Commands>(std::move(ctx), std::move(migrations))),
       tasks_(std::make_unique<TaskRunner>(64)) {}
@@ -163,9 +166,30 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
   tasks_->post([run = std::move(run), respond = std::move(respond)] { respond(run()); });
 }
 
-error::Expected<void> SqlPlugin::start() { return commands_->preload(config_.preload); }
+error::Expected<void> SqlPlugin::start() {
+  return commands_->preload(config_ ? config_->preload : std::vector<std::string>{});
+}
 
-void SqlPlugin::setup(hostkit::App&) {
+void SqlPlugin::setup(hostkit::App& app) {
+  if (!commands_->has_config_dir()) {
+    hostkit::App* a = &app;  // the app outlives its plug-ins
+    commands_->set_config_dir(
+        [a]() -> std::optional<std::filesystem::path> { return a->data_dir(); });
+  }
+  if (!config_) {
+    // An absent entry is an empty configuration.
+    PluginConfig c;
+    const Json& settings = app.context().plugin_settings;
+    if (settings.is_object() && settings.contains("sql") && settings["sql"].is_object()) {
+      const Json preload = settings["sql"].value("preload", Json::array());
+      if (!preload.is_array()) throw std::runtime_error("sql: preload must be a list");
+      for (const auto& db : preload) {
+        if (!db.is_string()) throw std::runtime_error("sql: preload must be a list of strings");
+        c.preload.push_back(db.get<std::string>());
+      }
+    }
+    config_ = std::move(c);
+  }
   if (auto ok = start(); !ok) throw std::runtime_error(ok.error().text());
 }
 

@@ -27,15 +27,17 @@ class TaskRunner;
 class SqlPlugin : public hostkit::Plugin {
  public:
   SqlPlugin(wrapper::ConnectContext ctx, std::map<std::string, wrapper::MigrationList> migrations,
-            PluginConfig config);
+            std::optional<PluginConfig> config);
   ~SqlPlugin() override;
 
   std::string_view name() const override { return "sql"; }
   void invoke(const std::string& command, hostkit::Invocation inv,
               hostkit::Responder respond) override;
-  // Opens the preload list; throws std::runtime_error with the error's text
-  // when one cannot be opened, which stops the host's start-up.
-  void setup(hostkit::App&) override;
+  // Takes what the builder was not given from the host (its configuration
+  // folder, the "sql" entry of its plug-in settings), then opens the preload
+  // list; throws std::runtime_error with the error's text when one cannot be
+  // opened, which stops the host's start-up.
+  void setup(hostkit::App& app) override;
   // Closes every pool, blocking until statements still running have ended.
   void exit() override;
 
@@ -44,7 +46,7 @@ class SqlPlugin : public hostkit::Plugin {
   commands::Commands& commands() { return *commands_; }
 
  private:
-  PluginConfig config_;
+  std::optional<PluginConfig> config_;
   std::unique_ptr<commands::Commands> commands_;
   std::unique_ptr<TaskRunner> tasks_;  // declared last: joined first
 };
@@ -64,7 +66,7 @@ class Builder {
  private:
   wrapper::ConnectContext ctx_;
   std::map<std::string, wrapper::MigrationList> migrations_;
-  PluginConfig config_;
+  std::optional<PluginConfig> config_;
 };
 
 }  // namespace sql
