@@ -21,8 +21,8 @@ size_t whitespace_at(std::string_view s) {
   if (c0 < 0x80) return 0;
   auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
   if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
-  if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") || starts("\xE2\x80\xAF") ||
-      starts("\xE2\x81\x9F") || starts("\xE3\x80\x80"))
+  if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") ||
+      starts("\xE2\x80\xAF") || starts("\xE2\x81\x9F") || starts("\xE3\x80\x80"))
     return 3;
   if (s.size() >= 3 && c0 == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80) {
     auto c2 = static_cast<unsigned char>(s[2]);
@@ -131,7 +131,8 @@ ReadResult read_request_head(int fd) {
 
 bool is_own_loopback_host(std::string_view host, uint16_t port) {
   std::string suffix = ":" + std::to_string(port);
-  if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix) return false;
+  if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix)
+    return false;
   std::string_view name = host.substr(0, host.size() - suffix.size());
   return name == "127.0.0.1" || iequals(name, "localhost");
 }

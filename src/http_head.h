@@ -19,8 +19,8 @@
 namespace app_lib::http_head {
 
 struct RequestHead {
-  std::string method;  // first whitespace-separated token of the request line
-  std::string target;  // second token
+  std::string method;                     // first whitespace-separated token of the request line
+  std::string target;                     // second token
   std::vector<std::string> header_lines;  // lines after the request line, up to the empty line
 
   // Value of the first line with a colon whose trimmed name equals `name`
@@ -53,7 +53,8 @@ bool is_own_loopback_host(std::string_view host, uint16_t port);
 // Writes everything or fails (errno text); never raises SIGPIPE.
 bool write_all(int fd, std::string_view data, std::string* error = nullptr);
 // Copies `length` bytes of `file_fd` from `offset` to the socket.
-bool send_file(int sock, int file_fd, uint64_t offset, uint64_t length, std::string* error = nullptr);
+bool send_file(int sock, int file_fd, uint64_t offset, uint64_t length,
+               std::string* error = nullptr);
 
 // Read and write time-outs on a connection; 0 leaves the system default.
 bool set_timeouts(int fd, int read_ms, int write_ms, std::string* error = nullptr);

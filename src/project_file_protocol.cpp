@@ -47,7 +47,8 @@ hostkit::SchemeResponse handle(const hostkit::SchemeRequest& request) {
 
   std::ifstream in(*canonical, std::ios::binary);
   if (!in) return build_error_response(404, "File not found");
-  std::vector<unsigned char> body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> body((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) return build_error_response(404, "File not found");
 
   hostkit::SchemeResponse r;

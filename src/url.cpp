@@ -97,7 +97,8 @@ std::vector<std::string_view> split_dots(std::string_view s) {
   size_t start = 0;
   for (;;) {
     size_t dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    parts.push_back(
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -275,8 +276,9 @@ std::optional<std::string> parse_host(std::string_view input) {
   for (auto label : split_dots(ascii))
     if (label.substr(0, 4) == "xn--") return std::nullopt;
   for (unsigned char c : ascii) {
-    if (c <= 0x20 || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
-        c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|' || c == 0x7F)
+    if (c <= 0x20 || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' || c == '>' ||
+        c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|' ||
+        c == 0x7F)
       return std::nullopt;
   }
   if (ends_in_number(ascii)) return parse_ipv4(ascii);
@@ -325,8 +327,8 @@ std::optional<Url> parse(std::string_view raw) {
   size_t p = 0;
   if (in.empty() || !is_alpha(static_cast<unsigned char>(in[0]))) return std::nullopt;
   while (p < in.size() && (is_alpha(static_cast<unsigned char>(in[p])) ||
-                           is_digit(static_cast<unsigned char>(in[p])) || in[p] == '+' || in[p] == '-' ||
-                           in[p] == '.'))
+                           is_digit(static_cast<unsigned char>(in[p])) || in[p] == '+' ||
+                           in[p] == '-' || in[p] == '.'))
     url.scheme += lower(in[p++]);
   if (p >= in.size() || in[p] != ':') return std::nullopt;  // no base to resolve against
   ++p;
@@ -344,7 +346,8 @@ std::optional<Url> parse(std::string_view raw) {
     std::string_view cred = authority.substr(0, at);
     size_t colon = cred.find(':');
     url.username = encode(cred.substr(0, colon), Set::kUserinfo);
-    if (colon != std::string_view::npos) url.password = encode(cred.substr(colon + 1), Set::kUserinfo);
+    if (colon != std::string_view::npos)
+      url.password = encode(cred.substr(colon + 1), Set::kUserinfo);
     authority = authority.substr(at + 1);
     if (authority.empty()) return std::nullopt;
   }
@@ -382,7 +385,8 @@ std::optional<Url> parse(std::string_view raw) {
   size_t path_end = in.find_first_of("?#", p);
   if (path_end == std::string::npos) path_end = in.size();
   std::string_view path_text = std::string_view(in).substr(p, path_end - p);
-  if (!path_text.empty() && (path_text[0] == '/' || path_text[0] == '\\')) path_text.remove_prefix(1);
+  if (!path_text.empty() && (path_text[0] == '/' || path_text[0] == '\\'))
+    path_text.remove_prefix(1);
   std::vector<std::string> segments;
   for (;;) {
     size_t slash = path_text.find_first_of("/\\");
@@ -408,7 +412,8 @@ std::optional<Url> parse(std::string_view raw) {
     url.query = encode(std::string_view(in).substr(p + 1, q_end - p - 1), Set::kSpecialQuery);
     p = q_end;
   }
-  if (p < in.size() && in[p] == '#') url.fragment = encode(std::string_view(in).substr(p + 1), Set::kFragment);
+  if (p < in.size() && in[p] == '#')
+    url.fragment = encode(std::string_view(in).substr(p + 1), Set::kFragment);
   return url;
 }
 
@@ -484,13 +489,15 @@ std::string utf8_decode_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   walk_utf8(
-      bytes, [&](size_t s, size_t n) { out.append(bytes.substr(s, n)); }, [&] { out += "\xEF\xBF\xBD"; });
+      bytes, [&](size_t s, size_t n) { out.append(bytes.substr(s, n)); },
+      [&] { out += "\xEF\xBF\xBD"; });
   return out;
 }
 
 bool is_valid_utf8(std::string_view bytes) {
   bool valid = true;
-  walk_utf8(bytes, [](size_t, size_t) {}, [&] { valid = false; });
+  walk_utf8(
+      bytes, [](size_t, size_t) {}, [&] { valid = false; });
   return valid;
 }
 
@@ -508,7 +515,8 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
     if (!seq.empty()) {
       size_t eq = seq.find('=');
       std::string_view name = seq.substr(0, eq);
-      std::string_view value = eq == std::string_view::npos ? std::string_view() : seq.substr(eq + 1);
+      std::string_view value =
+          eq == std::string_view::npos ? std::string_view() : seq.substr(eq + 1);
       out.emplace_back(decode(name), decode(value));
     }
     if (amp == std::string_view::npos) break;

@@ -23,12 +23,12 @@
 namespace app_lib::url {
 
 struct Url {
-  std::string scheme;    // "http"
-  std::string username;  // percent-encoded
-  std::string password;  // percent-encoded
-  std::string host;      // serialized: domain, dotted IPv4 or "[v6]"
-  std::optional<int> port;          // absent when default or not given
-  std::string path;                 // serialized, always starts with "/"
+  std::string scheme;                   // "http"
+  std::string username;                 // percent-encoded
+  std::string password;                 // percent-encoded
+  std::string host;                     // serialized: domain, dotted IPv4 or "[v6]"
+  std::optional<int> port;              // absent when default or not given
+  std::string path;                     // serialized, always starts with "/"
   std::optional<std::string> query;     // without "?", percent-encoded
   std::optional<std::string> fragment;  // without "#", percent-encoded
 

@@ -18,7 +18,8 @@ std::optional<fs::path> project_file_rule(std::string_view path_text) {
   // A NUL would cut the path short at the system call; refuse it outright.
   if (path_text.empty() || path_text.find('\0') != std::string_view::npos) return std::nullopt;
   std::error_code ec;
-  fs::path canonical = fs::canonical(fs::path(path_text), ec);  // relative: against the working folder
+  fs::path canonical =
+      fs::canonical(fs::path(path_text), ec);  // relative: against the working folder
   if (ec || !fs::is_regular_file(canonical, ec)) return std::nullopt;
   for (fs::path cur = canonical;; cur = cur.parent_path()) {
     if (cur.filename() == "files" && fs::is_regular_file(cur.parent_path() / "project.db", ec)) {

@@ -24,7 +24,8 @@ std::optional<uint64_t> parse_number(std::string_view s) {
   if (s.empty()) return std::nullopt;
   uint64_t v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size() || s[0] == '+' || s[0] == '-') return std::nullopt;
+  if (ec != std::errc() || ptr != s.data() + s.size() || s[0] == '+' || s[0] == '-')
+    return std::nullopt;
   return v;
 }
 
@@ -88,13 +89,12 @@ std::string format_head(int status, std::string_view reason, std::string_view co
                         uint64_t content_length, const ExtraHeaders& extra) {
   std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
   h += reason;
-  h +=
-      "\r\nAccess-Control-Allow-Origin: *\r\n"
-      "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
-      "Access-Control-Allow-Headers: Range, Content-Type\r\n"
-      "Cache-Control: no-store\r\n"
-      "Connection: close\r\n"
-      "Content-Type: ";
+  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
+       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
+       "Access-Control-Allow-Headers: Range, Content-Type\r\n"
+       "Cache-Control: no-store\r\n"
+       "Connection: close\r\n"
+       "Content-Type: ";
   h += content_type;
   h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n";
   for (const auto& [name, value] : extra) {
@@ -110,7 +110,8 @@ bool write_headers(int fd, int status, std::string_view reason, std::string_view
 }
 
 bool write_simple_response(int fd, int status, std::string_view reason,
-                           std::optional<std::pair<std::string_view, std::string>> extra, std::string_view body) {
+                           std::optional<std::pair<std::string_view, std::string>> extra,
+                           std::string_view body) {
   ExtraHeaders headers;
   if (extra) headers.push_back(*extra);
   std::string out = format_head(status, reason, kPlain, body.size(), headers);
@@ -135,7 +136,8 @@ bool handle_connection(int fd, const ConnectionContext& context) {
   // foreign Host) and only to the app's pages or to no page at all.
   auto host = req.header("host");
   auto origin = req.header("origin");
-  if (!host || !http_head::is_own_loopback_host(*host, context.port) || !origin_allowed(origin, context))
+  if (!host || !http_head::is_own_loopback_host(*host, context.port) ||
+      !origin_allowed(origin, context))
     return simple(403, "Forbidden", "Forbidden");
 
   auto range_value = req.header("range");
@@ -152,24 +154,26 @@ bool handle_connection(int fd, const ConnectionContext& context) {
   if (file < 0) return simple(404, "Not Found", "File not found");
   FdCloser file_closer{file};
   struct stat st {};
-  if (::fstat(file, &st) != 0) return simple(500, "Internal Server Error", "Failed to read file metadata");
+  if (::fstat(file, &st) != 0)
+    return simple(500, "Internal Server Error", "Failed to read file metadata");
   auto size = static_cast<uint64_t>(st.st_size);
 
   RangeResult range = parse_byte_range(range_value, size);
   uint64_t start = 0, length = size;
   if (std::holds_alternative<InvalidRange>(range)) {
     return write_simple_response(fd, 416, "Range Not Satisfiable",
-                                 std::pair<std::string_view, std::string>{"Content-Range",
-                                                                          "bytes */" + std::to_string(size)},
+                                 std::pair<std::string_view, std::string>{
+                                     "Content-Range", "bytes */" + std::to_string(size)},
                                  "");
   }
   if (auto* r = std::get_if<ByteRange>(&range)) {
     start = r->start;
     length = r->end - r->start + 1;
-    if (!write_headers(fd, 206, "Partial Content", *mime, length,
-                       {{"Accept-Ranges", "bytes"},
-                        {"Content-Range", "bytes " + std::to_string(r->start) + "-" + std::to_string(r->end) +
-                                              "/" + std::to_string(size)}}))
+    if (!write_headers(
+            fd, 206, "Partial Content", *mime, length,
+            {{"Accept-Ranges", "bytes"},
+             {"Content-Range", "bytes " + std::to_string(r->start) + "-" + std::to_string(r->end) +
+                                   "/" + std::to_string(size)}}))
       return false;
   } else if (!write_headers(fd, 200, "OK", *mime, size, {{"Accept-Ranges", "bytes"}})) {
     return false;

@@ -39,7 +39,8 @@ std::string format_head(int status, std::string_view reason, std::string_view co
 bool write_headers(int fd, int status, std::string_view reason, std::string_view content_type,
                    uint64_t content_length, const ExtraHeaders& extra);
 bool write_simple_response(int fd, int status, std::string_view reason,
-                           std::optional<std::pair<std::string_view, std::string>> extra, std::string_view body);
+                           std::optional<std::pair<std::string_view, std::string>> extra,
+                           std::string_view body);
 
 struct ConnectionContext {
   uint16_t port = 0;                         // the listener's own port, for the Host check

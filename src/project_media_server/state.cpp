@@ -71,7 +71,8 @@ ProjectMediaServerState ProjectMediaServerState::start(const Options& options) {
   uint16_t port = ntohs(addr.sin_port);
   // The context lives as long as the process: the accept thread is never stopped.
   auto shared = std::make_shared<Shared>();
-  shared->context = ConnectionContext{port, options.allowed_origins, options.allow_loopback_origins};
+  shared->context =
+      ConnectionContext{port, options.allowed_origins, options.allow_loopback_origins};
   shared->read_timeout_ms = options.read_timeout_ms;
   shared->write_timeout_ms = options.write_timeout_ms;
   shared->fail_threads = options.fail_connection_threads;

@@ -85,7 +85,8 @@ StaticWebServerState::~StaticWebServerState() {
   std::map<std::string, std::unique_ptr<Running>> taken;
   {
     std::lock_guard lock(mu_);
-    if (poisoned_) diagnostic(std::string("server state lock poisoned during shutdown: ") + kPoisoned);
+    if (poisoned_)
+      diagnostic(std::string("server state lock poisoned during shutdown: ") + kPoisoned);
     taken.swap(servers_);
   }
   for (auto& [id, server] : taken) stop_running_server(*server);
@@ -93,7 +94,8 @@ StaticWebServerState::~StaticWebServerState() {
 
 void StaticWebServerState::stop_running_server(Running& server) {
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(server.stop_fd, &one, sizeof one);  // a failed send is ignored
+  [[maybe_unused]] ssize_t n =
+      ::write(server.stop_fd, &one, sizeof one);  // a failed send is ignored
   if (server.accept_thread.joinable()) server.accept_thread.join();
   ::close(server.stop_fd);
 }
@@ -104,7 +106,8 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
     return hostkit::fail(kInvalidFolder);
   }
   std::error_code ec;
-  fs::path root = root_text.find('\0') == std::string::npos ? fs::canonical(fs::path(root_text), ec) : fs::path();
+  fs::path root = root_text.find('\0') == std::string::npos ? fs::canonical(fs::path(root_text), ec)
+                                                            : fs::path();
   if (root.empty()) {
     if (!ec) ec = std::make_error_code(std::errc::invalid_argument);
     diagnostic("failed to canonicalize root path " + quote_text(root_text) + ": " + ec.message());
@@ -139,12 +142,13 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
     for (uint32_t p = options_.first_port; p <= 65535; ++p) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       if (fd < 0) {
-        diagnostic("failed to bind listener for root " + q + " on port " + std::to_string(p) + ": " +
-                   errno_text());
+        diagnostic("failed to bind listener for root " + q + " on port " + std::to_string(p) +
+                   ": " + errno_text());
         return hostkit::fail(kStart);
       }
       int yes = 1;
-      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);  // a stopped server's port is free at once
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes,
+                   sizeof yes);  // a stopped server's port is free at once
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -192,7 +196,8 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
     try {
       if (options_.fail_accept_thread)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      server->accept_thread = std::thread(run_static_web_server, listener, root, server->stop_fd, port);
+      server->accept_thread =
+          std::thread(run_static_web_server, listener, root, server->stop_fd, port);
     } catch (const std::system_error& e) {
       // Not fatal: this start fails, the table and the other servers go on.
       diagnostic("failed to spawn the accept thread for root " + q + ": " + e.what());
@@ -217,7 +222,8 @@ hostkit::Result<bool> StaticWebServerState::stop(const std::string& server_id) {
   {
     std::lock_guard lock(mu_);
     if (poisoned_) {
-      diagnostic("failed to lock server state while stopping server " + server_id + ": " + kPoisoned);
+      diagnostic("failed to lock server state while stopping server " + server_id + ": " +
+                 kPoisoned);
       return hostkit::fail(kManage);
     }
     auto it = servers_.find(server_id);
@@ -252,10 +258,12 @@ hostkit::Result<StaticWebServerInfo> start_static_web_server(const std::string& 
                                                              StaticWebServerState& state) {
   return state.start(root_path);
 }
-hostkit::Result<bool> stop_static_web_server(const std::string& server_id, StaticWebServerState& state) {
+hostkit::Result<bool> stop_static_web_server(const std::string& server_id,
+                                             StaticWebServerState& state) {
   return state.stop(server_id);
 }
-hostkit::Result<std::vector<StaticWebServerInfo>> list_static_web_servers(StaticWebServerState& state) {
+hostkit::Result<std::vector<StaticWebServerInfo>> list_static_web_servers(
+    StaticWebServerState& state) {
   return state.list();
 }
 

@@ -71,7 +71,9 @@ class StaticWebServerState {
 // The commands' bodies, as the dispatcher calls them.
 hostkit::Result<StaticWebServerInfo> start_static_web_server(const std::string& root_path,
                                                              StaticWebServerState& state);
-hostkit::Result<bool> stop_static_web_server(const std::string& server_id, StaticWebServerState& state);
-hostkit::Result<std::vector<StaticWebServerInfo>> list_static_web_servers(StaticWebServerState& state);
+hostkit::Result<bool> stop_static_web_server(const std::string& server_id,
+                                             StaticWebServerState& state);
+hostkit::Result<std::vector<StaticWebServerInfo>> list_static_web_servers(
+    StaticWebServerState& state);
 
 }  // namespace app_lib::static_web_server

@@ -47,16 +47,26 @@ std::string_view get_content_type(const fs::path& file) {
     std::string_view ext, type;
   };
   static constexpr Row kTable[] = {
-      {"js", "application/javascript; charset=utf-8"},  {"mjs", "application/javascript; charset=utf-8"},
-      {"cjs", "application/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
-      {"html", "text/html; charset=utf-8"},             {"json", "application/json; charset=utf-8"},
-      {"map", "application/json; charset=utf-8"},       {"txt", "text/plain; charset=utf-8"},
-      {"svg", "image/svg+xml"},                         {"png", "image/png"},
-      {"jpg", "image/jpeg"},                            {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},                             {"webp", "image/webp"},
-      {"ico", "image/x-icon"},                          {"wasm", "application/wasm"},
-      {"woff", "font/woff"},                            {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},                              {"otf", "font/otf"},
+      {"js", "application/javascript; charset=utf-8"},
+      {"mjs", "application/javascript; charset=utf-8"},
+      {"cjs", "application/javascript; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"html", "text/html; charset=utf-8"},
+      {"json", "application/json; charset=utf-8"},
+      {"map", "application/json; charset=utf-8"},
+      {"txt", "text/plain; charset=utf-8"},
+      {"svg", "image/svg+xml"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"ico", "image/x-icon"},
+      {"wasm", "application/wasm"},
+      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},
+      {"otf", "font/otf"},
   };
   for (const auto& row : kTable)
     if (row.ext == ext) return row.type;
@@ -67,19 +77,19 @@ std::string format_head(int status, std::string_view reason, std::string_view co
                         uint64_t content_length) {
   std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
   h += reason;
-  h +=
-      "\r\nAccess-Control-Allow-Origin: *\r\n"
-      "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
-      "Access-Control-Allow-Headers: Content-Type\r\n"
-      "Cache-Control: no-store\r\n"
-      "Connection: close\r\n"
-      "Content-Type: ";
+  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
+       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
+       "Access-Control-Allow-Headers: Content-Type\r\n"
+       "Cache-Control: no-store\r\n"
+       "Connection: close\r\n"
+       "Content-Type: ";
   h += content_type;
   h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n\r\n";
   return h;
 }
 
-bool write_headers(int fd, std::string_view content_type, uint64_t content_length, std::string* error) {
+bool write_headers(int fd, std::string_view content_type, uint64_t content_length,
+                   std::string* error) {
   return http_head::write_all(fd, format_head(200, "OK", content_type, content_length), error);
 }
 
@@ -103,9 +113,11 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   };
 
   if (req.method == "OPTIONS") return simple(204, "No Content", "");
-  if (req.method != "GET" && req.method != "HEAD") return simple(405, "Method Not Allowed", "Method not allowed");
+  if (req.method != "GET" && req.method != "HEAD")
+    return simple(405, "Method Not Allowed", "Method not allowed");
   auto host = req.header("host");
-  if (!host || !http_head::is_own_loopback_host(*host, port)) return simple(403, "Forbidden", "Forbidden");
+  if (!host || !http_head::is_own_loopback_host(*host, port))
+    return simple(403, "Forbidden", "Forbidden");
 
   auto parsed = url::parse("http://localhost" + req.target);
   if (!parsed) return simple(400, "Bad Request", "Invalid URL");
@@ -141,7 +153,8 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   int file = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return simple(404, "Not Found", "File not found");
   FdCloser file_closer{file};
-  if (::fstat(file, &st) != 0) return simple(500, "Internal Server Error", "Failed to read file metadata");
+  if (::fstat(file, &st) != 0)
+    return simple(500, "Internal Server Error", "Failed to read file metadata");
   auto size = static_cast<uint64_t>(st.st_size);
   if (!write_headers(fd, get_content_type(canonical), size, error)) return false;
   if (req.method == "HEAD") return true;
@@ -152,7 +165,8 @@ void connection_thread(int fd, const fs::path& root, uint16_t port) {
   std::string r = quote_text(root.string());
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    diagnostic("failed to set client stream blocking mode for root " + r + ": " + std::strerror(errno));
+    diagnostic("failed to set client stream blocking mode for root " + r + ": " +
+               std::strerror(errno));
     ::close(fd);
     return;
   }
@@ -167,7 +181,8 @@ void connection_thread(int fd, const fs::path& root, uint16_t port) {
     ::close(fd);
     return;
   }
-  if (!handle_connection(fd, root, port, &err)) diagnostic("request handling failed for root " + r + ": " + err);
+  if (!handle_connection(fd, root, port, &err))
+    diagnostic("request handling failed for root " + r + ": " + err);
 }
 
 }  // namespace app_lib::static_web_server

@@ -16,7 +16,8 @@ std::string_view get_content_type(const std::filesystem::path& file);
 
 std::string format_head(int status, std::string_view reason, std::string_view content_type,
                         uint64_t content_length);
-bool write_headers(int fd, std::string_view content_type, uint64_t content_length, std::string* error);
+bool write_headers(int fd, std::string_view content_type, uint64_t content_length,
+                   std::string* error);
 bool write_simple_response(int fd, int status, std::string_view reason, std::string_view body,
                            std::string* error);
 
@@ -24,7 +25,8 @@ bool write_simple_response(int fd, int status, std::string_view reason, std::str
 // the listener's own port: a request naming another host is refused, so a
 // rebound DNS name cannot read the folder. Returns false with `error` set on
 // a failed read or write.
-bool handle_connection(int fd, const std::filesystem::path& root, uint16_t port, std::string* error);
+bool handle_connection(int fd, const std::filesystem::path& root, uint16_t port,
+                       std::string* error);
 
 // Prepares an accepted socket (blocking, 300 s time-outs), serves it, and
 // writes the diagnostic line of any failure.

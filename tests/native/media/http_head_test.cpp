@@ -34,10 +34,11 @@ TEST(HttpHead, OwnLoopbackHost) {
     const char* host;
     bool ok;
   };
-  for (auto [host, ok] : {Case{"127.0.0.1:4000", true}, Case{"localhost:4000", true}, Case{"LocalHost:4000", true},
-                          Case{"127.0.0.1:40000", false}, Case{"127.0.0.1", false}, Case{"localhost", false},
-                          Case{"evil.example:4000", false}, Case{"127.0.0.2:4000", false},
-                          Case{"x127.0.0.1:4000", false}, Case{":4000", false}, Case{"", false}}) {
+  for (auto [host, ok] :
+       {Case{"127.0.0.1:4000", true}, Case{"localhost:4000", true}, Case{"LocalHost:4000", true},
+        Case{"127.0.0.1:40000", false}, Case{"127.0.0.1", false}, Case{"localhost", false},
+        Case{"evil.example:4000", false}, Case{"127.0.0.2:4000", false},
+        Case{"x127.0.0.1:4000", false}, Case{":4000", false}, Case{"", false}}) {
     EXPECT_EQ(is_own_loopback_host(host, 4000), ok) << host;
   }
 }

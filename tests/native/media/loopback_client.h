@@ -73,7 +73,8 @@ inline Response split_response(const std::string& raw) {
   size_t start = 0;
   for (;;) {
     size_t crlf = head.find("\r\n", start);
-    r.head.push_back(head.substr(start, crlf == std::string::npos ? std::string::npos : crlf - start));
+    r.head.push_back(
+        head.substr(start, crlf == std::string::npos ? std::string::npos : crlf - start));
     if (crlf == std::string::npos) break;
     start = crlf + 2;
   }
@@ -102,7 +103,8 @@ inline std::string encode_component(const std::string& s) {
 }
 
 inline std::filesystem::path make_temp_dir(const char* stem) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   return std::filesystem::canonical(tmpl);
 }

@@ -46,9 +46,11 @@ class MediaServer : public ::testing::Test {
   static std::string target(const std::string& ext, const fs::path& file) {
     return "/pixi-asset." + ext + "?path=" + encode_component(file.string());
   }
-  static Response get(const std::string& target, const std::string& extra = "", const std::string& method = "GET") {
-    return split_response(http_exchange(port_, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                              std::to_string(port_) + "\r\n" + extra + "\r\n"));
+  static Response get(const std::string& target, const std::string& extra = "",
+                      const std::string& method = "GET") {
+    return split_response(http_exchange(
+        port_, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                   "\r\n" + extra + "\r\n"));
   }
   static fs::path f() { return *dir_ / "p" / "files" / "f"; }
 
@@ -92,12 +94,15 @@ TEST_F(MediaServer, ValidRanges) {
     const char* content_range;
     const char* body;
   };
-  for (auto c : {Case{"bytes=+5-", "bytes 5-9/10", "56789"}, Case{"bytes=0-", "bytes 0-9/10", "0123456789"},
-                 Case{"bytes=5-100", "bytes 5-9/10", "56789"}, Case{"bytes=-40", "bytes 0-9/10", "0123456789"},
-                 Case{"bytes=3-3", "bytes 3-3/10", "3"}, Case{"bytes=+2-+4", "bytes 2-4/10", "234"}}) {
+  for (auto c :
+       {Case{"bytes=+5-", "bytes 5-9/10", "56789"}, Case{"bytes=0-", "bytes 0-9/10", "0123456789"},
+        Case{"bytes=5-100", "bytes 5-9/10", "56789"},
+        Case{"bytes=-40", "bytes 0-9/10", "0123456789"}, Case{"bytes=3-3", "bytes 3-3/10", "3"},
+        Case{"bytes=+2-+4", "bytes 2-4/10", "234"}}) {
     SCOPED_TRACE(c.range);
     // Header names are matched without regard to case; only the first counts.
-    Response r = get(target("mp4", f()), std::string("range: ") + c.range + "\r\nRange: bytes=0-0\r\n");
+    Response r =
+        get(target("mp4", f()), std::string("range: ") + c.range + "\r\nRange: bytes=0-0\r\n");
     EXPECT_EQ(r.status_line, "HTTP/1.1 206 Partial Content");
     EXPECT_EQ(r.header("Content-Range"), c.content_range);
     EXPECT_EQ(r.header("Content-Length"), std::to_string(std::string(c.body).size()));
@@ -106,9 +111,9 @@ TEST_F(MediaServer, ValidRanges) {
 }
 
 TEST_F(MediaServer, UnsatisfiableRangesGive416WithNoBody) {
-  for (const char* range : {"bytes=5-3", "bytes=-0", "bytes=0-1,4-5", "Bytes=0-1", "bytes=10-", "bytes=x-",
-                            "bytes=", "bytes=-", "bytes=--1", "bytes= 1-2", "bytes=+-1", "bytes=18446744073709551616-",
-                            "bytes=5"}) {
+  for (const char* range : {"bytes=5-3", "bytes=-0", "bytes=0-1,4-5", "Bytes=0-1", "bytes=10-",
+                            "bytes=x-", "bytes=", "bytes=-", "bytes=--1", "bytes= 1-2", "bytes=+-1",
+                            "bytes=18446744073709551616-", "bytes=5"}) {
     SCOPED_TRACE(range);
     Response r = get(target("png", f()), std::string("Range: ") + range + "\r\n");
     EXPECT_EQ(r.status_line, "HTTP/1.1 416 Range Not Satisfiable");
@@ -135,9 +140,9 @@ TEST_F(MediaServer, WholeFileAndHead) {
   EXPECT_EQ(head.body, "");
 
   // A Range line after the end of the head is body, not a header.
-  Response body_range = split_response(
-      http_exchange(port_, "GET " + target("png", f()) + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) +
-                          "\r\n\r\nRange: bytes=0-1\r\n"));
+  Response body_range = split_response(http_exchange(
+      port_, "GET " + target("png", f()) + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) +
+                 "\r\n\r\nRange: bytes=0-1\r\n"));
   EXPECT_EQ(body_range.status_line, "HTTP/1.1 200 OK");
 }
 
@@ -158,12 +163,15 @@ TEST_F(MediaServer, RefusalsAnswerPlainText) {
       {target("png", d / "q" / "Files" / "f"), "GET", "400 Bad Request", "Unsupported file path"},
       {target("png", d / "r" / "files" / "f"), "GET", "400 Bad Request", "Unsupported file path"},
       {target("png", d / "outside.png"), "GET", "400 Bad Request", "Unsupported file path"},
-      {target("png", d / "p" / "files" / "missing.png"), "GET", "400 Bad Request", "Unsupported file path"},
-      {target("png", d / "p" / "files"), "GET", "400 Bad Request", "Unsupported file path"},
-      {target("png", d / "p" / "files" / ".." / "project.db"), "GET", "400 Bad Request", "Unsupported file path"},
-      {target("png", d / "p" / "files" / "link-out.png"), "GET", "400 Bad Request", "Unsupported file path"},
-      {"/pixi-asset.png?path=" + encode_component(f().string()) + "%00.png", "GET", "400 Bad Request",
+      {target("png", d / "p" / "files" / "missing.png"), "GET", "400 Bad Request",
        "Unsupported file path"},
+      {target("png", d / "p" / "files"), "GET", "400 Bad Request", "Unsupported file path"},
+      {target("png", d / "p" / "files" / ".." / "project.db"), "GET", "400 Bad Request",
+       "Unsupported file path"},
+      {target("png", d / "p" / "files" / "link-out.png"), "GET", "400 Bad Request",
+       "Unsupported file path"},
+      {"/pixi-asset.png?path=" + encode_component(f().string()) + "%00.png", "GET",
+       "400 Bad Request", "Unsupported file path"},
       {target("mp3", f()), "GET", "400 Bad Request", "Unsupported media extension"},
       {target("png/", f()), "GET", "400 Bad Request", "Unsupported media extension"},
   };
@@ -180,8 +188,11 @@ TEST_F(MediaServer, RefusalsAnswerPlainText) {
   }
   // Pre-flights and wrong methods are answered before the Host is looked at;
   // an empty request is an empty method.
-  EXPECT_EQ(split_response(http_exchange(port_, "\r\n\r\n")).status_line, "HTTP/1.1 405 Method Not Allowed");
-  EXPECT_EQ(split_response(http_exchange(port_, "OPTIONS /x HTTP/1.1\r\nOrigin: http://e.example\r\n\r\n")).status_line,
+  EXPECT_EQ(split_response(http_exchange(port_, "\r\n\r\n")).status_line,
+            "HTTP/1.1 405 Method Not Allowed");
+  EXPECT_EQ(split_response(
+                http_exchange(port_, "OPTIONS /x HTTP/1.1\r\nOrigin: http://e.example\r\n\r\n"))
+                .status_line,
             "HTTP/1.1 204 No Content");
 }
 
@@ -193,7 +204,8 @@ TEST_F(MediaServer, TypeFollowsTheUrlAndPathsAreJudgedCanonically) {
   EXPECT_EQ(get(target("PNG", files / "photo.jpg")).header("Content-Type"), "image/png");
   EXPECT_EQ(get(target("png", files / ".." / "files" / "f")).body, "0123456789");
   EXPECT_EQ(get(target("png", files / "link-in.png")).body, "0123456789");
-  EXPECT_EQ(get("/x/y.apng?path=" + encode_component(f().string())).header("Content-Type"), "image/apng");
+  EXPECT_EQ(get("/x/y.apng?path=" + encode_component(f().string())).header("Content-Type"),
+            "image/apng");
 }
 
 TEST_F(MediaServer, ForeignHostsAndOriginsAre403) {
@@ -214,7 +226,8 @@ TEST_F(MediaServer, ForeignHostsAndOriginsAre403) {
            {"Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n", "403 Forbidden"},
        }) {
     SCOPED_TRACE(c.headers);
-    Response r = split_response(http_exchange(port_, "GET " + t + " HTTP/1.1\r\n" + c.headers + "\r\n"));
+    Response r =
+        split_response(http_exchange(port_, "GET " + t + " HTTP/1.1\r\n" + c.headers + "\r\n"));
     EXPECT_EQ(r.status_line, "HTTP/1.1 " + c.status);
     if (c.status == "403 Forbidden") {
       EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
@@ -250,8 +263,9 @@ TEST(MediaServerLifecycle, IdleConnectionsTimeOutAndAFailedThreadDropsOnlyItsCon
   auto state = ProjectMediaServerState::start(o);
   ASSERT_TRUE(state.origin());
   uint16_t port = port_of(*state.origin());
-  std::string req = "GET /pixi-asset.png?path=" + encode_component((d / "p" / "files" / "a.png").string()) +
-                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  std::string req =
+      "GET /pixi-asset.png?path=" + encode_component((d / "p" / "files" / "a.png").string()) +
+      " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
   EXPECT_EQ(http_exchange(port, req), "");  // its thread "could not start": closed unanswered
   EXPECT_EQ(split_response(http_exchange(port, req)).body, "png!");
 
@@ -265,7 +279,8 @@ TEST(MediaServerLifecycle, LoopbackPageOriginsOnlyWhenAskedFor) {
   fs::path d = make_temp_dir("qz-media-origin");
   write_file(d / "p" / "project.db", "");
   write_file(d / "p" / "files" / "a.png", "png!");
-  std::string t = "/pixi-asset.png?path=" + encode_component((d / "p" / "files" / "a.png").string());
+  std::string t =
+      "/pixi-asset.png?path=" + encode_component((d / "p" / "files" / "a.png").string());
   for (bool loopback : {false, true}) {
     Options o;
     o.allow_loopback_origins = loopback;
@@ -275,14 +290,15 @@ TEST(MediaServerLifecycle, LoopbackPageOriginsOnlyWhenAskedFor) {
       const char* origin;
       bool ok;
     };
-    for (auto c : {Case{"http://127.0.0.1:4000", loopback}, Case{"http://localhost:65535", loopback},
-                   Case{"http://127.0.0.1:4000/", false}, Case{"http://127.0.0.1:", false},
-                   Case{"http://127.0.0.1:4000.evil.example", false}, Case{"https://127.0.0.1:4000", false},
-                   Case{"http://127.0.0.1.evil.example:4000", false}}) {
+    for (auto c :
+         {Case{"http://127.0.0.1:4000", loopback}, Case{"http://localhost:65535", loopback},
+          Case{"http://127.0.0.1:4000/", false}, Case{"http://127.0.0.1:", false},
+          Case{"http://127.0.0.1:4000.evil.example", false}, Case{"https://127.0.0.1:4000", false},
+          Case{"http://127.0.0.1.evil.example:4000", false}}) {
       SCOPED_TRACE(std::string(c.origin) + (loopback ? " (loopback allowed)" : ""));
-      Response r = split_response(http_exchange(port, "GET " + t + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                                          std::to_string(port) + "\r\nOrigin: " + c.origin +
-                                                          "\r\n\r\n"));
+      Response r = split_response(
+          http_exchange(port, "GET " + t + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                  "\r\nOrigin: " + c.origin + "\r\n\r\n"));
       EXPECT_EQ(r.status_line, c.ok ? "HTTP/1.1 200 OK" : "HTTP/1.1 403 Forbidden");
     }
   }

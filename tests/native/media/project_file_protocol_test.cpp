@@ -57,7 +57,8 @@ TEST(ProjectFileProtocol, AnswersEveryRequestInTableOrder) {
     std::string body;
   };
   for (const auto& c : std::vector<Case>{
-           {"project-file://localhost/pixi-asset.mp3?path=" + enc, 400, "Unsupported media extension"},
+           {"project-file://localhost/pixi-asset.mp3?path=" + enc, 400,
+            "Unsupported media extension"},
            {"project-file://localhost/pixi-asset.png", 400, "Missing file path"},
            {"project-file://localhost/pixi-asset.png?path=" +
                 encode_component((d / "x" / "files" / "pic.png").string()),
@@ -65,7 +66,8 @@ TEST(ProjectFileProtocol, AnswersEveryRequestInTableOrder) {
            {"project-file://localhost/pixi-asset.png?path=" +
                 encode_component((d / "p" / "files" / ".." / "project.db").string()),
             400, "Unsupported file path"},
-           {"project-file://localhost/pixi-asset.png?path=" + enc + "%00", 400, "Unsupported file path"},
+           {"project-file://localhost/pixi-asset.png?path=" + enc + "%00", 400,
+            "Unsupported file path"},
            {":bad/x.png?path=" + enc, 400, "Invalid project-file request URL"},
        }) {
     SCOPED_TRACE(c.uri);
@@ -74,7 +76,8 @@ TEST(ProjectFileProtocol, AnswersEveryRequestInTableOrder) {
     EXPECT_EQ(body_of(r), c.body);
     ASSERT_EQ(r.headers.size(), 4u);
     EXPECT_EQ(r.headers[0].first, "Access-Control-Allow-Origin");
-    EXPECT_EQ(r.headers[3], (std::pair<std::string, std::string>{"Content-Type", "text/plain; charset=utf-8"}));
+    EXPECT_EQ(r.headers[3],
+              (std::pair<std::string, std::string>{"Content-Type", "text/plain; charset=utf-8"}));
   }
   fs::remove_all(d);
 }

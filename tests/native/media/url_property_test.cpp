@@ -12,7 +12,8 @@
 TEST(UrlProperties, HrefIsAFixedPointAndNothingCrashes) {
   std::mt19937 rng(20261215);
   const std::string alphabet =
-      "/\\?#%.:@[]&=+ aZ09-_~!$'()*,;\"<>^`{|}\t\r\n\x01\x7f\xc3\xa9\xff" "2e2E5c5C2f2F00";
+      "/\\?#%.:@[]&=+ aZ09-_~!$'()*,;\"<>^`{|}\t\r\n\x01\x7f\xc3\xa9\xff"
+      "2e2E5c5C2f2F00";
   for (int i = 0; i < 20000; ++i) {
     std::string target;
     int len = static_cast<int>(rng() % 24);
@@ -26,6 +27,7 @@ TEST(UrlProperties, HrefIsAFixedPointAndNothingCrashes) {
       EXPECT_EQ(u->path.front(), '/');
       if (u->query) app_lib::url::parse_form_urlencoded(*u->query);
     }
-    app_lib::http_head::parse_request_text("GET " + target + " HTTP/1.1\r\n" + target + ": x\r\n\r\n");
+    app_lib::http_head::parse_request_text("GET " + target + " HTTP/1.1\r\n" + target +
+                                           ": x\r\n\r\n");
   }
 }

@@ -46,7 +46,8 @@ TEST(Url, MatchesNodeOnRequestTargetsAndAbsoluteUrls) {
     EXPECT_EQ(u->port ? std::to_string(*u->port) : "", v["port"].get<std::string>());
     EXPECT_EQ(u->path, v["pathname"].get<std::string>());
     EXPECT_EQ(u->search(), v["search"].get<std::string>());
-    EXPECT_EQ(u->fragment && !u->fragment->empty() ? "#" + *u->fragment : "", v["hash"].get<std::string>());
+    EXPECT_EQ(u->fragment && !u->fragment->empty() ? "#" + *u->fragment : "",
+              v["hash"].get<std::string>());
     EXPECT_EQ(pairs_json(parse_form_urlencoded(u->query.value_or(""))), v["pairs"]);
   }
 }

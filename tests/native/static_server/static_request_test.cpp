@@ -48,10 +48,11 @@ class StaticRequests : public ::testing::Test {
     delete dir_;
     ::close(lock_fd_);
   }
-  static Response ask(const std::string& method, const std::string& target, const std::string& extra = "") {
+  static Response ask(const std::string& method, const std::string& target,
+                      const std::string& extra = "") {
     return split_response(http_exchange(
-        port_, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + extra +
-                   "\r\n"));
+        port_, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                   "\r\n" + extra + "\r\n"));
   }
 
   static int lock_fd_;
@@ -70,8 +71,9 @@ TEST_F(StaticRequests, ServesFilesWithTheExactHead) {
   Response r = ask("GET", "/");
   EXPECT_EQ(r.head, (std::vector<std::string>{"HTTP/1.1 200 OK", "Access-Control-Allow-Origin: *",
                                               "Access-Control-Allow-Methods: GET, HEAD, OPTIONS",
-                                              "Access-Control-Allow-Headers: Content-Type", "Cache-Control: no-store",
-                                              "Connection: close", "Content-Type: text/html; charset=utf-8",
+                                              "Access-Control-Allow-Headers: Content-Type",
+                                              "Cache-Control: no-store", "Connection: close",
+                                              "Content-Type: text/html; charset=utf-8",
                                               "Content-Length: 15"}));
   EXPECT_EQ(r.body, "<!doctype html>");
 
@@ -147,8 +149,9 @@ TEST_F(StaticRequests, OnlyItsOwnHostNamesAreServed) {
            {"", "403 Forbidden"},
        }) {
     SCOPED_TRACE(host);
-    EXPECT_EQ(split_response(http_exchange(port_, "GET / HTTP/1.1\r\n" + host + "\r\n")).status_line,
-              "HTTP/1.1 " + status);
+    EXPECT_EQ(
+        split_response(http_exchange(port_, "GET / HTTP/1.1\r\n" + host + "\r\n")).status_line,
+        "HTTP/1.1 " + status);
   }
 }
 

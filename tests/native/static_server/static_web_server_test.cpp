@@ -74,8 +74,8 @@ TEST_F(StaticWebServer, StartReusesTheServerOfTheSameFolderAndStopFreesThePort) 
 
   auto first = state.start(a.string());
   ASSERT_TRUE(first.ok()) << first.error();
-  EXPECT_EQ(first->to_json_text(),
-            R"({"serverId":"1","rootPath":")" + a.string() + R"(","url":"http://127.0.0.1:38181/"})");
+  EXPECT_EQ(first->to_json_text(), R"({"serverId":"1","rootPath":")" + a.string() +
+                                       R"(","url":"http://127.0.0.1:38181/"})");
   auto again = state.start((dir_ / "link-to-a").string());
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, *first);
@@ -87,7 +87,8 @@ TEST_F(StaticWebServer, StartReusesTheServerOfTheSameFolderAndStopFreesThePort) 
   EXPECT_EQ(b->url, url_for(next_free));
 
   // Served before the stop, refused after it; the port is free at once.
-  EXPECT_EQ(split_response(http_exchange(38181, "GET / HTTP/1.1\r\nHost: 127.0.0.1:38181\r\n\r\n")).status_line,
+  EXPECT_EQ(split_response(http_exchange(38181, "GET / HTTP/1.1\r\nHost: 127.0.0.1:38181\r\n\r\n"))
+                .status_line,
             "HTTP/1.1 200 OK");
   auto stopped = state.stop("1");
   ASSERT_TRUE(stopped.ok());
@@ -111,7 +112,8 @@ TEST_F(StaticWebServer, TakenPortsAreSkipped) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(38181);
-  bool held = ::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(holder, 1) == 0;
+  bool held =
+      ::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(holder, 1) == 0;
   if (!held || !port_free(38182)) {
     ::close(holder);
     GTEST_SKIP() << "ports 38181/38182 are not ours to use";
@@ -166,7 +168,8 @@ TEST_F(StaticWebServer, DiagnosticsGoToStandardErrorWithQuotedPaths) {
   state.start((dir_ / "no\"pe").string());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[static_web_server] empty root path received\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("[static_web_server] failed to canonicalize root path \"" + dir_.string() + "/no\\\"pe\": "),
+  EXPECT_NE(err.find("[static_web_server] failed to canonicalize root path \"" + dir_.string() +
+                     "/no\\\"pe\": "),
             std::string::npos)
       << err;
 }
