@@ -24,7 +24,20 @@ const isSpace = (c) => c === ' ' || c === '\t' || c === '\n' || c === '\r' || c 
  * Reads the selector part of a line.
  * @returns {{selector: string, tag: string, selectorId: string|null, selectorClasses: string[], attrText: string, attrData: Uint8Array|null}}
  */
+const lineCache = new Map();
+const LINE_CACHE_LIMIT = 20000;
+
 export function parseElementLine(line) {
+  let parsed = lineCache.get(line);
+  if (parsed) return parsed;
+  parsed = readLine(line);
+  // Lines carry substituted data, so the cache is bounded: start afresh when full.
+  if (lineCache.size >= LINE_CACHE_LIMIT) lineCache.clear();
+  lineCache.set(line, parsed);
+  return parsed;
+}
+
+function readLine(line) {
   const { text, data } = unmark(line);
   const plain = (i) => !data || data[i] === 0;
   let end = 0;
@@ -53,7 +66,10 @@ export function parseElementLine(line) {
     if (k === 'id' && selectorId === null && v) selectorId = v;
     else if (k === 'class' && v) selectorClasses.push(v);
   }
-  return { selector, tag: parts[0][1], selectorId, selectorClasses, attrText, attrData };
+  const result = { selector, tag: parts[0][1], selectorId, selectorClasses, attrText, attrData };
+  // Tokens are kept with the line (not enumerable, so the shape stays plain to compare).
+  Object.defineProperty(result, 'tokens', { value: tokenize(attrText, attrData), enumerable: false });
+  return Object.freeze(result);
 }
 
 /** Splits attribute text into tokens, honouring quotes and data marks. */
@@ -103,7 +119,7 @@ const lookup = (path, viewData) => resolvePath(path, viewData, newScope());
 /**
  * Reads attribute text into attributes and properties.
  * @param {string} attrText the text after the selector (may carry data marks, or pass `attrData`)
- * @param {{tag: string, selector?: string, viewData?: unknown, isCustomElement?: boolean, attrData?: Uint8Array|null}} ctx
+ * @param {{tag: string, selector?: string, viewData?: unknown, isCustomElement?: boolean, attrData?: Uint8Array|null, tokens?: object[]}} ctx
  * @returns {{attrs: Record<string,string>, props: Record<string,unknown>}}
  */
 export function parseElementAttributes(attrText, ctx) {
@@ -111,6 +127,7 @@ export function parseElementAttributes(attrText, ctx) {
   let text = attrText;
   let data = ctx.attrData ?? null;
   if (ctx.attrData === undefined) ({ text, data } = unmark(attrText));
+  const tokens = ctx.tokens ?? tokenize(text, data);
   const attrs = {};
   const props = {};
   const propsSet = new Set();
@@ -123,7 +140,7 @@ export function parseElementAttributes(attrText, ctx) {
     if (!NAME_RE.test(name)) throw new Error(`[Parser] Invalid ${kind} attribute name '${name}' on '${tag}'.`);
   };
   try {
-    for (const tok of tokenize(text, data)) {
+    for (const tok of tokens) {
       if (tok.nameHasData) throw new Error(`[Parser] Invalid attribute token '${tok.raw}' on '${tag}'.`);
       const { name } = tok;
       if (!tok.hasValue) {

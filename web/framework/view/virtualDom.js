@@ -65,7 +65,7 @@ function buildElement(line, content, path, options) {
   try {
     const isCustomElement = tag.includes('-');
     const { attrs, props } = parseElementAttributes(parsed.attrText, {
-      tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData,
+      tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData, tokens: parsed.tokens,
     });
     for (const name of URL_NAMES) {
       if (name in attrs && !isSafeUrl(attrs[name])) {
