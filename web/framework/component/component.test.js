@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers } from './modules.js';
 import { parseRefKeys, matchRef, validateListenerConfig, buildListener, clearRateLimits } from './refs.js';
 import { validateSchema, derivePropKeys } from './schema.js';
+import { createComponentUpdateHook } from './updateHook.js';
 import { parseAndRender } from '../mortise/index.js';
 
 test('store: selectors, actions, payload rule, frozen structural sharing', () => {
@@ -179,4 +180,30 @@ test('schema checks and prop keys', () => {
   for (const [schema, names, message] of cases) assert.throws(() => validateSchema(schema, names), { message });
   validateSchema({ componentName: 'x-a', methods: { properties: { go: {} } } }, ['go']);
   assert.deepStrictEqual(derivePropKeys({ propsSchema: { properties: { 'file-id': {}, fileId: {}, 'a-1b': {}, label: {} } } }), ['fileId', 'a1b', 'label']);
+});
+
+test('parent update hook: equal props do nothing, changed or cyclic props re-render the child', () => {
+  const frames = [];
+  const hook = createComponentUpdateHook({ scheduleFrameFn: (fn) => frames.push(fn) });
+  const log = [];
+  const child = {
+    attrs: {},
+    setAttribute(k, v) { this.attrs[k] = v; },
+    removeAttribute(k) { delete this.attrs[k]; },
+    render: () => log.push('render'),
+    handlers: { handleOnUpdate: (deps, a) => log.push(['update', deps.tag, a.newProps.n]) },
+    _updateDeps: () => ({ tag: 'deps' }),
+  };
+  const node = (props) => ({ data: { props }, elm: child });
+  hook.update(node({ n: 1 }), node({ n: 1 }));
+  assert.equal(frames.length, 0);
+  hook.update(node({ n: 1 }), node({ n: 2 }));
+  assert.equal(child.attrs.isDirty, 'true');
+  const cyclic = { n: 3 };
+  cyclic.self = cyclic;
+  hook.update(node(cyclic), node(cyclic));
+  assert.equal(frames.length, 2);
+  frames.forEach((f) => f());
+  assert.deepStrictEqual(log, ['render', ['update', 'deps', 2], 'render', ['update', 'deps', 3]]);
+  assert.ok(!('isDirty' in child.attrs));
 });

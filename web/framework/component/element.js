@@ -16,6 +16,7 @@ import { parseAndRender } from '../mortise/index.js';
 import { parseView } from '../view/parseView.js';
 import { stylesToCssText } from '../view/styles.js';
 import { camelCase, kebabCase } from '../names.js';
+import { createComponentUpdateHook } from './updateHook.js';
 import {
   bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers,
 } from './modules.js';
@@ -102,35 +103,6 @@ function attachGlobalRefListeners(element, { parseAndRenderFn, timing }) {
   return () => {
     for (const [t, e, l] of added) t.removeEventListener(e, l);
     clearRateLimits(handlers, timing.clearTimeoutFn, keys);
-  };
-}
-
-/** Hook on custom-element vnodes: re-render the child when the parent passes different props. */
-function createComponentUpdateHook({ scheduleFrameFn }) {
-  const text = (props) => {
-    try {
-      return JSON.stringify(props ?? {});
-    } catch {
-      return undefined; // unserialisable (cyclic) props count as changed
-    }
-  };
-  return {
-    update(oldVnode, vnode) {
-      const before = text(oldVnode.data?.props);
-      const after = text(vnode.data?.props);
-      if (before !== undefined && before === after) return;
-      const child = vnode.elm;
-      if (!child) return;
-      child.setAttribute('isDirty', 'true');
-      const oldProps = oldVnode.data?.props ?? {};
-      const newProps = vnode.data?.props ?? {};
-      scheduleFrameFn(() => {
-        if (typeof child.render === 'function') child.render();
-        child.removeAttribute('isDirty');
-        const onUpdate = child.handlers?.handleOnUpdate;
-        if (typeof onUpdate === 'function') onUpdate(child._updateDeps(), { oldProps, newProps });
-      });
-    },
   };
 }
 

@@ -243,6 +243,9 @@ function renderKey(prop, data, scope, ctx) {
   return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v);
 }
 
+/** Per OBJECT node: does it have an ordinary (non-chain) key? */
+const plainObjects = new WeakMap();
+
 function renderObject(node, data, scope, ctx) {
   if (node.whenCondition && !renderNode(node.whenCondition, data, scope, ctx)) return undefined;
   const props = node.properties;
@@ -254,11 +257,10 @@ function renderObject(node, data, scope, ctx) {
     }
     return out;
   }
-  let plain = node.plain;
+  let plain = plainObjects.get(node);
   if (plain === undefined) {
     plain = props.some((p) => !isChainKey(p.key));
-    // Remembered on the node (non-enumerable, so trees stay comparable as JSON).
-    Object.defineProperty(node, 'plain', { value: plain, enumerable: false });
+    plainObjects.set(node, plain); // trees stay untouched (they may be frozen)
   }
   for (let i = 0; i < props.length; i++) {
     const p = props[i];
