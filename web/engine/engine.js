@@ -1,0 +1,242 @@
+// The engine facade: builds the system store at `init`, binds and
+// dispatches action objects, drains pending effects to the host's callback
+// and keeps the persistent-animation sessions that let animations go on
+// across renders. Synchronous and re-entrant; no clock of its own beyond
+// Date.now for session times.
+import { parseAndRender } from '../framework/mortise/index.js';
+import { buildInitialState, createSystemStore, DISPATCHABLE } from './store.js';
+import { buildRenderState } from './renderState.js';
+import { createVariableReader, pickConditionalBranch } from './variables.js';
+import { selectRuntime } from './runtime.js';
+import { animationDuration, animationKey } from './animations.js';
+import { copy, hasOwn, isObject } from './util.js';
+
+/** Keys left as written, by the action (or presentation key) that holds them. */
+const UNBOUND = {
+  conditional: ['branches'],
+  updateProjectData: ['projectData'],
+  showConfirmDialog: ['confirmActions', 'cancelActions'],
+  form: ['submitActions', 'cancelActions'],
+  submitForm: ['actions'],
+  cancelForm: ['actions'],
+};
+
+function walk(value, holder, visit) {
+  if (typeof value === 'string') return visit(value);
+  if (Array.isArray(value)) return value.map((v) => walk(v, holder, visit));
+  if (!isObject(value)) return value;
+  const out = {};
+  for (const [key, v] of Object.entries(value)) {
+    out[key] = UNBOUND[holder]?.includes(key) ? v : walk(v, key, visit);
+  }
+  return out;
+}
+
+function bindEvent(text, eventContext) {
+  if (text !== '_event' && !text.startsWith('_event.')) return text;
+  if (!eventContext || !hasOwn(eventContext, '_event')) {
+    throw new Error(text === '_event' ? 'Action template binding "_event" requires event context "_event".' : `Action template binding "${text}" requires event context "_event".`);
+  }
+  if (text === '_event') return eventContext._event;
+  let cur = eventContext._event;
+  for (const step of text.slice('_event.'.length).split('.')) {
+    if (cur === null || typeof cur !== 'object' || !(step in cur)) throw new Error(`Action template binding "${text}" could not be resolved from "_event".`);
+    cur = cur[step];
+  }
+  return cur;
+}
+
+const SESSION_RESTORING = new Set(['loadSlot', 'rollbackByOffset', 'rollbackToLine']);
+const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
+
+/**
+ * @param {{handlePendingEffects: (effects: {name: string, payload?: unknown}[]) => void, now?: () => number}} options
+ */
+export function createEngine({ handlePendingEffects, now = () => Date.now() } = {}) {
+  let store = null;
+  let renderCounter = 0;
+  let namespace = null;
+  let activeSessions = new Map();
+  let restoredSessions = new Map();
+  const builds = new Map();
+
+  const requireStore = () => {
+    if (!store) throw new Error('Engine is not initialised; call init first.');
+    return store;
+  };
+
+  const drain = () => {
+    const s = requireStore();
+    while (s.state.global.pendingEffects.length) {
+      const batch = copy(s.state.global.pendingEffects);
+      s.clearPendingEffects();
+      try {
+        handlePendingEffects?.(batch);
+      } catch (error) {
+        s.setPendingEffects(batch);
+        throw error;
+      }
+    }
+  };
+
+  const templateData = (eventContext) => {
+    const state = requireStore().state;
+    const reader = createVariableReader(state);
+    const base = { variables: reader.getView(), runtime: selectRuntime(state) };
+    if (!eventContext) return base;
+    if (hasOwn(eventContext, 'event')) throw new Error('eventContext key "event" is no longer supported. Use "_event".');
+    const out = {};
+    for (const [k, v] of Object.entries(eventContext)) if (k !== '_event') out[k] = v;
+    out._event = eventContext._event;
+    return { ...out, ...base };
+  };
+
+  const unexpired = (map, t) => new Map([...map].filter(([, s]) => s.expiresAt > t));
+
+  const runStoreAction = (name, payload) => {
+    if (SESSION_RESTORING.has(name)) restoredSessions = unexpired(activeSessions, now());
+    if (SESSION_RESETTING.has(name)) restoredSessions = new Map();
+    if (SESSION_RESTORING.has(name) || SESSION_RESETTING.has(name)) activeSessions = new Map();
+    return requireStore().run(name, payload);
+  };
+
+  const bind = (name, payload, eventContext) => {
+    const data = templateData(eventContext);
+    const eventBound = walk({ [name]: payload }, null, (text) => bindEvent(text, eventContext));
+    return walk(eventBound, null, (text) => parseAndRender(text, data))[name];
+  };
+
+  const dispatch = (actions, eventContext, options = {}) => {
+    if (!isObject(actions)) return;
+    for (const [name, rawPayload] of Object.entries(actions)) {
+      let payload = bind(name, rawPayload, eventContext);
+      if (name === 'conditional') {
+        const taken = pickConditionalBranch(payload, templateData(eventContext));
+        if (taken) dispatch(taken, eventContext, options);
+        continue;
+      }
+      if (name === 'nextLine' && isObject(payload)) {
+        if (options.bypassChoice === true) payload = { ...payload, bypassChoice: true };
+        else if (options.interactionSource === 'form') payload = { ...payload, _interactionSource: 'form' };
+      }
+      if (name === 'submitForm' || name === 'cancelForm') {
+        const result = runStoreAction(name, payload);
+        drain();
+        const ok = (result?.submitted === true && result?.valid === true) || result?.cancelled === true;
+        if (ok && isObject(payload?.actions)) {
+          dispatch(payload.actions, { ...(eventContext || {}), _form: result.form }, { ...options, interactionSource: 'form' });
+        }
+        continue;
+      }
+      if (!DISPATCHABLE.has(name)) continue;
+      runStoreAction(name, payload);
+      drain();
+    }
+  };
+
+  const handleActions = (actions, eventContext, options = {}) => {
+    const s = requireStore();
+    s.beginRollbackActionBatch({ source: options?.rollbackSource === 'line' ? 'line' : 'interaction' });
+    try {
+      dispatch(actions, eventContext, options || {});
+    } finally {
+      s.endRollbackActionBatch();
+    }
+  };
+
+  const handleAction = (name, payload, eventContext, options = {}) => {
+    if (name === 'conditional') {
+      const bound = bind(name, payload, eventContext);
+      const taken = pickConditionalBranch(bound, templateData(eventContext));
+      if (taken) dispatch(taken, eventContext, options || {});
+      return undefined;
+    }
+    const result = runStoreAction(name, payload);
+    drain();
+    return result;
+  };
+
+  const prepareRenderState = (options) => {
+    const s = requireStore();
+    renderCounter += 1;
+    const t = now();
+    activeSessions = unexpired(activeSessions, t);
+    const taken = restoredSessions.size ? unexpired(restoredSessions, t) : new Map();
+    const state = buildRenderState(s.state, {
+      ...(options || {}),
+      activePersistentAnimations: [...activeSessions.values()].map((x) => copy(x.animation)),
+      restoredPersistentAnimations: [...taken.values()].map((x) => copy(x.animation)),
+    });
+    state.id = `render-${renderCounter}`;
+    builds.set(state.id, {
+      builtAt: t,
+      persistentAnimationSessions: new Map([...taken, ...activeSessions]),
+      usedRestoredPersistentAnimationSessions: taken.size > 0,
+    });
+    // builds that are never committed are dropped once they are far behind
+    for (const id of builds.keys()) {
+      if (builds.size <= 64) break;
+      builds.delete(id);
+    }
+    return state;
+  };
+
+  const commitRenderState = (renderState) => {
+    const id = renderState?.id;
+    const build = id !== undefined ? builds.get(id) : undefined;
+    if (build) builds.delete(id);
+    const t = now();
+    const next = new Map();
+    for (const animation of Array.isArray(renderState?.animations) ? renderState.animations : []) {
+      if (animation?.playback?.continuity !== 'persistent') continue;
+      const key = animationKey(animation);
+      if (!key) continue;
+      const session = build?.persistentAnimationSessions.get(key) ?? activeSessions.get(key);
+      const startedAt = session?.startedAt ?? build?.builtAt ?? t;
+      next.set(key, { animation: copy(animation), startedAt, expiresAt: startedAt + animationDuration(animation) });
+    }
+    activeSessions = next;
+    if (build?.usedRestoredPersistentAnimationSessions) restoredSessions = new Map();
+  };
+
+  const select = (name) => (payload) => requireStore().select(name, payload);
+
+  return {
+    init({ initialState, namespace: ns } = {}) {
+      const state = buildInitialState(initialState || {});
+      store = createSystemStore(state, { now });
+      renderCounter = 0;
+      namespace = typeof ns === 'string' && ns.trim() !== '' ? ns.trim() : null;
+      activeSessions = new Map();
+      restoredSessions = new Map();
+      builds.clear();
+      store.appendPendingEffect({ name: 'handleLineActions' });
+      drain();
+    },
+    handleActions,
+    handleAction,
+    handleInternalAction: (name, payload) => handleAction(name, payload),
+    handleLineActions() {
+      const line = requireStore().select('selectCurrentLine');
+      if (!line || !isObject(line.actions)) return false;
+      handleActions(line.actions, undefined, { rollbackSource: 'line' });
+      return true;
+    },
+    prepareRenderState,
+    selectRenderState: prepareRenderState,
+    commitRenderState,
+    selectPresentationState: select('selectPresentationState'),
+    selectPresentationChanges: select('selectPresentationChanges'),
+    selectSectionLineChanges: select('selectSectionLineChanges'),
+    selectSystemState: select('selectSystemState'),
+    selectSaveSlotMap: select('selectSaveSlotMap'),
+    selectSaveSlots: select('selectSaveSlots'),
+    selectSaveSlot: select('selectSaveSlot'),
+    selectSaveSlotPage: select('selectSaveSlotPage'),
+    selectRuntime: select('selectRuntime'),
+    selectIsChoiceVisible: select('selectIsChoiceVisible'),
+    selectIsFormVisible: select('selectIsFormVisible'),
+    selectActiveInteraction: select('selectActiveInteraction'),
+    getNamespace: () => namespace,
+  };
+}

@@ -1,0 +1,416 @@
+// The presentation fold: what is on screen after a line, computed from the
+// presentation keys of a section's lines, plus the animation-free previous
+// state, the change summaries of the editor and the dialogue history.
+import { copy, has, hasOwn, isObject, jsonText } from './util.js';
+
+export const TRANSFORM_KEYS = ['x', 'y', 'anchorX', 'anchorY', 'scaleX', 'scaleY', 'rotation', 'originX', 'originY'];
+
+export const isPersistentAnimations = (animations) => isObject(animations) && animations.playback?.continuity === 'persistent';
+
+const cleanUndefined = (state) => {
+  for (const key of Object.keys(state)) if (state[key] === undefined) delete state[key];
+  return state;
+};
+
+function mergeItems(items, previous, isValid) {
+  const prev = Array.isArray(previous) ? previous : [];
+  const out = [];
+  (Array.isArray(items) ? items : []).forEach((item, i) => {
+    if (!isObject(item)) return;
+    const before = prev[i]?.id === item.id ? prev[i] : prev.find((p) => p?.id === item.id);
+    let next = copy(item);
+    const touchesLook = has(item, 'opacity') || has(item, 'blur') || TRANSFORM_KEYS.some((k) => has(item, k));
+    if (!isValid(item) && touchesLook && before) {
+      next = { ...copy(before), ...next };
+      if (!hasOwn(item, 'animations')) delete next.animations;
+    }
+    if (before) {
+      for (const key of [...TRANSFORM_KEYS, 'opacity']) if (!has(next, key) && has(before, key)) next[key] = before[key];
+      if (!has(next, 'blur') && has(before, 'blur')) next.blur = copy(before.blur);
+    }
+    if (isValid(next) || next.animations) out.push(next);
+  });
+  return out;
+}
+
+const visualValid = (item) => !!item.resourceId;
+const characterValid = (item) => (Array.isArray(item.sprites) && item.sprites.length > 0) || !!item.transformId || !!item.resourceId;
+
+const quietItems = (items) => items.map((item) => (hasOwn(item, 'animations') ? { ...item, animations: {} } : item));
+
+function reduceBackground(S, A) {
+  if (!has(A, 'background')) {
+    if (S.background && hasOwn(S.background, 'animations') && !isPersistentAnimations(S.background.animations)) {
+      S.background = { ...S.background, animations: {} };
+    }
+    return;
+  }
+  const B = A.background;
+  const P = S.background;
+  const four = ['resourceId', 'colorId', 'opacity', 'blur'].some((k) => has(B, k));
+  if (!four) {
+    if (B.animations) S.background = P ? { ...P, animations: copy(B.animations) } : { animations: copy(B.animations) };
+    else delete S.background;
+    return;
+  }
+  const result = copy(B);
+  if (P) {
+    if (!has(B, 'resourceId') && has(P, 'resourceId')) {
+      result.resourceId = P.resourceId;
+      if (!hasOwn(B, 'transformId') && hasOwn(P, 'transformId')) result.transformId = P.transformId;
+    }
+    if (!has(B, 'colorId') && has(P, 'colorId')) result.colorId = P.colorId;
+    if (!has(B, 'opacity') && has(P, 'opacity')) result.opacity = P.opacity;
+    if (!has(B, 'blur') && has(P, 'blur')) result.blur = copy(P.blur);
+  }
+  if (!has(result, 'resourceId') && !has(result, 'colorId')) { delete S.background; return; }
+  if (P && result.resourceId === P.resourceId && result.transformId === P.transformId && !hasOwn(result, 'animations') && isPersistentAnimations(P.animations)) {
+    result.animations = copy(P.animations);
+  }
+  S.background = result;
+}
+
+function reduceDialogue(S, A, raw) {
+  const D = A.dialogue;
+  if (!has(A, 'dialogue')) {
+    const T = S.dialogue;
+    if (!T) return;
+    const next = { ...T };
+    if (next.character?.sprite && hasOwn(next.character.sprite, 'animations')) {
+      next.character = { ...next.character, sprite: { ...next.character.sprite, animations: {} } };
+    }
+    if (next.mode === 'adv') {
+      next.content = undefined;
+      delete next.initialRevealedContent;
+      if (next.persistCharacter !== true) { delete next.characterId; delete next.character; }
+    }
+    S.dialogue = cleanUndefined(next);
+    return;
+  }
+  const T = S.dialogue ? { ...S.dialogue } : {};
+  const M = T.mode;
+  if (has(D, 'ui')) {
+    if (D.ui.animations && !D.ui.resourceId) T.ui = { ...T.ui, animations: copy(D.ui.animations) };
+    else T.ui = { ...D.ui };
+  } else if (T.ui && hasOwn(T.ui, 'animations')) {
+    T.ui = { ...T.ui, animations: {} };
+  }
+  if (D.mode === 'adv') T.mode = 'adv';
+  else if (D.mode === 'nvl') {
+    if (M !== 'nvl') T.lines = [];
+    T.mode = 'nvl';
+  }
+  const append = D.append === true && M !== 'nvl' && T.mode !== 'nvl' && Array.isArray(D.content);
+  if (has(D, 'content')) {
+    if (!append) {
+      T.content = D.content;
+      delete T.initialRevealedContent;
+    } else {
+      if (Array.isArray(T.content) && T.content.length) T.initialRevealedContent = copy(T.content);
+      else delete T.initialRevealedContent;
+      T.content = [...(Array.isArray(T.content) ? T.content : []), ...D.content];
+    }
+  }
+  const persist = hasOwn(D, 'persistCharacter') ? D.persistCharacter === true : T.persistCharacter === true;
+  if (persist) T.persistCharacter = true;
+  else delete T.persistCharacter;
+  if (hasOwn(D, 'characterId')) {
+    if (D.characterId) T.characterId = D.characterId;
+    else delete T.characterId;
+  } else if (!persist && !append) delete T.characterId;
+  const collected = {};
+  let any = false;
+  if (isObject(D.character) && hasOwn(D.character, 'name')) { collected.name = D.character.name; any = true; }
+  else if (hasOwn(D, 'characterName')) { collected.name = D.characterName; any = true; }
+  if (isObject(D.character) && hasOwn(D.character, 'sprite')) { collected.sprite = copy(D.character.sprite); any = true; }
+  if (any) {
+    if (!hasOwn(D, 'characterId') && persist && T.character) T.character = { ...copy(T.character), ...collected };
+    else T.character = collected;
+  } else if (hasOwn(D, 'characterId') || (!persist && !append)) {
+    delete T.character;
+  }
+  if (!(isObject(D.character) && hasOwn(D.character, 'sprite')) && T.character?.sprite && hasOwn(T.character.sprite, 'animations')) {
+    T.character = { ...T.character, sprite: { ...T.character.sprite, animations: {} } };
+  }
+  if (D.clear) { delete S.dialogue; return; }
+  if (D.clearPage && T.mode === 'nvl') T.lines = [];
+  if (T.mode === 'nvl' && has(D, 'content')) {
+    const entry = { content: D.content, characterId: T.characterId || null };
+    if (T.character) entry.character = copy(T.character);
+    T.lines = [...(Array.isArray(T.lines) ? T.lines : []), entry];
+  }
+  S.dialogue = cleanUndefined(T);
+  void raw;
+}
+
+function reduceShown(S, A, key, { mergeAnimations = false, deep = false } = {}) {
+  if (!has(A, key)) { delete S[key]; return; }
+  const v = A[key];
+  if (v.animations && !v.resourceId) {
+    S[key] = mergeAnimations ? { ...S[key], animations: copy(v.animations) } : { animations: copy(v.animations) };
+  } else if (!v.resourceId) delete S[key];
+  else S[key] = deep ? copy(v) : v;
+}
+
+/** Applies one actions object to a presentation state (returns a new state). */
+export function foldStep(state, A) {
+  const S = { ...(state || {}) };
+  if (!isObject(A)) return S;
+  if (A.cleanAll) for (const key of Object.keys(S)) delete S[key];
+  // screen
+  if (has(A, 'screen')) {
+    const sc = A.screen;
+    if (!has(sc, 'opacity') && !has(sc, 'blur')) {
+      if (!hasOwn(sc, 'animations')) delete S.screen;
+    } else {
+      const next = {};
+      const opacity = has(sc, 'opacity') ? sc.opacity : S.screen?.opacity;
+      const blur = has(sc, 'blur') ? sc.blur : S.screen?.blur;
+      if (opacity !== undefined) next.opacity = copy(opacity);
+      if (blur !== undefined) next.blur = copy(blur);
+      if (Object.keys(next).length) S.screen = next;
+      else delete S.screen;
+    }
+  }
+  reduceBackground(S, A);
+  // sfx
+  if (has(A, 'sfx') && Array.isArray(A.sfx.items) && A.sfx.items.length) S.sfx = A.sfx;
+  else delete S.sfx;
+  // bgm
+  if (has(A, 'bgm')) {
+    if (!A.bgm.resourceId) S.bgm = undefined;
+    else S.bgm = { ...A.bgm, loop: A.bgm.loop === undefined || !!A.bgm.loop };
+  }
+  // visual
+  if (has(A, 'visual')) {
+    const items = mergeItems(A.visual.items, S.visual?.items, visualValid);
+    if (items.length) S.visual = { items };
+    else delete S.visual;
+  } else if (S.visual?.items) S.visual = { ...S.visual, items: quietItems(S.visual.items) };
+  reduceDialogue(S, A);
+  // character
+  if (has(A, 'character')) {
+    const items = mergeItems(A.character.items, S.character?.items, characterValid);
+    if (items.length) S.character = { items };
+    else delete S.character;
+  } else if (S.character?.items) S.character = { ...S.character, items: quietItems(S.character.items) };
+  if (A.animation) S.animation = A.animation;
+  else delete S.animation;
+  reduceShown(S, A, 'layout');
+  reduceShown(S, A, 'choice', { mergeAnimations: true });
+  reduceShown(S, A, 'form', { mergeAnimations: true, deep: true });
+  if (has(A, 'control')) {
+    if (!A.control.resourceId) delete S.control;
+    else S.control = A.control;
+  }
+  if (A.voice) S.voice = A.voice;
+  else delete S.voice;
+  return cleanUndefined(S);
+}
+
+export function fold(actionsList, start = {}) {
+  let S = { ...(start || {}) };
+  for (const A of actionsList) S = foldStep(S, A);
+  return S;
+}
+
+// ------------------------------------------------------------ previous state
+
+function stripAnimations(obj) {
+  if (!isObject(obj)) return obj;
+  const { animations, ...rest } = obj;
+  void animations;
+  return rest;
+}
+
+export function stripState(state) {
+  if (!state) return state;
+  const S = { ...state };
+  if (S.background) {
+    const bg = isPersistentAnimations(S.background.animations) ? { ...S.background } : stripAnimations(S.background);
+    if (!has(bg, 'resourceId') && !has(bg, 'colorId')) delete S.background;
+    else S.background = bg;
+  }
+  for (const key of ['layout', 'choice', 'form', 'screen']) {
+    if (!S[key]) continue;
+    const v = stripAnimations(S[key]);
+    if (Object.keys(v).length) S[key] = v;
+    else delete S[key];
+  }
+  if (S.dialogue) {
+    const d = { ...S.dialogue };
+    if (d.ui) {
+      const ui = stripAnimations(d.ui);
+      if (Object.keys(ui).length) d.ui = ui;
+      else delete d.ui;
+    }
+    if (d.character) {
+      const c = { ...d.character };
+      if (c.sprite) {
+        const sp = stripAnimations(c.sprite);
+        if (Object.keys(sp).length) c.sprite = sp;
+        else delete c.sprite;
+      }
+      if (Object.keys(c).length) d.character = c;
+      else delete d.character;
+    }
+    if (Object.keys(d).length) S.dialogue = d;
+    else delete S.dialogue;
+  }
+  const items = (key, valid) => {
+    if (!S[key]) return;
+    const list = (S[key].items || []).map(stripAnimations).filter(valid);
+    if (list.length) S[key] = { ...S[key], items: list };
+    else delete S[key];
+  };
+  items('visual', (i) => !!i.resourceId || !!i.transformId);
+  items('character', characterValid);
+  return S;
+}
+
+// ------------------------------------------------------------ change map
+
+const entry = (changeType, data) => ({ changeType, data });
+
+function compare(P, C, { noDelete = false } = {}) {
+  const hp = P !== undefined && P !== null;
+  const hc = C !== undefined && C !== null;
+  if (hc && !hp) return entry('add', C);
+  if (hp && !hc) return noDelete ? null : entry('delete', P);
+  if (hp && hc && jsonText(P) !== jsonText(C)) return entry('update', C);
+  return null;
+}
+
+function backgroundParts(bg) {
+  if (!bg) return {};
+  const out = {};
+  if (has(bg, 'resourceId')) {
+    out.resource = { resourceId: bg.resourceId };
+    if (bg.transformId !== undefined) out.resource.transformId = bg.transformId;
+    if (bg.loop !== undefined) out.resource.loop = bg.loop;
+  }
+  if (has(bg, 'colorId')) out.color = { colorId: bg.colorId };
+  return out;
+}
+
+const dialogueLook = (d) => {
+  if (!d) return undefined;
+  const sprite = isObject(d.character?.sprite) && Object.keys(d.character.sprite).length ? d.character.sprite : undefined;
+  return { ui: d.ui, sprite };
+};
+
+export function changeMap(P, C) {
+  P = P || {};
+  C = C || {};
+  const out = {};
+  const pb = backgroundParts(P.background);
+  const cb = backgroundParts(C.background);
+  const bg = {};
+  for (const part of ['resource', 'color']) {
+    const change = compare(pb[part], cb[part]);
+    if (change) bg[part] = change;
+  }
+  if (Object.keys(bg).length) out.background = bg;
+  for (const key of ['screen', 'bgm', 'voice']) {
+    const change = compare(P[key], C[key], { noDelete: key === 'voice' });
+    if (change) out[key] = change;
+  }
+  if (P.dialogue || C.dialogue) {
+    if (jsonText(dialogueLook(P.dialogue)) !== jsonText(dialogueLook(C.dialogue))) {
+      const change = compare(P.dialogue, C.dialogue);
+      if (change) out.dialogue = change;
+    }
+  }
+  for (const key of ['choice', 'form', 'layout', 'animation', 'control', 'character', 'visual', 'sfx']) {
+    const change = compare(P[key], C[key], { noDelete: key === 'sfx' });
+    if (change) out[key] = change;
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ section queries
+
+export function findSection(projectData, sectionId) {
+  const scenes = projectData?.story?.scenes || {};
+  for (const [sceneId, scene] of Object.entries(scenes)) {
+    const section = scene?.sections?.[sectionId];
+    if (section && hasOwn(scene.sections, sectionId)) return { sceneId, section };
+  }
+  return null;
+}
+
+export const linesOf = (section) => (Array.isArray(section?.lines) ? section.lines : []);
+
+/** Lines of the pointer's section from the first through the pointer's line. */
+export function linesThrough(projectData, pointer) {
+  const found = pointer ? findSection(projectData, pointer.sectionId) : null;
+  const lines = linesOf(found?.section);
+  const index = lines.findIndex((l) => l?.id === pointer?.lineId);
+  return index === -1 ? [] : lines.slice(0, index + 1);
+}
+
+export const actionsOf = (line) => (isObject(line?.actions) ? line.actions : {});
+
+export function presentationThrough(projectData, pointer) {
+  return fold(linesThrough(projectData, pointer).map(actionsOf));
+}
+
+export function previousPresentation(projectData, pointer) {
+  const lines = linesThrough(projectData, pointer);
+  if (lines.length <= 1) return null;
+  return stripState(fold(lines.slice(0, -1).map(actionsOf)));
+}
+
+export function presentationChanges(projectData, pointer) {
+  const lines = linesThrough(projectData, pointer);
+  const P = previousPresentation(projectData, pointer) || {};
+  const C = lines.length ? foldStep(P, actionsOf(lines[lines.length - 1])) : P;
+  return changeMap(P, C);
+}
+
+export function sectionLineChanges(projectData, { sectionId, includePresentationState = false } = {}) {
+  const found = findSection(projectData, sectionId);
+  if (!found) return { lines: [] };
+  let P = {};
+  const lines = [];
+  for (const line of linesOf(found.section)) {
+    const C = foldStep(P, actionsOf(line));
+    const record = { id: line.id, changes: changeMap(P, C) };
+    if (includePresentationState) record.presentationState = C;
+    lines.push(record);
+    P = stripState(C);
+  }
+  return { lines };
+}
+
+const joinText = (content) => (Array.isArray(content) ? content.map((s) => (typeof s?.text === 'string' ? s.text : '')).join('') : '');
+
+export function dialogueHistory(projectData, pointer) {
+  const history = [];
+  let R = {};
+  for (const line of linesThrough(projectData, pointer)) {
+    const A = actionsOf(line);
+    R = foldStep(R, A);
+    if (!has(A, 'dialogue')) continue;
+    const d = R.dialogue || {};
+    const characterId = d.characterId;
+    const name = d.character?.name !== undefined ? d.character.name
+      : (projectData?.resources?.characters?.[characterId]?.name ?? '');
+    const appending = A.dialogue.append === true;
+    const content = appending ? d.content : A.dialogue.content;
+    const item = {
+      sectionId: pointer.sectionId,
+      lineId: line.id,
+      content: copy(content),
+      text: joinText(content),
+      characterId,
+      character: { ...copy(d.character || {}), name },
+      characterName: name,
+    };
+    if (appending && history.length) {
+      const last = history[history.length - 1];
+      Object.assign(last, { content: item.content, text: item.text, characterId, character: item.character, characterName: name });
+    } else history.push(item);
+  }
+  return history;
+}
