@@ -1,0 +1,75 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fold, changeMap, foldStep, stripState } from './presentation.js';
+
+const anim = (resourceId, persistent = false) => (persistent ? { resourceId, playback: { continuity: 'persistent' } } : { resourceId });
+
+test('background carry-over rules', () => {
+  const cases = [
+    ['an empty background removes it', [{ background: { resourceId: 'a' } }, { background: {} }], undefined],
+    ['animations only keep the image and play on it', [{ background: { resourceId: 'a', transformId: 't' } }, { background: { animations: anim('fade') } }],
+      { resourceId: 'a', transformId: 't', animations: { resourceId: 'fade' } }],
+    ['a new image drops the old transform', [{ background: { resourceId: 'a', transformId: 't' } }, { background: { resourceId: 'b' } }], { resourceId: 'b' }],
+    ['no resource id keeps resource and transform', [{ background: { resourceId: 'a', transformId: 't' } }, { background: { opacity: 0.5 } }],
+      { opacity: 0.5, resourceId: 'a', transformId: 't' }],
+    ['a later line quiets authored animations', [{ background: { resourceId: 'a', animations: anim('x') } }, {}], { resourceId: 'a', animations: {} }],
+    ['persistent animations carry over', [{ background: { resourceId: 'a', animations: anim('x', true) } }, { background: { resourceId: 'a' } }],
+      { resourceId: 'a', animations: anim('x', true) }],
+    ['cleanAll with a background shows only the new one', [{ background: { resourceId: 'a' }, bgm: { resourceId: 'm' } }, { cleanAll: true, background: { colorId: 'c' } }], { colorId: 'c' }],
+  ];
+  for (const [name, lines, expected] of cases) assert.deepEqual(fold(lines).background, expected, name);
+});
+
+test('music, sound effects, voice and layouts carry over as authored', () => {
+  const s = (lines) => fold(lines);
+  assert.deepEqual(s([{ bgm: { resourceId: 'm' } }, {}]).bgm, { resourceId: 'm', loop: true });
+  assert.equal(s([{ bgm: { resourceId: 'm' } }, { bgm: { resourceId: '' } }, {}]).bgm, undefined);
+  assert.equal('bgm' in s([{ bgm: { resourceId: 'm' } }, { bgm: { resourceId: '' } }]), false);
+  assert.equal(s([{ sfx: { items: [{ id: 'a', resourceId: 's' }] } }, {}]).sfx, undefined);
+  assert.equal(s([{ voice: { resourceId: 'v' } }, {}]).voice, undefined);
+  assert.equal(s([{ layout: { resourceId: 'l' } }, {}]).layout, undefined);
+  assert.deepEqual(s([{ control: { resourceId: 'c' } }, {}]).control, { resourceId: 'c' });
+  assert.deepEqual(s([{ choice: { resourceId: 'c' } }, { choice: { animations: anim('x') } }]).choice, { resourceId: 'c', animations: anim('x') });
+});
+
+test('character items merge with the previous line', () => {
+  const first = { character: { items: [{ id: 'h', sprites: [{ id: 's', resourceId: 'img' }], transformId: 't', x: 1 }] } };
+  const moved = fold([first, { character: { items: [{ id: 'h', x: 300 }] } }]);
+  assert.deepEqual(moved.character.items, [{ id: 'h', sprites: [{ id: 's', resourceId: 'img' }], transformId: 't', x: 300 }]);
+  const exit = fold([first, { character: { items: [{ id: 'h', animations: anim('out') }] } }]);
+  assert.deepEqual(exit.character.items, [{ id: 'h', animations: anim('out'), x: 1 }]);
+});
+
+test('dialogue in ADV, with appends and persistent speakers, and in NVL', () => {
+  const ui = { resourceId: 'box' };
+  const afterSilence = fold([{ dialogue: { mode: 'adv', ui, content: [{ text: 'a' }], characterId: 'c' } }, {}]).dialogue;
+  assert.deepEqual(afterSilence, { ui, mode: 'adv' });
+  const persisted = fold([{ dialogue: { mode: 'adv', ui, content: [{ text: 'a' }], characterId: 'c', persistCharacter: true } }, {}]).dialogue;
+  assert.equal(persisted.characterId, 'c');
+  const appended = fold([
+    { dialogue: { mode: 'adv', ui, content: [{ text: 'a' }, { text: 'b' }] } },
+    { dialogue: { append: true, content: [{ text: 'c' }, { text: 'd' }] } },
+  ]).dialogue;
+  assert.equal(appended.content.length, 4);
+  assert.deepEqual(appended.initialRevealedContent, [{ text: 'a' }, { text: 'b' }]);
+  const nvl = fold([
+    { dialogue: { mode: 'nvl', content: [{ text: 'a' }], characterId: 'c' } },
+    { dialogue: { append: true, content: [{ text: 'b' }] } },
+  ]).dialogue;
+  assert.deepEqual(nvl.content, [{ text: 'b' }]);
+  assert.deepEqual(nvl.lines.map((l) => [l.content[0].text, l.characterId]), [['a', 'c'], ['b', null]]);
+  assert.equal(fold([{ dialogue: { mode: 'adv', content: [{ text: 'a' }] } }, { dialogue: { clear: true } }]).dialogue, undefined);
+});
+
+test('change maps report additions, updates and deletions, never for sound effects', () => {
+  const P = stripState(fold([{ background: { resourceId: 'a', colorId: 'c' }, sfx: { items: [{ id: 'x', resourceId: 's' }] } }]));
+  const C = foldStep(P, { background: { resourceId: 'b' }, bgm: { resourceId: 'm' } });
+  assert.deepEqual(changeMap(P, C), {
+    background: { resource: { changeType: 'update', data: { resourceId: 'b' } } },
+    bgm: { changeType: 'add', data: { resourceId: 'm', loop: true } },
+  });
+  assert.deepEqual(changeMap(C, foldStep(stripState(C), { background: {} })).background, {
+    resource: { changeType: 'delete', data: { resourceId: 'b' } },
+    color: { changeType: 'delete', data: { colorId: 'c' } },
+  });
+});
