@@ -62,7 +62,7 @@ export function storyProjectData({ lines } = {}) {
 }
 
 /** An engine wired to a recording renderer, a manual ticker and memory persistence. */
-export function startStory({ projectData = storyProjectData(), global = {}, namespace = 'test' } = {}) {
+export function startStory({ projectData = storyProjectData(), global = {}, namespace = 'test', now } = {}) {
   const renders = [];
   const callbacks = new Set();
   const ticker = {
@@ -81,7 +81,7 @@ export function startStory({ projectData = storyProjectData(), global = {}, name
     persistence,
     handlePersistenceError: (e) => errors.push(e),
   });
-  engine = createEngine({ handlePendingEffects: handler });
+  engine = createEngine({ handlePendingEffects: handler, now });
   engine.init({ initialState: { global, projectData }, namespace });
   const last = () => renders[renders.length - 1];
   const pointer = () => engine.selectSystemState().contexts.at(-1).pointers.read;
