@@ -100,10 +100,13 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     return requireStore().run(name, payload);
   };
 
+  // One walk does both bindings: a string naming event data is replaced by
+  // that data, every other string is rendered as a template. Event data
+  // (text the player typed, for one) is never itself parsed as a template.
   const bind = (name, payload, eventContext) => {
     const data = templateData(eventContext);
-    const eventBound = walk({ [name]: payload }, null, (text) => bindEvent(text, eventContext));
-    return walk(eventBound, null, (text) => parseAndRender(text, data))[name];
+    const visit = (text) => (text === '_event' || text.startsWith('_event.') ? bindEvent(text, eventContext) : parseAndRender(text, data));
+    return walk({ [name]: payload }, null, visit)[name];
   };
 
   const dispatch = (actions, eventContext, options = {}) => {
@@ -199,7 +202,8 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     if (build?.usedRestoredPersistentAnimationSessions) restoredSessions = new Map();
   };
 
-  const select = (name) => (payload) => requireStore().select(name, payload);
+  // hosts get copies: the snapshot is shared with the store and frozen
+  const select = (name) => (payload) => copy(requireStore().select(name, payload));
 
   return {
     init({ initialState, namespace: ns } = {}) {

@@ -800,9 +800,7 @@ const internal = {
 export function createSystemStore(initialState, { now = () => Date.now() } = {}) {
   let snapshot = copy(initialState);
   const batches = [];
-  const run = (name, payload) => {
-    const fn = actions[name] || internal[name];
-    if (!fn) throw new Error(`Unknown system action "${name}"`);
+  const apply = (fn, payload) => {
     let result;
     snapshot = produce(snapshot, (draft) => {
       const q = (effectName, effectPayload) => {
@@ -815,6 +813,10 @@ export function createSystemStore(initialState, { now = () => Date.now() } = {})
     });
     return result !== null && typeof result === 'object' ? copy(result) : result;
   };
+  const run = (name, payload) => {
+    if (!Object.prototype.hasOwnProperty.call(actions, name)) throw new Error(`Unknown system action "${name}"`);
+    return apply(actions[name], payload);
+  };
   return {
     get state() { return snapshot; },
     run,
@@ -825,8 +827,8 @@ export function createSystemStore(initialState, { now = () => Date.now() } = {})
       batches.push(batch);
     },
     endRollbackActionBatch() { batches.pop(); },
-    clearPendingEffects() { run('clearPendingEffects'); },
-    appendPendingEffect(effect) { run('appendPendingEffect', effect); },
+    clearPendingEffects() { apply(internal.clearPendingEffects); },
+    appendPendingEffect(effect) { apply(internal.appendPendingEffect, effect); },
     setPendingEffects(list) { snapshot = produce(snapshot, (draft) => { draft.global.pendingEffects = copy(list); }); },
   };
 }
