@@ -41,7 +41,9 @@ struct DicedAssetMeta {
 
 using AssetMeta = std::variant<ChunkedEntryMeta, DicedAssetMeta>;  // raw or diced
 
-std::string io_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string io_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 struct FdCloser {
   int fd;
@@ -142,12 +144,15 @@ hostkit::Result<GroupOutcome> dice_group(std::size_t g, const std::vector<std::s
                                          const std::vector<LoadedAsset>& loaded) {
   std::vector<SourceSprite> sources;
   for (std::size_t i : members) {
-    if (!loaded[i].image) return hostkit::fail("Missing decoded source image for asset " + loaded[i].id);
+    if (!loaded[i].image)
+      return hostkit::fail("Missing decoded source image for asset " + loaded[i].id);
     sources.push_back({loaded[i].id, &*loaded[i].image});
   }
   DiceOptions options;
   auto diced = dice_sprites(sources, options);
-  if (!diced) return hostkit::fail("Failed to dice PNG asset group " + std::to_string(g) + ": " + diced.error());
+  if (!diced)
+    return hostkit::fail("Failed to dice PNG asset group " + std::to_string(g) + ": " +
+                         diced.error());
 
   GroupOutcome out;
   std::vector<std::string> atlas_ids;
@@ -156,17 +161,21 @@ hostkit::Result<GroupOutcome> dice_group(std::size_t g, const std::vector<std::s
     auto png = encode_png_rgba(atlas.width, atlas.height, atlas.rgba);
     if (!png) return hostkit::fail("Failed to encode diced atlas as PNG: " + png.error());
     std::string id = "diced-atlas-" + std::to_string(g) + "-" + std::to_string(a);
-    out.atlases.emplace(id, register_chunked_entry(std::move(*png), "image/png", out.chunks, out.references));
+    out.atlases.emplace(
+        id, register_chunked_entry(std::move(*png), "image/png", out.chunks, out.references));
     atlas_ids.push_back(std::move(id));
   }
   std::unordered_map<std::string, std::size_t> by_id;
   for (std::size_t i : members) by_id.emplace(loaded[i].id, i);
   for (auto& sprite : diced->sprites) {
     auto found = by_id.find(sprite.id);
-    if (found == by_id.end()) return hostkit::fail("Missing diced source asset metadata for " + sprite.id);
+    if (found == by_id.end())
+      return hostkit::fail("Missing diced source asset metadata for " + sprite.id);
     const LoadedAsset& src = loaded[found->second];
-    if (!src.image) return hostkit::fail("Missing decoded source image for diced asset " + sprite.id);
-    if (sprite.atlas_index >= atlas_ids.size()) return hostkit::fail("Missing atlas entry for diced asset " + sprite.id);
+    if (!src.image)
+      return hostkit::fail("Missing decoded source image for diced asset " + sprite.id);
+    if (sprite.atlas_index >= atlas_ids.size())
+      return hostkit::fail("Missing atlas entry for diced asset " + sprite.id);
     DicedAssetMeta d;
     d.mime = src.mime;
     d.size = src.bytes.size();
@@ -247,7 +256,9 @@ hostkit::Result<BundleBuild> build_bundle_manifest(const std::vector<ZipAssetInp
       read_path = canonical->string();
     }
     auto bytes = read_whole_file(read_path);
-    if (!bytes) return hostkit::fail("Failed to read asset " + in.id + " at " + in.path + ": " + bytes.error());
+    if (!bytes)
+      return hostkit::fail("Failed to read asset " + in.id + " at " + in.path + ": " +
+                           bytes.error());
     counters.raw_asset_bytes += bytes->size();
     if (last_of_id[in.id] != i) continue;
     LoadedAsset a;
@@ -271,11 +282,13 @@ hostkit::Result<BundleBuild> build_bundle_manifest(const std::vector<ZipAssetInp
   std::size_t g = 0;
   for (const auto& [size, members] : groups) {
     const std::size_t index = g++;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(size.first) * size.second * members.size();
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(size.first) * size.second * members.size();
     if (members.size() < kMinDicedGroupImages || pixels > kMaxDicedGroupPixels) continue;
     // A sliver image (say 1 x 1,000,000) needs more units than an atlas holds;
     // it cannot be diced, so its group stays raw instead of failing the export.
-    if (units_per_image(size.first, size.second, dice_options) > units_per_atlas(dice_options)) continue;
+    if (units_per_image(size.first, size.second, dice_options) > units_per_atlas(dice_options))
+      continue;
     auto outcome = dice_group(index, members, loaded);
     if (!outcome) return hostkit::fail(outcome.error());
     GroupOutcome& o = *outcome;
@@ -298,22 +311,34 @@ hostkit::Result<BundleBuild> build_bundle_manifest(const std::vector<ZipAssetInp
   for (auto& a : loaded) {
     if (diced_ids.count(a.id)) continue;
     a.image.reset();
-    asset_map.insert_or_assign(
-        a.id, register_chunked_entry(std::move(a.bytes), a.mime, build.chunks, counters.chunk_reference_count));
+    asset_map.insert_or_assign(a.id,
+                               register_chunked_entry(std::move(a.bytes), a.mime, build.chunks,
+                                                      counters.chunk_reference_count));
   }
   loaded.clear();
 
   // 4. Instructions.
   Bytes instructions(instructions_json.begin(), instructions_json.end());
-  ChunkedEntryMeta instructions_meta = register_chunked_entry(std::move(instructions), "application/json",
-                                                              build.chunks, counters.chunk_reference_count);
+  ChunkedEntryMeta instructions_meta = register_chunked_entry(
+      std::move(instructions), "application/json", build.chunks, counters.chunk_reference_count);
 
   // 5-6. Chunk metas and the manifest.
   CompactJson j;
   j.begin_object();
-  j.key("chunking").begin_object().key("algorithm").string("none").key("mode").string("whole-file-only").end_object();
+  j.key("chunking")
+      .begin_object()
+      .key("algorithm")
+      .string("none")
+      .key("mode")
+      .string("whole-file-only")
+      .end_object();
   j.key("imageOptimization").begin_object().key("algorithm").string("sprite-dicing");
-  j.key("eligibleMimeTypes").begin_array().string("image/png").string("image/jpeg").string("image/webp").end_array();
+  j.key("eligibleMimeTypes")
+      .begin_array()
+      .string("image/png")
+      .string("image/jpeg")
+      .string("image/webp")
+      .end_array();
   j.key("grouping").string("decoded-image-dimensions");
   j.key("unitSize").u64(dice_options.unit_size).key("padding").u64(dice_options.padding);
   j.key("trimTransparent").boolean(false).key("atlasSizeLimit").u64(dice_options.atlas_size_limit);

@@ -20,8 +20,8 @@ std::uint32_t atlas_columns_limit(const DiceOptions& o) {
 }
 
 struct AtlasPlan {
-  std::vector<std::size_t> units;                      // distinct unit ids, in cell order
-  std::unordered_map<std::size_t, std::size_t> cell;   // unit id -> cell index
+  std::vector<std::size_t> units;                     // distinct unit ids, in cell order
+  std::unordered_map<std::size_t, std::size_t> cell;  // unit id -> cell index
 };
 
 }  // namespace
@@ -35,8 +35,10 @@ std::uint64_t units_per_atlas(const DiceOptions& o) {
   return c * c;
 }
 
-hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& sources, const DiceOptions& o) {
-  if (o.unit_size == 0 || o.unit_size > o.atlas_size_limit) return hostkit::fail("invalid unit size");
+hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& sources,
+                                         const DiceOptions& o) {
+  if (o.unit_size == 0 || o.unit_size > o.atlas_size_limit)
+    return hostkit::fail("invalid unit size");
   const std::uint32_t u = o.unit_size;
   const std::size_t unit_bytes = static_cast<std::size_t>(u) * u * 4;
   const std::uint64_t capacity = units_per_atlas(o);
@@ -119,8 +121,9 @@ hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& source
   std::vector<std::uint32_t> atlas_cols;
   for (const auto& plan : plans) {
     auto n = static_cast<std::uint32_t>(plan.units.size());
-    auto cols = std::min<std::uint32_t>(atlas_columns_limit(o),
-                                        static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
+    auto cols = std::min<std::uint32_t>(
+        atlas_columns_limit(o),
+        static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     cols = std::max<std::uint32_t>(cols, 1);
     std::uint32_t rows = static_cast<std::uint32_t>(ceil_div(std::max<std::uint32_t>(n, 1), cols));
     Atlas a;
@@ -132,7 +135,8 @@ hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& source
       std::uint32_t ax = (c % cols) * pitch, ay = (c / cols) * pitch;
       for (std::uint32_t y = 0; y < u; ++y) {
         std::memcpy(a.rgba.data() + (static_cast<std::size_t>(ay + y) * a.width + ax) * 4,
-                    px.data() + static_cast<std::size_t>(y) * u * 4, static_cast<std::size_t>(u) * 4);
+                    px.data() + static_cast<std::size_t>(y) * u * 4,
+                    static_cast<std::size_t>(u) * 4);
       }
     }
     atlas_cols.push_back(cols);

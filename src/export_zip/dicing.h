@@ -68,6 +68,7 @@ struct DiceResult {
 std::uint64_t units_per_image(std::uint32_t width, std::uint32_t height, const DiceOptions& o);
 std::uint64_t units_per_atlas(const DiceOptions& o);
 
-hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& sources, const DiceOptions& o);
+hostkit::Result<DiceResult> dice_sprites(const std::vector<SourceSprite>& sources,
+                                         const DiceOptions& o);
 
 }  // namespace export_zip

@@ -13,10 +13,13 @@ namespace {
 
 constexpr const char* kOutsideScope = "outside the allowed file system scope";
 
-std::string io_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string io_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 std::string invalid_arg(const std::string& key, const std::string& why) {
-  return std::string("invalid args `") + key + "` for command `" + kCreateDistributionZipCommand + "`: " + why;
+  return std::string("invalid args `") + key + "` for command `" + kCreateDistributionZipCommand +
+         "`: " + why;
 }
 
 bool in_scope(const hostkit::FsScope& scope, const std::string& path) {
@@ -60,10 +63,12 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
     return it == args.end() ? nullptr : &*it;
   };
   auto missing = [](const char* key) {
-    return invalid_arg(key, std::string("command ") + kCreateDistributionZipCommand + " missing required key " + key);
+    return invalid_arg(key, std::string("command ") + kCreateDistributionZipCommand +
+                                " missing required key " + key);
   };
   auto wrong = [](const char* key, const nlohmann::json& v, const char* expected) {
-    return invalid_arg(key, std::string("invalid type: ") + v.type_name() + ", expected " + expected);
+    return invalid_arg(key,
+                       std::string("invalid type: ") + v.type_name() + ", expected " + expected);
   };
 
   const auto* output = find("outputPath");
@@ -84,8 +89,8 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
     for (const char* field : {"id", "path"}) {
       auto it = el.find(field);
       if (it == el.end())
-        return hostkit::fail(invalid_arg("assets", std::string("missing field `") + field +
-                                                       "` in struct ZipAssetInput" + at));
+        return hostkit::fail(invalid_arg(
+            "assets", std::string("missing field `") + field + "` in struct ZipAssetInput" + at));
       if (!it->is_string())
         return hostkit::fail(invalid_arg("assets", std::string("invalid type: ") + it->type_name() +
                                                        ", expected a string for field `" + field +
@@ -94,9 +99,9 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
     }
     if (auto it = el.find("mime"); it != el.end() && !it->is_null()) {
       if (!it->is_string())
-        return hostkit::fail(invalid_arg("assets", std::string("invalid type: ") + it->type_name() +
-                                                       ", expected a string for field `mime` in struct ZipAssetInput" +
-                                                       at));
+        return hostkit::fail(invalid_arg(
+            "assets", std::string("invalid type: ") + it->type_name() +
+                          ", expected a string for field `mime` in struct ZipAssetInput" + at));
       a.mime = it->get<std::string>();
     }
     out.assets.push_back(std::move(a));
@@ -104,7 +109,8 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
 
   const auto* instructions = find("instructionsJson");
   if (!instructions) return hostkit::fail(missing("instructionsJson"));
-  if (!instructions->is_string()) return hostkit::fail(wrong("instructionsJson", *instructions, "a string"));
+  if (!instructions->is_string())
+    return hostkit::fail(wrong("instructionsJson", *instructions, "a string"));
   out.instructions_json = instructions->get<std::string>();
 
   for (const char* key : {"indexHtml", "mainJs"}) {
@@ -122,7 +128,8 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
   return out;
 }
 
-hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
+hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip,
+                                                        const std::vector<ZipAssetInput>& assets,
                                                         const std::string& instructions_json,
                                                         const hostkit::FsScope* scope,
                                                         std::uint64_t& package_bin_bytes) {
@@ -146,12 +153,10 @@ hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip, const st
   return build->counters;
 }
 
-hostkit::Result<BundleCounters> write_distribution_zip(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
-                                                       const std::string& instructions_json,
-                                                       const std::optional<std::string>& index_html,
-                                                       const std::optional<std::string>& main_js,
-                                                       const hostkit::FsScope* scope,
-                                                       std::uint64_t& package_bin_bytes) {
+hostkit::Result<BundleCounters> write_distribution_zip(
+    ZipWriter& zip, const std::vector<ZipAssetInput>& assets, const std::string& instructions_json,
+    const std::optional<std::string>& index_html, const std::optional<std::string>& main_js,
+    const hostkit::FsScope* scope, std::uint64_t& package_bin_bytes) {
   auto counters = write_package_bin_entry(zip, assets, instructions_json, scope, package_bin_bytes);
   if (!counters) return counters;
   struct Text {
@@ -180,10 +185,12 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
   // 2. Output folder; the target itself must be inside the scope before anything is created.
   const fs::path parent = fs::path(output_path).parent_path();
   if (!in_scope(scope, output_path))
-    return hostkit::fail("Failed to ensure output directory " + parent.string() + " exists: " + kOutsideScope);
+    return hostkit::fail("Failed to ensure output directory " + parent.string() +
+                         " exists: " + kOutsideScope);
   if (!parent.empty()) {
     if (auto r = ensure_directory(parent); !r)
-      return hostkit::fail("Failed to ensure output directory " + parent.string() + " exists: " + r.error());
+      return hostkit::fail("Failed to ensure output directory " + parent.string() +
+                           " exists: " + r.error());
   }
 
   // 3-10. The archive, in the work file.
@@ -192,13 +199,15 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
   ZipExportStats stats;
   auto run = [&]() -> hostkit::Result<void> {
     BufferedFile file;
-    if (auto r = file.create(work_path); !r) return hostkit::fail("Failed to create zip file " + work_path + ": " + r.error());
+    if (auto r = file.create(work_path); !r)
+      return hostkit::fail("Failed to create zip file " + work_path + ": " + r.error());
     ZipWriter zip(file);
     std::uint64_t package_bin_bytes = 0;
-    auto counters = write_distribution_zip(zip, assets, instructions_json, index_html, main_js, &scope,
-                                           package_bin_bytes);
+    auto counters = write_distribution_zip(zip, assets, instructions_json, index_html, main_js,
+                                           &scope, package_bin_bytes);
     if (!counters) return hostkit::fail(counters.error());
-    if (auto r = file.close(); !r) return hostkit::fail("Failed to flush finalized zip: " + r.error());
+    if (auto r = file.close(); !r)
+      return hostkit::fail("Failed to flush finalized zip: " + r.error());
     struct stat st {};
     if (::stat(work_path.c_str(), &st) != 0)
       return hostkit::fail("Failed to read zip metadata " + work_path + ": " + io_error(errno));
@@ -224,8 +233,8 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
   // 11. Replace the target in one step; rename is atomic, so the old archive
   // stays whole until the new one takes its place.
   if (use_part_file && std::rename(work_path.c_str(), output_path.c_str()) != 0)
-    return hostkit::fail("Failed to move temporary zip " + work_path + " to final destination " + output_path + ": " +
-                         io_error(errno));
+    return hostkit::fail("Failed to move temporary zip " + work_path + " to final destination " +
+                         output_path + ": " + io_error(errno));
   return stats;
 }
 

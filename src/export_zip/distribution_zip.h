@@ -6,11 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "hostkit/fs_scope.h"
 #include "hostkit/result.h"
@@ -52,18 +51,17 @@ struct DistributionZipArgs {
 hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann::json& args);
 
 // Writes "package.bin" into the archive: header, manifest, chunks by key.
-hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
+hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip,
+                                                        const std::vector<ZipAssetInput>& assets,
                                                         const std::string& instructions_json,
                                                         const hostkit::FsScope* scope,
                                                         std::uint64_t& package_bin_bytes);
 
 // All entries and the central directory; the caller closes the file.
-hostkit::Result<BundleCounters> write_distribution_zip(ZipWriter& zip, const std::vector<ZipAssetInput>& assets,
-                                                       const std::string& instructions_json,
-                                                       const std::optional<std::string>& index_html,
-                                                       const std::optional<std::string>& main_js,
-                                                       const hostkit::FsScope* scope,
-                                                       std::uint64_t& package_bin_bytes);
+hostkit::Result<BundleCounters> write_distribution_zip(
+    ZipWriter& zip, const std::vector<ZipAssetInput>& assets, const std::string& instructions_json,
+    const std::optional<std::string>& index_html, const std::optional<std::string>& main_js,
+    const hostkit::FsScope* scope, std::uint64_t& package_bin_bytes);
 
 // The blocking body of the export command.
 hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(

@@ -16,7 +16,8 @@ bool pixel_count_ok(std::uint64_t w, std::uint64_t h, std::uint64_t max_pixels) 
   return w > 0 && h > 0 && w * h <= max_pixels;
 }
 
-std::optional<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+std::optional<DecodedImage> decode_png(std::span<const std::uint8_t> bytes,
+                                       std::uint64_t max_pixels) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -41,7 +42,8 @@ struct TjCloser {
   void operator()(void* h) const { tjDestroy(h); }
 };
 
-std::optional<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+std::optional<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes,
+                                        std::uint64_t max_pixels) {
   if (jpeg_exif_orientation(bytes) != 1) return std::nullopt;
   std::unique_ptr<void, TjCloser> tj(tjInitDecompress());
   if (!tj) return std::nullopt;
@@ -49,7 +51,8 @@ std::optional<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std
   auto* data = const_cast<unsigned char*>(bytes.data());  // the API is not const-correct
   if (tjDecompressHeader3(tj.get(), data, bytes.size(), &w, &h, &subsamp, &colorspace) != 0)
     return std::nullopt;
-  if (w <= 0 || h <= 0 || !pixel_count_ok(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), max_pixels))
+  if (w <= 0 || h <= 0 ||
+      !pixel_count_ok(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), max_pixels))
     return std::nullopt;
   DecodedImage out;
   out.width = static_cast<std::uint32_t>(w);
@@ -60,12 +63,14 @@ std::optional<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std
   return out;
 }
 
-std::optional<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+std::optional<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes,
+                                        std::uint64_t max_pixels) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return std::nullopt;
   if (features.has_animation) return std::nullopt;
   if (features.width <= 0 || features.height <= 0) return std::nullopt;
-  auto w = static_cast<std::uint64_t>(features.width), h = static_cast<std::uint64_t>(features.height);
+  auto w = static_cast<std::uint64_t>(features.width),
+       h = static_cast<std::uint64_t>(features.height);
   if (!pixel_count_ok(w, h, max_pixels)) return std::nullopt;
   DecodedImage out;
   out.width = static_cast<std::uint32_t>(w);
@@ -90,9 +95,12 @@ int exif_orientation(std::span<const std::uint8_t> app1) {
   if (app1.size() < 14 || std::memcmp(app1.data(), "Exif\0\0", 6) != 0) return 1;
   auto tiff = app1.subspan(6);
   bool le;
-  if (tiff[0] == 'I' && tiff[1] == 'I') le = true;
-  else if (tiff[0] == 'M' && tiff[1] == 'M') le = false;
-  else return 1;
+  if (tiff[0] == 'I' && tiff[1] == 'I')
+    le = true;
+  else if (tiff[0] == 'M' && tiff[1] == 'M')
+    le = false;
+  else
+    return 1;
   std::uint32_t ifd = read_u32(tiff.data() + 4, le);
   if (ifd > tiff.size() || tiff.size() - ifd < 2) return 1;
   std::uint16_t count = read_u16(tiff.data() + ifd, le);
@@ -128,7 +136,8 @@ void png_warning_ignored(png_structp, png_const_charp) {}
 // Kept free of objects with destructors between setjmp and any longjmp.
 bool encode_png_c(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba,
                   std::vector<std::uint8_t>* out, PngErrorSink* sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, png_error_to_sink, png_warning_ignored);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, png_error_to_sink, png_warning_ignored);
   if (!png) {
     std::strncpy(sink->message, "out of memory", sizeof sink->message - 1);
     return false;
@@ -179,15 +188,20 @@ int jpeg_exif_orientation(std::span<const std::uint8_t> b) {
 std::optional<DecodedImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                          std::uint64_t max_pixels) {
   switch (format) {
-    case ImageFormat::Png: return decode_png(bytes, max_pixels);
-    case ImageFormat::Jpeg: return decode_jpeg(bytes, max_pixels);
-    case ImageFormat::Webp: return decode_webp(bytes, max_pixels);
-    case ImageFormat::None: break;
+    case ImageFormat::Png:
+      return decode_png(bytes, max_pixels);
+    case ImageFormat::Jpeg:
+      return decode_jpeg(bytes, max_pixels);
+    case ImageFormat::Webp:
+      return decode_webp(bytes, max_pixels);
+    case ImageFormat::None:
+      break;
   }
   return std::nullopt;
 }
 
-hostkit::Result<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width, std::uint32_t height,
+hostkit::Result<std::vector<std::uint8_t>> encode_png_rgba(std::uint32_t width,
+                                                           std::uint32_t height,
                                                            std::span<const std::uint8_t> rgba) {
   if (width == 0 || height == 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4)
     return hostkit::fail("invalid atlas dimensions");

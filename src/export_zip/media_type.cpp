@@ -9,7 +9,9 @@ namespace {
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
 std::string trim_lower(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   std::string out(s);
@@ -46,7 +48,8 @@ std::optional<std::string_view> font_alias(std::string_view t) {
 }
 
 bool starts_with(std::span<const std::uint8_t> b, std::string_view magic, std::size_t at = 0) {
-  return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+  return b.size() >= at + magic.size() &&
+         std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
 }
 
 std::optional<std::string_view> sniff_font(std::span<const std::uint8_t> b) {
@@ -85,7 +88,8 @@ ImageFormat image_format_for(std::string_view mime, std::span<const std::uint8_t
   if (mime == "image/webp") return ImageFormat::Webp;
   if (starts_with(b, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::Png;
   if (starts_with(b, "\xff\xd8\xff"sv)) return ImageFormat::Jpeg;
-  if (b.size() >= 12 && starts_with(b, "RIFF") && starts_with(b, "WEBP", 8)) return ImageFormat::Webp;
+  if (b.size() >= 12 && starts_with(b, "RIFF") && starts_with(b, "WEBP", 8))
+    return ImageFormat::Webp;
   return ImageFormat::None;
 }
 

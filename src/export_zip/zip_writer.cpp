@@ -10,14 +10,16 @@ namespace export_zip {
 namespace {
 
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
-constexpr std::uint16_t kVersion = 45;                 // 4.5: ZIP64
+constexpr std::uint16_t kVersion = 45;                  // 4.5: ZIP64
 constexpr std::uint16_t kMadeBy = (3 << 8) | kVersion;  // Unix
 constexpr std::uint16_t kDosTime = 0;
 constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr std::uint32_t kUnixMode = 0100644;
 constexpr int kDeflateLevel = 6;
 
-std::string io_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string io_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 struct Out {
   std::vector<std::uint8_t> b;
@@ -148,7 +150,8 @@ hostkit::Result<void> ZipWriter::start_entry(std::string_view name) {
   return {};
 }
 
-hostkit::Result<void> ZipWriter::deflate_chunk(const std::uint8_t* data, std::size_t size, int flush) {
+hostkit::Result<void> ZipWriter::deflate_chunk(const std::uint8_t* data, std::size_t size,
+                                               int flush) {
   std::uint8_t out[16384];
   Entry& e = entries_.back();
   // zlib counts in uInt; feed large pieces in slices.
@@ -213,7 +216,8 @@ hostkit::Result<void> ZipWriter::finish() {
   Out cd;
   for (const Entry& e : entries_) {
     Out extra;
-    bool big_u = e.uncompressed >= kMax32, big_c = e.compressed >= kMax32, big_o = e.header_offset >= kMax32;
+    bool big_u = e.uncompressed >= kMax32, big_c = e.compressed >= kMax32,
+         big_o = e.header_offset >= kMax32;
     if (big_u) extra.u64(e.uncompressed);
     if (big_c) extra.u64(e.compressed);
     if (big_o) extra.u64(e.header_offset);

@@ -11,12 +11,12 @@
 // mode 0644, version 4.5, no encryption, no comments.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <zlib.h>
 
 #include "hostkit/result.h"
 

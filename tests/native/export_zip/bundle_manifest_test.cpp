@@ -1,7 +1,6 @@
 #include "src/export_zip/bundle_manifest.h"
 
 #include <gtest/gtest.h>
-
 #include <turbojpeg.h>
 
 #include "src/export_zip/compact_json.h"
@@ -29,7 +28,8 @@ Bytes package_bytes(const BundleBuild& b) {
   return out;
 }
 
-BundleBuild build_ok(const std::vector<ZipAssetInput>& assets, std::string_view instructions = "{}") {
+BundleBuild build_ok(const std::vector<ZipAssetInput>& assets,
+                     std::string_view instructions = "{}") {
   auto b = build_bundle_manifest(assets, instructions);
   if (!b) ADD_FAILURE() << b.error();
   return b ? std::move(*b) : BundleBuild{};
@@ -39,8 +39,8 @@ Bytes jpeg_of(const DecodedImage& img) {
   tjhandle tj = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height), TJPF_RGBA, &out, &size,
-              TJSAMP_420, 90, 0);
+  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height),
+              TJPF_RGBA, &out, &size, TJSAMP_420, 90, 0);
   Bytes b(out, out + size);
   tjFree(out);
   tjDestroy(tj);
@@ -49,14 +49,18 @@ Bytes jpeg_of(const DecodedImage& img) {
 
 // A JPEG with an EXIF block (IFD0 with one orientation entry) after SOI.
 Bytes with_orientation(const Bytes& jpeg, int orientation, bool little_endian) {
-  Bytes tiff = little_endian ? Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0}
-                             : Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1};
-  if (little_endian) tiff.insert(tiff.end(), {static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0});
-  else tiff.insert(tiff.end(), {0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0});
+  Bytes tiff = little_endian
+                   ? Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0}
+                   : Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1};
+  if (little_endian)
+    tiff.insert(tiff.end(), {static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0});
+  else
+    tiff.insert(tiff.end(), {0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0});
   Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
   app1.insert(app1.end(), tiff.begin(), tiff.end());
   std::size_t len = app1.size() + 2;
-  Bytes out = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
+  Bytes out = {
+      0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
   out.insert(out.end(), app1.begin(), app1.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
@@ -74,13 +78,13 @@ TEST(MediaType, CanonicalFormsAndFontSniffing) {
       {"", "OTTO", "font/otf"},
       {"  ", "nothing", "application/octet-stream"},
       {"application/x-font-ttf", ttf, "font/ttf"},
-      {"application/font-woff", ttf, "font/woff"},          // an alias is final, bytes are not looked at
+      {"application/font-woff", ttf, "font/woff"},  // an alias is final, bytes are not looked at
       {"application/vnd.ms-fontobject", "", "font/eot"},
-      {"font/collection", "zzzz", "font/collection"},       // unrecognised bytes keep the type
+      {"font/collection", "zzzz", "font/collection"},  // unrecognised bytes keep the type
       {"font/x-thing", "ttcf", "font/ttc"},
       {"application/octet-stream", "true", "font/ttf"},
       {"application/octet-stream", "wOF", "application/octet-stream"},  // fewer than four bytes
-      {"text/plain", "wOFF", "text/plain"},                // not a font-like type: no sniffing
+      {"text/plain", "wOFF", "text/plain"},  // not a font-like type: no sniffing
       {std::nullopt, std::string("\x01\x00\x02\x00", 4), "font/eot"},
   };
   for (const auto& c : cases) {
@@ -116,15 +120,32 @@ TEST(CompactJson, Float32Forms) {
     float value;
     const char* text;
   } cases[] = {
-      {1.0f, "1.0"},       {64.0f, "64.0"},          {0.0f, "0.0"},          {-0.0f, "-0.0"},
-      {0.5f, "0.5"},       {1.0f / 3, "0.33333334"}, {200.0f / 256, "0.78125"},
-      {1.0f / 2048, "0.00048828125"},                {1e-7f, "1e-7"},        {1.5e20f, "1.5e20"},
-      {1500000.0f, "1500000.0"},                     {-2.25f, "-2.25"},
-      {std::numeric_limits<float>::quiet_NaN(), "null"}, {std::numeric_limits<float>::infinity(), "null"},
+      {1.0f, "1.0"},
+      {64.0f, "64.0"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {0.5f, "0.5"},
+      {1.0f / 3, "0.33333334"},
+      {200.0f / 256, "0.78125"},
+      {1.0f / 2048, "0.00048828125"},
+      {1e-7f, "1e-7"},
+      {1.5e20f, "1.5e20"},
+      {1500000.0f, "1500000.0"},
+      {-2.25f, "-2.25"},
+      {std::numeric_limits<float>::quiet_NaN(), "null"},
+      {std::numeric_limits<float>::infinity(), "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_f32(c.value), c.text);
   CompactJson j;
-  j.begin_object().key("a\"\n\x01").string("\\/é").key("b").begin_array().u64(1).boolean(false).end_array().end_object();
+  j.begin_object()
+      .key("a\"\n\x01")
+      .string("\\/é")
+      .key("b")
+      .begin_array()
+      .u64(1)
+      .boolean(false)
+      .end_array()
+      .end_object();
   EXPECT_EQ(j.text(), R"({"a\"\n\u0001":"\\/é","b":[1,false]})");
 }
 
@@ -135,12 +156,16 @@ TEST(BundleManifest, EmptyExportIsExact) {
       R"({"chunking":{"algorithm":"none","mode":"whole-file-only"},"imageOptimization":{"algorithm":"sprite-dicing",)"
       R"("eligibleMimeTypes":["image/png","image/jpeg","image/webp"],"grouping":"decoded-image-dimensions",)"
       R"("unitSize":64,"padding":0,"trimTransparent":false,"atlasSizeLimit":2048,"ppu":1.0,"pivot":{"x":0.0,"y":0.0}},)"
-      R"("chunks":{")" + key + R"(":{"start":0,"length":2,"sha256":")" + key + R"("}},"assets":{},"atlases":{},)"
-      R"("instructions":{"mime":"application/json","size":2,"chunks":[")" + key + R"("]}})";
+      R"("chunks":{")" +
+      key + R"(":{"start":0,"length":2,"sha256":")" + key +
+      R"("}},"assets":{},"atlases":{},)"
+      R"("instructions":{"mime":"application/json","size":2,"chunks":[")" +
+      key + R"("]}})";
   EXPECT_EQ(b.manifest, expected);
   EXPECT_EQ(b.manifest.size(), 646u);
   auto h = package_header(646);
-  EXPECT_EQ(std::vector<int>(h.begin(), h.end()), (std::vector<int>{4, 0, 0, 2, 0x86, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(h.begin(), h.end()),
+            (std::vector<int>{4, 0, 0, 2, 0x86, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(b.counters.unique_chunk_count, 1u);
   EXPECT_EQ(b.counters.chunk_reference_count, 1u);
   EXPECT_EQ(b.counters.stored_chunk_bytes, 2u);
@@ -170,7 +195,10 @@ TEST(BundleManifest, StoresCanonicalTypesAndSharesEqualContent) {
   struct Want {
     const char* id;
     const char* mime;
-  } wants[] = {{"a", "image/png"}, {"font", "font/woff2"}, {"font-copy", "font/woff2"}, {"face", "font/ttf"},
+  } wants[] = {{"a", "image/png"},
+               {"font", "font/woff2"},
+               {"font-copy", "font/woff2"},
+               {"face", "font/ttf"},
                {"photo", "image/png"}};
   for (const auto& w : wants) {
     EXPECT_EQ(m.at(w.id).at("encoding"), "raw") << w.id;
@@ -198,7 +226,8 @@ TEST(BundleManifest, LastElementOfADuplicateIdWins) {
   TempDir dir;
   testing::write_file(dir / "one", std::string("first"));
   testing::write_file(dir / "two", std::string("second"));
-  BundleBuild b = build_ok({{"x", (dir / "one").string(), "text/plain"}, {"x", (dir / "two").string(), "text/css"}});
+  BundleBuild b = build_ok(
+      {{"x", (dir / "one").string(), "text/plain"}, {"x", (dir / "two").string(), "text/css"}});
   auto view = PackageView::parse(package_bytes(b));
   EXPECT_EQ(view.manifest.at("assets").size(), 1u);
   EXPECT_EQ(view.manifest.at("assets").at("x").at("mime"), "text/css");
@@ -211,7 +240,8 @@ TEST(BundleManifest, ReadFailuresNameTheAsset) {
   TempDir dir;
   testing::write_file(dir / "ok", std::string("ok"));
   const std::string missing = (dir / "gone.png").string();
-  auto r = build_bundle_manifest({{"ok", (dir / "ok").string(), std::nullopt}, {"img-1", missing, "image/png"}}, "{}");
+  auto r = build_bundle_manifest(
+      {{"ok", (dir / "ok").string(), std::nullopt}, {"img-1", missing, "image/png"}}, "{}");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("Failed to read asset img-1 at " + missing + ": ", 0), 0u) << r.error();
   EXPECT_NE(r.error().find("No such file"), std::string::npos) << r.error();
@@ -221,8 +251,8 @@ TEST(BundleManifest, ReadFailuresNameTheAsset) {
   scope.allow(other.path());
   auto outside = build_bundle_manifest({{"ok", (dir / "ok").string(), std::nullopt}}, "{}", &scope);
   ASSERT_FALSE(outside);
-  EXPECT_EQ(outside.error(),
-            "Failed to read asset ok at " + (dir / "ok").string() + ": outside the allowed file system scope");
+  EXPECT_EQ(outside.error(), "Failed to read asset ok at " + (dir / "ok").string() +
+                                 ": outside the allowed file system scope");
   testing::write_file(other / "in", std::string("in"));
   EXPECT_TRUE(build_bundle_manifest({{"in", (other / "in").string(), std::nullopt}}, "{}", &scope));
 }
@@ -241,7 +271,8 @@ TEST(ImageCodec, PixelLimitIsInclusiveAndRotatedJpegsStayRaw) {
     int orientation;
     bool little_endian;
     bool decodes;
-  } cases[] = {{1, true, true}, {1, false, true}, {6, true, false}, {3, false, false}, {8, true, false}};
+  } cases[] = {
+      {1, true, true}, {1, false, true}, {6, true, false}, {3, false, false}, {8, true, false}};
   for (const auto& c : cases) {
     Bytes j = with_orientation(jpeg, c.orientation, c.little_endian);
     EXPECT_EQ(jpeg_exif_orientation(j), c.orientation);
@@ -264,7 +295,8 @@ TEST(BundleManifest, DicedGroupRebuildsExactlyAndSavesBytes) {
   assets.push_back({"lone", (dir / "lone.png").string(), "image/png"});
   std::uint64_t source_bytes = 0;
   for (std::uint32_t i = 0; i < 3; ++i) {
-    auto img = testing::noise_image(200, 136, 42);  // 4 x 3 units, cut short on the right and bottom
+    auto img =
+        testing::noise_image(200, 136, 42);  // 4 x 3 units, cut short on the right and bottom
     testing::stamp(img, 70 * i, 10 + 30 * i, 20, 100 + i);
     Bytes png = testing::png_of(img);
     source_bytes += png.size();
@@ -344,7 +376,8 @@ TEST(Dicing, SpillsIntoMoreAtlasesAndEveryImageRebuilds) {
     images.push_back(std::move(img));
   }
   std::vector<SourceSprite> sources;
-  for (std::size_t i = 0; i < images.size(); ++i) sources.push_back({"s" + std::to_string(i), &images[i]});
+  for (std::size_t i = 0; i < images.size(); ++i)
+    sources.push_back({"s" + std::to_string(i), &images[i]});
   auto diced = dice_sprites(sources, small);
   ASSERT_TRUE(diced) << diced.error();
   // 4 units for the first image and 1 more for each next one fill 9 cells after
@@ -360,7 +393,8 @@ TEST(Dicing, SpillsIntoMoreAtlasesAndEveryImageRebuilds) {
     ASSERT_LT(s.atlas_index, diced->atlases.size());
     const Atlas& atlas = diced->atlases[s.atlas_index];
     DecodedImage atlas_img{atlas.width, atlas.height, atlas.rgba};
-    auto rebuilt = PackageView::rasterize(7, 5, atlas_img, points(s.vertices), uv_list(s.uvs), nlohmann::json(s.indices));
+    auto rebuilt = PackageView::rasterize(7, 5, atlas_img, points(s.vertices), uv_list(s.uvs),
+                                          nlohmann::json(s.indices));
     EXPECT_EQ(rebuilt.rgba, images[i].rgba) << i;
     EXPECT_EQ(s.indices.size(), 4u * 6);
   }

@@ -41,8 +41,10 @@ nlohmann::json python_listing(const fs::path& zip) {
       "  'dates': [list(i.date_time) for i in infos],\n"
       "  'bad': z.testzip(),\n"
       "  'head': list(z.read('package.bin')[:16]),\n"
-      "  'texts': {n: z.read(n).decode() for n in ('index.html', 'main.js') if n in z.namelist()}}))\n";
-  std::string out = run("python3 -c \"$(cat <<'PY'\n" + std::string(script) + "PY\n)\" '" + zip.string() + "'");
+      "  'texts': {n: z.read(n).decode() for n in ('index.html', 'main.js') if n in "
+      "z.namelist()}}))\n";
+  std::string out =
+      run("python3 -c \"$(cat <<'PY'\n" + std::string(script) + "PY\n)\" '" + zip.string() + "'");
   return nlohmann::json::parse(out);
 }
 
@@ -57,24 +59,30 @@ struct Fixture {
   hostkit::FsScope scope;
   Fixture() { scope.allow(dir.path()); }
   hostkit::Result<ZipExportStats> export_zip(const fs::path& out, std::vector<ZipAssetInput> assets,
-                                             std::optional<std::string> index_html, std::optional<std::string> main_js,
-                                             bool use_part_file = true, std::string instructions = "{}") {
-    return create_distribution_zip_streamed_sync(out.string(), std::move(assets), std::move(instructions),
-                                                 std::move(index_html), std::move(main_js), use_part_file, scope);
+                                             std::optional<std::string> index_html,
+                                             std::optional<std::string> main_js,
+                                             bool use_part_file = true,
+                                             std::string instructions = "{}") {
+    return create_distribution_zip_streamed_sync(out.string(), std::move(assets),
+                                                 std::move(instructions), std::move(index_html),
+                                                 std::move(main_js), use_part_file, scope);
   }
 };
 
 TEST(DistributionZip, EmptyExportWithOnlyTheScript) {
   Fixture f;
   const fs::path out = f.dir / "release" / "game.zip";  // the folder is created
-  auto args = parse_distribution_zip_args(
-      {{"outputPath", out.string()}, {"assets", nlohmann::json::array()}, {"instructionsJson", "{}"},
-       {"indexHtml", nullptr}, {"mainJs", "x"}});
+  auto args = parse_distribution_zip_args({{"outputPath", out.string()},
+                                           {"assets", nlohmann::json::array()},
+                                           {"instructionsJson", "{}"},
+                                           {"indexHtml", nullptr},
+                                           {"mainJs", "x"}});
   ASSERT_TRUE(args) << args.error();
   EXPECT_TRUE(args->use_part_file);
   EXPECT_FALSE(args->index_html);
-  auto stats = create_distribution_zip_streamed_sync(args->output_path, args->assets, args->instructions_json,
-                                                     args->index_html, args->main_js, args->use_part_file, f.scope);
+  auto stats = create_distribution_zip_streamed_sync(args->output_path, args->assets,
+                                                     args->instructions_json, args->index_html,
+                                                     args->main_js, args->use_part_file, f.scope);
   ASSERT_TRUE(stats) << stats.error();
   EXPECT_FALSE(fs::exists(out.string() + ".part"));
   auto listing = python_listing(out);
@@ -84,23 +92,31 @@ TEST(DistributionZip, EmptyExportWithOnlyTheScript) {
   EXPECT_EQ(listing["texts"]["main.js"], "x");
   EXPECT_EQ(unzip_test(out), 0);
   const nlohmann::ordered_json expected = {
-      {"rawAssetBytes", 0},        {"assetCount", 0},          {"packageBinBytes", 664},
-      {"zipBytes", fs::file_size(out)}, {"uniqueChunkCount", 1}, {"chunkReferenceCount", 1},
-      {"storedChunkBytes", 2},     {"dedupedBytes", 0},        {"dicedAssetCount", 0},
-      {"atlasCount", 0},           {"imageOptimizedBytesSaved", 0}};
+      {"rawAssetBytes", 0},           {"assetCount", 0},
+      {"packageBinBytes", 664},       {"zipBytes", fs::file_size(out)},
+      {"uniqueChunkCount", 1},        {"chunkReferenceCount", 1},
+      {"storedChunkBytes", 2},        {"dedupedBytes", 0},
+      {"dicedAssetCount", 0},         {"atlasCount", 0},
+      {"imageOptimizedBytesSaved", 0}};
   EXPECT_EQ(stats_to_json(*stats).dump(), expected.dump());
   EXPECT_EQ(listing["sizes"]["package.bin"], 664);
 }
 
-std::uint16_t u16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
-std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16; }
+std::uint16_t u16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t u32(const Bytes& b, std::size_t at) {
+  return u16(b, at) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
+}
 
 TEST(DistributionZip, EveryLocalHeaderHasTheFixedOptions) {
   Fixture f;
   testing::write_file(f.dir / "a.bin", std::string(100000, 'a'));
   testing::write_file(f.dir / "b.png", testing::png_of(testing::noise_image(70, 70, 3)));
   const fs::path out = f.dir / "all.zip";
-  auto stats = f.export_zip(out, {{"a", (f.dir / "a.bin").string(), std::nullopt}, {"b", (f.dir / "b.png").string(), "image/png"}},
+  auto stats = f.export_zip(out,
+                            {{"a", (f.dir / "a.bin").string(), std::nullopt},
+                             {"b", (f.dir / "b.png").string(), "image/png"}},
                             "<!doctype html>", "console.log(1)");
   ASSERT_TRUE(stats) << stats.error();
   Bytes zip = testing::read_file(out);
@@ -115,12 +131,14 @@ TEST(DistributionZip, EveryLocalHeaderHasTheFixedOptions) {
     EXPECT_EQ(u32(zip, at + 18), 0xFFFFFFFFu);
     EXPECT_EQ(u32(zip, at + 22), 0xFFFFFFFFu);
     std::size_t name_len = u16(zip, at + 26), extra_len = u16(zip, at + 28);
-    names.emplace_back(zip.begin() + static_cast<long>(at + 30), zip.begin() + static_cast<long>(at + 30 + name_len));
+    names.emplace_back(zip.begin() + static_cast<long>(at + 30),
+                       zip.begin() + static_cast<long>(at + 30 + name_len));
     ASSERT_GE(extra_len, 20u);
     std::size_t extra = at + 30 + name_len;
     EXPECT_EQ(u16(zip, extra), 0x0001);
     EXPECT_EQ(u16(zip, extra + 2), 16);
-    std::uint64_t compressed = u32(zip, extra + 12) | static_cast<std::uint64_t>(u32(zip, extra + 16)) << 32;
+    std::uint64_t compressed =
+        u32(zip, extra + 12) | static_cast<std::uint64_t>(u32(zip, extra + 16)) << 32;
     at = extra + extra_len + compressed;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"package.bin", "index.html", "main.js"}));
@@ -175,7 +193,8 @@ TEST(DistributionZip, WithoutPartFileTheTargetIsWrittenDirectly) {
   EXPECT_EQ(python_listing(out)["names"], nlohmann::json({"package.bin", "index.html"}));
   auto through_part = f.export_zip(out, {}, "<html>", std::nullopt, true);
   ASSERT_FALSE(through_part);
-  EXPECT_EQ(through_part.error().rfind("Failed to create zip file " + out.string() + ".part: ", 0), 0u)
+  EXPECT_EQ(through_part.error().rfind("Failed to create zip file " + out.string() + ".part: ", 0),
+            0u)
       << through_part.error();
   EXPECT_EQ(unzip_test(out), 0);  // the earlier archive is untouched
 }
@@ -196,12 +215,23 @@ TEST(DistributionZip, FailuresKeepThePreviousArchive) {
     std::vector<ZipAssetInput> assets;
     std::string expected_prefix;
   } cases[] = {
-      {"missing asset", out, {{"img", missing, "image/png"}}, "Failed to read asset img at " + missing + ": "},
-      {"asset outside the scope", out, {{"s", (elsewhere / "secret.png").string(), std::nullopt}},
-       "Failed to read asset s at " + (elsewhere / "secret.png").string() + ": outside the allowed file system scope"},
-      {"output outside the scope", elsewhere / "x" / "game.zip", {},
-       "Failed to ensure output directory " + (elsewhere / "x").string() + " exists: outside the allowed file system scope"},
-      {"parent is a file", f.dir / "a-file" / "game.zip", {},
+      {"missing asset",
+       out,
+       {{"img", missing, "image/png"}},
+       "Failed to read asset img at " + missing + ": "},
+      {"asset outside the scope",
+       out,
+       {{"s", (elsewhere / "secret.png").string(), std::nullopt}},
+       "Failed to read asset s at " + (elsewhere / "secret.png").string() +
+           ": outside the allowed file system scope"},
+      {"output outside the scope",
+       elsewhere / "x" / "game.zip",
+       {},
+       "Failed to ensure output directory " + (elsewhere / "x").string() +
+           " exists: outside the allowed file system scope"},
+      {"parent is a file",
+       f.dir / "a-file" / "game.zip",
+       {},
        "Failed to ensure output directory " + (f.dir / "a-file").string() + " exists: "},
   };
   for (const auto& c : cases) {
@@ -221,8 +251,8 @@ TEST(DistributionZip, AFailedMoveLeavesTheFinishedPartFile) {
   fs::create_directories(out / "inside");  // a non-empty folder cannot be replaced by a file
   auto r = f.export_zip(out, {}, std::nullopt, "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("Failed to move temporary zip " + out.string() + ".part to final destination " +
-                                out.string() + ": ",
+  EXPECT_EQ(r.error().rfind("Failed to move temporary zip " + out.string() +
+                                ".part to final destination " + out.string() + ": ",
                             0),
             0u)
       << r.error();
@@ -234,8 +264,10 @@ TEST(DistributionZip, ArgumentsAreCheckedBeforeAnyWork) {
   const J base = {{"outputPath", "/x/y.zip"}, {"assets", J::array()}, {"instructionsJson", "{}"}};
   auto with = [&](const std::string& key, J value) {
     J a = base;
-    if (value.is_discarded()) a.erase(key);
-    else a[key] = std::move(value);
+    if (value.is_discarded())
+      a.erase(key);
+    else
+      a[key] = std::move(value);
     return a;
   };
   struct Case {
@@ -247,8 +279,10 @@ TEST(DistributionZip, ArgumentsAreCheckedBeforeAnyWork) {
       {with("assets", "nope"), "invalid args `assets`"},
       {with("assets", J::array({1})), "expected struct ZipAssetInput"},
       {with("assets", J::array({{{"path", "/a"}}})), "missing field `id` in struct ZipAssetInput"},
-      {with("assets", J::array({{{"id", "a"}, {"path", 5}}})), "field `path` in struct ZipAssetInput"},
-      {with("assets", J::array({{{"id", "a"}, {"path", "/a"}, {"mime", 5}}})), "field `mime` in struct ZipAssetInput"},
+      {with("assets", J::array({{{"id", "a"}, {"path", 5}}})),
+       "field `path` in struct ZipAssetInput"},
+      {with("assets", J::array({{{"id", "a"}, {"path", "/a"}, {"mime", 5}}})),
+       "field `mime` in struct ZipAssetInput"},
       {with("instructionsJson", J(J::value_t::discarded)), "missing required key instructionsJson"},
       {with("instructionsJson", J::object()), "invalid args `instructionsJson`"},
       {with("mainJs", 1), "invalid args `mainJs`"},
@@ -271,14 +305,18 @@ TEST(DistributionZip, ArgumentsAreCheckedBeforeAnyWork) {
 TEST(DistributionZip, SeveralExportsRunAtOnce) {
   Fixture f;
   for (int i = 0; i < 4; ++i)
-    testing::write_file(f.dir / ("p" + std::to_string(i) + ".png"), testing::png_of(testing::noise_image(90, 90, i + 1)));
+    testing::write_file(f.dir / ("p" + std::to_string(i) + ".png"),
+                        testing::png_of(testing::noise_image(90, 90, i + 1)));
   std::vector<std::thread> threads;
   std::vector<hostkit::Result<ZipExportStats>> results(4, hostkit::fail("not run"));
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       std::vector<ZipAssetInput> assets;
-      for (int i = 0; i < 4; ++i) assets.push_back({"p" + std::to_string(i), (f.dir / ("p" + std::to_string(i) + ".png")).string(), std::nullopt});
-      results[t] = f.export_zip(f.dir / ("out" + std::to_string(t) + ".zip"), assets, std::nullopt, std::to_string(t));
+      for (int i = 0; i < 4; ++i)
+        assets.push_back({"p" + std::to_string(i),
+                          (f.dir / ("p" + std::to_string(i) + ".png")).string(), std::nullopt});
+      results[t] = f.export_zip(f.dir / ("out" + std::to_string(t) + ".zip"), assets, std::nullopt,
+                                std::to_string(t));
     });
   }
   for (auto& th : threads) th.join();

@@ -33,7 +33,8 @@ class Bridge {
       dup2(out[1], 1);
       std::string exe = std::string(QZ_BINARY_DIR) + "/quillmere";
       std::string g = grant.string();
-      execl(exe.c_str(), exe.c_str(), "--bridge-stdio", "--grant-path", g.c_str(), static_cast<char*>(nullptr));
+      execl(exe.c_str(), exe.c_str(), "--bridge-stdio", "--grant-path", g.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -66,7 +67,8 @@ class Bridge {
         buf_.erase(0, nl + 1);
         return json::parse(line);
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) throw std::runtime_error("no reply from the host");
       pollfd p{from_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -104,9 +106,11 @@ std::string run(const std::string& cmd, int* status) {
 
 json zip_names(const fs::path& zip) {
   int status = 0;
-  std::string out = run("python3 -c 'import sys,json,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                        "assert z.testzip() is None; print(json.dumps(z.namelist()))' '" + zip.string() + "'",
-                        &status);
+  std::string out =
+      run("python3 -c 'import sys,json,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+          "assert z.testzip() is None; print(json.dumps(z.namelist()))' '" +
+              zip.string() + "'",
+          &status);
   EXPECT_EQ(status, 0) << out;
   run("unzip -t -qq '" + zip.string() + "' >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 0) << "unzip -t " << zip;
@@ -130,9 +134,10 @@ json image_assets(const TempDir& dir) {
   return assets;
 }
 
-const char* kStatsKeys[] = {"rawAssetBytes", "assetCount", "packageBinBytes", "zipBytes", "uniqueChunkCount",
-                            "chunkReferenceCount", "storedChunkBytes", "dedupedBytes", "dicedAssetCount",
-                            "atlasCount", "imageOptimizedBytesSaved"};
+const char* kStatsKeys[] = {
+    "rawAssetBytes",    "assetCount",          "packageBinBytes",         "zipBytes",
+    "uniqueChunkCount", "chunkReferenceCount", "storedChunkBytes",        "dedupedBytes",
+    "dicedAssetCount",  "atlasCount",          "imageOptimizedBytesSaved"};
 
 TEST(ExportBridge, TwoExportsOfRealImagesAtOnce) {
   TempDir dir;
@@ -162,7 +167,8 @@ TEST(ExportBridge, TwoExportsOfRealImagesAtOnce) {
     fs::path zip = dir / ("out-" + std::to_string(id)) / "game.zip";
     EXPECT_EQ(stats["zipBytes"], fs::file_size(zip));
     EXPECT_FALSE(fs::exists(zip.string() + ".part"));
-    EXPECT_EQ(zip_names(zip), id == 1 ? json({"package.bin", "index.html", "main.js"}) : json({"package.bin", "main.js"}));
+    EXPECT_EQ(zip_names(zip), id == 1 ? json({"package.bin", "index.html", "main.js"})
+                                      : json({"package.bin", "main.js"}));
   }
 }
 
@@ -172,21 +178,39 @@ TEST(ExportBridge, PathsOutsideTheGrantedFolderAreRefused) {
   testing::write_file(granted / "ok.txt", std::string("ok"));
   Bridge bridge(granted.path());
   const std::string cmd = "create_distribution_zip_streamed";
-  bridge.send({{"id", 1}, {"cmd", cmd}, {"args", {{"outputPath", (other / "game.zip").string()}, {"assets", json::array()}, {"instructionsJson", "{}"}}}});
-  bridge.send({{"id", 2}, {"cmd", cmd}, {"args", {{"outputPath", (granted / "game.zip").string()},
-                                                   {"assets", {{{"id", "s"}, {"path", (other / "secret.png").string()}}}},
-                                                   {"instructionsJson", "{}"}}}});
-  bridge.send({{"id", 3}, {"cmd", cmd}, {"args", {{"outputPath", (granted / "game.zip").string()}, {"assets", {1}}, {"instructionsJson", "{}"}}}});
-  bridge.send({{"id", 4}, {"cmd", cmd}, {"args", {{"outputPath", (granted / "game.zip").string()},
-                                                   {"assets", {{{"id", "ok"}, {"path", (granted / "ok.txt").string()}}}},
-                                                   {"instructionsJson", "{}"}, {"usePartFile", false}}}});
+  bridge.send({{"id", 1},
+               {"cmd", cmd},
+               {"args",
+                {{"outputPath", (other / "game.zip").string()},
+                 {"assets", json::array()},
+                 {"instructionsJson", "{}"}}}});
+  bridge.send({{"id", 2},
+               {"cmd", cmd},
+               {"args",
+                {{"outputPath", (granted / "game.zip").string()},
+                 {"assets", {{{"id", "s"}, {"path", (other / "secret.png").string()}}}},
+                 {"instructionsJson", "{}"}}}});
+  bridge.send({{"id", 3},
+               {"cmd", cmd},
+               {"args",
+                {{"outputPath", (granted / "game.zip").string()},
+                 {"assets", {1}},
+                 {"instructionsJson", "{}"}}}});
+  bridge.send({{"id", 4},
+               {"cmd", cmd},
+               {"args",
+                {{"outputPath", (granted / "game.zip").string()},
+                 {"assets", {{{"id", "ok"}, {"path", (granted / "ok.txt").string()}}}},
+                 {"instructionsJson", "{}"},
+                 {"usePartFile", false}}}});
   auto replies = bridge.replies(4);
   EXPECT_EQ(replies[1].at("error"), "Failed to ensure output directory " + other.path().string() +
                                         " exists: outside the allowed file system scope");
   EXPECT_EQ(replies[2].at("error"), "Failed to read asset s at " + (other / "secret.png").string() +
                                         ": outside the allowed file system scope");
   EXPECT_FALSE(replies[3].at("ok").get<bool>());
-  EXPECT_NE(replies[3].at("error").get<std::string>().find("ZipAssetInput"), std::string::npos) << replies[3].dump();
+  EXPECT_NE(replies[3].at("error").get<std::string>().find("ZipAssetInput"), std::string::npos)
+      << replies[3].dump();
   ASSERT_TRUE(replies[4].at("ok").get<bool>()) << replies[4].dump();
   EXPECT_FALSE(fs::exists(other / "game.zip"));
   EXPECT_FALSE(fs::exists(granted / "game.zip.part"));

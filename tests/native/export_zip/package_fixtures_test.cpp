@@ -24,8 +24,8 @@ Bytes jpeg_of(const DecodedImage& img) {
   tjhandle tj = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height), TJPF_RGBA, &out,
-              &size, TJSAMP_444, 85, 0);
+  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height),
+              TJPF_RGBA, &out, &size, TJSAMP_444, 85, 0);
   Bytes b(out, out + size);
   tjFree(out);
   tjDestroy(tj);
@@ -34,8 +34,9 @@ Bytes jpeg_of(const DecodedImage& img) {
 
 Bytes webp_of(const DecodedImage& img) {
   std::uint8_t* out = nullptr;
-  std::size_t size = WebPEncodeLosslessRGBA(img.rgba.data(), static_cast<int>(img.width), static_cast<int>(img.height),
-                                            static_cast<int>(img.width * 4), &out);
+  std::size_t size =
+      WebPEncodeLosslessRGBA(img.rgba.data(), static_cast<int>(img.width),
+                             static_cast<int>(img.height), static_cast<int>(img.width * 4), &out);
   Bytes b(out, out + size);
   WebPFree(out);
   return b;
@@ -43,9 +44,11 @@ Bytes webp_of(const DecodedImage& img) {
 
 // EXIF orientation 6 (turned a quarter) spliced in after SOI.
 Bytes turned(const Bytes& jpeg) {
-  Bytes app1 = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  Bytes app1 = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
   Bytes out(6 + app1.size());
-  const std::uint8_t marker[6] = {0xFF, 0xD8, 0xFF, 0xE1, 0, static_cast<std::uint8_t>(app1.size() + 2)};
+  const std::uint8_t marker[6] = {0xFF, 0xD8, 0xFF,
+                                  0xE1, 0,    static_cast<std::uint8_t>(app1.size() + 2)};
   std::copy(std::begin(marker), std::end(marker), out.begin());
   std::copy(app1.begin(), app1.end(), out.begin() + 6);
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
@@ -69,7 +72,8 @@ void write_images() {
   for (int i = 0; i < 3; ++i) {
     auto pose = testing::noise_image(160, 96, 2024);
     testing::stamp(pose, 20 + 50 * i, 30, 16, 77 + i);
-    testing::write_file(kFixtures / ("pose-" + std::string(1, static_cast<char>('a' + i)) + ".png"), testing::png_of(pose));
+    testing::write_file(kFixtures / ("pose-" + std::string(1, static_cast<char>('a' + i)) + ".png"),
+                        testing::png_of(pose));
   }
   auto photo = jpeg_of(gradient(48, 32));
   testing::write_file(kFixtures / "photo.jpg", photo);
@@ -98,7 +102,8 @@ std::vector<BuiltCase> build_cases() {
     for (const auto& a : c.at("assets")) {
       std::optional<std::string> mime;
       if (a.contains("mime") && a.at("mime").is_string()) mime = a.at("mime").get<std::string>();
-      bc.assets.push_back({a.at("id"), (kFixtures / a.at("file").get<std::string>()).string(), mime});
+      bc.assets.push_back(
+          {a.at("id"), (kFixtures / a.at("file").get<std::string>()).string(), mime});
     }
     auto b = build_bundle_manifest(bc.assets, c.at("instructionsJson").get<std::string>());
     if (!b) throw std::runtime_error(b.error());
@@ -106,7 +111,8 @@ std::vector<BuiltCase> build_cases() {
     auto h = package_header(static_cast<std::uint32_t>(bc.build.manifest.size()));
     bc.package.assign(h.begin(), h.end());
     bc.package.insert(bc.package.end(), bc.build.manifest.begin(), bc.build.manifest.end());
-    for (const auto& [k, v] : bc.build.chunks) bc.package.insert(bc.package.end(), v.begin(), v.end());
+    for (const auto& [k, v] : bc.build.chunks)
+      bc.package.insert(bc.package.end(), v.begin(), v.end());
     out.push_back(std::move(bc));
   }
   return out;
@@ -126,12 +132,14 @@ TEST(PackageFixtures, WriterReproducesTheSharedBytes) {
     EXPECT_EQ(std::string(expected_manifest.begin(), expected_manifest.end()), c.build.manifest);
     EXPECT_TRUE(testing::read_file(kFixtures / (c.name + ".package.bin")) == c.package);
     // Every diced image of the stored package rebuilds to its source pixels.
-    auto view = testing::PackageView::parse(testing::read_file(kFixtures / (c.name + ".package.bin")));
+    auto view =
+        testing::PackageView::parse(testing::read_file(kFixtures / (c.name + ".package.bin")));
     for (const auto& a : c.assets) {
       const auto& meta = view.manifest.at("assets").at(a.id);
       if (meta.at("encoding") != "diced-image") continue;
       auto src = testing::read_file(a.path);
-      auto decoded = decode_image(image_format_for(meta.at("mime").get<std::string>(), src), src, UINT64_MAX);
+      auto decoded =
+          decode_image(image_format_for(meta.at("mime").get<std::string>(), src), src, UINT64_MAX);
       ASSERT_TRUE(decoded);
       EXPECT_EQ(view.rebuild(a.id).rgba, decoded->rgba) << a.id;
     }

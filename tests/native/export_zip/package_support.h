@@ -73,11 +73,13 @@ inline DecodedImage noise_image(std::uint32_t w, std::uint32_t h, std::uint32_t 
 }
 
 // Overwrites a square of `img` with noise of another seed.
-inline void stamp(DecodedImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t size, std::uint32_t seed) {
+inline void stamp(DecodedImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t size,
+                  std::uint32_t seed) {
   Noise n(seed);
   for (std::uint32_t y = y0; y < std::min(img.height, y0 + size); ++y)
     for (std::uint32_t x = x0; x < std::min(img.width, x0 + size); ++x)
-      for (int c = 0; c < 4; ++c) img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4 + c] = n.next();
+      for (int c = 0; c < 4; ++c)
+        img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4 + c] = n.next();
 }
 
 inline Bytes png_of(const DecodedImage& img) {
@@ -98,7 +100,8 @@ struct PackageView {
     v.bytes = std::move(b);
     if (v.bytes.size() < 16) throw std::runtime_error("package too short");
     v.version = v.bytes[0];
-    v.manifest_length = static_cast<std::uint32_t>(v.bytes[1]) << 24 | v.bytes[2] << 16 | v.bytes[3] << 8 | v.bytes[4];
+    v.manifest_length = static_cast<std::uint32_t>(v.bytes[1]) << 24 | v.bytes[2] << 16 |
+                        v.bytes[3] << 8 | v.bytes[4];
     v.manifest_text.assign(v.bytes.begin() + 16, v.bytes.begin() + 16 + v.manifest_length);
     v.manifest = nlohmann::json::parse(v.manifest_text);
     return v;
@@ -112,7 +115,8 @@ struct PackageView {
       std::size_t start = payload + meta.at("start").get<std::size_t>();
       std::size_t len = meta.at("length").get<std::size_t>();
       if (start + len > bytes.size()) throw std::runtime_error("chunk out of range");
-      out.insert(out.end(), bytes.begin() + static_cast<long>(start), bytes.begin() + static_cast<long>(start + len));
+      out.insert(out.end(), bytes.begin() + static_cast<long>(start),
+                 bytes.begin() + static_cast<long>(start + len));
     }
     return out;
   }
@@ -123,8 +127,8 @@ struct PackageView {
     auto atlas_png = assemble(manifest.at("atlases").at(a.at("atlasId").get<std::string>()));
     auto atlas = decode_image(ImageFormat::Png, atlas_png, UINT64_MAX);
     if (!atlas) throw std::runtime_error("atlas does not decode");
-    return rasterize(a.at("width").get<std::uint32_t>(), a.at("height").get<std::uint32_t>(), *atlas,
-                     a.at("vertices"), a.at("uvs"), a.at("indices"));
+    return rasterize(a.at("width").get<std::uint32_t>(), a.at("height").get<std::uint32_t>(),
+                     *atlas, a.at("vertices"), a.at("uvs"), a.at("indices"));
   }
 
   static DecodedImage rasterize(std::uint32_t w, std::uint32_t h, const DecodedImage& atlas,
@@ -142,11 +146,14 @@ struct PackageView {
       P v[3], s[3];
       for (int k = 0; k < 3; ++k) {
         v[k] = {vertices[i[k]].at("x").get<double>(), vertices[i[k]].at("y").get<double>()};
-        s[k] = {uvs[i[k]].at("u").get<double>() * atlas.width, uvs[i[k]].at("v").get<double>() * atlas.height};
+        s[k] = {uvs[i[k]].at("u").get<double>() * atlas.width,
+                uvs[i[k]].at("v").get<double>() * atlas.height};
       }
       double area = edge(v[0], v[1], v[2]);
       if (std::abs(area) <= eps) continue;
-      auto clampi = [](double value, long lo, long hi) { return std::max(lo, std::min(hi, static_cast<long>(value))); };
+      auto clampi = [](double value, long lo, long hi) {
+        return std::max(lo, std::min(hi, static_cast<long>(value)));
+      };
       long x0 = clampi(std::floor(std::min({v[0].x, v[1].x, v[2].x})), 0, w - 1);
       long x1 = clampi(std::ceil(std::max({v[0].x, v[1].x, v[2].x})) - 1, 0, w - 1);
       long y0 = clampi(std::floor(std::min({v[0].y, v[1].y, v[2].y})), 0, h - 1);
@@ -158,7 +165,8 @@ struct PackageView {
           if (a < -eps || b < -eps || g < -eps) continue;
           long sx = clampi(std::floor(a * s[0].x + b * s[1].x + g * s[2].x), 0, atlas.width - 1);
           long sy = clampi(std::floor(a * s[0].y + b * s[1].y + g * s[2].y), 0, atlas.height - 1);
-          std::copy_n(atlas.rgba.begin() + (sy * atlas.width + sx) * 4, 4, out.rgba.begin() + (y * w + x) * 4);
+          std::copy_n(atlas.rgba.begin() + (sy * atlas.width + sx) * 4, 4,
+                      out.rgba.begin() + (y * w + x) * 4);
         }
       }
     }
