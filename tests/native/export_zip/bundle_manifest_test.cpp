@@ -354,6 +354,29 @@ TEST(BundleManifest, GroupThatSavesNothingStaysRaw) {
   }
 }
 
+// 1,500,000-pixel images: eight make exactly 12,000,000 pixels (diced), nine
+// one image more (left raw, though dicing would have saved bytes).
+TEST(BundleManifest, GroupPixelLimitIsInclusive) {
+  TempDir dir;
+  DecodedImage img{2000, 750, Bytes(2000u * 750 * 4, 0)};
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = img.rgba[i + 3] = 200;
+  const Bytes png = testing::stored_png_of(img);
+  ASSERT_GT(png.size(), 6'000'000u);
+  std::vector<ZipAssetInput> assets;
+  for (int i = 0; i < 9; ++i) {
+    std::string name = "bg" + std::to_string(i) + ".png";
+    testing::write_file(dir / name, png);
+    assets.push_back({name, (dir / name).string(), "image/png"});
+  }
+  auto eight = build_ok(std::vector<ZipAssetInput>(assets.begin(), assets.begin() + 8));
+  EXPECT_EQ(eight.counters.diced_asset_count, 8u);
+  EXPECT_EQ(eight.counters.atlas_count, 1u);
+  auto nine = build_ok(assets);
+  EXPECT_EQ(nine.counters.diced_asset_count, 0u);
+  EXPECT_EQ(nine.counters.unique_chunk_count,
+            2u);  // the nine equal files once, and the instructions
+}
+
 nlohmann::json points(const std::vector<Point>& ps) {
   auto j = nlohmann::json::array();
   for (auto p : ps) j.push_back({{"x", p.x}, {"y", p.y}});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -86,6 +87,43 @@ inline Bytes png_of(const DecodedImage& img) {
   auto png = encode_png_rgba(img.width, img.height, img.rgba);
   if (!png) throw std::runtime_error(png.error());
   return *png;
+}
+
+// A PNG whose pixels are stored without compression (zlib level 0): large
+// files of simple content, for groups whose diced form is certain to be smaller.
+inline Bytes stored_png_of(const DecodedImage& img) {
+  Bytes raw;
+  raw.reserve((static_cast<std::size_t>(img.width) * 4 + 1) * img.height);
+  for (std::uint32_t y = 0; y < img.height; ++y) {
+    raw.push_back(0);
+    auto row = img.rgba.begin() + static_cast<long>(static_cast<std::size_t>(y) * img.width * 4);
+    raw.insert(raw.end(), row, row + static_cast<long>(img.width) * 4);
+  }
+  uLongf zlen = compressBound(raw.size());
+  Bytes z(zlen);
+  compress2(z.data(), &zlen, raw.data(), raw.size(), 0);
+  z.resize(zlen);
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, const Bytes& data) {
+    auto be32 = [&](std::uint32_t v) {
+      for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    std::size_t body = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    be32(static_cast<std::uint32_t>(
+        crc32(0, out.data() + body, static_cast<uInt>(out.size() - body))));
+  };
+  Bytes ihdr = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    ihdr[i] = static_cast<std::uint8_t>(img.width >> (24 - 8 * i));
+    ihdr[4 + i] = static_cast<std::uint8_t>(img.height >> (24 - 8 * i));
+  }
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return out;
 }
 
 struct PackageView {
