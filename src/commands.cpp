@@ -22,11 +22,16 @@ template <typename T>
 Reply to_reply(Result<T> r) {
   if (!r) return Reply::failure(r.error());
   if constexpr (std::is_same_v<T, bool>) return Reply::success(*r);
-  else if constexpr (std::is_same_v<T, static_web_server::StaticWebServerInfo>) return Reply::success(r->to_json());
-  else {
+  else if constexpr (std::is_same_v<T, static_web_server::StaticWebServerInfo>) {
+    Reply reply = Reply::success(r->to_json());
+    reply.json_text = r->to_json_text();  // keys in their documented order
+    return reply;
+  } else {
     Json list = Json::array();
     for (const auto& info : *r) list.push_back(info.to_json());
-    return Reply::success(std::move(list));
+    Reply reply = Reply::success(std::move(list));
+    reply.json_text = static_web_server::to_json_text(*r);
+    return reply;
   }
 }
 

@@ -71,12 +71,22 @@ hostkit::Json StaticWebServerInfo::to_json() const {
   return hostkit::Json{{"serverId", server_id}, {"rootPath", root_path}, {"url", url}};
 }
 
-std::string StaticWebServerInfo::to_json_text() const {
+namespace {
+nlohmann::ordered_json ordered(const StaticWebServerInfo& info) {
   nlohmann::ordered_json j;
-  j["serverId"] = server_id;
-  j["rootPath"] = root_path;
-  j["url"] = url;
-  return j.dump();
+  j["serverId"] = info.server_id;
+  j["rootPath"] = info.root_path;
+  j["url"] = info.url;
+  return j;
+}
+}  // namespace
+
+std::string StaticWebServerInfo::to_json_text() const { return ordered(*this).dump(); }
+
+std::string to_json_text(const std::vector<StaticWebServerInfo>& infos) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& info : infos) list.push_back(ordered(info));
+  return list.dump();
 }
 
 StaticWebServerState::StaticWebServerState(Options options) : options_(options) {}

@@ -45,6 +45,9 @@ struct Options {
   bool fail_accept_thread = false;
 };
 
+// A list as JSON text, each object's keys in their documented order.
+std::string to_json_text(const std::vector<StaticWebServerInfo>& infos);
+
 class StaticWebServerState {
  public:
   explicit StaticWebServerState(Options options = {});

@@ -30,6 +30,7 @@ test('start, serve, list and stop a release folder', async () => {
   const host = startBridgeStdio({ grant: [tmp.dir] });
   try {
     const info = await host.invoke('start_static_web_server', { rootPath: release });
+    assert.deepEqual(Object.keys(info), ['serverId', 'rootPath', 'url']);
     assert.equal(info.serverId, '1');
     assert.equal(info.rootPath, realpathSync(release));
     assert.match(info.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
@@ -40,7 +41,9 @@ test('start, serve, list and stop a release folder', async () => {
     assert.equal(await page.text(), '<!doctype html><p>release</p>');
     assert.equal((await fetch(`${info.url}missing.js`)).status, 404);
 
-    assert.deepEqual(await host.invoke('list_static_web_servers'), [info]);
+    const listed = await host.invoke('list_static_web_servers');
+    assert.deepEqual(listed, [info]);
+    assert.deepEqual(Object.keys(listed[0]), ['serverId', 'rootPath', 'url']);
     await assert.rejects(host.invoke('start_static_web_server', { rootPath: ungranted.dir }),
       (e) => e === 'Please select a valid folder.');
     assert.equal(await host.invoke('stop_static_web_server', { serverId: '1' }), true);
