@@ -28,6 +28,8 @@
 #include "hostkit/app.h"
 #include "hostkit/fs_scope.h"
 #include "hostkit/plugins/placeholder.h"
+#include "hostkit/plugins/process.h"
+#include "hostkit/plugins/updater.h"
 #include "plugins/sql/src/lib.h"
 #include "src/commands.h"
 #include "src/project_file_protocol.h"
@@ -167,8 +169,8 @@ int run(int argc, char** argv) {
   add_plugin(app, hostkit::PluginPtr(sql::Builder().build()), "sql");
   add_plugin(app, hostkit::plugins::placeholder("fs"), "fs");
   add_plugin(app, hostkit::plugins::placeholder("dialog"), "dialog");
-  add_plugin(app, hostkit::plugins::placeholder("updater"), "updater");
-  add_plugin(app, hostkit::plugins::placeholder("process"), "process");
+  add_plugin(app, hostkit::plugins::updater(), "updater");
+  add_plugin(app, hostkit::plugins::process(app), "process");
   add_plugin(app, hostkit::plugins::placeholder("persisted-scope"), "persisted-scope");
 
   // 6. The own-command dispatcher.
@@ -186,6 +188,8 @@ int run(int argc, char** argv) {
   if (flags.fault == "run") die("error while running hostkit application: test fault: run");
   auto code = app.run(std::move(ctx), flags.run);
   if (!code) die("error while running hostkit application: " + code.error());
+  // process|restart: the exit hooks have run; start again with the same arguments.
+  if (app.restart_requested()) die("failed to restart: " + hostkit::plugins::reexecute(argv));
   return *code;
 }
 

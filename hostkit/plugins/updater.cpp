@@ -8,8 +8,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "hostkit/app.h"
+#include "hostkit/args.h"
+#include "hostkit/bridge.h"
 #include "hostkit/plugins/https_fetch.h"
 #include "hostkit/plugins/minisign.h"
+#include "hostkit/plugins/process.h"
 
 namespace hostkit::plugins {
 namespace {
@@ -34,30 +38,11 @@ Result<std::uint64_t> rid_arg(const Json& args, const std::string& command) {
 
 // The page passes a channel as "__CHANNEL__:<id>".
 Result<std::uint32_t> channel_arg(const Json& args, const std::string& command) {
-  static constexpr std::string_view prefix = "__CHANNEL__:";
-  auto it = args.is_object() ? args.find("onEvent") : args.end();
-  if (!args.is_object() || it == args.end()) {
-    return fail(invalid_arg(command, "onEvent", "command " + command + " missing required key onEvent"));
-  }
-  if (it->is_string()) {
-    const auto& s = it->get_ref<const std::string&>();
-    std::uint32_t id = 0;
-    if (s.rfind(prefix, 0) == 0) {
-      const char* b = s.data() + prefix.size();
-      const char* e = s.data() + s.size();
-      auto [p, ec] = std::from_chars(b, e, id);
-      if (ec == std::errc() && p == e && b != e) return id;
-    }
-  }
-  return fail(invalid_arg(command, "onEvent", "expected a channel"));
-}
-
-Result<std::optional<std::string>> optional_string_arg(const Json& args, const std::string& command, const std::string& key) {
-  if (!args.is_object()) return std::optional<std::string>{};
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return fail(invalid_arg(command, key, "invalid type: " + std::string(it->type_name()) + ", expected a string"));
-  return std::optional<std::string>(it->get<std::string>());
+  const Json* v = args::find(args, "onEvent");
+  if (!v) return fail(invalid_arg(command, "onEvent", "command " + command + " missing required key onEvent"));
+  auto id = channel_id(*v);
+  if (!id) return fail(invalid_arg(command, "onEvent", "expected a channel"));
+  return *id;
 }
 
 // Semantic version: MAJOR.MINOR.PATCH[-pre][+build]; a leading "v" is allowed.
@@ -140,12 +125,6 @@ Result<std::string> signature_text(const std::string& field) {
   return *text;
 }
 
-std::filesystem::path resolve_own_executable() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : p;
-}
-
 }  // namespace
 
 UpdaterSettings UpdaterSettings::from_json(const Json& u, std::string current_version) {
@@ -220,7 +199,21 @@ Result<void> replace_file_atomically(const std::filesystem::path& target_in, con
 }
 
 Updater::Updater(std::optional<UpdaterSettings> settings, ChannelEmitter emit)
-    : settings_(std::move(settings)), emit_(std::move(emit)), own_executable_(resolve_own_executable()) {}
+    : settings_(std::move(settings)), emit_(std::move(emit)) {}
+
+void Updater::setup(App& app) {
+  std::lock_guard lock(mu_);
+  if (!settings_) {
+    const Json& all = app.context().plugin_settings;
+    settings_ = UpdaterSettings::from_json(all.is_object() && all.contains("updater") ? all["updater"] : Json(),
+                                           app.context().version);
+  }
+  if (!emit_) {
+    emit_ = [&app](const std::string& window, std::uint32_t channel, const Json& message) {
+      app.send_channel(window, channel, message);
+    };
+  }
+}
 
 Updater::~Updater() {
   cancel_ = true;
@@ -281,7 +274,7 @@ void Updater::invoke(const std::string& command, Invocation inv, Responder respo
   };
 
   if (command == "check") {
-    auto target = optional_string_arg(inv.args, command, "target");
+    auto target = args::optional_string(inv.args, command, "target");
     if (!target) return respond(Reply::failure(target.error()));
     run([this, args = std::move(inv.args)] { return check(args); });
     return;
@@ -313,7 +306,7 @@ void Updater::invoke(const std::string& command, Invocation inv, Responder respo
     });
     return;
   }
-  respond(Reply::failure("Command plugin:updater|" + command + " not found"));
+  respond(Reply::failure(Bridge::not_found(inv.command)));
 }
 
 Result<Json> Updater::check(const Json& args) {
@@ -326,7 +319,7 @@ Result<Json> Updater::check(const Json& args) {
       return fail("Updater endpoint must use HTTPS: " + e);
     }
   }
-  auto target = optional_string_arg(args, "check", "target");
+  auto target = args::optional_string(args, "check", "target");
   std::string platform = target && target->value_or("").size() ? **target : s.platform;
 
   std::string last_error;
@@ -448,7 +441,7 @@ Result<void> Updater::install(std::uint64_t rid) {
     bytes = *it->second.verified;
   }
   UpdaterSettings s = settings();
-  std::filesystem::path target = s.executable.empty() ? own_executable_ : s.executable;
+  std::filesystem::path target = s.executable.empty() ? executable_at_start() : s.executable;
   if (target.empty()) return fail("Cannot install the update: the running executable cannot be found");
   std::lock_guard install_lock(install_mu_);
   auto r = replace_file_atomically(target, bytes);

@@ -65,6 +65,9 @@ class Updater : public Plugin {
 
   std::string_view name() const override { return "updater"; }
   void invoke(const std::string& command, Invocation inv, Responder respond) override;
+  // Takes the settings from the configuration and sends progress to the
+  // page's channels, unless the constructor was given its own.
+  void setup(App& app) override;
   void exit() override;
 
   // Waits for running downloads and checks (tests and shutdown).
@@ -98,7 +101,6 @@ class Updater : public Plugin {
   std::atomic<bool> cancel_{false};
   std::mutex threads_mu_;
   std::vector<Worker> threads_;
-  std::filesystem::path own_executable_;  // resolved at start, before any replacement
 };
 
 PluginPtr updater(std::optional<UpdaterSettings> settings = std::nullopt, ChannelEmitter emit = nullptr);
