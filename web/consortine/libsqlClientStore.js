@@ -1,0 +1,507 @@
+// Client store of one project's event log over a SQL client with
+// execute({sql, args}). It owns the schema of "project.db":
+//
+//   local_drafts             drafts written here, ordered by draft_clock
+//   committed_events         events a sync server numbered (committed_id)
+//   app_state                key/value text; "cursor_committed_id" is ours
+//   materialized_view_state  one checkpoint per (view_name, partition)
+//
+// Schema version 6 lives in PRAGMA user_version. A transaction is a sequence
+// of separate execute calls (BEGIN IMMEDIATE ... COMMIT), so the client must
+// run one store's statements on one connection, one at a time. Views are told
+// of committed events only after their transaction has committed.
+
+import { clone, syncError } from './errors.js';
+import { createMaterializedViewRuntime, normalizeMaterializedViewDefinitions } from './materializedViews.js';
+import { clientTsOf, committedComparisonKey, decodePayload, encodePayload, toInteger } from './records.js';
+
+export const CLIENT_STORE_SCHEMA_VERSION = 6;
+const LABEL = 'libsql client store';
+
+const CREATE_TABLES = [
+  `CREATE TABLE IF NOT EXISTS local_drafts (
+    draft_clock INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    partition TEXT NOT NULL,
+    type TEXT NOT NULL,
+    schema_version INTEGER NOT NULL,
+    payload BLOB NOT NULL,
+    payload_compression TEXT DEFAULT NULL,
+    client_ts INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+  )`,
+  `CREATE TABLE IF NOT EXISTS committed_events (
+    committed_id INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    project_id TEXT,
+    user_id TEXT,
+    partition TEXT NOT NULL,
+    type TEXT NOT NULL,
+    schema_version INTEGER NOT NULL,
+    payload BLOB NOT NULL,
+    payload_compression TEXT DEFAULT NULL,
+    client_ts INTEGER NOT NULL,
+    server_ts INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+  )`,
+  `CREATE TABLE IF NOT EXISTS app_state (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+  )`,
+  `CREATE TABLE IF NOT EXISTS materialized_view_state (
+    view_name TEXT NOT NULL,
+    partition TEXT NOT NULL,
+    view_version TEXT NOT NULL,
+    last_committed_id INTEGER NOT NULL,
+    value TEXT NOT NULL,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY(view_name, partition)
+  )`,
+];
+
+const COMMITTED_COLUMNS =
+  'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
+const DRAFT_COLUMNS = 'draft_clock, id, partition, type, schema_version, payload, payload_compression, client_ts, created_at';
+
+/** Rows of a result, as objects keyed by column name. */
+function rowsOf(result) {
+  const rows = Array.isArray(result?.rows) ? result.rows : [];
+  const columns = Array.isArray(result?.columns) ? result.columns : null;
+  return rows.map((row) => {
+    if (Array.isArray(row) && columns) {
+      const obj = {};
+      columns.forEach((c, i) => {
+        obj[typeof c === 'string' ? c : c?.name] = row[i];
+      });
+      return obj;
+    }
+    return row ?? {};
+  });
+}
+
+function changesOf(result) {
+  return toInteger(result?.rowsAffected ?? result?.changes ?? 0);
+}
+
+export function draftFromRow(row) {
+  const draft = {
+    draftClock: toInteger(row.draft_clock),
+    id: String(row.id),
+    partition: String(row.partition),
+    type: String(row.type),
+    schemaVersion: toInteger(row.schema_version),
+    payload: decodePayload(row.payload),
+    clientTs: toInteger(row.client_ts),
+    createdAt: toInteger(row.created_at),
+  };
+  if (row.payload_compression !== null && row.payload_compression !== undefined) draft.payloadCompression = String(row.payload_compression);
+  return draft;
+}
+
+export function committedFromRow(row) {
+  const event = {
+    committedId: toInteger(row.committed_id),
+    id: String(row.id),
+    partition: String(row.partition),
+    type: String(row.type),
+    schemaVersion: toInteger(row.schema_version),
+    payload: decodePayload(row.payload),
+    clientTs: toInteger(row.client_ts),
+    serverTs: toInteger(row.server_ts),
+    createdAt: toInteger(row.created_at),
+  };
+  if (row.project_id !== null && row.project_id !== undefined) event.projectId = String(row.project_id);
+  if (row.user_id !== null && row.user_id !== undefined) event.userId = String(row.user_id);
+  if (row.payload_compression !== null && row.payload_compression !== undefined) event.payloadCompression = String(row.payload_compression);
+  return event;
+}
+
+/**
+ * @param {{ execute: (q: {sql: string, args?: unknown[]}) => Promise<any>, close?: () => any }} client
+ * @param {{ applyPragmas?: boolean, journalMode?: string, synchronous?: string, busyTimeoutMs?: number,
+ *   materializedViews?: any[], materializedBackfillChunkSize?: number, now?: () => number }} [options]
+ */
+export function createLibsqlClientStore(client, options = {}) {
+  if (!client || typeof client.execute !== 'function') {
+    throw syncError('libsql adapter requires a client with execute({ sql, args? })');
+  }
+  const {
+    applyPragmas = false,
+    journalMode = 'WAL',
+    synchronous = 'FULL',
+    busyTimeoutMs = 5000,
+    materializedBackfillChunkSize = 512,
+  } = options;
+  const now = typeof options.now === 'function' ? options.now : () => Date.now();
+  const definitions = normalizeMaterializedViewDefinitions(options.materializedViews);
+
+  let closed = false;
+  let opening = null;
+  let opened = false;
+  let views = null;
+
+  async function run(sql, args) {
+    if (args !== undefined && !Array.isArray(args)) throw syncError('libsql execute args must be an array');
+    return client.execute(args === undefined ? { sql } : { sql, args });
+  }
+  async function select(sql, args) {
+    return rowsOf(await run(sql, args));
+  }
+
+  async function transaction(fn) {
+    await run('BEGIN IMMEDIATE');
+    try {
+      const result = await fn();
+      await run('COMMIT');
+      return result;
+    } catch (err) {
+      try {
+        await run('ROLLBACK');
+      } catch {
+        // the first failure is the one that matters
+      }
+      throw err;
+    }
+  }
+
+  async function columnsOf(table) {
+    const rows = await select(`PRAGMA table_info(${table})`);
+    return new Map(rows.map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
+  }
+
+  async function verifySchema() {
+    const drafts = await columnsOf('local_drafts');
+    const committed = await columnsOf('committed_events');
+    const ok =
+      drafts.has('partition') &&
+      !drafts.has('project_id') &&
+      !drafts.has('user_id') &&
+      !drafts.has('meta') &&
+      committed.has('partition') &&
+      committed.has('server_ts') &&
+      drafts.get('payload') === 'BLOB' &&
+      committed.get('payload') === 'BLOB';
+    if (!ok) throw syncError('Client store schema is incompatible; reset required');
+  }
+
+  async function listCommittedAfterRaw({ sinceCommittedId = 0, limit = Number.MAX_SAFE_INTEGER } = {}) {
+    const rows = await select(
+      `SELECT ${COMMITTED_COLUMNS} FROM committed_events WHERE committed_id > ? ORDER BY committed_id ASC LIMIT ?`,
+      [Math.trunc(Number(sinceCommittedId) || 0), Math.trunc(Number(limit) || 0)],
+    );
+    return rows.map(committedFromRow);
+  }
+
+  async function openOnce() {
+    if (applyPragmas) {
+      await run(`PRAGMA journal_mode=${journalMode};`);
+      await run(`PRAGMA synchronous=${synchronous};`);
+      if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) await run(`PRAGMA busy_timeout=${busyTimeoutMs};`);
+    }
+    const versionRows = await select('PRAGMA user_version');
+    const version = toInteger(versionRows[0]?.user_version ?? Object.values(versionRows[0] ?? {})[0]);
+    if (version > CLIENT_STORE_SCHEMA_VERSION) {
+      throw syncError(`Unsupported schema version ${version}; runtime supports up to ${CLIENT_STORE_SCHEMA_VERSION}`);
+    }
+    if (version === 0) {
+      await transaction(async () => {
+        for (const sql of CREATE_TABLES) await run(sql);
+        await verifySchema();
+        await run(`PRAGMA user_version=${CLIENT_STORE_SCHEMA_VERSION};`);
+      });
+    } else if (version !== CLIENT_STORE_SCHEMA_VERSION) {
+      throw syncError(`Client store requires reset for schema version ${version}; runtime expects ${CLIENT_STORE_SCHEMA_VERSION}`);
+    } else {
+      await verifySchema();
+    }
+    views = createMaterializedViewRuntime({
+      definitions,
+      chunkSize: materializedBackfillChunkSize,
+      now,
+      getLatestCommittedId: async () => {
+        const rows = await select('SELECT COALESCE(MAX(committed_id), 0) AS max_committed_id FROM committed_events');
+        return toInteger(rows[0]?.max_committed_id);
+      },
+      listCommittedAfter: listCommittedAfterRaw,
+      loadCheckpoint: async ({ viewName, partition }) => {
+        const rows = await select(
+          'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = ? AND partition = ?',
+          [viewName, partition],
+        );
+        if (rows.length === 0) return undefined;
+        const r = rows[0];
+        return {
+          viewVersion: String(r.view_version),
+          lastCommittedId: toInteger(r.last_committed_id),
+          value: JSON.parse(String(r.value)),
+          updatedAt: toInteger(r.updated_at),
+        };
+      },
+      saveCheckpoint: async ({ viewName, viewVersion, partition, value, lastCommittedId, updatedAt }) => {
+        await run(
+          `INSERT INTO materialized_view_state(view_name, partition, view_version, last_committed_id, value, updated_at)
+           VALUES(?, ?, ?, ?, ?, ?)
+           ON CONFLICT(view_name, partition) DO UPDATE SET
+             view_version = excluded.view_version,
+             last_committed_id = excluded.last_committed_id,
+             value = excluded.value,
+             updated_at = excluded.updated_at`,
+          [viewName, partition, String(viewVersion), lastCommittedId, value === undefined ? 'null' : JSON.stringify(value), updatedAt],
+        );
+      },
+      deleteCheckpoint: async ({ viewName, partition }) => {
+        await run('DELETE FROM materialized_view_state WHERE view_name = ? AND partition = ?', [viewName, partition]);
+      },
+    });
+    opened = true;
+  }
+
+  function assertOpen() {
+    if (closed) throw syncError(`${LABEL} is closed`, 'client_store_closed');
+  }
+
+  async function ensureOpen() {
+    assertOpen();
+    if (opened) return;
+    if (!opening) {
+      opening = openOnce().catch((err) => {
+        opening = null;
+        throw err;
+      });
+    }
+    await opening;
+    assertOpen();
+  }
+
+  async function insertDraftRow(item) {
+    const payload = encodePayload(item.payload);
+    await run(
+      `INSERT INTO local_drafts (id, partition, type, schema_version, payload, payload_compression, client_ts, created_at)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+      [
+        item.id,
+        item.partition,
+        item.type,
+        item.schemaVersion,
+        payload,
+        item.payloadCompression ?? null,
+        clientTsOf(item),
+        Number.isFinite(item.createdAt) ? Math.trunc(item.createdAt) : now(),
+      ],
+    );
+  }
+
+  async function checkInvariants(event) {
+    const byId = await select(`SELECT ${COMMITTED_COLUMNS} FROM committed_events WHERE id = ?`, [event.id]);
+    if (byId.length > 0) {
+      const stored = committedFromRow(byId[0]);
+      if (stored.committedId !== event.committedId || committedComparisonKey(stored) !== committedComparisonKey(event)) {
+        throw syncError(`committed event invariant violation for id ${event.id}: conflicting duplicate`);
+      }
+    }
+    const byCommitted = await select('SELECT id FROM committed_events WHERE committed_id = ?', [event.committedId]);
+    if (byCommitted.length > 0 && String(byCommitted[0].id) !== event.id) {
+      throw syncError(`committed event invariant violation for committedId ${event.committedId}: id mismatch`);
+    }
+  }
+
+  /** Inserts one committed event; true when a row was written. */
+  async function insertCommitted(event) {
+    const result = await run(
+      `INSERT OR IGNORE INTO committed_events (${COMMITTED_COLUMNS.replace('committed_id, ', 'committed_id, ')})
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+      [
+        event.committedId,
+        event.id,
+        event.projectId ?? null,
+        event.userId ?? null,
+        event.partition,
+        event.type,
+        event.schemaVersion,
+        encodePayload(event.payload),
+        event.payloadCompression ?? null,
+        event.clientTs,
+        event.serverTs,
+        event.createdAt,
+      ],
+    );
+    if (changesOf(result) > 0) return true;
+    await checkInvariants(event);
+    return false;
+  }
+
+  async function raiseCursor(next) {
+    await run(
+      `INSERT INTO app_state(key, value) VALUES('cursor_committed_id', ?)
+       ON CONFLICT(key) DO UPDATE SET value = CAST(MAX(CAST(app_state.value AS INTEGER), CAST(excluded.value AS INTEGER)) AS TEXT)`,
+      [String(Math.trunc(toInteger(next)))],
+    );
+  }
+
+  async function readCursor() {
+    const rows = await select("SELECT value FROM app_state WHERE key = 'cursor_committed_id'");
+    return rows.length ? toInteger(rows[0].value) : 0;
+  }
+
+  async function readDrafts() {
+    return (await select(`SELECT ${DRAFT_COLUMNS} FROM local_drafts ORDER BY draft_clock ASC, id ASC`)).map(draftFromRow);
+  }
+
+  async function readCommitted() {
+    return (await select(`SELECT ${COMMITTED_COLUMNS} FROM committed_events ORDER BY committed_id ASC`)).map(committedFromRow);
+  }
+
+  async function tellViews(events) {
+    for (const event of events) await views.onCommittedEvent(clone(event));
+  }
+
+  const store = {
+    kind: 'libsql',
+    async init() {
+      await ensureOpen();
+    },
+    async close() {
+      if (closed) return;
+      try {
+        if (opened) {
+          await views.flushMaterializedViews();
+          await views.close();
+        }
+      } finally {
+        closed = true;
+        if (typeof client.close === 'function') await client.close();
+      }
+    },
+    async loadCursor() {
+      await ensureOpen();
+      return readCursor();
+    },
+    async getCursor() {
+      await ensureOpen();
+      return readCursor();
+    },
+    async insertDraft(item) {
+      await ensureOpen();
+      await insertDraftRow(item);
+    },
+    async insertDrafts(items) {
+      await ensureOpen();
+      const list = Array.isArray(items) ? items : [];
+      // Encode first so that a bad payload fails before the transaction starts.
+      list.forEach((item) => encodePayload(item.payload));
+      await transaction(async () => {
+        for (const item of list) await insertDraftRow(item);
+      });
+    },
+    async loadDraftsOrdered() {
+      await ensureOpen();
+      return readDrafts();
+    },
+    async listDraftsOrdered() {
+      await ensureOpen();
+      return readDrafts();
+    },
+    async applySubmitResult({ result } = {}) {
+      await ensureOpen();
+      if (!result || typeof result.id !== 'string') return;
+      const inserted = await transaction(async () => {
+        if (result.status === 'committed') {
+          const rows = await select(`SELECT ${DRAFT_COLUMNS} FROM local_drafts WHERE id = ?`, [result.id]);
+          let event = null;
+          if (rows.length > 0) {
+            const draft = draftFromRow(rows[0]);
+            const candidate = {
+              committedId: toInteger(result.committedId),
+              id: draft.id,
+              partition: draft.partition,
+              type: draft.type,
+              schemaVersion: draft.schemaVersion,
+              payload: draft.payload,
+              payloadCompression: draft.payloadCompression,
+              clientTs: draft.clientTs,
+              serverTs: toInteger(result.serverTs),
+              createdAt: now(),
+            };
+            if (await insertCommitted(candidate)) event = candidate;
+          }
+          await run('DELETE FROM local_drafts WHERE id = ?', [result.id]);
+          return event ? [event] : [];
+        }
+        if (result.status === 'rejected') await run('DELETE FROM local_drafts WHERE id = ?', [result.id]);
+        return [];
+      });
+      await tellViews(inserted);
+    },
+    async applyCommittedBatch({ events, nextCursor } = {}) {
+      await ensureOpen();
+      const list = Array.isArray(events) ? events : [];
+      const inserted = await transaction(async () => {
+        const collected = [];
+        for (const e of list) {
+          const event = {
+            committedId: toInteger(e.committedId),
+            id: String(e.id),
+            projectId: e.projectId ?? undefined,
+            userId: e.userId ?? undefined,
+            partition: e.partition,
+            type: e.type,
+            schemaVersion: e.schemaVersion,
+            payload: clone(e.payload),
+            payloadCompression: e.payloadCompression ?? undefined,
+            clientTs: clientTsOf(e),
+            serverTs: toInteger(e.serverTs),
+            createdAt: Number.isFinite(e.createdAt) ? Math.trunc(e.createdAt) : now(),
+          };
+          if (await insertCommitted(event)) collected.push(event);
+          await run('DELETE FROM local_drafts WHERE id = ?', [event.id]);
+        }
+        if (nextCursor !== undefined && nextCursor !== null) await raiseCursor(nextCursor);
+        return collected;
+      });
+      await tellViews(inserted);
+    },
+    async listCommitted() {
+      await ensureOpen();
+      return readCommitted();
+    },
+    async listCommittedAfter(query = {}) {
+      await ensureOpen();
+      return listCommittedAfterRaw(query);
+    },
+    async loadMaterializedView(args) {
+      await ensureOpen();
+      return views.loadMaterializedView(args);
+    },
+    async subscribeMaterializedView(args) {
+      await ensureOpen();
+      return views.subscribeMaterializedView(args);
+    },
+    async evictMaterializedView(args) {
+      await ensureOpen();
+      return views.evictMaterializedView(args);
+    },
+    async invalidateMaterializedView(args) {
+      await ensureOpen();
+      return views.invalidateMaterializedView(args);
+    },
+    async flushMaterializedViews() {
+      await ensureOpen();
+      return views.flushMaterializedViews();
+    },
+    _debug: {
+      getDrafts: async () => {
+        await ensureOpen();
+        return readDrafts();
+      },
+      getCommitted: async () => {
+        await ensureOpen();
+        return readCommitted();
+      },
+      getCursor: async () => {
+        await ensureOpen();
+        return readCursor();
+      },
+    },
+  };
+  return store;
+}

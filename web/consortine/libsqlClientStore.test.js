@@ -1,0 +1,180 @@
+// The SQL client store against the real host's SQL bridge (--bridge-stdio),
+// real project.db files in a granted temporary folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
+import { createSqlBridgeClient } from '../project/store/sqlBridgeClient.js';
+import { createLibsqlClientStore } from './libsqlClientStore.js';
+
+let host;
+let folder;
+let n = 0;
+
+before(() => {
+  folder = tempDir('qz-store-');
+  host = startBridgeStdio({ grant: [folder.dir] });
+});
+after(async () => {
+  await host.close();
+  folder.remove();
+});
+
+function freshDb() {
+  n += 1;
+  return `sqlite:${path.join(folder.dir, `project-${n}.db`)}`;
+}
+const client = (db) => createSqlBridgeClient({ invoke: host.invoke, db });
+const raw = (db, query, values = []) => host.invoke('plugin:sql|select', { db, query, values });
+const rawExec = async (db, query, values = []) => {
+  await host.invoke('plugin:sql|load', { db });
+  return host.invoke('plugin:sql|execute', { db, query, values });
+};
+const ev = (committedId, id, extra = {}) => ({
+  committedId,
+  id,
+  partition: 'm',
+  type: 'story.update',
+  schemaVersion: 1,
+  payload: { data: { n: committedId } },
+  clientTs: 10 + committedId,
+  serverTs: 1000 + committedId,
+  ...extra,
+});
+
+test('a new database gets the four tables and version 6; reopening only verifies', async () => {
+  const db = freshDb();
+  const store = createLibsqlClientStore(client(db), { applyPragmas: true, busyTimeoutMs: 15000 });
+  await store.init();
+  const tables = await raw(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  assert.deepEqual(tables.map((t) => t.name), ['local_drafts', 'committed_events', 'app_state', 'materialized_view_state']);
+  assert.deepEqual(await raw(db, 'PRAGMA user_version'), [{ user_version: 6 }]);
+  assert.deepEqual(await raw(db, 'PRAGMA journal_mode'), [{ journal_mode: 'wal' }]);
+  await store.insertDraft({ id: 'd1', partition: 'm', type: 'story.update', schemaVersion: 1, payload: { a: 1 }, clientTs: 5 });
+  await store.close();
+  const again = createLibsqlClientStore(client(db));
+  assert.equal((await again.listDraftsOrdered()).length, 1);
+  await again.close();
+});
+
+test('unsupported versions and incompatible tables are refused and left unchanged', async () => {
+  const cases = [
+    ['PRAGMA user_version=3', 'Client store requires reset for schema version 3; runtime expects 6', 3],
+    ['PRAGMA user_version=7', 'Unsupported schema version 7; runtime supports up to 6', 7],
+    [
+      `CREATE TABLE local_drafts (draft_clock INTEGER PRIMARY KEY, id TEXT, project_id TEXT, partition TEXT, payload BLOB);
+       CREATE TABLE committed_events (committed_id INTEGER PRIMARY KEY, partition TEXT, server_ts INTEGER, payload BLOB);
+       PRAGMA user_version=6`,
+      'Client store schema is incompatible; reset required',
+      6,
+    ],
+    [
+      `CREATE TABLE local_drafts (draft_clock INTEGER PRIMARY KEY, id TEXT, partition TEXT, payload TEXT);
+       CREATE TABLE committed_events (committed_id INTEGER PRIMARY KEY, partition TEXT, server_ts INTEGER, payload BLOB);
+       PRAGMA user_version=6`,
+      'Client store schema is incompatible; reset required',
+      6,
+    ],
+  ];
+  for (const [setup, message, version] of cases) {
+    const db = freshDb();
+    await rawExec(db, setup);
+    const before = await raw(db, "SELECT name, sql FROM sqlite_master ORDER BY name");
+    const store = createLibsqlClientStore(client(db));
+    await assert.rejects(store.init(), { message }, setup);
+    // A failed open is forgotten: the next operation tries again and fails the same way.
+    await assert.rejects(store.listDraftsOrdered(), { message });
+    assert.deepEqual(await raw(db, 'PRAGMA user_version'), [{ user_version: version }]);
+    assert.deepEqual(await raw(db, "SELECT name, sql FROM sqlite_master ORDER BY name"), before);
+  }
+});
+
+test('committed batches are idempotent, conflicting batches store nothing, the cursor never drops', async () => {
+  const db = freshDb();
+  const seen = [];
+  const store = createLibsqlClientStore(client(db), {
+    materializedViews: [{ name: 'count', initialState: 0, reduce: ({ state, event }) => { seen.push(event.id); return state + 1; } }],
+  });
+  assert.equal(await store.loadMaterializedView({ viewName: 'count', partition: 'm' }), 0);
+  await store.insertDrafts([{ id: 'e2', partition: 'm', type: 't', schemaVersion: 1, payload: {}, clientTs: 1 }]);
+  const batch = { events: [ev(1, 'e1'), ev(2, 'e2', { meta: { clientTs: 99 }, clientTs: undefined })], nextCursor: 2 };
+  await store.applyCommittedBatch(batch);
+  await store.applyCommittedBatch({ ...batch, nextCursor: 1 });
+  assert.deepEqual(seen, ['e1', 'e2']);
+  assert.equal(await store.getCursor(), 2);
+  assert.deepEqual(await store.listDraftsOrdered(), [], 'a committed event removes the draft of the same id');
+  const committed = await store.listCommitted();
+  assert.deepEqual(committed.map((e) => [e.committedId, e.id, e.clientTs]), [[1, 'e1', 11], [2, 'e2', 99]]);
+  assert.deepEqual(committed[0].payload, { data: { n: 1 } });
+
+  const conflicts = [
+    [[ev(3, 'e3'), ev(4, 'e1')], 'committed event invariant violation for id e1: conflicting duplicate'],
+    [[ev(3, 'e3'), ev(1, 'e1', { payload: { data: { n: 2 } } })], 'committed event invariant violation for id e1: conflicting duplicate'],
+    [[ev(3, 'e3'), ev(2, 'other')], 'committed event invariant violation for committedId 2: id mismatch'],
+  ];
+  for (const [events, message] of conflicts) {
+    await assert.rejects(store.applyCommittedBatch({ events, nextCursor: 9 }), { message });
+    assert.deepEqual((await store.listCommitted()).map((e) => e.id), ['e1', 'e2']);
+    assert.equal(await store.getCursor(), 2);
+  }
+  // Same content with keys in another order and another project id is the same event.
+  await store.applyCommittedBatch({ events: [{ ...ev(1, 'e1'), projectId: 'zzz', payload: { data: { n: 1 } } }] });
+  assert.equal(await store.loadMaterializedView({ viewName: 'count', partition: 'm' }), 2);
+  await store.close();
+});
+
+test('submit results: committed moves a draft, rejected deletes, others keep; drafts keep insertion order', async () => {
+  const db = freshDb();
+  const store = createLibsqlClientStore(client(db));
+  const draft = (id, extra = {}) => ({ id, partition: 's:abc', type: 'line.create', schemaVersion: 1, payload: { id, text: 'héllo ✓' }, meta: { clientTs: 7 }, ...extra });
+  await store.insertDrafts([draft('b'), draft('a'), draft('c', { payloadCompression: 'none' })]);
+  assert.deepEqual((await store.listDraftsOrdered()).map((d) => d.id), ['b', 'a', 'c']);
+  const [first] = await store.listDraftsOrdered();
+  assert.deepEqual(first.payload, { id: 'b', text: 'héllo ✓' });
+  assert.equal(first.clientTs, 7);
+  assert.equal('payloadCompression' in first, false);
+
+  await store.applySubmitResult({ result: { id: 'nobody', status: 'committed', committedId: 5, serverTs: 1 } });
+  await store.applySubmitResult({ result: { id: 'a', status: 'not_processed' } });
+  await store.applySubmitResult({ result: { id: 'b', status: 'rejected' } });
+  await store.applySubmitResult({ result: { id: 'c', status: 'committed', committedId: 3, serverTs: 44 } });
+  assert.deepEqual((await store.listDraftsOrdered()).map((d) => d.id), ['a']);
+  const [c] = await store.listCommitted();
+  assert.equal(c.committedId, 3);
+  assert.equal(c.serverTs, 44);
+  assert.equal(c.payloadCompression, 'none');
+  assert.equal('projectId' in c, false);
+  assert.equal('userId' in c, false);
+  assert.deepEqual(await store.listCommittedAfter({ sinceCommittedId: 3 }), []);
+
+  // A duplicate id within one insertDrafts fails all of it.
+  await assert.rejects(store.insertDrafts([draft('x'), draft('a')]), /UNIQUE/);
+  assert.deepEqual((await store.listDraftsOrdered()).map((d) => d.id), ['a']);
+  await assert.rejects(store.insertDraft(draft('y', { payload: 1n })), { message: 'payload must be JSON-serializable' });
+
+  await store.close();
+  await store.close();
+  await assert.rejects(store.listDraftsOrdered(), { message: 'libsql client store is closed', code: 'client_store_closed' });
+});
+
+test('view checkpoints are written to the table and used by the next store', async () => {
+  const db = freshDb();
+  const def = { name: 'sum', initialState: { total: 0 }, checkpoint: { mode: 'manual' }, reduce: ({ state, event }) => ({ total: state.total + event.payload.data.n }) };
+  let reads = 0;
+  const counting = (c) => ({ execute: (q) => { if (/committed_id > \?/.test(q.sql)) reads += 1; return c.execute(q); }, close: () => c.close() });
+  const store = createLibsqlClientStore(counting(client(db)), { materializedViews: [def] });
+  await store.applyCommittedBatch({ events: [ev(1, 'a'), ev(2, 'b'), ev(3, 'c')], nextCursor: 3 });
+  assert.deepEqual(await store.loadMaterializedView({ viewName: 'sum', partition: 'm' }), { total: 6 });
+  await store.close(); // flushes
+  const rows = await raw(db, 'SELECT view_name, partition, view_version, last_committed_id, value FROM materialized_view_state');
+  assert.deepEqual(rows, [{ view_name: 'sum', partition: 'm', view_version: '1', last_committed_id: 3, value: '{"total":6}' }]);
+
+  reads = 0;
+  const next = createLibsqlClientStore(counting(client(db)), { materializedViews: [def] });
+  assert.deepEqual(await next.loadMaterializedView({ viewName: 'sum', partition: 'm' }), { total: 6 });
+  assert.equal(reads, 0, 'a current checkpoint needs no replay');
+  await next.close();
+  const bumped = createLibsqlClientStore(client(db), { materializedViews: [{ ...def, version: '2', reduce: ({ state }) => ({ total: state.total + 100 }) }] });
+  assert.deepEqual(await bumped.loadMaterializedView({ viewName: 'sum', partition: 'm' }), { total: 300 });
+  await bumped.close();
+});

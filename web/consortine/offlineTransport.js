@@ -1,0 +1,167 @@
+// Offline transport: an in-process peer that answers the handshake and sync
+// itself and buffers submitted batches until an online transport is attached;
+// then the remembered "connect" goes first and, after the peer's "connected",
+// the buffer is forwarded in order.
+
+import { PROTOCOL_VERSION } from './syncClient.js';
+import { isPlainObject, syncError } from './errors.js';
+
+/**
+ * @param {{ serverLastCommittedId?: number, maxBufferedSubmits?: number, onBufferedSubmit?: Function }} [options]
+ */
+export function createOfflineTransport(options = {}) {
+  const serverLastCommittedId = Number.isFinite(options.serverLastCommittedId) && options.serverLastCommittedId >= 0 ? options.serverLastCommittedId : 0;
+  const maxBufferedSubmits = Number.isInteger(options.maxBufferedSubmits) && options.maxBufferedSubmits >= 0 ? options.maxBufferedSubmits : 10000;
+  let connected = false;
+  let online = null;
+  let onlineUnsubscribe = null;
+  let lastConnect = null;
+  let waiting = false;
+  let forwarding = false;
+  const buffer = [];
+  let handler = null;
+
+  function deliver(msg) {
+    if (typeof handler === 'function') handler(msg);
+  }
+  function reply(type, request, payload) {
+    const msg = { type, protocolVersion: PROTOCOL_VERSION };
+    if (request && typeof request.msgId === 'string') msg.msgId = request.msgId;
+    msg.payload = payload;
+    // Answer asynchronously, like a peer would.
+    queueMicrotask(() => deliver(msg));
+  }
+
+  async function forwardBuffer() {
+    if (forwarding) return;
+    forwarding = true;
+    try {
+      while (buffer.length > 0 && online && !waiting) {
+        const msg = buffer.shift();
+        try {
+          await online.send(msg);
+        } catch {
+          return;
+        }
+      }
+    } finally {
+      forwarding = false;
+    }
+  }
+
+  function subscribeOnline() {
+    if (!online) return;
+    if (onlineUnsubscribe) onlineUnsubscribe();
+    const off = online.onMessage((msg) => {
+      if (waiting && msg?.type === 'connected') {
+        waiting = false;
+        deliver(msg);
+        forwardBuffer();
+        return;
+      }
+      deliver(msg);
+    });
+    onlineUnsubscribe = typeof off === 'function' ? off : null;
+  }
+
+  function unsubscribeOnline() {
+    if (onlineUnsubscribe) onlineUnsubscribe();
+    onlineUnsubscribe = null;
+  }
+
+  async function attachOnline() {
+    if (!online || !connected) return;
+    await online.connect();
+    subscribeOnline();
+    if (lastConnect) {
+      waiting = true;
+      await online.send(lastConnect);
+    }
+  }
+
+  function answerLocally(msg) {
+    const payload = isPlainObject(msg.payload) ? msg.payload : {};
+    switch (msg.type) {
+      case 'connect':
+        reply('connected', msg, { clientId: payload.clientId, projectId: payload.projectId, projectLastCommittedId: serverLastCommittedId });
+        return;
+      case 'sync': {
+        const since = Number.isFinite(payload.sinceCommittedId) && payload.sinceCommittedId >= 0 ? payload.sinceCommittedId : serverLastCommittedId;
+        reply('sync_response', msg, { projectId: payload.projectId, events: [], nextSinceCommittedId: since, syncToCommittedId: since, hasMore: false });
+        return;
+      }
+      case 'submit_events': {
+        if (buffer.length >= maxBufferedSubmits) {
+          reply('error', msg, { code: 'rate_limited', message: 'offline buffered submit capacity exceeded', details: { maxBufferedSubmits } });
+          return;
+        }
+        buffer.push(msg);
+        if (typeof options.onBufferedSubmit === 'function') {
+          try {
+            options.onBufferedSubmit({ id: payload.events?.[0]?.id, bufferedCount: buffer.length });
+          } catch {
+            // a throwing callback changes nothing
+          }
+        }
+        return;
+      }
+      default:
+        reply('error', msg, { code: 'bad_request', message: `Unknown message type: ${msg.type}`, details: { offline: true } });
+    }
+  }
+
+  const transport = {
+    async connect() {
+      connected = true;
+      await attachOnline();
+    },
+    async disconnect() {
+      unsubscribeOnline();
+      const peer = online;
+      connected = false;
+      waiting = false;
+      if (peer) await peer.disconnect();
+    },
+    async send(msg) {
+      if (!connected) throw syncError('disconnected', 'transport_disconnected');
+      if (!isPlainObject(msg) || typeof msg.type !== 'string') {
+        queueMicrotask(() => deliver({ type: 'error', protocolVersion: PROTOCOL_VERSION, payload: { code: 'bad_request', message: 'Message must be an object with a string type', details: {} } }));
+        return;
+      }
+      if (msg.type === 'connect') lastConnect = msg;
+      if (online) {
+        await online.send(msg);
+        return;
+      }
+      answerLocally(msg);
+    },
+    onMessage(fn) {
+      handler = fn;
+      if (online && connected) subscribeOnline();
+      return () => {
+        if (handler === fn) handler = null;
+      };
+    },
+    async setOnlineTransport(next) {
+      if (!next || typeof next !== 'object') throw syncError('online transport must be an object');
+      if (!['connect', 'disconnect', 'send', 'onMessage'].every((k) => typeof next[k] === 'function')) {
+        throw syncError('online transport must implement connect/disconnect/send/onMessage');
+      }
+      unsubscribeOnline();
+      if (online && connected) await online.disconnect();
+      online = next;
+      await attachOnline();
+    },
+    async setOffline() {
+      waiting = false;
+      unsubscribeOnline();
+      const peer = online;
+      online = null;
+      if (peer && connected) await peer.disconnect();
+    },
+    getState() {
+      return { connected, online: Boolean(online), waitingForOnlineConnected: waiting, bufferedSubmitCount: buffer.length };
+    },
+  };
+  return transport;
+}

@@ -1,0 +1,333 @@
+// Scene projection: the lines of one scene, rebuilt from history onto the
+// main state (which has no lines) and kept as a checkpoint of the scene view.
+//
+// A scene value is {scenes: {items: {sceneId: scene}}}. A checkpoint is
+// current when its lastCommittedId equals the scene's latest relevant
+// revision (the revision of its last scene event). Replay applies a page of
+// scene events at once and falls back to one at a time, skipping events whose
+// outcome the state already shows (obsolete); any other failure is logged
+// with a diagnostic record and thrown. Cost: one scan of the history plus a
+// replay of this scene's events only (none when the checkpoint is current).
+
+import { committedEventToCommand, iterateHistoryPages } from '../../consortine/eventMapping.js';
+import {
+  SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, scenePartition, storyScenePartition,
+} from './partitions.js';
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isText = (v) => typeof v === 'string' && v.length > 0;
+const YIELD_EVERY = 128;
+
+export const emptySceneValue = () => ({ scenes: { items: {} } });
+
+export function isValidSceneValue(sceneId, value) {
+  if (!isText(sceneId) || !isPlainObject(value)) return false;
+  const keys = Object.keys(value);
+  if (keys.length !== 1 || keys[0] !== 'scenes' || !isPlainObject(value.scenes) || !isPlainObject(value.scenes.items)) return false;
+  const ids = Object.keys(value.scenes.items);
+  return ids.length === 0 || (ids.length === 1 && ids[0] === sceneId);
+}
+
+/** Scene value of the scene that a partition names, empty when none or a folder. */
+export function sceneSlice(state, partition) {
+  const sceneId = findSceneIdByPartition(state, partition);
+  const scene = sceneId ? state.scenes.items[sceneId] : undefined;
+  if (!scene || scene.type === 'folder') return emptySceneValue();
+  return { scenes: { items: { [sceneId]: structuredClone(scene) } } };
+}
+
+const sliceById = (state, sceneId) => {
+  const scene = state?.scenes?.items?.[sceneId];
+  if (!scene || scene.type === 'folder') return emptySceneValue();
+  return { scenes: { items: { [sceneId]: structuredClone(scene) } } };
+};
+
+function composeInto(state, sceneId, value) {
+  const scene = state?.scenes?.items?.[sceneId];
+  const source = value?.scenes?.items?.[sceneId];
+  if (!scene || !source) return;
+  const sections = scene.sections?.items;
+  const sourceSections = source.sections?.items;
+  if (!isPlainObject(sections) || !isPlainObject(sourceSections)) return;
+  for (const [sectionId, section] of Object.entries(sections)) {
+    if (!Object.hasOwn(sourceSections, sectionId)) continue;
+    const lines = sourceSections[sectionId]?.lines;
+    section.lines = lines ? structuredClone(lines) : { items: {}, tree: [] };
+  }
+}
+
+export function composeSceneState(mainState, sceneId, sceneValue) {
+  const out = structuredClone(mainState);
+  if (isText(sceneId) && sceneValue) composeInto(out, sceneId, sceneValue);
+  return out;
+}
+
+export function composeScenesState(mainState, values) {
+  const out = structuredClone(mainState);
+  for (const [sceneId, value] of Object.entries(values ?? {})) if (value) composeInto(out, sceneId, value);
+  return out;
+}
+
+export function findSection(state, sectionId) {
+  for (const [sceneId, scene] of Object.entries(state?.scenes?.items ?? {})) {
+    const section = scene?.sections?.items?.[sectionId];
+    if (section) return { sceneId, scene, section };
+  }
+  return undefined;
+}
+
+export function findLine(state, lineId) {
+  for (const [sceneId, scene] of Object.entries(state?.scenes?.items ?? {})) {
+    for (const [sectionId, section] of Object.entries(scene?.sections?.items ?? {})) {
+      const line = section?.lines?.items?.[lineId];
+      if (line) return { sceneId, sectionId, line };
+    }
+  }
+  return undefined;
+}
+
+function commandOf(event) {
+  try {
+    return committedEventToCommand(event) ?? { type: event?.type, payload: event?.payload };
+  } catch {
+    return { type: event?.type, payload: event?.payload };
+  }
+}
+
+/** Whether an event belongs to the scene's projection. */
+export function isSceneEvent(event, sceneId) {
+  const partition = event?.partition;
+  if (partition === scenePartition(sceneId)) return true;
+  if (partition !== storyScenePartition(sceneId)) return false;
+  const type = commandOf(event).type;
+  return typeof type === 'string' && (type.startsWith('line.') || type.startsWith('section.'));
+}
+
+export function commandFacts(event) {
+  const command = commandOf(event);
+  const payload = isPlainObject(command.payload) ? command.payload : {};
+  let lineId;
+  if (typeof payload.lineId === 'string') lineId = payload.lineId;
+  else if (Array.isArray(payload.lineIds)) lineId = payload.lineIds.find(isText);
+  else if (Array.isArray(payload.lines)) lineId = payload.lines.find((l) => l && l.lineId !== undefined)?.lineId;
+  let sectionId;
+  if (typeof payload.sectionId === 'string') sectionId = payload.sectionId;
+  else if (typeof payload.toSectionId === 'string') sectionId = payload.toSectionId;
+  return { command, payload, lineId, sectionId };
+}
+
+/** Whether a failed scene event's outcome is already in the state. */
+export function isObsoleteFailure(event, error, state) {
+  const { command, lineId, sectionId } = commandFacts(event);
+  const type = command.type ?? '';
+  const message = String(error?.message ?? '');
+  const sectionExists = sectionId !== undefined && Boolean(findSection(state, sectionId));
+  const lineExists = lineId !== undefined && Boolean(findLine(state, lineId));
+  if (type.startsWith('section.')) {
+    if (message.includes('payload.sectionId must not already exist')) return type.endsWith('.create') && sectionExists;
+    if (message.includes('payload.sectionId must reference an existing section')) return !sectionExists;
+    return false;
+  }
+  if (type.startsWith('line.')) {
+    if (message.includes('payload.sectionId must reference an existing section')) return !sectionExists;
+    if (message.includes('payload.lineId must reference an existing line') || message.includes('payload.lineIds must reference existing lines')) return !lineExists;
+    if (message.includes('payload.lines.lineId must not already exist')) return lineExists;
+    return false;
+  }
+  return false;
+}
+
+function locationOf(state, { lineId, sectionId }) {
+  const line = lineId !== undefined ? findLine(state, lineId) : undefined;
+  const section = sectionId !== undefined ? findSection(state, sectionId) : undefined;
+  return {
+    line: line ? { sceneId: line.sceneId, sectionId: line.sectionId } : null,
+    section: section ? { sceneId: section.sceneId, sectionId } : null,
+  };
+}
+
+function summary(event, index) {
+  const { command, lineId, sectionId } = commandFacts(event);
+  return { index, eventId: event?.id, partition: event?.partition, commandType: command.type, lineId, sectionId };
+}
+
+function logReplayFailure({ sceneId, index, error, event, working, mainState, initialState, bootstrapValue, history, logger }) {
+  const facts = commandFacts(event);
+  const main = locationOf(mainState, facts);
+  const initial = locationOf(initialState, facts);
+  const bootstrap = locationOf(bootstrapValue, facts);
+  const lineLifecycle = [];
+  const relevantHistory = [];
+  (history ?? []).forEach((e, i) => {
+    const f = commandFacts(e);
+    const p = f.payload;
+    if (f.command.type === 'project.create') {
+      const seeded = locationOf(p.state, facts);
+      if (seeded.line || seeded.section) lineLifecycle.push({ ...summary(e, i), seededLineLocation: seeded.line, seededSectionLocation: seeded.section });
+      return;
+    }
+    const names = [p.lineId, ...(Array.isArray(p.lineIds) ? p.lineIds : []), p.sectionId, ...(Array.isArray(p.sectionIds) ? p.sectionIds : [])];
+    if ((facts.lineId !== undefined && names.includes(facts.lineId)) || (facts.sectionId !== undefined && names.includes(facts.sectionId))) {
+      lineLifecycle.push(summary(e, i));
+    }
+    if (i >= index - 8 && i <= index && isSceneEvent(e, sceneId)) relevantHistory.push(summary(e, i));
+  });
+  const record = {
+    sceneId,
+    index,
+    error: error?.message ?? 'unknown',
+    failedEvent: {
+      eventId: event?.id,
+      partition: event?.partition,
+      commandType: facts.command.type,
+      lineId: facts.lineId,
+      sectionId: facts.sectionId,
+      linePresent: facts.lineId !== undefined && Boolean(findLine(working, facts.lineId)),
+      sectionPresent: facts.sectionId !== undefined && Boolean(findSection(working, facts.sectionId)),
+    },
+    mainStateLineLocation: main.line,
+    initialWorkingStateLineLocation: initial.line,
+    bootstrapProjectionLineLocation: bootstrap.line,
+    mainStateSectionLocation: main.section,
+    initialWorkingStateSectionLocation: initial.section,
+    bootstrapProjectionSectionLocation: bootstrap.section,
+    lineLifecycle,
+    relevantHistory,
+  };
+  (logger ?? console).error('[sceneProjection] replay failed', record);
+}
+
+/**
+ * Applies scene events to a working state: at once, else one by one with the
+ * obsolete rule. Returns the new working state.
+ */
+function applySceneEvents(working, entries, { reduceEventToState, reduceEventsToState, sceneId, logger, diag }) {
+  const events = entries.map((e) => e.event);
+  if (typeof reduceEventsToState === 'function') {
+    try {
+      return reduceEventsToState({ repositoryState: working, events });
+    } catch {
+      // fall back to one at a time
+    }
+  }
+  let state = working;
+  for (const { event, index } of entries) {
+    try {
+      state = reduceEventToState ? reduceEventToState({ repositoryState: state, event }) : reduceEventsToState({ repositoryState: state, events: [event] });
+    } catch (error) {
+      if (isObsoleteFailure(event, error, state)) {
+        (logger ?? console).warn('[sceneProjection] skipped obsolete replay event', { sceneId, eventId: event?.id, partition: event?.partition, error: error?.message });
+        continue;
+      }
+      diag?.({ index, error, event, working: state });
+      throw error;
+    }
+  }
+  return state;
+}
+
+// Checkpoints through the project store.
+export async function loadSceneCheckpoint(store, sceneId) {
+  return store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
+}
+export async function saveSceneCheckpoint(store, sceneId, value, lastCommittedId, updatedAt = Date.now()) {
+  await store.saveMaterializedViewCheckpoint({
+    viewName: SCENE_VIEW_NAME,
+    partition: scenePartition(sceneId),
+    viewVersion: SCENE_VIEW_VERSION,
+    lastCommittedId,
+    value,
+    updatedAt,
+  });
+}
+export async function deleteSceneCheckpoint(store, sceneId) {
+  await store.deleteMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
+}
+
+/** The latest relevant revision of a scene over a history source. */
+export async function latestSceneRevision({ events, listCommittedAfter }, sceneId) {
+  let latest = 0;
+  for await (const page of iterateHistoryPages({ events, listCommittedAfter })) {
+    for (const e of page) if (isSceneEvent(e, sceneId)) latest = e.committedId;
+  }
+  return latest;
+}
+
+/**
+ * @param {{ store: any, mainState: any, events?: any[], listCommittedAfter?: Function,
+ *   createInitialState: () => any, reduceEventToState?: Function, reduceEventsToState?: Function,
+ *   sceneId: string, now?: () => number, logger?: Console }} args
+ */
+export async function loadSceneProjection(args) {
+  const { store, mainState, events, listCommittedAfter, createInitialState, sceneId, logger } = args;
+  const now = args.now ?? (() => Date.now());
+  if (!Array.isArray(events) && typeof listCommittedAfter !== 'function') {
+    throw new Error('listCommittedAfter is required when scene projection loads without a full event array');
+  }
+  const source = Array.isArray(events) ? { events } : { listCommittedAfter };
+  const checkpoint = await loadSceneCheckpoint(store, sceneId);
+
+  let latest = 0;
+  let seeded = false;
+  let bootstrap = null;
+  for await (const page of iterateHistoryPages(source)) {
+    for (const e of page) {
+      if (isSceneEvent(e, sceneId)) latest = e.committedId;
+      const { command, payload } = commandFacts(e);
+      if (command.type === 'project.create') {
+        if (!bootstrap) bootstrap = e;
+        if (payload?.state?.scenes?.items && Object.hasOwn(payload.state.scenes.items, sceneId)) seeded = true;
+      }
+    }
+  }
+
+  const mainScene = mainState?.scenes?.items?.[sceneId];
+  if (!mainScene || mainScene.type === 'folder') {
+    if (checkpoint) await deleteSceneCheckpoint(store, sceneId);
+    return emptySceneValue();
+  }
+  const validCheckpoint = checkpoint && isValidSceneValue(sceneId, checkpoint.value);
+  if (validCheckpoint && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION && checkpoint.lastCommittedId === latest) {
+    return structuredClone(checkpoint.value);
+  }
+
+  let startRevision = 0;
+  let startValue;
+  if (validCheckpoint && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION && !seeded) {
+    startRevision = checkpoint.lastCommittedId;
+    startValue = checkpoint.value;
+  } else {
+    let initial = createInitialState();
+    if (bootstrap) initial = applySceneEvents(initial, [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
+    startValue = sliceById(initial, sceneId);
+  }
+  const initialWorking = composeSceneState(mainState, sceneId, startValue);
+  let working = initialWorking;
+  let replayed = 0;
+  const fullHistory = Array.isArray(events) ? events : null;
+  const diag = ({ index, error, event, working: w }) =>
+    logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory ?? [], logger });
+  for await (const page of iterateHistoryPages({ ...source, sinceCommittedId: Array.isArray(events) ? startRevision : startRevision })) {
+    const entries = page.filter((e) => e.committedId > startRevision && isSceneEvent(e, sceneId)).map((e) => ({ event: e, index: e.committedId - 1 }));
+    if (entries.length === 0) continue;
+    working = applySceneEvents(working, entries, { ...args, diag });
+    const before = replayed;
+    replayed += entries.length;
+    if (Math.floor(replayed / YIELD_EVERY) > Math.floor(before / YIELD_EVERY)) await new Promise((r) => setTimeout(r, 0));
+  }
+  const result = sliceById(working, sceneId);
+  await saveSceneCheckpoint(store, sceneId, result, latest, now());
+  return structuredClone(result);
+}
+
+/** New line events for an already projected scene. */
+export function applySceneEventsToValue({ mainState, sceneValue, sceneId, events, reduceEventsToState, reduceEventToState, logger }) {
+  const composed = composeSceneState(mainState, sceneId, sceneValue);
+  const entries = (events ?? []).filter((e) => isSceneEvent(e, sceneId)).map((e, i) => ({ event: e, index: i }));
+  if (entries.length === 0) return sliceById(composed, sceneId);
+  const diag = ({ index, error, event, working }) =>
+    logReplayFailure({ sceneId, index, error, event, working, mainState, initialState: composed, bootstrapValue: sceneValue, history: events, logger });
+  const reduceOne = reduceEventToState ?? ((a) => reduceEventsToState({ repositoryState: a.repositoryState, events: [a.event] }));
+  const next = applySceneEvents(composed, entries, { reduceEventToState: reduceOne, reduceEventsToState, sceneId, logger, diag });
+  return sliceById(next, sceneId);
+}

@@ -1,0 +1,96 @@
+// An execute({sql, args}) client over the host's SQL bridge for one database.
+// Every statement goes through one serial queue: the client store's
+// transactions are separate calls, and the bridge keeps an open transaction
+// on its connection only while nobody else's statement slips in between.
+// Byte values travel in the bridge's tagged form; BLOBs come back as lists.
+
+export const SQL_BYTES_TAG = '__quillmere_sql_type';
+
+/** Binds a value the way the bridge expects (bytes tagged, undefined as NULL). */
+export function toBridgeValue(value) {
+  if (value === undefined) return null;
+  if (value instanceof Uint8Array || ArrayBuffer.isView(value)) {
+    const bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(bytes) };
+  }
+  if (value instanceof ArrayBuffer) return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(new Uint8Array(value)) };
+  if (typeof value === 'bigint') return Number(value);
+  return value;
+}
+
+const ROW_STATEMENT = /^\s*(SELECT|PRAGMA|WITH|VALUES)\b/i;
+
+/** Whether a statement answers with rows (sent through `select`). */
+export function returnsRows(sql) {
+  return ROW_STATEMENT.test(sql) || /\bRETURNING\b/i.test(sql);
+}
+
+/**
+ * @param {{ invoke: (cmd: string, args?: object) => Promise<any>, db: string }} options
+ *   `db` is the connection string ("sqlite:" + path).
+ */
+export function createSqlBridgeClient({ invoke, db }) {
+  if (typeof invoke !== 'function') throw new TypeError('createSqlBridgeClient requires invoke');
+  if (typeof db !== 'string' || !db.startsWith('sqlite:')) throw new TypeError('createSqlBridgeClient requires a sqlite: connection string');
+  let tail = Promise.resolve();
+  let loaded = null;
+  let closed = false;
+
+  function enqueue(task) {
+    const run = tail.then(task, task);
+    tail = run.then(
+      () => {},
+      () => {},
+    );
+    return run;
+  }
+
+  function toError(failure) {
+    if (failure instanceof Error) return failure;
+    const err = new Error(typeof failure === 'string' ? failure : JSON.stringify(failure));
+    /** @type {any} */ (err).hostError = failure;
+    return err;
+  }
+
+  async function ensureLoaded() {
+    if (!loaded) {
+      loaded = invoke('plugin:sql|load', { db }).catch((err) => {
+        loaded = null;
+        throw toError(err);
+      });
+    }
+    await loaded;
+  }
+
+  return {
+    db,
+    load: () => enqueue(ensureLoaded),
+    /** @param {{sql: string, args?: unknown[]}} q */
+    execute({ sql, args }) {
+      return enqueue(async () => {
+        if (closed) throw new Error(`database ${db} is closed`);
+        await ensureLoaded();
+        const values = (args ?? []).map(toBridgeValue);
+        try {
+          if (returnsRows(sql)) {
+            const rows = await invoke('plugin:sql|select', { db, query: sql, values });
+            return { rows: Array.isArray(rows) ? rows : [], rowsAffected: 0 };
+          }
+          const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', { db, query: sql, values });
+          return { rows: [], rowsAffected, lastInsertId };
+        } catch (err) {
+          throw toError(err);
+        }
+      });
+    },
+    close() {
+      return enqueue(async () => {
+        if (closed) return;
+        closed = true;
+        if (loaded) await invoke('plugin:sql|close', { db }).catch((err) => {
+          throw toError(err);
+        });
+      });
+    },
+  };
+}
