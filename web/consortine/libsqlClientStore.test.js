@@ -25,7 +25,10 @@ function freshDb() {
   return `sqlite:${path.join(folder.dir, `project-${n}.db`)}`;
 }
 const client = (db) => createSqlBridgeClient({ invoke: host.invoke, db });
-const raw = (db, query, values = []) => host.invoke('plugin:sql|select', { db, query, values });
+const raw = async (db, query, values = []) => {
+  await host.invoke('plugin:sql|load', { db });
+  return host.invoke('plugin:sql|select', { db, query, values });
+};
 const rawExec = async (db, query, values = []) => {
   await host.invoke('plugin:sql|load', { db });
   return host.invoke('plugin:sql|execute', { db, query, values });

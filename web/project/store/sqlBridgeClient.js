@@ -18,11 +18,10 @@ export function toBridgeValue(value) {
   return value;
 }
 
-const ROW_STATEMENT = /^\s*(SELECT|PRAGMA|WITH|VALUES)\b/i;
-
-/** Whether a statement answers with rows (sent through `select`). */
+/** Whether a statement goes to `select` (it begins with SELECT or PRAGMA). */
 export function returnsRows(sql) {
-  return ROW_STATEMENT.test(sql) || /\bRETURNING\b/i.test(sql);
+  const head = String(sql).trim().toUpperCase();
+  return head.startsWith('SELECT') || head.startsWith('PRAGMA');
 }
 
 /**
@@ -65,14 +64,14 @@ export function createSqlBridgeClient({ invoke, db }) {
   return {
     db,
     load: () => enqueue(ensureLoaded),
-    /** @param {{sql: string, args?: unknown[]}} q */
-    execute({ sql, args }) {
+    /** @param {{sql: string, args?: unknown[], forceSelect?: boolean, forceExecute?: boolean}} q */
+    execute({ sql, args, forceSelect, forceExecute }) {
       return enqueue(async () => {
         if (closed) throw new Error(`database ${db} is closed`);
         await ensureLoaded();
         const values = (args ?? []).map(toBridgeValue);
         try {
-          if (returnsRows(sql)) {
+          if (forceSelect || (!forceExecute && returnsRows(sql))) {
             const rows = await invoke('plugin:sql|select', { db, query: sql, values });
             return { rows: Array.isArray(rows) ? rows : [], rowsAffected: 0 };
           }

@@ -1,0 +1,464 @@
+// Project repository: the in-memory state of one open project. The main
+// state (everything but lines) is a materialized view over the history; the
+// lines of one active scene are projected on demand; overviews summarise
+// scenes; subscribers hear of every change.
+//
+// Revisions: with the history loaded, event i (0-based; committed events then
+// drafts) has revision i+1. Store mode (no history loaded, no drafts) reads
+// committed pages from the store numbered by committed id. The main view's
+// checkpoint bounds the catch-up on open, so an up-to-date project opens
+// without reading its history at all.
+
+import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
+import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
+import {
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, createMainViewDefinition, findSceneIdByPartition,
+  isScenePartition, isStoryScenePartition, scenePartition, stripSceneLines,
+} from './partitions.js';
+import {
+  applySceneEventsToValue, composeSceneState, composeScenesState, deleteSceneCheckpoint, findLine, findSection,
+  isSceneEvent, loadSceneProjection, saveSceneCheckpoint,
+} from './sceneProjection.js';
+import { createSceneOverviewRuntime } from './sceneOverviews.js';
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+const RESOURCE_CREATES = {
+  'image.create': ['imageId', 'images'],
+  'spritesheet.create': ['spritesheetId', 'spritesheets'],
+  'sound.create': ['soundId', 'sounds'],
+  'video.create': ['videoId', 'videos'],
+  'animation.create': ['animationId', 'animations'],
+  'particle.create': ['particleId', 'particles'],
+  'character.create': ['characterId', 'characters'],
+  'font.create': ['fontId', 'fonts'],
+  'transform.create': ['transformId', 'transforms'],
+  'color.create': ['colorId', 'colors'],
+  'textStyle.create': ['textStyleId', 'textStyles'],
+  'variable.create': ['variableId', 'variables'],
+  'layout.create': ['layoutId', 'layouts'],
+  'control.create': ['controlId', 'controls'],
+};
+
+function containsValues(item, data) {
+  if (Array.isArray(data)) return Array.isArray(item) && item.length === data.length && data.every((v, i) => containsValues(item[i], v));
+  if (isPlainObject(data)) return isPlainObject(item) && Object.keys(data).every((k) => containsValues(item[k], data[k]));
+  return item === data;
+}
+
+function treeHasId(nodes, id) {
+  for (const node of nodes ?? []) {
+    if (node?.id === id || treeHasId(node?.children, id)) return true;
+  }
+  return false;
+}
+
+/** Whether a create that failed on an existing id changes nothing. */
+export function isHarmlessDuplicateCreate(state, event, error) {
+  const message = String(error?.message ?? '');
+  const payload = event?.payload ?? {};
+  if (event?.type === 'file.create') {
+    if (!message.includes('payload.fileId must not already exist')) return false;
+    const file = state?.files?.items?.[payload.fileId];
+    const data = payload.data ?? {};
+    return Boolean(file) && file.id === data.id && file.mimeType === data.mimeType && Number(file.size) === Number(data.size) && file.sha256 === data.sha256;
+  }
+  const spec = RESOURCE_CREATES[event?.type];
+  if (!spec) return false;
+  const [idField, collection] = spec;
+  if (!message.includes(`payload.${idField} must not already exist`)) return false;
+  const id = payload[idField];
+  const item = state?.[collection]?.items?.[id];
+  return Boolean(item) && item.id === id && treeHasId(state[collection].tree, id) && containsValues(item, payload.data ?? {});
+}
+
+function eventSummary(event, index) {
+  return {
+    arrayIndex: index,
+    eventOffset: index + 1,
+    id: event?.id,
+    type: event?.type,
+    partition: event?.partition,
+    projectId: event?.projectId,
+    clientTs: Number.isFinite(event?.clientTs) ? event.clientTs : event?.meta?.clientTs,
+    payload: event?.payload === undefined ? undefined : structuredClone(event.payload),
+  };
+}
+
+export function createReplayError(failure, events, targetCount, index) {
+  const err = new Error(failure?.message || 'Failed to replay repository history', { cause: failure });
+  err.name = 'ProjectRepositoryReplayError';
+  err.code = failure?.code || 'history_replay_failed';
+  const replay = { targetEventCount: targetCount };
+  if (Number.isInteger(index) && index >= 0 && index < targetCount) {
+    replay.failedEventArrayIndex = index;
+    replay.failedEventOffset = index + 1;
+    replay.failedEvent = eventSummary(events[index], index);
+    const from = Math.max(0, index - 2);
+    replay.nearbyEvents = events.slice(from, Math.min(targetCount, index + 3)).map((e, k) => ({ i: from + k, e })).filter(({ i }) => i !== index).map(({ e, i }) => eventSummary(e, i));
+  } else {
+    replay.nearbyEvents = events.slice(0, 3).map(eventSummary);
+  }
+  err.details = { ...(isPlainObject(failure?.details) ? structuredClone(failure.details) : {}), replay };
+  return err;
+}
+
+/**
+ * @param {any} options see the module comment; reducers come from the model adapter.
+ */
+export async function createProjectRepository(options) {
+  const {
+    projectId, store, createInitialState, reduceEventToState, reduceEventsToState,
+    normalizeState = (s) => s, assertState = () => {}, onHydrationProgress, logger,
+  } = options;
+  let history = Array.isArray(options.events) ? options.events.map((e) => structuredClone(e)) : null;
+  let historyLoaded = options.historyLoaded ?? Array.isArray(options.events);
+  if (!historyLoaded) history = history ?? null;
+  const draftCount = Number(options.historyStats?.draftCount) || 0;
+  const initialRevision = Number.isFinite(options.initialRevision) ? Math.max(0, Math.floor(options.initialRevision)) : (history?.length ?? 0);
+  let revision = initialRevision;
+  const historyMode = () => historyLoaded || draftCount > 0;
+
+  async function ensureHistory() {
+    if (!historyLoaded) {
+      const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
+      history = (loaded ?? []).map((e) => structuredClone(e));
+      historyLoaded = true;
+      revision = Math.max(revision, history.length);
+    }
+    return history;
+  }
+
+  const repoEventAt = (event, i) => toRepositoryEvent(event, i + 1, projectId);
+
+  /** Pages of repository events for views and projections. */
+  async function listCommittedAfter({ sinceCommittedId = 0, limit = HISTORY_PAGE_SIZE } = {}) {
+    if (historyMode()) {
+      const list = await ensureHistory();
+      const start = Math.max(0, Math.floor(sinceCommittedId));
+      return list.slice(start, start + limit).map((e, k) => repoEventAt(e, start + k));
+    }
+    const page = (await store.listCommittedAfter({ sinceCommittedId, limit })) ?? [];
+    return page.map((e) => ({ ...e, projectId: e.projectId ?? projectId }));
+  }
+
+  // Hydration progress of the main view.
+  const total = Math.max(history?.length ?? 0, initialRevision);
+  let progress = null;
+  const mainCheckpoint = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+  if (total > 0) {
+    const current = mainCheckpoint && String(mainCheckpoint.viewVersion) === MAIN_VIEW_VERSION ? Math.min(Number(mainCheckpoint.lastCommittedId) || 0, total) : 0;
+    if (current < total) progress = { current, total };
+  }
+  const report = (current) => {
+    if (!progress || typeof onHydrationProgress !== 'function') return;
+    try {
+      onHydrationProgress({ current, total: progress.total });
+    } catch {
+      // a progress callback never stops the open
+    }
+  };
+  if (progress) report(progress.current);
+
+  const definition = createMainViewDefinition({ createInitialState, reduceEventToState });
+  const views = createMaterializedViewRuntime({
+    materializedViews: [definition],
+    chunkSize: HISTORY_PAGE_SIZE,
+    getLatestCommittedId: () => (historyLoaded ? history.length : revision),
+    listCommittedAfter: async (query) => {
+      const page = await listCommittedAfter(query);
+      if (progress && page.length > 0) {
+        const last = Math.min(page[page.length - 1].committedId, progress.total);
+        if (last > progress.current) {
+          progress.current = last;
+          report(last);
+        }
+      }
+      return page;
+    },
+    loadCheckpoint: (q) => store.loadMaterializedViewCheckpoint(q),
+    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp),
+    deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
+  });
+
+  let mainState;
+  async function reloadMain() {
+    const value = await views.loadMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+    let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
+    next = stripSceneLines(normalizeState(next));
+    assertState(next);
+    mainState = next;
+  }
+  await reloadMain();
+  if (progress) {
+    if (progress.current < progress.total) report(progress.total);
+    else if (progress.current === progress.total) report(progress.total);
+    progress = null;
+  }
+
+  let activeSceneId;
+  let activeValue;
+  let explicit = false;
+  const subscribers = [];
+
+  async function projectScene(sceneId) {
+    const list = historyMode() ? await ensureHistory() : null;
+    return loadSceneProjection({
+      store,
+      mainState,
+      events: list ? list.map(repoEventAt) : undefined,
+      listCommittedAfter: list ? undefined : listCommittedAfter,
+      createInitialState,
+      reduceEventToState,
+      reduceEventsToState,
+      sceneId,
+      logger,
+    });
+  }
+
+  async function latestRelevantRevision(sceneId) {
+    let latest = 0;
+    for await (const page of iterateHistoryPages({ listCommittedAfter })) for (const e of page) if (isSceneEvent(e, sceneId)) latest = e.committedId;
+    return latest;
+  }
+
+  const overviews = createSceneOverviewRuntime({
+    store,
+    listCommittedAfter,
+    logger,
+    getMainState: () => mainState,
+    getActiveSceneId: () => activeSceneId,
+    getActiveSceneValue: () => activeValue,
+    loadSceneProjection: projectScene,
+  });
+
+  const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));
+
+  function notify() {
+    const state = composed();
+    for (const listener of [...subscribers]) {
+      try {
+        listener({ repositoryState: state, revision });
+      } catch (err) {
+        (logger ?? console).error(err);
+      }
+    }
+  }
+
+  const sceneExists = (id) => {
+    const s = mainState?.scenes?.items?.[id];
+    return Boolean(s && s.type !== 'folder');
+  };
+
+  function replay(events, count) {
+    const target = events.slice(0, count).map(repoEventAt);
+    let state = createInitialState();
+    const oneByOne = () => {
+      let s = createInitialState();
+      for (let i = 0; i < target.length; i++) {
+        try {
+          s = reduceEventToState({ repositoryState: s, event: target[i] });
+        } catch (err) {
+          if (isHarmlessDuplicateCreate(s, target[i], err)) continue;
+          throw createReplayError(err, events, target.length, i);
+        }
+      }
+      return s;
+    };
+    if (typeof reduceEventsToState !== 'function') return oneByOne();
+    try {
+      state = reduceEventsToState({ repositoryState: state, events: target });
+      return state;
+    } catch (err) {
+      const index = err?.details?.commandIndex;
+      if (Number.isInteger(index) && index >= 0 && index < target.length) {
+        let before = createInitialState();
+        try {
+          if (index > 0) before = reduceEventsToState({ repositoryState: before, events: target.slice(0, index) });
+        } catch {
+          before = null;
+        }
+        if (before && isHarmlessDuplicateCreate(before, target[index], err)) return oneByOne();
+      }
+      throw createReplayError(err, events, target.length, index);
+    }
+  }
+
+  async function applyNew(events) {
+    const list = await ensureHistory();
+    const repoEvents = [];
+    for (const event of events) {
+      list.push(structuredClone(event));
+      revision = list.length;
+      repoEvents.push(repoEventAt(event, list.length - 1));
+    }
+    for (const e of repoEvents) await views.onCommittedEvent(e);
+    await reloadMain();
+
+    if (!explicit && !activeSceneId) {
+      const first = repoEvents.find((e) => (isScenePartition(e.partition) || isStoryScenePartition(e.partition)) && findSceneIdByPartition(mainState, e.partition));
+      if (first) {
+        const id = findSceneIdByPartition(mainState, first.partition);
+        activeValue = await projectScene(id);
+        activeSceneId = id;
+      }
+    } else if (activeSceneId && activeValue) {
+      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === activeSceneId);
+      if (mine.length > 0) {
+        const resliced = composeSceneState(mainState, activeSceneId, activeValue);
+        const base = { scenes: { items: resliced.scenes.items[activeSceneId] ? { [activeSceneId]: resliced.scenes.items[activeSceneId] } : {} } };
+        activeValue = applySceneEventsToValue({
+          mainState,
+          sceneValue: base,
+          sceneId: activeSceneId,
+          events: mine.filter((e) => typeof e.type === 'string' && e.type.startsWith('line.')),
+          reduceEventsToState,
+          reduceEventToState,
+          logger,
+        });
+        await saveSceneCheckpoint(store, activeSceneId, activeValue, await latestRelevantRevision(activeSceneId));
+      }
+    }
+    if (activeSceneId && !sceneExists(activeSceneId)) {
+      const gone = activeSceneId;
+      activeSceneId = undefined;
+      activeValue = undefined;
+      explicit = false;
+      await deleteSceneCheckpoint(store, gone);
+      await overviews.clearSceneOverview(gone);
+    }
+    await overviews.handleCommittedEvents(repoEvents);
+    notify();
+  }
+
+  async function writeMainCheckpoint() {
+    await store.saveMaterializedViewCheckpoint({
+      viewName: MAIN_VIEW_NAME,
+      partition: MAIN_PARTITION,
+      viewVersion: MAIN_VIEW_VERSION,
+      lastCommittedId: revision,
+      value: stripSceneLines(mainState),
+      updatedAt: Date.now(),
+    });
+  }
+
+  const repository = {
+    projectId,
+    getState(rev) {
+      if (rev === undefined) return composed();
+      if (!historyLoaded) throw new Error('Historical repository snapshots require loaded event history');
+      const count = Math.min(Math.max(0, Math.floor(Number(rev)) || 0), history.length);
+      return replay(history, count);
+    },
+    getRevision(rev) {
+      if (rev === undefined) return revision;
+      if (!Number.isFinite(rev)) return revision;
+      return Math.min(Math.max(0, Math.floor(rev)), historyLoaded ? history.length : revision);
+    },
+    async loadEvents() {
+      return (await ensureHistory()).map((e) => structuredClone(e));
+    },
+    async loadState(rev) {
+      if (historyMode()) {
+        const list = await ensureHistory();
+        const count = Math.min(Math.max(0, Math.floor(Number(rev)) || 0), list.length);
+        return replay(list, count);
+      }
+      const target = Math.min(Math.max(0, Math.floor(Number(rev)) || 0), revision);
+      const collected = [];
+      for await (const page of iterateHistoryPages({ listCommittedAfter })) {
+        for (const e of page) {
+          if (collected.length >= target) break;
+          collected.push(e);
+        }
+        if (collected.length >= target) break;
+      }
+      return replay(collected, collected.length);
+    },
+    subscribe(listener, { emitCurrent = true } = {}) {
+      if (typeof listener !== 'function') throw new Error('listener must be a function');
+      subscribers.push(listener);
+      if (emitCurrent) listener({ repositoryState: composed(), revision });
+      return () => {
+        const i = subscribers.indexOf(listener);
+        if (i >= 0) subscribers.splice(i, 1);
+      };
+    },
+    async setActiveSceneId(sceneId) {
+      const id = typeof sceneId === 'string' && sceneId ? sceneId : undefined;
+      if (id === activeSceneId && (!id || activeValue !== undefined)) {
+        if (id) explicit = true;
+        return;
+      }
+      if (id) {
+        const value = await projectScene(id);
+        activeSceneId = id;
+        activeValue = value;
+        explicit = true;
+        await overviews.ensureSceneBundle(id);
+      } else {
+        activeSceneId = undefined;
+        activeValue = undefined;
+        explicit = true;
+      }
+      notify();
+    },
+    async clearActiveSceneId() {
+      activeSceneId = undefined;
+      activeValue = undefined;
+      explicit = true;
+      notify();
+    },
+    getActiveSceneId: () => activeSceneId,
+    async getContextState({ sceneIds = [], sectionIds = [], lineIds = [] } = {}) {
+      const known = {};
+      if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
+      const wanted = new Set((sceneIds ?? []).filter((id) => typeof id === 'string' && id));
+      const current = composed();
+      for (const sectionId of sectionIds ?? []) {
+        const found = findSection(current, sectionId);
+        if (found) wanted.add(found.sceneId);
+      }
+      for (const lineId of lineIds ?? []) {
+        let found = findLine(composeScenesState(mainState, known), lineId);
+        if (!found) {
+          for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
+            if (known[id] || !sceneExists(id)) continue;
+            known[id] = await projectScene(id);
+            if (findLine(composeScenesState(mainState, { [id]: known[id] }), lineId)) {
+              found = { sceneId: id };
+              break;
+            }
+          }
+        }
+        if (found) wanted.add(found.sceneId);
+      }
+      for (const id of wanted) if (!known[id] && sceneExists(id)) known[id] = await projectScene(id);
+      return composeScenesState(mainState, known);
+    },
+    getSceneOverview: (sceneId) => overviews.ensureSceneBundle(sceneId),
+    loadSceneOverviews: (args) => overviews.loadSceneOverviews(args),
+    async addEvent(event) {
+      await applyNew([event]);
+    },
+    async addEvents(events) {
+      await applyNew(events ?? []);
+    },
+    async flushMainCheckpoint() {
+      await views.flushMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+      await writeMainCheckpoint();
+    },
+    async flushMaterializedViews() {
+      await views.flushMaterializedViews();
+      await writeMainCheckpoint();
+      await overviews.flushSceneOverviews();
+    },
+    async dispose() {
+      overviews.dispose();
+      await views.close();
+    },
+  };
+  return repository;
+}
+
+

@@ -1,0 +1,180 @@
+// The project repository over a real project store: "project.db" in a
+// granted temporary folder, through the real host's SQL bridge.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import { openProjectStore } from '../store/projectStore.js';
+import {
+  assertRepositoryState, commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent,
+  reduceEventToState, reduceEventsToState,
+} from './modelAdapter.js';
+import { createProjectRepository } from './projectRepository.js';
+import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition } from './partitions.js';
+import { normalizeRepositoryState } from '../model/index.js';
+
+const template = JSON.parse(readFileSync(new URL('../../../templates/default/repository.json', import.meta.url), 'utf8'));
+template.project = { ...template.project, resolution: { width: 1920, height: 1080 } };
+const TITLE = 'Lukcr7B6aXJj';
+const SECTION = 'vYFSadbWE1wg';
+const actor = { userId: 'u', clientId: 'c' };
+
+let host;
+let folder;
+let n = 0;
+before(() => {
+  folder = tempDir('qz-repo-');
+  host = startBridgeStdio({ grant: [folder.dir] });
+});
+after(async () => {
+  await host.close();
+  folder.remove();
+});
+
+async function freshStore() {
+  n += 1;
+  const projectPath = path.join(folder.dir, `project-${n}`);
+  mkdirSync(projectPath);
+  return openProjectStore({ invoke: host.invoke, projectPath, projectId: 'p1', logger: quiet });
+}
+const quiet = { warn() {}, error() {}, log() {} };
+
+let clock = 1000;
+const event = (type, partition, payload, id) =>
+  commandToRepositoryEvent({ command: { id: id ?? `${type}-${++clock}`, projectId: 'p1', partition, type, payload, actor, clientTs: ++clock, schemaVersion: 1 } });
+const lineCreate = (lineId, text = lineId) =>
+  event('line.create', scenePartition(TITLE), { sectionId: SECTION, lines: [{ lineId, data: { actions: { dialogue: { content: [{ text }] } } } }], position: 'last' }, `create-${lineId}`);
+
+function adapter(store, extra = {}) {
+  return {
+    projectId: 'p1',
+    store,
+    createInitialState: createEmptyRepositoryState,
+    reduceEventToState,
+    reduceEventsToState,
+    normalizeState: normalizeRepositoryState,
+    assertState: assertRepositoryState,
+    logger: quiet,
+    ...extra,
+  };
+}
+
+async function storeWith(events) {
+  const store = await freshStore();
+  await store.insertDrafts(events);
+  return store;
+}
+
+test('lines live only in the active scene; line events update it, its checkpoint and subscribers', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot, lineCreate('L1'), lineCreate('L2')]);
+  const drafts = await store.listDraftsOrdered();
+  const repo = await createProjectRepository(adapter(store, { events: drafts, historyStats: await store.getRepositoryHistoryStats() }));
+  assert.equal(repo.getRevision(), 3);
+  const main = repo.getState();
+  assert.deepEqual(main.scenes.items[TITLE].sections.items[SECTION].lines, { items: {}, tree: [] }, 'no scene active: no lines');
+
+  const seen = [];
+  repo.subscribe(({ repositoryState, revision }) => seen.push([revision, Object.keys(repositoryState.scenes.items[TITLE].sections.items[SECTION].lines.items)]), { emitCurrent: false });
+  await repo.setActiveSceneId(TITLE);
+  const templateLines = Object.keys(template.scenes.items[TITLE].sections.items[SECTION].lines.items);
+  assert.deepEqual(seen.at(-1), [3, [...templateLines, 'L1', 'L2']]);
+  const cp = await store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(TITLE) });
+  assert.equal(cp.lastCommittedId, 3);
+  assert.equal(cp.viewVersion, '2');
+
+  const l3 = lineCreate('L3');
+  await store.insertDraft(l3);
+  await repo.addEvent(l3);
+  assert.equal(seen.length, 2, 'one notification per addEvent');
+  assert.deepEqual(seen.at(-1), [4, [...templateLines, 'L1', 'L2', 'L3']]);
+  const cp2 = await store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(TITLE) });
+  assert.equal(cp2.lastCommittedId, 4);
+  assert.deepEqual(Object.keys(cp2.value.scenes.items[TITLE].sections.items[SECTION].lines.items), [...templateLines, 'L1', 'L2', 'L3']);
+
+  // Past states come from the loaded history.
+  assert.deepEqual(Object.keys(repo.getState(2).scenes.items[TITLE].sections.items[SECTION].lines.items), [...templateLines, 'L1']);
+  // The context state of a line outside the active scene projects that scene.
+  await repo.clearActiveSceneId();
+  const ctx = await repo.getContextState({ lineIds: ['L2'] });
+  assert.ok(ctx.scenes.items[TITLE].sections.items[SECTION].lines.items.L2);
+  await repo.flushMaterializedViews();
+  await repo.dispose();
+  await store.close();
+});
+
+test('a current main checkpoint opens without history; a stale one reports hydration progress', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const rename = (name) => event('scene.update', 'm', { sceneId: TITLE, data: { name } });
+  const events = [boot, ...Array.from({ length: 9 }, (_, i) => rename(`T${i}`))];
+  const store = await storeWith(events);
+  const drafts = await store.listDraftsOrdered();
+  const first = await createProjectRepository(adapter(store, { events: drafts.slice(0, 4) }));
+  await first.flushMainCheckpoint();
+  await first.dispose();
+
+  const progress = [];
+  const second = await createProjectRepository(adapter(store, { events: drafts, onHydrationProgress: (p) => progress.push(p) }));
+  assert.deepEqual(progress[0], { current: 4, total: 10 });
+  assert.deepEqual(progress.at(-1), { current: 10, total: 10 });
+  assert.equal(second.getState().scenes.items[TITLE].name, 'T8');
+  await second.flushMainCheckpoint();
+  await second.dispose();
+
+  let loads = 0;
+  const counted = { ...store, listCommittedAfter: (q) => { loads += 1; return store.listCommittedAfter(q); } };
+  const third = await createProjectRepository(adapter(counted, {
+    initialRevision: 10,
+    historyLoaded: false,
+    loadEvents: () => { loads += 1; return store.listDraftsOrdered(); },
+    onHydrationProgress: (p) => progress.push(['third', p]),
+  }));
+  assert.equal(third.getRevision(), 10);
+  assert.equal(third.getState().scenes.items[TITLE].name, 'T8');
+  assert.equal(loads, 0, 'no history read');
+  assert.equal(progress.filter((p) => p[0] === 'third').length, 0);
+  assert.throws(() => third.getState(3), { message: 'Historical repository snapshots require loaded event history' });
+  await third.dispose();
+  await store.close();
+});
+
+test('deleting the active scene clears it and its checkpoints; duplicate creates replay as one', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const sceneB = 'sceneBBBBBBB';
+  const createB = event('scene.create', 'm', { sceneId: sceneB, data: { name: 'B' }, position: 'last' });
+  const store = await storeWith([boot, createB]);
+  const drafts = await store.listDraftsOrdered();
+  const repo = await createProjectRepository(adapter(store, { events: drafts }));
+  await repo.setActiveSceneId(sceneB);
+  await repo.getSceneOverview(sceneB);
+  await repo.flushMaterializedViews();
+  assert.ok(await store.loadMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition: scenePartition(sceneB) }));
+  let notified = 0;
+  repo.subscribe(() => { notified += 1; }, { emitCurrent: false });
+  await repo.addEvent(event('scene.delete', 'm', { sceneIds: [sceneB] }));
+  assert.equal(notified, 1);
+  assert.equal(repo.getActiveSceneId(), undefined);
+  await repo.flushMaterializedViews();
+  for (const view of [SCENE_VIEW_NAME, OVERVIEW_VIEW_NAME]) {
+    assert.equal(await store.loadMaterializedViewCheckpoint({ viewName: view, partition: scenePartition(sceneB) }), undefined, view);
+  }
+  assert.ok(await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' }));
+  await repo.dispose();
+
+  const color = (hex) => event('color.create', 'm', { colorId: 'colorAAAAAAA', data: { type: 'color', name: 'Red', hex }, position: 'last' }, `color-${hex}`);
+  const same = [boot, color('#ff0000'), { ...color('#ff0000'), id: 'again' }];
+  const r2 = await createProjectRepository(adapter(store, { events: same }));
+  assert.equal(r2.getState(3).colors.items.colorAAAAAAA.hex, '#ff0000');
+  const differs = [boot, color('#ff0000'), { ...color('#00ff00'), id: 'again' }];
+  const r3 = await createProjectRepository(adapter(store, { events: differs }));
+  assert.throws(() => r3.getState(3), (err) => {
+    assert.equal(err.name, 'ProjectRepositoryReplayError');
+    assert.equal(err.details.replay.failedEventArrayIndex, 2);
+    assert.equal(err.details.replay.failedEventOffset, 3);
+    return true;
+  });
+  await r2.dispose();
+  await r3.dispose();
+  await store.close();
+});

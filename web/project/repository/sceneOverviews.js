@@ -1,0 +1,337 @@
+// Scene overviews: a small summary per scene (name, position, sections and
+// the scenes each section leads to) for the scene map, built from the
+// projected lines and kept as checkpoints. Committed events mark overviews
+// stale; writes are gathered and persisted 1000 ms after the first change.
+
+import { iterateHistoryPages } from '../../consortine/eventMapping.js';
+import { getPayloadActions, normalizeLineActions } from '../model/index.js';
+import {
+  MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, STORY_SCENE_PREFIX,
+  findSceneIdByPartition, partitionToken, scenePartition, storyScenePartition,
+} from './partitions.js';
+import { composeSceneState } from './sceneProjection.js';
+
+const FLUSH_DELAY_MS = 1000;
+const BINDING_EVENTS = ['click', 'rightClick', 'scrollUp', 'scrollDown'];
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+function flattenTree(collection) {
+  const out = [];
+  const walk = (nodes) => {
+    for (const node of nodes ?? []) {
+      if (!node || typeof node.id !== 'string') continue;
+      out.push(node.id);
+      walk(node.children);
+    }
+  };
+  walk(collection?.tree);
+  return out;
+}
+
+function sceneOfSection(state, sectionId) {
+  for (const [sceneId, scene] of Object.entries(state?.scenes?.items ?? {})) {
+    if (scene?.sections?.items && Object.hasOwn(scene.sections.items, sectionId)) return sceneId;
+  }
+  return undefined;
+}
+
+/** Scene ids a value can lead to; never looks inside "when" conditions. */
+export function collectTargets(value, state, out = []) {
+  const add = (id) => {
+    if (typeof id === 'string' && id.length > 0 && !out.includes(id)) out.push(id);
+  };
+  const walk = (v, key) => {
+    if (Array.isArray(v)) {
+      v.forEach((x) => walk(x, undefined));
+      return;
+    }
+    if (!isPlainObject(v)) return;
+    if (key === 'sectionTransition') add(v.sceneId);
+    if (key === 'resetStoryAtSection' && typeof v.sectionId === 'string') add(sceneOfSection(state, v.sectionId));
+    for (const [k, child] of Object.entries(v)) {
+      if (k === 'when') continue;
+      walk(child, k);
+    }
+  };
+  walk(value, undefined);
+  return out;
+}
+
+function linesOf(section) {
+  if (Array.isArray(section?.lines)) return section.lines;
+  const lines = section?.lines;
+  return flattenTree(lines).map((id) => lines.items?.[id]).filter(Boolean);
+}
+
+function bindingActions(binding) {
+  try {
+    return getPayloadActions(binding);
+  } catch {
+    return undefined;
+  }
+}
+
+function sectionTargets(state, section) {
+  const targets = [];
+  let overlay = false;
+  for (const line of linesOf(section)) {
+    let actions;
+    try {
+      actions = normalizeLineActions(line?.actions ?? {});
+    } catch {
+      actions = line?.actions ?? {};
+    }
+    if (!isPlainObject(actions)) continue;
+    if (actions.pushOverlay !== undefined || actions.popOverlay !== undefined) overlay = true;
+    collectTargets(actions, state, targets);
+    for (const item of actions.choice?.items ?? []) collectTargets(item?.events?.click?.actions, state, targets);
+    for (const kind of ['background', 'control']) {
+      const action = actions[kind];
+      if (!isPlainObject(action) || typeof action.resourceId !== 'string') continue;
+      const lookIn = action.resourceType === 'control' ? ['controls'] : action.resourceType === 'layout' ? ['layouts'] : ['layouts', 'controls'];
+      const item = lookIn.map((c) => state?.[c]?.items?.[action.resourceId]).find(Boolean);
+      for (const element of Object.values(item?.elements?.items ?? {})) {
+        for (const event of BINDING_EVENTS) {
+          const binding = element?.[event];
+          if (binding === undefined) continue;
+          collectTargets(bindingActions(binding), state, targets);
+        }
+      }
+    }
+  }
+  return { targets, overlay };
+}
+
+/** The overview record of a scene in a state that holds its lines. */
+export function buildSceneOverview(state, sceneId) {
+  if (typeof sceneId !== 'string' || !sceneId) return undefined;
+  const scene = state?.scenes?.items?.[sceneId];
+  if (!scene || scene.type === 'folder') return undefined;
+  const initialSceneId = state?.story?.initialSceneId;
+  const sections = [];
+  const outgoing = [];
+  let position = 0;
+  for (const sectionId of flattenTree(scene.sections)) {
+    const section = scene.sections?.items?.[sectionId];
+    if (!section || section.type === 'folder') continue;
+    position += 1;
+    const { targets, overlay } = sectionTargets(state, section);
+    targets.forEach((t) => {
+      if (!outgoing.includes(t)) outgoing.push(t);
+    });
+    sections.push({
+      sectionId,
+      name: typeof section.name === 'string' && section.name ? section.name : `Section ${position}`,
+      outgoingSceneIds: targets,
+      isDeadEnd: targets.length === 0 && !overlay && !targets.includes(initialSceneId),
+    });
+  }
+  return {
+    sceneId,
+    name: typeof scene.name === 'string' && scene.name ? scene.name : `Scene ${sceneId}`,
+    position: isPlainObject(scene.position) ? structuredClone(scene.position) : { x: 0, y: 0 },
+    outgoingSceneIds: outgoing,
+    sections,
+  };
+}
+
+function toScenePartitionForm(partition) {
+  if (typeof partition === 'string' && partition.startsWith(SCENE_PREFIX)) return partition;
+  if (typeof partition === 'string' && partition.startsWith(STORY_SCENE_PREFIX)) return SCENE_PREFIX + partitionToken(partition);
+  return scenePartition(partition);
+}
+
+/**
+ * @param {{ store: any, listCommittedAfter: Function, now?: () => number, logger?: Console,
+ *   getMainState: () => any, getActiveSceneId: () => string | undefined,
+ *   getActiveSceneValue: () => any, loadSceneProjection: (sceneId: string) => Promise<any> }} deps
+ */
+export function createSceneOverviewRuntime(deps) {
+  const now = deps.now ?? (() => Date.now());
+  const logger = deps.logger ?? console;
+  /** sceneId → {value, lastCommittedId} */
+  let saves = new Map();
+  /** list of {sceneId?, partition?} */
+  let deletions = [];
+  let timer = null;
+  let chain = Promise.resolve();
+  let lastFailure = null;
+
+  async function overviewRevision(sceneId) {
+    const s = scenePartition(sceneId);
+    const ms = storyScenePartition(sceneId);
+    let latest = 0;
+    for await (const page of iterateHistoryPages({ listCommittedAfter: deps.listCommittedAfter })) {
+      for (const e of page) {
+        if (e.partition === s || e.partition === ms || (e.partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e.type))) latest = e.committedId;
+      }
+    }
+    return latest;
+  }
+
+  function startTimer() {
+    if (timer) return;
+    timer = setTimeout(() => {
+      timer = null;
+      flush();
+    }, FLUSH_DELAY_MS);
+  }
+
+  function queueSave(sceneId, value, lastCommittedId) {
+    saves.set(sceneId, { value, lastCommittedId });
+    const p = scenePartition(sceneId);
+    deletions = deletions.filter((d) => !(d.partition !== undefined && toScenePartitionForm(d.partition) === p));
+    startTimer();
+  }
+  function queueDeleteScene(sceneId) {
+    saves.delete(sceneId);
+    deletions.push({ sceneId });
+    startTimer();
+  }
+  function queueDeletePartition(partition) {
+    deletions.push({ partition });
+    startTimer();
+  }
+
+  function flush() {
+    const pendingDeletes = deletions;
+    const pendingSaves = saves;
+    deletions = [];
+    saves = new Map();
+    if (pendingDeletes.length === 0 && pendingSaves.size === 0) return chain;
+    chain = chain.then(async () => {
+      try {
+        for (const d of pendingDeletes) {
+          const partition = d.sceneId !== undefined ? scenePartition(d.sceneId) : toScenePartitionForm(d.partition);
+          await deps.store.deleteMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition });
+        }
+        for (const [sceneId, { value, lastCommittedId }] of pendingSaves) {
+          await deps.store.saveMaterializedViewCheckpoint({
+            viewName: OVERVIEW_VIEW_NAME,
+            partition: scenePartition(sceneId),
+            viewVersion: OVERVIEW_VIEW_VERSION,
+            lastCommittedId,
+            value,
+            updatedAt: now(),
+          });
+        }
+      } catch (err) {
+        logger.warn('Failed to persist scene overview checkpoints:', err);
+        lastFailure = err;
+      }
+    });
+    return chain;
+  }
+
+  const exists = (sceneId) => {
+    const scene = deps.getMainState()?.scenes?.items?.[sceneId];
+    return Boolean(scene && scene.type !== 'folder');
+  };
+  const activeLoaded = (sceneId) => sceneId === deps.getActiveSceneId() && deps.getActiveSceneValue() !== undefined;
+
+  async function rebuild(sceneId, checkpoint) {
+    if (!exists(sceneId)) {
+      if (checkpoint) queueDeleteScene(sceneId);
+      return undefined;
+    }
+    const value = activeLoaded(sceneId) ? deps.getActiveSceneValue() : await deps.loadSceneProjection(sceneId);
+    const overview = buildSceneOverview(composeSceneState(deps.getMainState(), sceneId, value), sceneId);
+    if (!overview) {
+      queueDeleteScene(sceneId);
+      return undefined;
+    }
+    queueSave(sceneId, overview, await overviewRevision(sceneId));
+    return structuredClone(overview);
+  }
+
+  async function ensure(sceneId, checkpoint) {
+    if (!exists(sceneId)) {
+      if (checkpoint) queueDeleteScene(sceneId);
+      return undefined;
+    }
+    if (activeLoaded(sceneId)) return rebuild(sceneId, checkpoint);
+    const revision = await overviewRevision(sceneId);
+    if (checkpoint && String(checkpoint.viewVersion) === OVERVIEW_VIEW_VERSION && checkpoint.lastCommittedId === revision) {
+      return structuredClone(checkpoint.value);
+    }
+    return rebuild(sceneId, checkpoint);
+  }
+
+  return {
+    async ensureSceneBundle(sceneId) {
+      const checkpoint = await deps.store.loadMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition: scenePartition(sceneId) });
+      return ensure(sceneId, checkpoint);
+    },
+    async loadSceneOverviews({ sceneIds } = {}) {
+      const ids = (sceneIds ?? []).filter((id) => typeof id === 'string' && id.length > 0);
+      const out = {};
+      if (ids.length === 0) return out;
+      const rows = await deps.store.loadMaterializedViewCheckpoints({ viewName: OVERVIEW_VIEW_NAME, partitions: ids.map(scenePartition) });
+      const byPartition = new Map((rows ?? []).map((r) => [r.partition, r]));
+      for (const id of ids) {
+        const overview = await ensure(id, byPartition.get(scenePartition(id)));
+        if (overview) out[id] = overview;
+      }
+      return out;
+    },
+    async handleCommittedEvents(events) {
+      const activeId = deps.getActiveSceneId();
+      const mainState = deps.getMainState();
+      let mainChanged = false;
+      const rebuildActive = { value: false };
+      const partitions = [];
+      for (const e of events ?? []) {
+        if (typeof e?.partition !== 'string' || !e.partition) continue;
+        if (e.partition === MAIN_PARTITION) {
+          if (OVERVIEW_MAIN_COMMAND_TYPES.has(e.type)) {
+            mainChanged = true;
+            if (activeId) rebuildActive.value = true;
+          }
+          continue;
+        }
+        if (activeId && findSceneIdByPartition(mainState, e.partition) === activeId) {
+          rebuildActive.value = true;
+          continue;
+        }
+        if (e.partition.startsWith(STORY_SCENE_PREFIX) || e.partition.startsWith(SCENE_PREFIX)) partitions.push(e.partition);
+      }
+      if (mainChanged) {
+        for (const [id, scene] of Object.entries(mainState?.scenes?.items ?? {})) {
+          if (id !== activeId && scene?.type !== 'folder') queueDeleteScene(id);
+        }
+      }
+      partitions.forEach(queueDeletePartition);
+      if (rebuildActive.value && activeId) await rebuild(activeId, undefined);
+    },
+    async flushSceneOverviews() {
+      if (timer) {
+        clearTimeout(timer);
+        timer = null;
+      }
+      lastFailure = null;
+      await flush();
+      await chain;
+      if (lastFailure) {
+        const err = lastFailure;
+        lastFailure = null;
+        throw err;
+      }
+    },
+    clearSceneOverview(sceneId) {
+      saves.delete(sceneId);
+      deletions = deletions.filter((d) => d.sceneId !== sceneId);
+      chain = chain.then(() =>
+        deps.store.deleteMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition: scenePartition(sceneId) }).catch((err) => logger.warn('Failed to persist scene overview checkpoints:', err)),
+      );
+      return chain;
+    },
+    clearAllSceneOverviews() {
+      const ids = Object.keys(deps.getMainState()?.scenes?.items ?? {});
+      return Promise.all(ids.map((id) => this.clearSceneOverview(id)));
+    },
+    dispose() {
+      if (timer) clearTimeout(timer);
+      timer = null;
+    },
+  };
+}

@@ -1,0 +1,154 @@
+// Scene projection and overviews over the real model adapter, with the
+// project store's checkpoint operations held in a Map.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import {
+  commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent, reduceEventToState, reduceEventsToState,
+} from './modelAdapter.js';
+import { SCENE_VIEW_NAME, scenePartition, storyScenePartition, stripSceneLines } from './partitions.js';
+import { loadSceneProjection } from './sceneProjection.js';
+import { buildSceneOverview } from './sceneOverviews.js';
+
+const template = JSON.parse(readFileSync(new URL('../../../templates/default/repository.json', import.meta.url), 'utf8'));
+template.project = { ...template.project, resolution: { width: 1920, height: 1080 } };
+const TITLE = 'Lukcr7B6aXJj';
+const SECTION = 'vYFSadbWE1wg';
+const actor = { userId: 'u', clientId: 'c' };
+
+function checkpointStore() {
+  const rows = new Map();
+  return {
+    rows,
+    loadMaterializedViewCheckpoint: async ({ viewName, partition }) => structuredClone(rows.get(`${viewName}|${partition}`)),
+    saveMaterializedViewCheckpoint: async (cp) => rows.set(`${cp.viewName}|${cp.partition}`, structuredClone({ viewVersion: cp.viewVersion, lastCommittedId: cp.lastCommittedId, value: cp.value, updatedAt: cp.updatedAt })),
+    deleteMaterializedViewCheckpoint: async ({ viewName, partition }) => rows.delete(`${viewName}|${partition}`),
+  };
+}
+let n = 0;
+const ev = (type, partition, payload, id) => ({
+  ...commandToRepositoryEvent({ command: { id: id ?? `e${++n}`, projectId: 'p', partition, type, payload, actor, clientTs: n, schemaVersion: 1 } }),
+});
+const number = (events) => events.map((e, i) => ({ ...e, committedId: i + 1 }));
+const lines = (value) => Object.keys(value.scenes.items[TITLE]?.sections.items[SECTION].lines.items ?? {});
+const templateLines = Object.keys(template.scenes.items[TITLE].sections.items[SECTION].lines.items);
+
+function logger() {
+  const warnings = [];
+  const errors = [];
+  return { warnings, errors, warn: (...a) => warnings.push(a), error: (...a) => errors.push(a) };
+}
+
+async function project(events, store = checkpointStore(), log = logger()) {
+  const numbered = number(events);
+  let main = createEmptyRepositoryState();
+  for (const e of numbered) {
+    if (e.partition === 'm' || e.partition.startsWith('m:s:')) {
+      try {
+        main = reduceEventToState({ repositoryState: main, event: e });
+      } catch {
+        // obsolete structure events are skipped here as well
+      }
+    }
+  }
+  main = stripSceneLines(main);
+  const value = await loadSceneProjection({
+    store, mainState: main, events: numbered, createInitialState: createEmptyRepositoryState, reduceEventToState, reduceEventsToState, sceneId: TITLE, logger: log,
+  });
+  return { value, store, log, main };
+}
+
+const boot = () => createProjectCreateEvent({ projectId: 'p', state: template });
+const lineCreate = (lineId) => ev('line.create', scenePartition(TITLE), { sectionId: SECTION, lines: [{ lineId, data: { actions: {} } }], position: 'last' }, `c-${lineId}`);
+const lineDelete = (lineId) => ev('line.delete', scenePartition(TITLE), { lineIds: [lineId] });
+
+test('a scene seeded by the bootstrap event projects from it alone, checkpointed at 0', async () => {
+  const { value, store } = await project([boot()]);
+  assert.deepEqual(lines(value), templateLines);
+  const cp = store.rows.get(`${SCENE_VIEW_NAME}|${scenePartition(TITLE)}`);
+  assert.equal(cp.lastCommittedId, 0);
+  assert.equal(cp.viewVersion, '2');
+});
+
+test('obsolete events are skipped with a warning; other failures are logged and thrown', async () => {
+  const { value, log } = await project([boot(), lineCreate('A'), lineDelete('A'), lineDelete('A'), lineCreate('B')]);
+  assert.deepEqual(lines(value), [...templateLines, 'B']);
+  assert.equal(log.warnings.length, 1);
+  assert.equal(log.warnings[0][0], '[sceneProjection] skipped obsolete replay event');
+  assert.equal(log.warnings[0][1].sceneId, TITLE);
+
+  const dupSection = ev('section.create', storyScenePartition(TITLE), { sceneId: TITLE, sectionId: SECTION, data: { name: 'again' }, position: 'last' });
+  const skipped = await project([boot(), dupSection, lineCreate('C')]);
+  assert.deepEqual(lines(skipped.value), [...templateLines, 'C']);
+
+  // A missing section makes "section.update" obsolete; a bad payload is not obsolete.
+  const gone = await project([boot(), ev('section.update', storyScenePartition(TITLE), { sectionId: 'missingSect1', data: { name: 'x' } })]);
+  assert.deepEqual(lines(gone.value), templateLines);
+  const failing = logger();
+  const store = checkpointStore();
+  const bad = ev('line.update_actions', scenePartition(TITLE), { lineId: templateLines[0], data: 'nope' });
+  await assert.rejects(project([boot(), lineCreate('D'), bad], store, failing), /payload.data must be an object/);
+  assert.equal(failing.errors[0][0], '[sceneProjection] replay failed');
+  const record = failing.errors[0][1];
+  assert.deepEqual([record.sceneId, record.index, record.failedEvent.commandType, record.failedEvent.linePresent], [TITLE, 2, 'line.update_actions', true]);
+  assert.ok(record.relevantHistory.some((h) => h.eventId === 'c-D'));
+  assert.equal(store.rows.size, 0, 'no checkpoint after a failed replay');
+});
+
+test('checkpoints: a current one is reused, a two-scene value is rebuilt, a removed scene loses it', async () => {
+  const events = [boot(), lineCreate('A')];
+  const first = await project(events);
+  const key = `${SCENE_VIEW_NAME}|${scenePartition(TITLE)}`;
+  const cp = first.store.rows.get(key);
+  cp.value.scenes.items[TITLE].sections.items[SECTION].name = 'from checkpoint';
+  first.store.rows.set(key, cp);
+  const reused = await project(events, first.store);
+  assert.equal(reused.value.scenes.items[TITLE].sections.items[SECTION].name, 'from checkpoint');
+
+  const twoScenes = structuredClone(cp);
+  twoScenes.value.scenes.items.other = { type: 'scene' };
+  first.store.rows.set(key, twoScenes);
+  const rebuilt = await project(events, first.store);
+  assert.notEqual(rebuilt.value.scenes.items[TITLE].sections.items[SECTION].name, 'from checkpoint');
+  assert.deepEqual(Object.keys(first.store.rows.get(key).value.scenes.items), [TITLE]);
+
+  const removed = await project([...events, ev('scene.delete', 'm', { sceneIds: [TITLE] })], first.store);
+  assert.deepEqual(removed.value, { scenes: { items: {} } });
+  assert.equal(first.store.rows.has(key), false);
+});
+
+test('overviews: targets, dead ends, names and layout buttons', () => {
+  const state = structuredClone(template);
+  const scene = state.scenes.items[TITLE];
+  const section = (id, name, actionsList) => ({
+    id, name, lines: { items: Object.fromEntries(actionsList.map((a, i) => [`${id}l${i}`, { id: `${id}l${i}`, actions: a }])), tree: actionsList.map((_, i) => ({ id: `${id}l${i}` })) },
+  });
+  state.layouts.items.menuLayout = {
+    id: 'menuLayout', type: 'layout', name: 'm', layoutType: 'general',
+    elements: { items: { btn: { id: 'btn', type: 'rect', click: { payload: { actions: { sectionTransition: { sceneId: 'sceneC' } } } } } }, tree: [{ id: 'btn' }] },
+  };
+  scene.sections = {
+    items: {
+      s1: section('s1', '', []),
+      s2: section('s2', 'Overlay', [{ pushOverlay: { resourceId: 'x' } }]),
+      s3: section('s3', '', [{ choice: { items: [{ events: { click: { actions: { sectionTransition: { sceneId: 'sceneB' } } } } }] } }]),
+      s4: section('s4', 'Hidden', [{ visual: { when: { sectionTransition: { sceneId: 'sceneX' } } } }]),
+      s5: section('s5', 'Layout', [{ background: { resourceId: 'menuLayout', resourceType: 'layout' } }]),
+      f: { id: 'f', type: 'folder', name: 'folder' },
+    },
+    tree: [{ id: 's1' }, { id: 'f', children: [{ id: 's2' }] }, { id: 's3' }, { id: 's4' }, { id: 's5' }],
+  };
+  delete scene.name;
+  const o = buildSceneOverview(state, TITLE);
+  assert.equal(o.name, `Scene ${TITLE}`);
+  assert.deepEqual(o.sections.map((s) => [s.name, s.outgoingSceneIds, s.isDeadEnd]), [
+    ['Section 1', [], true],
+    ['Overlay', [], false],
+    ['Section 3', ['sceneB'], false],
+    ['Hidden', [], true],
+    ['Layout', ['sceneC'], false],
+  ]);
+  assert.deepEqual(o.outgoingSceneIds, ['sceneB', 'sceneC']);
+  assert.equal(buildSceneOverview(state, 'nope'), undefined);
+  assert.equal(buildSceneOverview(state, ''), undefined);
+});

@@ -1,0 +1,121 @@
+// The project store over the real host's SQL bridge, project folders in a
+// granted temporary folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import { closeProjectStore, openProjectStore, withSqliteBusyRetry } from './projectStore.js';
+
+let host;
+let folder;
+let n = 0;
+const quiet = { warn() {}, error() {}, log() {} };
+before(() => {
+  folder = tempDir('qz-pstore-');
+  host = startBridgeStdio({ grant: [folder.dir] });
+});
+after(async () => {
+  await host.close();
+  folder.remove();
+});
+
+function freshFolder() {
+  n += 1;
+  const p = path.join(folder.dir, `project-${n}`);
+  mkdirSync(p);
+  return p;
+}
+const open = (projectPath) => openProjectStore({ invoke: host.invoke, projectPath, projectId: 'p', logger: quiet });
+const draft = (id, type = 'story.update') => ({ id, partition: 'm', type, schemaVersion: 1, payload: { id }, clientTs: 1 });
+const committed = (committedId, id, type = 'story.update') => ({ ...draft(id, type), committedId, serverTs: 2 });
+
+test('opens share one store; the bootstrap check refuses malformed histories', async () => {
+  const p = freshFolder();
+  const [a, b] = await Promise.all([open(p), open(p)]);
+  assert.equal(a, b);
+  await a.insertDrafts([draft('boot', 'project.create'), draft('x')]);
+  await a.close();
+  const again = await open(p);
+  assert.notEqual(again, a);
+  await again.close();
+
+  const cases = [
+    [[committed(1, 'x'), committed(2, 'boot', 'project.create')], [], 'This project stores its bootstrap event in the wrong committed position.', 'misordered_bootstrap_committed_event'],
+    [[committed(1, 'boot', 'project.create')], [draft('b2', 'project.create')], 'This project contains multiple bootstrap events.', 'multiple_bootstrap_events'],
+    [[], [draft('x'), draft('boot', 'project.create')], 'This project stores its draft bootstrap event in the wrong draft position.', 'misordered_bootstrap_draft_event'],
+    [[committed(1, 'x')], [], 'This project is missing the required bootstrap event.', 'missing_bootstrap_event'],
+  ];
+  for (const [events, drafts, message, reason] of cases) {
+    const dir = freshFolder();
+    const s = await open(dir);
+    await s.applyCommittedBatch({ events });
+    for (const d of drafts) await s.insertDraft(d);
+    await s.close();
+    await assert.rejects(open(dir), (err) => {
+      assert.equal(err.message, message);
+      assert.equal(err.code, 'project_store_format_unsupported');
+      assert.deepEqual(err.details, { projectId: 'p', reason });
+      return true;
+    });
+    // The failed open stays cached until it is closed.
+    await assert.rejects(open(dir), { message });
+    await closeProjectStore({ projectPath: dir });
+  }
+});
+
+test('a history without bootstrap opens only while the main checkpoint matches its statistics', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  await s.insertDrafts([draft('a'), draft('b')]);
+  await s.saveMaterializedViewCheckpoint({ viewName: 'project_repository_main_state', partition: 'm', viewVersion: '1', lastCommittedId: 2, value: { ok: true } });
+  const cp = await s.loadMaterializedViewCheckpoint({ viewName: 'project_repository_main_state', partition: 'm' });
+  assert.deepEqual(cp.meta, { historyStats: { committedCount: 0, latestCommittedId: 0, draftCount: 2, latestDraftClock: 2 } });
+  assert.deepEqual(cp.value, { ok: true });
+  await s.close();
+  const reopened = await open(p);
+  await reopened.insertDraft(draft('c'));
+  await reopened.close();
+  await assert.rejects(open(p), { message: 'This project is missing the required bootstrap event.' });
+  await closeProjectStore({ projectPath: p });
+});
+
+test('checkpoints in both stored forms, app keys, and several checkpoints in one read', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  await s.saveMaterializedViewCheckpoint({ viewName: 'v', partition: 's:aaaaaa', viewVersion: 2, lastCommittedId: 5, value: [1, 2], meta: { note: 'x' }, updatedAt: 9 });
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  await host.invoke('plugin:sql|execute', { db, query: "INSERT INTO materialized_view_state VALUES ('v', 's:bbbbbb', '1', 3, '{\"plain\":1}', 4)", values: [] });
+  const [w, plain] = await s.loadMaterializedViewCheckpoints({ viewName: 'v', partitions: ['s:aaaaaa', 's:bbbbbb', '', 7] }).then((rows) => rows.sort((x, y) => (x.partition < y.partition ? -1 : 1)));
+  assert.deepEqual(w, { partition: 's:aaaaaa', viewVersion: '2', lastCommittedId: 5, value: [1, 2], updatedAt: 9, meta: { note: 'x', historyStats: { committedCount: 0, latestCommittedId: 0, draftCount: 0, latestDraftClock: 0 } } });
+  assert.deepEqual(plain, { partition: 's:bbbbbb', viewVersion: '1', lastCommittedId: 3, value: { plain: 1 }, updatedAt: 4 });
+  assert.deepEqual(await s.loadMaterializedViewCheckpoints({ viewName: 'v', partitions: [] }), []);
+
+  await s.app.set('projectInfo', { name: 'Ä' });
+  assert.deepEqual(await s.app.get('projectInfo'), { name: 'Ä' });
+  await host.invoke('plugin:sql|execute', { db, query: "INSERT INTO app_state VALUES ('raw', 'not json')", values: [] });
+  assert.equal(await s.app.get('raw'), 'not json');
+  assert.equal(await s.app.get('missing'), undefined);
+  await s.app.remove('projectInfo');
+  assert.equal(await s.app.get('projectInfo'), undefined);
+  await s.close();
+});
+
+test('busy errors are retried after each delay; others and the seventh are thrown', async () => {
+  const waits = [];
+  const sleep = async (ms) => { waits.push(ms); };
+  let calls = 0;
+  const flaky = (failures, message = 'error returned from database: (code: 5) database is locked') => async () => {
+    calls += 1;
+    if (calls <= failures) throw message;
+    return 'ok';
+  };
+  assert.equal(await withSqliteBusyRetry(flaky(6), { sleep }), 'ok');
+  assert.deepEqual(waits, [80, 160, 320, 640, 1000, 1500]);
+  calls = 0;
+  await assert.rejects(withSqliteBusyRetry(flaky(7), { sleep }), (e) => e.includes('database is locked'));
+  calls = 0;
+  waits.length = 0;
+  await assert.rejects(withSqliteBusyRetry(flaky(1, 'no such table: x'), { sleep }), (e) => e === 'no such table: x');
+  assert.deepEqual(waits, []);
+});
