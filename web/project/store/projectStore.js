@@ -5,7 +5,6 @@
 // carry the history statistics, JSON values under app_state keys, a throttled
 // passive WAL checkpoint after writes, and a bootstrap check at open.
 
-import { Subject, throttleTime } from 'rxjs';
 import { createLibsqlClientStore } from '../../consortine/libsqlClientStore.js';
 import { createSqlBridgeClient } from './sqlBridgeClient.js';
 
@@ -202,7 +201,28 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
   let closed = false;
   let dirty = false;
   let retryTimer = null;
-  const ticks = new Subject();
+  // Trailing-only throttle of write ticks: the first tick after a quiet
+  // period opens a window; when a window ends with ticks in it, one flush
+  // runs and the next window opens at once.
+  let windowTimer = null;
+  let ticked = false;
+  const openWindow = () => {
+    windowTimer = setTimeout(() => {
+      windowTimer = null;
+      if (!ticked || closed) return;
+      ticked = false;
+      queue(flushWal).catch((err) => logger.warn('Failed to checkpoint SQLite WAL:', err));
+      openWindow();
+    }, WAL_THROTTLE_MS);
+  };
+  const tick = () => {
+    ticked = true;
+    if (!windowTimer) openWindow();
+  };
+  const stopTicks = () => {
+    if (windowTimer) clearTimeout(windowTimer);
+    windowTimer = null;
+  };
   const cancelRetry = () => {
     if (retryTimer) clearTimeout(retryTimer);
     retryTimer = null;
@@ -243,14 +263,10 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
     }
   }
 
-  const subscription = ticks.pipe(throttleTime(WAL_THROTTLE_MS, undefined, { leading: false, trailing: true })).subscribe(() => {
-    queue(flushWal).catch((err) => logger.warn('Failed to checkpoint SQLite WAL:', err));
-  });
-
   const markDirty = () => {
     dirty = true;
     cancelRetry();
-    ticks.next();
+    tick();
   };
   const write = (task) =>
     queue(async () => {
@@ -333,7 +349,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
       throw new ProjectStoreFormatUnsupportedError(projectId, reason);
     }
   }).catch(async (err) => {
-    subscription.unsubscribe();
+    stopTicks();
     await sql.close().catch(() => {});
     throw err;
   });
@@ -416,8 +432,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
       if (cache.get(dbPath)) cache.delete(dbPath);
       closed = true;
       cancelRetry();
-      subscription.unsubscribe();
-      ticks.complete();
+      stopTicks();
       await queue(async () => {
         await client.flushMaterializedViews();
         const complete = await walCheckpoint('TRUNCATE').catch(() => false);

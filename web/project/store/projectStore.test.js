@@ -119,3 +119,29 @@ test('busy errors are retried after each delay; others and the seventh are throw
   await assert.rejects(withSqliteBusyRetry(flaky(1, 'no such table: x'), { sleep }), (e) => e === 'no such table: x');
   assert.deepEqual(waits, []);
 });
+
+test('writes are followed by one passive WAL checkpoint per 10 s window; close truncates', async (t) => {
+  const queries = [];
+  const invoke = (cmd, args) => {
+    if (args?.query?.startsWith('PRAGMA wal_checkpoint')) queries.push(args.query);
+    return host.invoke(cmd, args);
+  };
+  const p = freshFolder();
+  const s = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  t.mock.timers.enable({ apis: ['setInterval', 'setTimeout'] });
+  for (let i = 0; i < 10; i++) {
+    await s.insertDraft(draft(`d${i}`, i === 0 ? 'project.create' : 'story.update'));
+    t.mock.timers.tick(100);
+  }
+  assert.deepEqual(queries, [], 'nothing at once');
+  t.mock.timers.tick(9000);
+  await s.getCursor(); // the flush is a queued step: wait behind it
+  await s.getCursor();
+  assert.deepEqual(queries, ['PRAGMA wal_checkpoint(PASSIVE)']);
+  t.mock.timers.tick(20000);
+  await s.getCursor();
+  assert.deepEqual(queries, ['PRAGMA wal_checkpoint(PASSIVE)'], 'quiet after the burst');
+  t.mock.timers.reset();
+  await s.close();
+  assert.deepEqual(queries.at(-1), 'PRAGMA wal_checkpoint(TRUNCATE)');
+});
