@@ -159,6 +159,7 @@ test('prop changes: handleOnUpdate, or one render per change on the next frame',
       u.value = same; // identical: nothing
       u.value = { a: 1 }; // equal but new: an update
       u.setAttribute('item-count', '');
+      u.removeAttribute('item-count');
       const updates = window.__log.map((e) => [e[1], e[2], e[3]]);
       const text = window.__fx.shadowText(u, '#v');
 
@@ -178,7 +179,8 @@ test('prop changes: handleOnUpdate, or one render per change on the next frame',
     assert.deepStrictEqual(r.updates, [
       ['value', { value: undefined }, { value: { a: 1 } }],
       ['value', { value: { a: 1 } }, { value: { a: 1 } }],
-      ['itemCount', { value: { a: 1 }, itemCount: undefined }, { value: { a: 1 }, itemCount: true }],
+      ['itemCount', { value: { a: 1 } }, { value: { a: 1 }, itemCount: true }],
+      ['itemCount', { value: { a: 1 }, itemCount: true }, { value: { a: 1 } }],
     ]);
     assert.equal(r.text, '{"a":1}');
     assert.equal(r.beforeFrame, 'attr');

@@ -242,10 +242,11 @@ export function buildElementClass(c) {
 
     attributeChangedCallback(name, oldValue, newValue) {
       if (oldValue === newValue) return;
-      this._propChanged(camelCase(name), normaliseAttr(oldValue), normaliseAttr(newValue));
+      this._propChanged(camelCase(name), normaliseAttr(oldValue), normaliseAttr(newValue), true);
     }
 
-    _propChanged(changedProp, oldValue, newValue) {
+    /** `fromAttribute`: a missing attribute leaves the key out of oldProps/newProps. */
+    _propChanged(changedProp, oldValue, newValue, fromAttribute = false) {
       if (oldValue === newValue) return;
       if (!this.isConnected || !this.renderTarget || !this.render) return;
       const onUpdate = this.handlers.handleOnUpdate;
@@ -259,8 +260,10 @@ export function buildElementClass(c) {
             oldProps[k] = v;
           }
         }
-        newProps[changedProp] = newValue;
-        oldProps[changedProp] = oldValue;
+        for (const [props, v] of [[newProps, newValue], [oldProps, oldValue]]) {
+          if (fromAttribute && v === undefined) delete props[changedProp];
+          else props[changedProp] = v;
+        }
         onUpdate(this._mountDeps(), { changedProp, newProps, oldProps });
         return;
       }
