@@ -28,6 +28,12 @@ class TaskRunner {
     for (auto& t : workers_) t.join();  // queued tasks still run first
   }
 
+  // Returns when every task posted so far has run.
+  void drain() {
+    std::unique_lock lock(mu_);
+    done_cv_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+  }
+
   void post(std::function<void()> task) {
     std::lock_guard lock(mu_);
     queue_.push_back(std::move(task));
@@ -48,18 +54,22 @@ class TaskRunner {
       if (queue_.empty()) return;  // stopping and drained
       auto task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
       lock.unlock();
       task();
       lock.lock();
+      --running_;
+      if (queue_.empty() && running_ == 0) done_cv_.notify_all();
     }
   }
 
   const size_t max_workers_;
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable cv_, done_cv_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> workers_;
   size_t idle_ = 0;
+  size_t running_ = 0;
   bool stopping_ = false;
 };
 
@@ -193,7 +203,12 @@ void SqlPlugin::setup(hostkit::App& app) {
   if (auto ok = start(); !ok) throw std::runtime_error(ok.error().text());
 }
 
-void SqlPlugin::exit() { commands_->close_all(); }
+void SqlPlugin::exit() {
+  commands_->close_all();
+  // Calls still queued answer now (on closed pools, at once), while the
+  // host's transport is still there to carry their replies.
+  tasks_->drain();
+}
 
 // ---------------------------------------------------------------------------
 

@@ -38,7 +38,8 @@ class SqlPlugin : public hostkit::Plugin {
   // list; throws std::runtime_error with the error's text when one cannot be
   // opened, which stops the host's start-up.
   void setup(hostkit::App& app) override;
-  // Closes every pool, blocking until statements still running have ended.
+  // Closes every pool, blocking until statements still running have ended
+  // and every call already made has been answered.
   void exit() override;
 
   // What setup() does, as a value.

@@ -1,5 +1,7 @@
 // Start-up (preload), migrations at the first open of a database, and the
 // exit hook that closes every pool.
+#include <atomic>
+
 #include "tests/native/sql/sql_fixture.h"
 
 namespace sqltest {
@@ -155,6 +157,23 @@ TEST_F(SqlBridge, ExitClosesEveryPool) {
   }
   // Closed pools let go of their files: the WAL is folded back and removed.
   EXPECT_FALSE(fs::exists(config / "one.db-wal"));
+}
+
+TEST_F(SqlBridge, ExitReturnsOnlyWhenEveryCallMadeHasBeenAnswered) {
+  ASSERT_TRUE(load("sqlite:busy.db").ok);
+  std::atomic<int> answered{0};
+  const int kCalls = 200;
+  for (int i = 0; i < kCalls; ++i) {
+    hostkit::Invocation inv;
+    inv.args = {{"db", "sqlite:busy.db"},
+                {"query",
+                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                 "WHERE x < 2000) SELECT sum(x) AS s FROM c"},
+                {"values", Json::array()}};
+    plugin->invoke("select", std::move(inv), [&](hostkit::Reply) { ++answered; });
+  }
+  plugin->exit();
+  EXPECT_EQ(answered, kCalls) << "replies after exit would reach a transport that is gone";
 }
 
 }  // namespace
