@@ -773,8 +773,10 @@ export const actions = {
   addViewedLine(d, p, { q }) { markLineViewed(d, q, p?.sectionId, p?.lineId); q('render'); },
   addViewedResource(d, p, { q }) { markResourceViewed(d, q, p?.resourceId); q('render'); },
   updateProjectData(d, p, { q }) {
-    const projectData = p?.projectData;
-    checkUniqueSections(projectData);
+    if (!isObject(p?.projectData)) throw new Error('updateProjectData requires a projectData object');
+    checkUniqueSections(p.projectData);
+    // a copy: the store freezes what it holds, and the host keeps editing its own
+    const projectData = copy(p.projectData);
     d.projectData = projectData;
     const decls = declarationsOf(projectData);
     const drop = (vars) => { if (isObject(vars)) for (const id of Object.keys(vars)) if (isObject(decls[id]) && isComputed(decls[id])) delete vars[id]; };

@@ -83,3 +83,14 @@ test('device and account values are persisted as scoped updates; the context val
   assert.throws(() => story.engine.handleActions({ conditional: { branches: [{ actions: {} }, { when: {}, actions: {} }] } }),
     { message: 'conditional else branch must be the last branch' });
 });
+
+test('new project data drops computed values and leaves the host its own object', () => {
+  const story = startStory({ global: { variables: { name: 'Zed' } } });
+  const pd = storyProjectData();
+  pd.resources.variables.name = { type: 'string', scope: 'account', computed: { value: 'fixed' } };
+  story.engine.handleActions({ updateProjectData: { projectData: pd } });
+  assert.equal('name' in story.engine.selectSystemState().global.variables, false);
+  pd.resources.variables.extra = { type: 'number', scope: 'context' };
+  assert.equal(Object.isFrozen(pd.resources.variables), false);
+  assert.throws(() => story.engine.handleActions({ updateProjectData: {} }), { message: 'updateProjectData requires a projectData object' });
+});
