@@ -1,6 +1,6 @@
 // Choices and forms on the current line: whether a choice is visible, the
 // active form with its drafts, and the matching of form payloads.
-import { actionsOf, fold, linesThrough } from './presentation.js';
+import { actionsOf, linesThrough, presentationThrough } from './presentation.js';
 import { activeContext } from './runtime.js';
 import { createVariableReader } from './variables.js';
 import { copy, has, isObject, isNonEmptyString } from './util.js';
@@ -28,9 +28,7 @@ const asString = (value) => (value === undefined || value === null ? '' : String
 /** The form view of the current line, or null. */
 export function selectActiveForm(state) {
   const pointer = readPointer(state);
-  const lines = linesThrough(state.projectData, pointer);
-  if (!lines.length) return null;
-  const form = fold(lines.map(actionsOf)).form;
+  const form = presentationThrough(state.projectData, pointer).form;
   if (!form || !form.resourceId) return null;
   const id = isNonEmptyString(form.id) ? form.id : form.resourceId;
   if (!isNonEmptyString(id)) return null;

@@ -1,6 +1,7 @@
 // The presentation fold: what is on screen after a line, computed from the
 // presentation keys of a section's lines, plus the animation-free previous
 // state, the change summaries of the editor and the dialogue history.
+import { isDraft, original } from 'immer';
 import { copy, has, hasOwn, isObject, jsonText } from './util.js';
 
 export const TRANSFORM_KEYS = ['x', 'y', 'anchorX', 'anchorY', 'scaleX', 'scaleY', 'rotation', 'originX', 'originY'];
@@ -351,14 +352,43 @@ export function linesThrough(projectData, pointer) {
 
 export const actionsOf = (line) => (isObject(line?.actions) ? line.actions : {});
 
+// Folded states of every prefix of a section, kept per project data object
+// (the store never changes one in place, so a new object means new data).
+// Results are shared: callers must not change them.
+const prefixCache = new WeakMap();
+
+function prefixStates(projectData, sectionId) {
+  const key = isDraft(projectData) ? original(projectData) : projectData;
+  if (!key || typeof key !== 'object') return [];
+  let perSection = prefixCache.get(key);
+  if (!perSection) { perSection = new Map(); prefixCache.set(key, perSection); }
+  let states = perSection.get(sectionId);
+  if (!states) {
+    states = [];
+    let S = {};
+    for (const line of linesOf(findSection(key, sectionId)?.section)) {
+      S = foldStep(S, actionsOf(line));
+      states.push(S);
+    }
+    perSection.set(sectionId, states);
+  }
+  return states;
+}
+
+function pointerIndex(projectData, pointer) {
+  const found = pointer ? findSection(projectData, pointer.sectionId) : null;
+  return linesOf(found?.section).findIndex((l) => l?.id === pointer?.lineId);
+}
+
 export function presentationThrough(projectData, pointer) {
-  return fold(linesThrough(projectData, pointer).map(actionsOf));
+  const index = pointerIndex(projectData, pointer);
+  return index === -1 ? {} : prefixStates(projectData, pointer.sectionId)[index];
 }
 
 export function previousPresentation(projectData, pointer) {
-  const lines = linesThrough(projectData, pointer);
-  if (lines.length <= 1) return null;
-  return stripState(fold(lines.slice(0, -1).map(actionsOf)));
+  const index = pointerIndex(projectData, pointer);
+  if (index <= 0) return null;
+  return stripState(prefixStates(projectData, pointer.sectionId)[index - 1]);
 }
 
 export function presentationChanges(projectData, pointer) {
