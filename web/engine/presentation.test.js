@@ -73,3 +73,20 @@ test('change maps report additions, updates and deletions, never for sound effec
     color: { changeType: 'delete', data: { colorId: 'c' } },
   });
 });
+
+test('section line changes summarise each line against the one before', async () => {
+  const { startStory, storyProjectData, PROLOGUE } = await import('./fixture.testdata.js');
+  const lines = [
+    { id: 'a', actions: { background: { resourceId: 'img', colorId: 'c' }, dialogue: { mode: 'adv', ui: { resourceId: 'box' }, content: [{ text: 'x' }] } } },
+    { id: 'b', actions: { background: { colorId: 'c' }, sfx: { items: [{ id: 's', resourceId: 'snd' }] } } },
+    { id: 'c', actions: { dialogue: { clear: true } } },
+  ];
+  const s = startStory({ projectData: storyProjectData({ lines }) });
+  const { lines: out } = s.engine.selectSectionLineChanges({ sectionId: PROLOGUE, includePresentationState: true });
+  assert.deepEqual(out.map((l) => [l.id, Object.keys(l.changes)]), [['a', ['background', 'dialogue']], ['b', ['sfx']], ['c', ['dialogue']]]);
+  assert.equal(out[0].changes.background.resource.changeType, 'add');
+  assert.equal(out[2].changes.dialogue.changeType, 'delete');
+  assert.equal(out[1].presentationState.background.resourceId, 'img', 'a colour-only line keeps the image');
+  assert.equal('presentationState' in s.engine.selectSectionLineChanges({ sectionId: PROLOGUE }).lines[0], false);
+  assert.deepEqual(s.engine.selectSectionLineChanges({ sectionId: 'none' }), { lines: [] });
+});

@@ -132,3 +132,12 @@ test('a load keeps a running persistent background animation when the loaded lin
   assert.equal(s.pointer().lineId, 'l1');
   assert.deepEqual(s.last().animations, []);
 });
+
+test('a section change with screen animations plays them on the first line of the new section', () => {
+  const s = story([{ dialogue: { mode: 'adv', content: [{ text: 'x' }] } }, {}]);
+  s.engine.handleActions({ sectionTransition: { sectionId: PROLOGUE, screen: { animations: { resourceId: 'fade' } } } });
+  assert.equal(s.pointer().lineId, 'l1');
+  assert.deepEqual(ids(s.last()), ['screen-animation-transition@story']);
+  s.complete();
+  assert.deepEqual(s.last().animations, [], 'the transition ends with the line');
+});
