@@ -181,3 +181,37 @@ export function assertRepositoryState(state) {
   if (!result.valid) throw new Error(result.error?.message || 'Unsupported project repository state');
   requireProjectResolution(normalized?.project?.resolution, 'Repository project resolution');
 }
+
+/** A deep copy of a command object. */
+export function cloneCommandObject({ command } = {}) {
+  if (!isPlainObject(command)) throw new CreatorModelAdapterError('command must be an object');
+  return structuredClone(command);
+}
+
+function projectionEvents(commands, projectId) {
+  for (const c of commands) {
+    if (!isKnownCommandType(c?.type)) throw failure(`No command projection handler for command type '${c?.type ?? 'unknown'}'`);
+  }
+  return commands.map((c) => {
+    const copy = structuredClone(c);
+    if (copy.projectId === undefined || copy.projectId === null) copy.projectId = projectId;
+    return commandToRepositoryEvent({ command: copy });
+  });
+}
+const projected = (commands) => ({ mode: 'command_event', events: commands.map((c) => ({ type: c.type, payload: isPlainObject(c.payload) ? structuredClone(c.payload) : {} })) });
+
+/** Adds one submitted command to the repository as an event. */
+export async function projectCommandIntoRepository({ repository, command, projectId } = {}) {
+  const [event] = projectionEvents([command], projectId);
+  await repository.addEvent(event);
+  return projected([command]);
+}
+
+/** Adds submitted commands to the repository, all checked before any is added. */
+export async function projectCommandsIntoRepository({ repository, commands, projectId } = {}) {
+  const list = (commands ?? []).filter(Boolean);
+  if (list.length === 0) return { mode: 'command_event', events: [] };
+  const events = projectionEvents(list, projectId);
+  await repository.addEvents(events);
+  return projected(list);
+}

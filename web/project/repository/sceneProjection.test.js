@@ -152,3 +152,53 @@ test('overviews: targets, dead ends, names and layout buttons', () => {
   assert.equal(buildSceneOverview(state, 'nope'), undefined);
   assert.equal(buildSceneOverview(state, ''), undefined);
 });
+
+test('overview runtime: main changes stale every other scene, a scene event only its own', async (t) => {
+  const { createSceneOverviewRuntime } = await import('./sceneOverviews.js');
+  const { OVERVIEW_VIEW_NAME } = await import('./partitions.js');
+  const store = checkpointStore();
+  store.loadMaterializedViewCheckpoints = async ({ viewName, partitions }) =>
+    partitions.map((p) => store.rows.get(`${viewName}|${p}`) && { ...store.rows.get(`${viewName}|${p}`), partition: p }).filter(Boolean);
+  const main = stripSceneLines(structuredClone(template));
+  main.scenes.items.other1 = { id: 'other1', type: 'scene', name: 'O1', sections: { items: {}, tree: [] } };
+  main.scenes.items.other2 = { id: 'other2', type: 'scene', name: 'O2', sections: { items: {}, tree: [] } };
+  const history = [];
+  let projections = 0;
+  const runtime = createSceneOverviewRuntime({
+    store,
+    logger: logger(),
+    listCommittedAfter: async ({ sinceCommittedId, limit }) => history.slice(sinceCommittedId, sinceCommittedId + limit),
+    getMainState: () => main,
+    getActiveSceneId: () => TITLE,
+    getActiveSceneValue: () => ({ scenes: { items: { [TITLE]: structuredClone(template.scenes.items[TITLE]) } } }),
+    loadSceneProjection: async (id) => {
+      projections += 1;
+      return { scenes: { items: { [id]: structuredClone(main.scenes.items[id]) } } };
+    },
+  });
+  const all = await runtime.loadSceneOverviews({ sceneIds: [TITLE, 'other1', 'other2', 'missing', ''] });
+  assert.deepEqual(Object.keys(all), [TITLE, 'other1', 'other2']);
+  await runtime.flushSceneOverviews();
+  const has = (id) => store.rows.has(`${OVERVIEW_VIEW_NAME}|${scenePartition(id)}`);
+  assert.deepEqual([has(TITLE), has('other1'), has('other2')], [true, true, true]);
+  // Current checkpoints are reused without projecting again.
+  projections = 0;
+  await runtime.loadSceneOverviews({ sceneIds: ['other1', 'other2'] });
+  assert.equal(projections, 0);
+
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const push = (e) => history.push({ ...e, committedId: history.length + 1 });
+  push({ partition: scenePartition('other1'), type: 'line.create' });
+  await runtime.handleCommittedEvents([history.at(-1)]);
+  t.mock.timers.tick(1000);
+  await new Promise(setImmediate);
+  await runtime.flushSceneOverviews();
+  assert.deepEqual([has(TITLE), has('other1'), has('other2')], [true, false, true], 'only that scene');
+
+  push({ partition: 'm', type: 'scene.update' });
+  await runtime.handleCommittedEvents([history.at(-1)]);
+  t.mock.timers.tick(1000);
+  await runtime.flushSceneOverviews();
+  assert.deepEqual([has(TITLE), has('other1'), has('other2')], [true, false, false], 'the active scene is rebuilt, others dropped');
+  assert.equal(store.rows.get(`${OVERVIEW_VIEW_NAME}|${scenePartition(TITLE)}`).lastCommittedId, 2);
+});

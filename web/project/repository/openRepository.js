@@ -1,0 +1,20 @@
+// Opening a project repository with the model adapter's reducers and checks.
+
+import { normalizeRepositoryState } from '../model/index.js';
+import { assertRepositoryState, createEmptyRepositoryState, reduceEventToState, reduceEventsToState } from './modelAdapter.js';
+import { createProjectRepository } from './projectRepository.js';
+
+/**
+ * @param {{ projectId: string, store: any, events?: any[], historyLoaded?: boolean, initialRevision?: number,
+ *   historyStats?: object, loadEvents?: Function, onHydrationProgress?: Function, logger?: Console }} options
+ */
+export function openProjectRepository(options) {
+  return createProjectRepository({
+    ...options,
+    createInitialState: createEmptyRepositoryState,
+    reduceEventToState,
+    reduceEventsToState,
+    normalizeState: normalizeRepositoryState,
+    assertState: assertRepositoryState,
+  });
+}
