@@ -15,6 +15,7 @@
 
 #include "hostkit/bridge.h"
 #include "hostkit/context.h"
+#include "hostkit/events.h"
 #include "hostkit/plugin.h"
 #include "hostkit/result.h"
 #include "hostkit/scheme.h"
@@ -28,6 +29,9 @@ struct RunOptions {
   bool automation = false;      // let WebKitWebDriver drive the window
   bool test_hooks = false;      // dialog answer queue, opened-URL log
   std::filesystem::path config_dir;  // application data folder; empty = XDG default
+  // Test-only (with test_hooks): answers the dialogs give, in order, instead
+  // of showing one: a path for open/save ("" = cancelled), "true"/"false" for ask.
+  std::vector<std::string> dialog_answers;
 };
 
 // What a transport offers the rest of the host while it runs.
@@ -50,7 +54,7 @@ class Transport {
 
 class App {
  public:
-  App() = default;
+  App() : events_(*this) {}
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -82,6 +86,7 @@ class App {
   const Context& context() const { return ctx_; }
   const RunOptions& options() const { return options_; }
   Bridge& bridge() { return bridge_; }
+  Events& events() { return events_; }
   std::filesystem::path data_dir() const;
   void send_channel(const std::string& window, std::uint32_t channel, const Json& message);
   void post_main(std::function<void()> fn);
@@ -99,6 +104,7 @@ class App {
   std::map<std::string, SchemeHandler> schemes_;
   std::vector<std::string> page_scripts_;
   Bridge bridge_;
+  Events events_;
   std::function<Result<void>(App&)> setup_;
   Context ctx_;
   RunOptions options_;

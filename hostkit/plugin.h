@@ -35,8 +35,17 @@ struct Reply {
   // order), which Json's sorted objects lose. Transports that send JSON text
   // send this instead of dumping `value`; `value` holds the same value.
   std::string json_text = {};
+  // Raw bytes instead of a JSON value (file reads); transports send them as is.
+  std::shared_ptr<std::vector<unsigned char>> bytes = {};
   static Reply success(Json v) { return Reply{true, std::move(v)}; }
   static Reply failure(std::string message) { return Reply{false, Json(std::move(message))}; }
+  static Reply binary(std::vector<unsigned char> b) {
+    return Reply{true, Json(), {}, std::make_shared<std::vector<unsigned char>>(std::move(b))};
+  }
+  // The JSON text a transport sends for this reply.
+  std::string text() const {
+    return json_text.empty() ? value.dump(-1, ' ', false, Json::error_handler_t::replace) : json_text;
+  }
 };
 
 using Responder = std::function<void(Reply)>;

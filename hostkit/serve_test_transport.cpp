@@ -191,10 +191,13 @@ class ServeTestTransport : public Transport {
     Reply reply = future.get();
     HttpResponse r;
     r.status = reply.ok ? 200 : 400;
+    if (reply.bytes) {
+      r.headers = {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}};
+      r.body = std::move(*reply.bytes);
+      return r;
+    }
     r.headers = {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
-    std::string body = !reply.json_text.empty()
-                           ? reply.json_text
-                           : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string body = reply.text();
     r.body.assign(body.begin(), body.end());
     return r;
   }

@@ -118,9 +118,9 @@ class StdioTransport : public Transport {
   }
   template <typename J>
   void write_line(const J& j) {
-    write_text(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    write_raw(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
-  void write_text(std::string s) {
+  void write_raw(std::string s) {
     s.push_back('\n');
     std::lock_guard lock(out_mu_);
     std::fwrite(s.data(), 1, s.size(), stdout);
@@ -160,19 +160,12 @@ class StdioTransport : public Transport {
       ++pending_;
     }
     app_.bridge().dispatch(std::move(inv), [this, id](Reply r) {
-      nlohmann::ordered_json out;
-      out["id"] = id;
-      out["ok"] = r.ok;
-      if (r.json_text.empty()) {
-        out[r.ok ? "value" : "error"] = std::move(r.value);
-        write_line(out);
-      } else {
-        // Already JSON text (keeps its key order): spliced in as it is.
-        std::string s = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        s.pop_back();
-        s += std::string(r.ok ? ",\"value\":" : ",\"error\":") + r.json_text + "}";
-        write_text(std::move(s));
-      }
+      // Written by hand so a reply's own JSON text (kept key order) goes out as is.
+      std::string line = "{\"id\":" + id.dump() + ",\"ok\":" + (r.ok ? "true" : "false") + ",\"" +
+                         (r.ok ? "value" : "error") + "\":" + r.text();
+      if (r.bytes) line += ",\"body\":\"" + base64_encode(*r.bytes) + "\"";
+      line += "}";
+      write_raw(line);
       {
         std::lock_guard lock(mu_);
         --pending_;

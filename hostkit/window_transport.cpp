@@ -184,17 +184,93 @@ class WindowTransport : public Transport {
   }
 
   Result<Json> window_query(const std::string& window, const std::string& what) override {
-    if (window != label_ || !window_) return fail("window not found");
-    if (what == "title") return Json(gtk_window_get_title(GTK_WINDOW(window_)));
+    if (window != label_ || !window_) return fail("window not found: " + window);
+    GtkWindow* w = GTK_WINDOW(window_);
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    GdkWindowState state = gw ? gdk_window_get_state(gw) : GdkWindowState(0);
+    int scale = gtk_widget_get_scale_factor(window_);
+    auto size = [&](int width, int height) { return Json{{"width", width * scale}, {"height", height * scale}}; };
+    auto position = [&](int x, int y) { return Json{{"x", x * scale}, {"y", y * scale}}; };
+    auto monitor_json = [&](GdkMonitor* m) -> Json {
+      if (!m) return nullptr;
+      GdkRectangle g;
+      gdk_monitor_get_geometry(m, &g);
+      int ms = gdk_monitor_get_scale_factor(m);
+      const char* model = gdk_monitor_get_model(m);
+      return Json{{"name", model ? Json(model) : Json()},
+                  {"size", {{"width", g.width * ms}, {"height", g.height * ms}}},
+                  {"position", {{"x", g.x * ms}, {"y", g.y * ms}}},
+                  {"scaleFactor", ms}};
+    };
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    if (what == "title") return Json(gtk_window_get_title(w) ? gtk_window_get_title(w) : "");
     if (what == "inner_size") {
       GtkAllocation a;
       gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
-      int scale = gtk_widget_get_scale_factor(window_);
-      return Json{{"width", a.width * scale}, {"height", a.height * scale}};
+      return size(a.width, a.height);
     }
-    if (what == "scale_factor") return Json(gtk_widget_get_scale_factor(window_));
+    if (what == "outer_size") {
+      if (!gw) return size(0, 0);
+      GdkRectangle r;
+      gdk_window_get_frame_extents(gw, &r);
+      return size(r.width, r.height);
+    }
+    if (what == "inner_position" || what == "outer_position") {
+      int x = 0, y = 0;
+      if (gw && what == "inner_position") gdk_window_get_origin(gw, &x, &y);
+      else if (gw) {
+        GdkRectangle r;
+        gdk_window_get_frame_extents(gw, &r);
+        x = r.x;
+        y = r.y;
+      }
+      return position(x, y);
+    }
+    if (what == "scale_factor") return Json(scale);
+    if (what == "is_fullscreen") return Json((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    if (what == "is_maximized") return Json((state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+    if (what == "is_minimized") return Json((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    if (what == "is_focused") return Json(gtk_window_is_active(w) == TRUE);
+    if (what == "is_decorated") return Json(gtk_window_get_decorated(w) == TRUE);
+    if (what == "is_resizable" || what == "is_maximizable") return Json(gtk_window_get_resizable(w) == TRUE);
+    if (what == "is_minimizable" || what == "is_closable") return Json(gtk_window_get_deletable(w) == TRUE || what == "is_minimizable");
+    if (what == "is_visible") return Json(gtk_widget_is_visible(window_) == TRUE);
+    if (what == "is_enabled") return Json(gtk_widget_is_sensitive(window_) == TRUE);
+    if (what == "is_always_on_top") return Json((state & GDK_WINDOW_STATE_ABOVE) != 0);
+    if (what == "theme") {
+      gboolean dark = FALSE;
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+      return Json(dark ? "dark" : "light");
+    }
+    if (what == "get_all_windows") return Json::array({label_});
+    if (what == "current_monitor")
+      return monitor_json(gw ? gdk_display_get_monitor_at_window(display, gw) : gdk_display_get_primary_monitor(display));
+    if (what == "primary_monitor") {
+      GdkMonitor* m = gdk_display_get_primary_monitor(display);
+      return monitor_json(m ? m : gdk_display_get_monitor(display, 0));
+    }
+    if (what == "available_monitors") {
+      Json list = Json::array();
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+      return list;
+    }
+    if (what == "cursor_position") {
+      GdkSeat* seat = gdk_display_get_default_seat(display);
+      int x = 0, y = 0;
+      if (seat) gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+      return position(x, y);
+    }
     if (what == "close") {
-      gtk_window_close(GTK_WINDOW(window_));
+      gtk_window_close(w);
+      return Json();
+    }
+    if (what == "hide") return gtk_widget_hide(window_), Json();
+    if (what == "show") return gtk_widget_show(window_), Json();
+    if (what == "maximize") return gtk_window_maximize(w), Json();
+    if (what == "minimize") return gtk_window_iconify(w), Json();
+    if (what == "internal_toggle_maximize") {
+      if (state & GDK_WINDOW_STATE_MAXIMIZED) gtk_window_unmaximize(w);
+      else gtk_window_maximize(w);
       return Json();
     }
     return fail(kNotSupported);
@@ -258,12 +334,17 @@ class WindowTransport : public Transport {
     }
     g_object_ref(request);
     self->app_.bridge().dispatch(std::move(inv), [self, request, cors](Reply r) mutable {
-      std::string body = !r.json_text.empty()
-                             ? std::move(r.json_text)
-                             : r.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-      cors.emplace_back("Content-Type", "application/json");
-      self->post_main([request, cors, ok = r.ok, body = std::move(body)] {
-        finish(request, ok ? 200 : 400, cors, {body.begin(), body.end()});
+      std::vector<unsigned char> body;
+      if (r.bytes) {
+        cors.emplace_back("Content-Type", "application/octet-stream");
+        body = std::move(*r.bytes);
+      } else {
+        std::string text = r.text();
+        cors.emplace_back("Content-Type", "application/json");
+        body.assign(text.begin(), text.end());
+      }
+      self->post_main([request, cors, ok = r.ok, body = std::move(body)]() mutable {
+        finish(request, ok ? 200 : 400, cors, std::move(body));
         g_object_unref(request);
       });
     });
@@ -314,6 +395,12 @@ class WindowTransport : public Transport {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
     auto* self = static_cast<WindowTransport*>(self_ptr);
+    // With a listener the page decides (it may ask the user); it ends the
+    // application with window|destroy. Without one the window closes.
+    if (self->app_.events().has_listener(kCloseRequestedEvent, self->label_)) {
+      self->app_.events().emit(kCloseRequestedEvent, nullptr, self->label_);
+      return TRUE;
+    }
     self->quit(0);
     return TRUE;
   }

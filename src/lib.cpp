@@ -9,10 +9,12 @@
 // --config-dir DIR, --grant-path PATH (adds to the file-system scope as a
 // dialog pick would), --version. Test-only: --test-fault NAME makes one
 // start-up step fail (media-bind, media-thread, plugin, context-thread,
-// context, run), --test-hooks turns on the dialog answer queue and URL log.
+// context, run), --test-hooks turns on the dialog answer queue (each
+// --test-dialog-answer VALUE, in order) and the opened-URL log.
 #include "src/lib.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include "hostkit/plugins/process.h"
 #include "hostkit/plugins/updater.h"
 #include "plugins/sql/src/lib.h"
+#include "hostkit/plugins/standard.h"
 #include "src/commands.h"
 #include "src/project_file_protocol.h"
 #include "src/project_media_server/state.h"
@@ -69,6 +72,7 @@ Flags parse_flags(int argc, char** argv) {
     else if (a == "--grant-path") f.grants.push_back(value("--grant-path"));
     else if (a == "--test-fault") f.fault = value("--test-fault");
     else if (a == "--test-hooks") f.run.test_hooks = true;
+    else if (a == "--test-dialog-answer") f.run.dialog_answers.push_back(value("--test-dialog-answer"));
     // Anything else (a browser driver's extra arguments) is ignored.
   }
   return f;
@@ -76,7 +80,7 @@ Flags parse_flags(int argc, char** argv) {
 
 // A plug-in factory may fail; start-up then stops with the host's message.
 void add_plugin(hostkit::App& app, hostkit::Result<hostkit::PluginPtr> plugin, const char* name) {
-  if (!plugin) die(std::string("failed to build plug-in \"") + name + "\": " + plugin.error());
+  if (!plugin) die(std::string("valid plugin: plug-in \"") + name + "\" could not be built: " + plugin.error());
   app.add_plugin(std::move(*plugin));
 }
 void add_plugin(hostkit::App& app, hostkit::PluginPtr plugin, const char* name) {
@@ -165,13 +169,13 @@ int run(int argc, char** argv) {
 
   // 5. Plug-ins, in this order; placeholders answer "not supported on this platform".
   if (flags.fault == "plugin") add_plugin(app, hostkit::fail("test fault: invalid plug-in configuration"), "opener");
-  add_plugin(app, hostkit::plugins::placeholder("opener"), "opener");
+  add_plugin(app, hostkit::plugins::opener(app), "opener");
   add_plugin(app, hostkit::PluginPtr(sql::Builder().build()), "sql");
-  add_plugin(app, hostkit::plugins::placeholder("fs"), "fs");
-  add_plugin(app, hostkit::plugins::placeholder("dialog"), "dialog");
+  add_plugin(app, hostkit::plugins::fs(), "fs");
+  add_plugin(app, hostkit::plugins::dialog(app), "dialog");
   add_plugin(app, hostkit::plugins::updater(), "updater");
   add_plugin(app, hostkit::plugins::process(app), "process");
-  add_plugin(app, hostkit::plugins::placeholder("persisted-scope"), "persisted-scope");
+  add_plugin(app, hostkit::plugins::persisted_scope(app), "persisted-scope");
 
   // 6. The own-command dispatcher.
   app.set_invoke_handler([&app](hostkit::Invocation& inv, hostkit::Responder& respond) {

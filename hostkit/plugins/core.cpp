@@ -1,6 +1,13 @@
 #include "hostkit/plugins/core.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "hostkit/builtin_files.h"
 #include "hostkit/plugins/placeholder.h"
+#include "hostkit/plugins/standard.h"
+#include "hostkit/resources.h"
+#include "hostkit/scope_grants.h"
 
 namespace hostkit::plugins {
 namespace {
@@ -19,6 +26,7 @@ class AppInfo : public Plugin {
     if (cmd == "hostkit_version") return respond(Reply::success(kHostkitVersion));
     if (cmd == "bundle_type") return respond(Reply::success(nullptr));
     if (cmd == "supports_multiple_windows") return respond(Reply::success(false));
+    if (cmd == "register_listener" || cmd == "remove_listener") return respond(Reply::success(nullptr));
     respond(Reply::failure(kNotSupported));
   }
 
@@ -48,6 +56,36 @@ class Window : public Plugin {
   App& app_;
 };
 
+class Resources : public Plugin {
+ public:
+  std::string_view name() const override { return "resources"; }
+  void invoke(const std::string& cmd, Invocation inv, Responder respond) override {
+    if (cmd != "close") return respond(Reply::failure(kNotSupported));
+    const Json* rid = inv.args.is_object() && inv.args.contains("rid") ? &inv.args["rid"] : nullptr;
+    if (!rid || !rid->is_number_unsigned()) return respond(Reply::failure("invalid args `rid` for command `close`: expected a resource id"));
+    if (!ResourceTable::global().close(rid->get<std::uint32_t>())) return respond(Reply::failure("resource id is invalid"));
+    respond(Reply::success(nullptr));
+  }
+};
+
+// asset://localhost/<percent-encoded absolute path>: local files for the page,
+// only inside the asset scope (the run-time grants).
+SchemeResponse asset_response(const SchemeRequest& req) {
+  auto text = [](int status, const std::string& msg) {
+    return SchemeResponse{status, {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                          {msg.begin(), msg.end()}};
+  };
+  const std::string prefix = "asset://localhost";
+  if (req.uri.rfind(prefix, 0) != 0) return text(400, "Invalid asset URL");
+  std::string path = request_path_of(req.uri.substr(prefix.size()));
+  if (path.empty() || path[0] != '/') return text(400, "Invalid asset URL");
+  if (!ScopeGrants::global().asset_scope().is_allowed(path)) return text(403, "Forbidden path");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return text(404, "File not found");
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  return SchemeResponse{200, {{"Content-Type", mime_for_path(path)}, {"Access-Control-Allow-Origin", "*"}}, std::move(bytes)};
+}
+
 }  // namespace
 
 void add_core_plugins(App& app) {
@@ -56,7 +94,11 @@ void add_core_plugins(App& app) {
   };
   add(std::make_unique<AppInfo>(app));
   add(std::make_unique<Window>(app));
-  for (const char* name : {"event", "path", "resources", "image", "menu", "tray", "webview"}) add(placeholder(name));
+  add(event(app));
+  add(path());
+  add(std::make_unique<Resources>());
+  for (const char* name : {"image", "menu", "tray", "webview"}) add(placeholder(name));
+  if (!app.uri_schemes().count("asset")) app.register_uri_scheme("asset", &asset_response);
 }
 
 }  // namespace hostkit::plugins

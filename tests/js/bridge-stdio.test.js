@@ -88,7 +88,7 @@ test('a missing or mistyped argument is refused before the command runs', async 
 test('every start-up failure ends with status 101 and its message', async () => {
   const cases = [
     ['media-thread', /^failed to spawn thread\n$/],
-    ['plugin', /^failed to build plug-in "opener": /],
+    ['plugin', /^valid plugin: plug-in "opener" could not be built: /],
     ['context-thread', /^unable to create thread with 8MiB stack: \S/],
     ['context', /^the generated Hostkit `Context` panicked during creation\n$/],
     ['run', /^error while running hostkit application: /],

@@ -54,6 +54,9 @@ export async function invoke(cmd, args = {}, options = {}) {
   } catch (cause) {
     throw hostError('host_unreachable', `the host did not answer ${cmd}: ${cause}`);
   }
+  if (response.ok && (response.headers.get('Content-Type') ?? '').startsWith('application/octet-stream')) {
+    return new Uint8Array(await response.arrayBuffer());
+  }
   const text = await response.text();
   let value = null;
   try {
@@ -75,7 +78,18 @@ function deliver(id, message) {
   channels.get(id)?.(message);
 }
 
-Object.defineProperty(globalThis, '__QUILLMERE_CHANNELS__', { value: Object.freeze({ deliver }), configurable: false });
+/** Registers a callback and returns its channel id. */
+function open(onmessage) {
+  const id = nextChannel++;
+  channels.set(id, onmessage);
+  listenForHttpEvents();
+  return id;
+}
+
+// The host calls deliver(); page scripts outside this bundle (tests) use open().
+if (!globalThis.__QUILLMERE_CHANNELS__) {
+  Object.defineProperty(globalThis, '__QUILLMERE_CHANNELS__', { value: Object.freeze({ deliver, open }), configurable: false });
+}
 
 function listenForHttpEvents() {
   if (events || transportName() !== 'http') return;
@@ -91,9 +105,7 @@ function listenForHttpEvents() {
  * @returns {{ id: number, close(): void, toJSON(): string, __qzChannel: true }}
  */
 export function createChannel(onmessage) {
-  const id = nextChannel++;
-  channels.set(id, onmessage);
-  listenForHttpEvents();
+  const id = open(onmessage);
   return {
     id,
     __qzChannel: true,
