@@ -71,7 +71,8 @@ bool is_https(const std::string& url) {
   return true;
 }
 
-Result<Response> get(const std::string& url, const Options& options, const OnStart& on_start, const OnChunk& on_chunk) {
+Result<Response> get(const std::string& url, const Options& options, const OnStart& on_start,
+                     const OnChunk& on_chunk) {
   if (!options.allow_http && !is_https(url)) return fail("refused a non-HTTPS address: " + url);
   init_curl();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -80,7 +81,8 @@ Result<Response> get(const std::string& url, const Options& options, const OnSta
 
   Transfer t{c, &options, &on_start, &on_chunk};
   std::unique_ptr<curl_slist, SlistDeleter> headers;
-  for (const auto& h : options.headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
+  for (const auto& h : options.headers)
+    headers.reset(curl_slist_append(headers.release(), h.c_str()));
 
   const char* schemes = options.allow_http ? "https,http" : "https";
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -113,10 +115,14 @@ Result<Response> get(const std::string& url, const Options& options, const OnSta
     t.start();
     return Response{status};
   }
-  if (t.too_large) return fail("the response from " + url + " is larger than " + std::to_string(options.max_bytes) + " bytes");
+  if (t.too_large)
+    return fail("the response from " + url + " is larger than " +
+                std::to_string(options.max_bytes) + " bytes");
   if (rc == CURLE_ABORTED_BY_CALLBACK) return fail("the transfer from " + url + " was cancelled");
-  if (rc == CURLE_HTTP_RETURNED_ERROR) return fail(url + " answered HTTP " + std::to_string(status));
-  if (rc == CURLE_UNSUPPORTED_PROTOCOL) return fail("refused a redirect to a non-HTTPS address from " + url);
+  if (rc == CURLE_HTTP_RETURNED_ERROR)
+    return fail(url + " answered HTTP " + std::to_string(status));
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+    return fail("refused a redirect to a non-HTTPS address from " + url);
   std::string why = error_text[0] ? error_text : curl_easy_strerror(rc);
   return fail("could not fetch " + url + ": " + why);
 }

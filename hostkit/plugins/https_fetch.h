@@ -16,13 +16,13 @@
 namespace hostkit::https {
 
 struct Options {
-  std::string ca_file;             // empty: the system's CA store
-  bool allow_http = false;         // only for endpoints configured as insecure
-  std::vector<std::string> headers;  // "Name: value"
-  std::uint64_t max_bytes = 0;     // 0: no limit; larger bodies fail
+  std::string ca_file;                        // empty: the system's CA store
+  bool allow_http = false;                    // only for endpoints configured as insecure
+  std::vector<std::string> headers;           // "Name: value"
+  std::uint64_t max_bytes = 0;                // 0: no limit; larger bodies fail
   const std::atomic<bool>* cancel = nullptr;  // set to break the transfer off
   long connect_timeout_s = 30;
-  long stall_timeout_s = 60;       // fail when less than 1 byte/s arrives this long
+  long stall_timeout_s = 60;  // fail when less than 1 byte/s arrives this long
 };
 
 // Called once, before the first chunk (or at the end for an empty body), with
@@ -36,7 +36,8 @@ struct Response {
 
 // Fails for transport errors, refused schemes and HTTP statuses of 400 and up
 // (then no chunk has been delivered).
-Result<Response> get(const std::string& url, const Options& options, const OnStart& on_start, const OnChunk& on_chunk);
+Result<Response> get(const std::string& url, const Options& options, const OnStart& on_start,
+                     const OnChunk& on_chunk);
 
 // True when `url` starts with "https://" (any case).
 bool is_https(const std::string& url);

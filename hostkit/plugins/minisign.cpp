@@ -19,8 +19,12 @@ void init_sodium() {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -52,8 +56,8 @@ Result<std::string> decode_base64(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   size_t len = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &len,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size()) {
     return fail("not valid base64");
   }
@@ -68,7 +72,8 @@ Result<PublicKey> parse_public_key(std::string_view file_text) {
   }
   auto raw = decode_base64(lines[1]);
   if (!raw) return fail("public key line is not valid base64");
-  if (raw->size() != 42 || raw->compare(0, 2, "Ed") != 0) return fail("public key is not an Ed25519 key of the signing tool");
+  if (raw->size() != 42 || raw->compare(0, 2, "Ed") != 0)
+    return fail("public key is not an Ed25519 key of the signing tool");
   PublicKey k;
   std::memcpy(k.key_id.data(), raw->data() + 2, 8);
   std::memcpy(k.key.data(), raw->data() + 10, 32);
@@ -81,7 +86,8 @@ Result<PublicKey> parse_public_key_base64(std::string_view base64_text) {
   return parse_public_key(*text);
 }
 
-Result<void> verify(const PublicKey& key, std::string_view signature_text, const unsigned char* data, std::size_t size) {
+Result<void> verify(const PublicKey& key, std::string_view signature_text,
+                    const unsigned char* data, std::size_t size) {
   init_sodium();
   auto lines = lines_of(signature_text);
   if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted)) {
@@ -90,7 +96,8 @@ Result<void> verify(const PublicKey& key, std::string_view signature_text, const
   auto sig = decode_base64(lines[1]);
   if (!sig || sig->size() != 74) return fail("signature line is malformed");
   auto global = decode_base64(lines[3]);
-  if (!global || global->size() != crypto_sign_BYTES) return fail("global signature line is malformed");
+  if (!global || global->size() != crypto_sign_BYTES)
+    return fail("global signature line is malformed");
 
   const auto* s = reinterpret_cast<const unsigned char*>(sig->data());
   bool prehashed;
@@ -101,7 +108,8 @@ Result<void> verify(const PublicKey& key, std::string_view signature_text, const
   } else {
     return fail("signature uses an unknown algorithm");
   }
-  if (std::memcmp(s + 2, key.key_id.data(), 8) != 0) return fail("signature was made with a different key");
+  if (std::memcmp(s + 2, key.key_id.data(), 8) != 0)
+    return fail("signature was made with a different key");
   const unsigned char* file_sig = s + 10;
 
   int bad;
@@ -117,8 +125,9 @@ Result<void> verify(const PublicKey& key, std::string_view signature_text, const
   std::string_view trusted = lines[2].substr(kTrusted.size());
   std::vector<unsigned char> signed_comment(file_sig, file_sig + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()), signed_comment.data(),
-                                  signed_comment.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
+                                  signed_comment.data(), signed_comment.size(),
+                                  key.key.data()) != 0) {
     return fail("trusted comment does not match its signature");
   }
   return {};

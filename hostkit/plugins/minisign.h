@@ -37,7 +37,8 @@ Result<PublicKey> parse_public_key_base64(std::string_view base64_text);
 
 // Checks `signature_text` (the four-line file) over exactly `data`.
 // Succeeds only when key id, file signature and global signature all match.
-Result<void> verify(const PublicKey& key, std::string_view signature_text, const unsigned char* data, std::size_t size);
+Result<void> verify(const PublicKey& key, std::string_view signature_text,
+                    const unsigned char* data, std::size_t size);
 
 // Decodes standard base64 (padding required, surrounding white space allowed).
 Result<std::string> decode_base64(std::string_view text);

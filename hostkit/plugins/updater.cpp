@@ -21,7 +21,8 @@ namespace {
 constexpr std::uint64_t kMaxManifestBytes = 1u << 20;
 constexpr std::uint64_t kMaxDownloadBytes = 1ull << 30;
 
-std::string invalid_arg(const std::string& command, const std::string& key, const std::string& why) {
+std::string invalid_arg(const std::string& command, const std::string& key,
+                        const std::string& why) {
   return "invalid args `" + key + "` for command `" + command + "`: " + why;
 }
 
@@ -31,7 +32,9 @@ Result<std::uint64_t> rid_arg(const Json& args, const std::string& command) {
     return fail(invalid_arg(command, "rid", "command " + command + " missing required key rid"));
   }
   if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<std::int64_t>() >= 0)) {
-    return fail(invalid_arg(command, "rid", "invalid type: " + std::string(it->type_name()) + ", expected a resource id"));
+    return fail(
+        invalid_arg(command, "rid",
+                    "invalid type: " + std::string(it->type_name()) + ", expected a resource id"));
   }
   return it->get<std::uint64_t>();
 }
@@ -39,7 +42,9 @@ Result<std::uint64_t> rid_arg(const Json& args, const std::string& command) {
 // The page passes a channel as "__CHANNEL__:<id>".
 Result<std::uint32_t> channel_arg(const Json& args, const std::string& command) {
   const Json* v = args::find(args, "onEvent");
-  if (!v) return fail(invalid_arg(command, "onEvent", "command " + command + " missing required key onEvent"));
+  if (!v)
+    return fail(
+        invalid_arg(command, "onEvent", "command " + command + " missing required key onEvent"));
   auto id = channel_id(*v);
   if (!id) return fail(invalid_arg(command, "onEvent", "expected a channel"));
   return *id;
@@ -64,7 +69,8 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   size_t start = 0;
   for (;;) {
     size_t p = s.find(sep, start);
-    out.push_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    out.push_back(
+        s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
     if (p == std::string_view::npos) return out;
     start = p + 1;
   }
@@ -101,14 +107,18 @@ int compare(const Version& a, const Version& b) {
   }
   // A pre-release sorts before its release; identifiers compare one by one,
   // numbers numerically and below words.
-  if (a.pre.empty() || b.pre.empty()) return a.pre.empty() == b.pre.empty() ? 0 : (a.pre.empty() ? 1 : -1);
+  if (a.pre.empty() || b.pre.empty())
+    return a.pre.empty() == b.pre.empty() ? 0 : (a.pre.empty() ? 1 : -1);
   for (size_t i = 0; i < a.pre.size() && i < b.pre.size(); ++i) {
     const auto &x = a.pre[i], &y = b.pre[i];
     bool xn = all_digits(x), yn = all_digits(y);
     int c;
-    if (xn && yn) c = x.size() != y.size() ? cmp(x.size(), y.size()) : x.compare(y);
-    else if (xn != yn) c = xn ? -1 : 1;
-    else c = x.compare(y);
+    if (xn && yn)
+      c = x.size() != y.size() ? cmp(x.size(), y.size()) : x.compare(y);
+    else if (xn != yn)
+      c = xn ? -1 : 1;
+    else
+      c = x.compare(y);
     if (c) return c < 0 ? -1 : 1;
   }
   return cmp(a.pre.size(), b.pre.size());
@@ -133,14 +143,17 @@ UpdaterSettings UpdaterSettings::from_json(const Json& u, std::string current_ve
   if (!u.is_object()) return s;
   if (auto it = u.find("endpoints"); it != u.end() && it->is_array()) {
     for (const auto& e : *it) {
-      if (e.is_string() && !e.get<std::string>().empty()) s.endpoints.push_back(e.get<std::string>());
+      if (e.is_string() && !e.get<std::string>().empty())
+        s.endpoints.push_back(e.get<std::string>());
     }
   }
-  if (auto it = u.find("pubkey"); it != u.end() && it->is_string()) s.pubkey = it->get<std::string>();
+  if (auto it = u.find("pubkey"); it != u.end() && it->is_string())
+    s.pubkey = it->get<std::string>();
   if (auto it = u.find("dangerousInsecureTransportProtocol"); it != u.end() && it->is_boolean()) {
     s.dangerous_insecure_transport = it->get<bool>();
   }
-  if (auto it = u.find("testCaFile"); it != u.end() && it->is_string()) s.ca_file = it->get<std::string>();
+  if (auto it = u.find("testCaFile"); it != u.end() && it->is_string())
+    s.ca_file = it->get<std::string>();
   return s;
 }
 
@@ -152,16 +165,19 @@ Result<int> compare_versions(const std::string& a, const std::string& b) {
   return compare(*va, *vb);
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& target_in, const std::vector<unsigned char>& bytes) {
+Result<void> replace_file_atomically(const std::filesystem::path& target_in,
+                                     const std::vector<unsigned char>& bytes) {
   const std::string what = "Cannot install the update: ";
   std::error_code ec;
   auto target = std::filesystem::canonical(target_in, ec);
   if (ec) return fail(what + target_in.string() + " does not exist");
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(what + target.string() + " is not a regular file");
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(what + target.string() + " is not a regular file");
   auto dir = target.parent_path();
   if (::access(target.c_str(), W_OK) != 0) return fail(what + target.string() + " is not writable");
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) return fail(what + "the folder " + dir.string() + " is not writable");
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return fail(what + "the folder " + dir.string() + " is not writable");
 
   std::string tmp = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -178,7 +194,8 @@ Result<void> replace_file_atomically(const std::filesystem::path& target_in, con
     if (n <= 0) return abandon("cannot write " + tmp + ": " + errno_text());
     off += static_cast<size_t>(n);
   }
-  if (::fchmod(fd, st.st_mode & 0777) != 0) return abandon("cannot set the mode of " + tmp + ": " + errno_text());
+  if (::fchmod(fd, st.st_mode & 0777) != 0)
+    return abandon("cannot set the mode of " + tmp + ": " + errno_text());
   if (::fsync(fd) != 0) return abandon("cannot flush " + tmp + ": " + errno_text());
   if (::close(fd) != 0) {
     ::unlink(tmp.c_str());
@@ -205,8 +222,9 @@ void Updater::setup(App& app) {
   std::lock_guard lock(mu_);
   if (!settings_) {
     const Json& all = app.context().plugin_settings;
-    settings_ = UpdaterSettings::from_json(all.is_object() && all.contains("updater") ? all["updater"] : Json(),
-                                           app.context().version);
+    settings_ = UpdaterSettings::from_json(
+        all.is_object() && all.contains("updater") ? all["updater"] : Json(),
+        app.context().version);
   }
   if (!emit_) {
     emit_ = [&app](const std::string& window, std::uint32_t channel, const Json& message) {
@@ -313,7 +331,8 @@ Result<Json> Updater::check(const Json& args) {
   UpdaterSettings s = settings();
   if (s.endpoints.empty()) return fail("Updater endpoint is not configured");
   if (s.pubkey.empty()) return fail("Updater public key is not configured");
-  if (auto key = minisign::parse_public_key_base64(s.pubkey); !key) return fail("Updater public key is invalid: " + key.error());
+  if (auto key = minisign::parse_public_key_base64(s.pubkey); !key)
+    return fail("Updater public key is invalid: " + key.error());
   for (const auto& e : s.endpoints) {
     if (!s.dangerous_insecure_transport && !https::is_https(e)) {
       return fail("Updater endpoint must use HTTPS: " + e);
@@ -344,13 +363,15 @@ Result<Json> Updater::check(const Json& args) {
       continue;
     }
     auto version = m.find("version");
-    if (version == m.end() || !version->is_string()) return fail("the update manifest has no version");
+    if (version == m.end() || !version->is_string())
+      return fail("the update manifest has no version");
     auto order = compare_versions(version->get<std::string>(), s.current_version);
     if (!order) return fail("the update manifest's version is invalid: " + order.error());
     if (*order <= 0) return Json(nullptr);
 
     auto platforms = m.find("platforms");
-    if (platforms == m.end() || !platforms->is_object()) return fail("the update manifest has no platforms");
+    if (platforms == m.end() || !platforms->is_object())
+      return fail("the update manifest has no platforms");
     auto entry = platforms->find(platform);
     if (entry == platforms->end() || !entry->is_object()) {
       return fail("the update manifest has no entry for the platform \"" + platform + "\"");
@@ -358,7 +379,8 @@ Result<Json> Updater::check(const Json& args) {
     auto url = entry->find("url");
     auto sig = entry->find("signature");
     if (url == entry->end() || !url->is_string() || sig == entry->end() || !sig->is_string()) {
-      return fail("the update manifest's entry for \"" + platform + "\" needs a url and a signature");
+      return fail("the update manifest's entry for \"" + platform +
+                  "\" needs a url and a signature");
     }
     if (!s.dangerous_insecure_transport && !https::is_https(url->get<std::string>())) {
       return fail("the update's download address must use HTTPS: " + url->get<std::string>());
@@ -369,13 +391,16 @@ Result<Json> Updater::check(const Json& args) {
     };
     std::lock_guard lock(mu_);
     std::uint64_t rid = next_rid_++;
-    pending_[rid] = Pending{version->get<std::string>(), url->get<std::string>(), sig->get<std::string>(), false, std::nullopt};
-    return Json{{"rid", rid}, {"version", *version}, {"date", text("pub_date")}, {"body", text("notes")}};
+    pending_[rid] = Pending{version->get<std::string>(), url->get<std::string>(),
+                            sig->get<std::string>(), false, std::nullopt};
+    return Json{
+        {"rid", rid}, {"version", *version}, {"date", text("pub_date")}, {"body", text("notes")}};
   }
   return fail(last_error);
 }
 
-Result<void> Updater::download(std::uint64_t rid, const std::string& window, std::uint32_t channel) {
+Result<void> Updater::download(std::uint64_t rid, const std::string& window,
+                               std::uint32_t channel) {
   UpdaterSettings s = settings();
   std::string url, signature;
   {
@@ -416,7 +441,8 @@ Result<void> Updater::download(std::uint64_t rid, const std::string& window, std
       url, opt,
       [&](std::optional<std::uint64_t> length) {
         if (length && *length <= kMaxDownloadBytes) bytes.reserve(*length);
-        emit({{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+        emit({{"event", "Started"},
+              {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
       },
       [&](const unsigned char* d, size_t n) {
         bytes.insert(bytes.end(), d, d + n);
@@ -442,7 +468,8 @@ Result<void> Updater::install(std::uint64_t rid) {
   }
   UpdaterSettings s = settings();
   std::filesystem::path target = s.executable.empty() ? executable_at_start() : s.executable;
-  if (target.empty()) return fail("Cannot install the update: the running executable cannot be found");
+  if (target.empty())
+    return fail("Cannot install the update: the running executable cannot be found");
   std::lock_guard install_lock(install_mu_);
   auto r = replace_file_atomically(target, bytes);
   if (!r) return r;

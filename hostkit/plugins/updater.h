@@ -56,7 +56,8 @@ Result<int> compare_versions(const std::string& a, const std::string& b);
 
 // Writes `bytes` next to `target` and renames the new file over it, keeping
 // the permission bits.
-Result<void> replace_file_atomically(const std::filesystem::path& target, const std::vector<unsigned char>& bytes);
+Result<void> replace_file_atomically(const std::filesystem::path& target,
+                                     const std::vector<unsigned char>& bytes);
 
 class Updater : public Plugin {
  public:
@@ -103,6 +104,7 @@ class Updater : public Plugin {
   std::vector<Worker> threads_;
 };
 
-PluginPtr updater(std::optional<UpdaterSettings> settings = std::nullopt, ChannelEmitter emit = nullptr);
+PluginPtr updater(std::optional<UpdaterSettings> settings = std::nullopt,
+                  ChannelEmitter emit = nullptr);
 
 }  // namespace hostkit::plugins

@@ -51,7 +51,8 @@ inline std::string base64(const std::string& data) {
   std::string out;
   size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
-    unsigned v = (unsigned char)data[i] << 16 | (unsigned char)data[i + 1] << 8 | (unsigned char)data[i + 2];
+    unsigned v =
+        (unsigned char)data[i] << 16 | (unsigned char)data[i + 1] << 8 | (unsigned char)data[i + 2];
     out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
   }
   if (i + 1 == data.size()) {
@@ -67,15 +68,17 @@ inline std::string base64(const std::string& data) {
 // A minisign key pair in `dir` (no password), and signing with it.
 struct KeyPair {
   fs::path pub, sec;
-  KeyPair(const fs::path& dir, const std::string& name) : pub(dir / (name + ".pub")), sec(dir / (name + ".key")) {
+  KeyPair(const fs::path& dir, const std::string& name)
+      : pub(dir / (name + ".pub")), sec(dir / (name + ".key")) {
     sh("minisign -G -W -f -p " + quote(pub) + " -s " + quote(sec));
   }
   std::string pubkey_base64() const { return base64(read_file(pub)); }
   // The signature file's text for `file`; legacy signs the file itself.
-  std::string sign(const fs::path& file, bool legacy = false, const std::string& trusted = "release") const {
+  std::string sign(const fs::path& file, bool legacy = false,
+                   const std::string& trusted = "release") const {
     fs::path sig = file.string() + ".minisig";
-    sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quote(sec) + " -m " + quote(file) + " -x " +
-       quote(sig) + " -t '" + trusted + "'");
+    sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quote(sec) + " -m " +
+       quote(file) + " -x " + quote(sig) + " -t '" + trusted + "'");
     return read_file(sig);
   }
 };
@@ -84,17 +87,21 @@ struct KeyPair {
 struct Certificates {
   fs::path ca_cert, cert, key;
   explicit Certificates(const fs::path& dir, const std::string& name = "ca")
-      : ca_cert(dir / (name + ".crt")), cert(dir / (name + "-server.crt")), key(dir / (name + "-server.key")) {
+      : ca_cert(dir / (name + ".crt")),
+        cert(dir / (name + "-server.crt")),
+        key(dir / (name + "-server.key")) {
     auto ca_key = dir / (name + ".key");
     auto csr = dir / (name + "-server.csr");
     auto ext = dir / (name + "-server.ext");
     write_file(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-    sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj '/CN=Test CA " + name +
-       "' -keyout " + quote(ca_key) + " -out " + quote(ca_cert));
-    sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=127.0.0.1' -keyout " + quote(key) +
-       " -out " + quote(csr));
-    sh("openssl x509 -req -in " + quote(csr) + " -CA " + quote(ca_cert) + " -CAkey " + quote(ca_key) +
-       " -CAcreateserial -days 2 -extfile " + quote(ext) + " -out " + quote(cert));
+    sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "
+       "'/CN=Test CA " +
+       name + "' -keyout " + quote(ca_key) + " -out " + quote(ca_cert));
+    sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=127.0.0.1' "
+       "-keyout " +
+       quote(key) + " -out " + quote(csr));
+    sh("openssl x509 -req -in " + quote(csr) + " -CA " + quote(ca_cert) + " -CAkey " +
+       quote(ca_key) + " -CAcreateserial -days 2 -extfile " + quote(ext) + " -out " + quote(cert));
   }
 };
 
@@ -109,8 +116,9 @@ class HttpsServer {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     std::string script = std::string(QZ_SOURCE_DIR) + "/tests/native/updater/https_server.py";
-    std::vector<std::string> argv_s = {"python3",      script, "--root", root.string(), "--cert", certs.cert.string(),
-                                       "--key", certs.key.string()};
+    std::vector<std::string> argv_s = {
+        "python3",           script,  "--root",          root.string(), "--cert",
+        certs.cert.string(), "--key", certs.key.string()};
     std::vector<char*> argv;
     for (auto& s : argv_s) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -126,7 +134,8 @@ class HttpsServer {
     char c;
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
-    if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("HTTPS server did not start: " + line);
+    if (line.rfind("PORT ", 0) != 0)
+      throw std::runtime_error("HTTPS server did not start: " + line);
     port_ = std::stoi(line.substr(5));
   }
   ~HttpsServer() {
@@ -138,7 +147,9 @@ class HttpsServer {
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
 
-  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  }
   int port() const { return port_; }
 
  private:

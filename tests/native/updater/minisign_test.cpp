@@ -59,7 +59,9 @@ TEST(Minisign, AcceptsOnlyTheExactFileSignedWithOurKey) {
   ASSERT_TRUE(b64_key.ok()) << b64_key.error();
   EXPECT_EQ(b64_key->key, key->key);
 
-  const std::string content = "\x7f" "ELF pretend executable\n\0with a zero byte";
+  const std::string content =
+      "\x7f"
+      "ELF pretend executable\n\0with a zero byte";
   const fs::path file = k.dir / "payload";
   write_file(file, content);
   const fs::path empty = k.dir / "empty";
@@ -73,8 +75,8 @@ TEST(Minisign, AcceptsOnlyTheExactFileSignedWithOurKey) {
     bool ok;
   };
   // Each signature is made once; the cases edit copies.
-  const std::string ours = k.ours.sign(file), ours_legacy = k.ours.sign(file, true), ours_empty = k.ours.sign(empty),
-                    theirs = k.other.sign(file);
+  const std::string ours = k.ours.sign(file), ours_legacy = k.ours.sign(file, true),
+                    ours_empty = k.ours.sign(empty), theirs = k.other.sign(file);
   std::string flipped = content;
   flipped[5] ^= 1;
   std::string longer = content + "x";
@@ -153,7 +155,8 @@ TEST(Minisign, AcceptsOnlyTheExactFileSignedWithOurKey) {
   };
   for (const auto& c : cases) {
     std::string sig = c.signature();
-    auto r = ms::verify(*key, sig, reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
+    auto r =
+        ms::verify(*key, sig, reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
     EXPECT_EQ(r.ok(), c.ok) << c.name << (r.ok() ? "" : ": " + r.error());
   }
 }
@@ -170,7 +173,8 @@ TEST(Minisign, RefusesMalformedPublicKeys) {
       {"no comment prefix", "comment\n" + ls[1] + "\n"},
       {"not base64", ls[0] + "\n!!!!\n"},
       {"too short", ls[0] + "\n" + base64("Ed12345678") + "\n"},
-      {"wrong algorithm", ls[0] + "\n" + edit_line(ls[1], [](std::string& b) { b[1] = 'D'; }) + "\n"},
+      {"wrong algorithm",
+       ls[0] + "\n" + edit_line(ls[1], [](std::string& b) { b[1] = 'D'; }) + "\n"},
       {"three lines", ls[0] + "\n" + ls[1] + "\n" + ls[1] + "\n"},
   };
   for (const auto& c : cases) EXPECT_FALSE(ms::parse_public_key(c.text).ok()) << c.name;

@@ -19,7 +19,8 @@ using namespace updater_test;
 
 class Child {
  public:
-  Child(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+  Child(const fs::path& exe, const std::vector<std::string>& args,
+        const std::vector<std::string>& extra_env) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -101,7 +102,8 @@ TEST(ProcessRestart, StartsTheReplacedExecutableWithTheSameArguments) {
   fs::path config = dir / "config";
 
   {
-    Child host(exe, {"--bridge-stdio", "--config-dir", config.string()}, {"QZ_RESTART_MARKER=" + marker.string()});
+    Child host(exe, {"--bridge-stdio", "--config-dir", config.string()},
+               {"QZ_RESTART_MARKER=" + marker.string()});
     host.send({{"id", 1}, {"cmd", "plugin:app|version"}, {"args", nlohmann::json::object()}});
     auto ready = nlohmann::json::parse(host.read_line(), nullptr, false);
     ASSERT_EQ(ready.value("ok", false), true) << ready.dump();
@@ -134,10 +136,13 @@ namespace {
 TEST(UpdaterInHost, CheckUsesTheBuiltInSettings) {
   fs::path dir = make_temp_dir("updater-host");
   {
-    Child host(fs::path(QZ_BINARY_DIR) / "quillmere", {"--bridge-stdio", "--config-dir", (dir / "config").string()}, {});
+    Child host(fs::path(QZ_BINARY_DIR) / "quillmere",
+               {"--bridge-stdio", "--config-dir", (dir / "config").string()}, {});
     host.send({{"id", 1}, {"cmd", "plugin:updater|check"}, {"args", nlohmann::json::object()}});
     auto reply = nlohmann::json::parse(host.read_line(), nullptr, false);
-    EXPECT_EQ(reply, (nlohmann::json{{"id", 1}, {"ok", false}, {"error", "Updater public key is not configured"}}));
+    EXPECT_EQ(reply,
+              (nlohmann::json{
+                  {"id", 1}, {"ok", false}, {"error", "Updater public key is not configured"}}));
     host.close_input();
     EXPECT_EQ(host.wait(), 0);
   }

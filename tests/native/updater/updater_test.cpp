@@ -66,7 +66,8 @@ struct World {
     manifest("tampered-file.json", "1.5.0", server->url("tampered.bin"), good);
     manifest("tampered-sig.json", "1.5.0", server->url("new.bin"), bad_sig);
     manifest("other-key.json", "1.5.0", server->url("new.bin"), by_other);
-    manifest("http-download.json", "1.5.0", "http://127.0.0.1:" + std::to_string(server->port()) + "/new.bin", good);
+    manifest("http-download.json", "1.5.0",
+             "http://127.0.0.1:" + std::to_string(server->port()) + "/new.bin", good);
     manifest("redirect-download.json", "1.5.0", server->url("redirect-http/new.bin"), good);
     manifest("missing-file.json", "1.5.0", server->url("gone.bin"), good);
     manifest("mac-only.json", "1.5.0", server->url("new.bin"), good, "macos-universal");
@@ -189,7 +190,8 @@ TEST(Updater, CheckTriesTheEndpointsInOrder) {
 
 TEST(Updater, CheckRefusesUnsafeOrMissingSettings) {
   const auto& w = world();
-  const std::string http_endpoint = "http://127.0.0.1:" + std::to_string(w.server->port()) + "/newer.json";
+  const std::string http_endpoint =
+      "http://127.0.0.1:" + std::to_string(w.server->port()) + "/newer.json";
   struct Case {
     const char* name;
     std::function<void(UpdaterSettings&)> edit;
@@ -197,20 +199,28 @@ TEST(Updater, CheckRefusesUnsafeOrMissingSettings) {
     std::string error;  // part of the expected message
   };
   std::vector<Case> cases = {
-      {"no endpoint", [](UpdaterSettings& s) { s.endpoints.clear(); }, "newer.json", "Updater endpoint is not configured"},
+      {"no endpoint", [](UpdaterSettings& s) { s.endpoints.clear(); }, "newer.json",
+       "Updater endpoint is not configured"},
       {"http endpoint", [&](UpdaterSettings& s) { s.endpoints = {http_endpoint}; }, "newer.json",
        "Updater endpoint must use HTTPS: " + http_endpoint},
       {"http endpoint after an https one",
-       [&](UpdaterSettings& s) { s.endpoints.push_back(http_endpoint); }, "newer.json", "must use HTTPS"},
-      {"no public key", [](UpdaterSettings& s) { s.pubkey.clear(); }, "newer.json", "Updater public key is not configured"},
-      {"broken public key", [](UpdaterSettings& s) { s.pubkey = base64("untrusted comment: x\nAAAA\n"); }, "newer.json",
+       [&](UpdaterSettings& s) { s.endpoints.push_back(http_endpoint); }, "newer.json",
+       "must use HTTPS"},
+      {"no public key", [](UpdaterSettings& s) { s.pubkey.clear(); }, "newer.json",
+       "Updater public key is not configured"},
+      {"broken public key",
+       [](UpdaterSettings& s) { s.pubkey = base64("untrusted comment: x\nAAAA\n"); }, "newer.json",
        "Updater public key is invalid"},
-      {"certificate from another CA", [&](UpdaterSettings& s) { s.ca_file = w.rogue.ca_cert.string(); }, "newer.json",
+      {"certificate from another CA",
+       [&](UpdaterSettings& s) { s.ca_file = w.rogue.ca_cert.string(); }, "newer.json",
        "could not fetch"},
-      {"the system's CA store only", [](UpdaterSettings& s) { s.ca_file.clear(); }, "newer.json", "could not fetch"},
+      {"the system's CA store only", [](UpdaterSettings& s) { s.ca_file.clear(); }, "newer.json",
+       "could not fetch"},
       {"manifest redirected to http", nullptr, "redirect-http/newer.json", "non-HTTPS"},
-      {"download address over http", nullptr, "http-download.json", "download address must use HTTPS"},
-      {"no entry for this platform", nullptr, "mac-only.json", "no entry for the platform \"linux-x86_64\""},
+      {"download address over http", nullptr, "http-download.json",
+       "download address must use HTTPS"},
+      {"no entry for this platform", nullptr, "mac-only.json",
+       "no entry for the platform \"linux-x86_64\""},
       {"endpoint answers 404", nullptr, "missing.json", "answered HTTP 404"},
   };
   for (const auto& c : cases) {
@@ -230,7 +240,8 @@ TEST(Updater, DownloadAndInstallReplacesTheExecutableWithProgress) {
     auto p = hostkit::plugins::updater(settings_for(manifest, staging.exe), events.emitter());
     Reply update = call(*p, "check", Json::object());
     ASSERT_TRUE(update.ok && update.value.is_object()) << error_of(update);
-    Reply r = call(*p, "download_and_install", {{"onEvent", "__CHANNEL__:7"}, {"rid", update.value["rid"]}});
+    Reply r = call(*p, "download_and_install",
+                   {{"onEvent", "__CHANNEL__:7"}, {"rid", update.value["rid"]}});
     ASSERT_TRUE(r.ok) << manifest << ": " << error_of(r);
     EXPECT_TRUE(r.value.is_null());
 
@@ -243,7 +254,8 @@ TEST(Updater, DownloadAndInstallReplacesTheExecutableWithProgress) {
     std::lock_guard lock(events.mu);
     const auto& m = events.messages;
     ASSERT_GE(m.size(), 4u) << "Started, several Progress, Finished";
-    EXPECT_EQ(m.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", world().payload.size()}}}}));
+    EXPECT_EQ(m.front(),
+              (Json{{"event", "Started"}, {"data", {{"contentLength", world().payload.size()}}}}));
     EXPECT_EQ(m.back(), (Json{{"event", "Finished"}}));
     std::uint64_t total = 0;
     for (size_t i = 1; i + 1 < m.size(); ++i) {
@@ -251,7 +263,8 @@ TEST(Updater, DownloadAndInstallReplacesTheExecutableWithProgress) {
       total += m[i]["data"]["chunkLength"].get<std::uint64_t>();
     }
     EXPECT_EQ(total, world().payload.size());
-    for (const auto& t : events.targets) EXPECT_EQ(t, (std::pair<std::string, std::uint32_t>{"main", 7}));
+    for (const auto& t : events.targets)
+      EXPECT_EQ(t, (std::pair<std::string, std::uint32_t>{"main", 7}));
   }
 }
 
@@ -272,7 +285,8 @@ TEST(Updater, RefusedDownloadsReplaceNothing) {
     auto p = hostkit::plugins::updater(settings_for(c.manifest, staging.exe));
     Reply update = call(*p, "check", Json::object());
     ASSERT_TRUE(update.ok && update.value.is_object()) << c.manifest << ": " << error_of(update);
-    Reply r = call(*p, "download_and_install", {{"onEvent", "__CHANNEL__:1"}, {"rid", update.value["rid"]}});
+    Reply r = call(*p, "download_and_install",
+                   {{"onEvent", "__CHANNEL__:1"}, {"rid", update.value["rid"]}});
     EXPECT_FALSE(r.ok) << c.manifest;
     EXPECT_NE(error_of(r).find(c.error), std::string::npos) << c.manifest << ": " << error_of(r);
     EXPECT_TRUE(read_file(staging.exe) == staging.original) << c.manifest;
@@ -317,8 +331,12 @@ TEST(Updater, BadArgumentsGetClearErrors) {
       {"download_and_install", {{"rid", 1}}, "missing required key onEvent"},
       {"download_and_install", {{"onEvent", "__CHANNEL__:1"}}, "missing required key rid"},
       {"download_and_install", {{"onEvent", "channel 1"}, {"rid", 1}}, "expected a channel"},
-      {"download_and_install", {{"onEvent", "__CHANNEL__:1"}, {"rid", "1"}}, "expected a resource id"},
-      {"download_and_install", {{"onEvent", "__CHANNEL__:1"}, {"rid", 99}}, "unknown update resource id 99"},
+      {"download_and_install",
+       {{"onEvent", "__CHANNEL__:1"}, {"rid", "1"}},
+       "expected a resource id"},
+      {"download_and_install",
+       {{"onEvent", "__CHANNEL__:1"}, {"rid", 99}},
+       "unknown update resource id 99"},
       {"install", {{"rid", -1}}, "expected a resource id"},
       {"check", {{"target", 5}}, "expected a string"},
       {"no_such_command", Json::object(), "Command plugin:updater|no_such_command not found"},
@@ -338,10 +356,16 @@ TEST(Updater, VersionOrder) {
     int order;
   };
   std::vector<Case> cases = {
-      {"1.4.2", "1.4.2", 0},      {"v1.4.2", "1.4.2", 0},      {"1.4.3", "1.4.2", 1},
-      {"1.10.0", "1.9.9", 1},     {"2.0.0", "1.99.99", 1},     {"1.5.0-rc.1", "1.5.0", -1},
-      {"1.5.0-alpha", "1.5.0-alpha.1", -1}, {"1.5.0-alpha.2", "1.5.0-alpha.10", -1},
-      {"1.5.0-beta", "1.5.0-alpha.9", 1},   {"1.5.0-1", "1.5.0-alpha", -1},
+      {"1.4.2", "1.4.2", 0},
+      {"v1.4.2", "1.4.2", 0},
+      {"1.4.3", "1.4.2", 1},
+      {"1.10.0", "1.9.9", 1},
+      {"2.0.0", "1.99.99", 1},
+      {"1.5.0-rc.1", "1.5.0", -1},
+      {"1.5.0-alpha", "1.5.0-alpha.1", -1},
+      {"1.5.0-alpha.2", "1.5.0-alpha.10", -1},
+      {"1.5.0-beta", "1.5.0-alpha.9", 1},
+      {"1.5.0-1", "1.5.0-alpha", -1},
       {"1.5.0+build.7", "1.5.0", 0},
   };
   for (const auto& c : cases) {
@@ -359,7 +383,8 @@ TEST(Updater, VersionOrder) {
 TEST(Updater, InstallTargetMustBeAWritableFile) {
   Staging staging;
   std::vector<unsigned char> bytes = {'n', 'e', 'w'};
-  EXPECT_FALSE(hostkit::plugins::replace_file_atomically(staging.dir / "absent" / "quillmere", bytes).ok());
+  EXPECT_FALSE(
+      hostkit::plugins::replace_file_atomically(staging.dir / "absent" / "quillmere", bytes).ok());
   EXPECT_FALSE(hostkit::plugins::replace_file_atomically(staging.dir, bytes).ok());
   // Through a link, the file it points to is replaced and the link stays.
   fs::create_symlink(staging.exe, staging.dir / "link");
