@@ -178,3 +178,18 @@ test('deleting the active scene clears it and its checkpoints; duplicate creates
   await r3.dispose();
   await store.close();
 });
+
+test('store mode reads committed pages: past states by loadState, not by getState', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const renames = Array.from({ length: 4 }, (_, i) => event('scene.update', 'm', { sceneId: TITLE, data: { name: `N${i}` } }));
+  const store = await freshStore();
+  const committed = [boot, ...renames].map((e, i) => ({ ...e, committedId: i + 1, serverTs: 100 + i }));
+  await store.applyCommittedBatch({ events: committed, nextCursor: committed.length });
+  const repo = await createProjectRepository(adapter(store, { initialRevision: 5, historyLoaded: false, historyStats: await store.getRepositoryHistoryStats(), loadEvents: () => store.listCommitted() }));
+  assert.equal(repo.getState().scenes.items[TITLE].name, 'N3');
+  assert.throws(() => repo.getState(3), { message: 'Historical repository snapshots require loaded event history' });
+  assert.equal((await repo.loadState(3)).scenes.items[TITLE].name, 'N1');
+  assert.equal((await repo.loadState(99)).scenes.items[TITLE].name, 'N3', 'clamped to the current revision');
+  await repo.dispose();
+  await store.close();
+});

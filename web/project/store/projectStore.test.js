@@ -145,3 +145,17 @@ test('writes are followed by one passive WAL checkpoint per 10 s window; close t
   await s.close();
   assert.deepEqual(queries.at(-1), 'PRAGMA wal_checkpoint(TRUNCATE)');
 });
+
+test('a local command session writes its drafts into project.db', async () => {
+  const { createLocalCommandSession } = await import('../session/commandSessions.js');
+  const s = await open(freshFolder());
+  const session = createLocalCommandSession({ actor: { userId: 'local-p', clientId: 'local-c' }, clientStore: s });
+  const cmd = (id, type = 'story.update') => ({ id, projectId: 'p', partition: 'm', type, payload: { data: { id } }, actor: { userId: 'local-p', clientId: 'local-c' }, clientTs: 5, schemaVersion: 1 });
+  assert.deepEqual(await session.submitCommands([cmd('boot', 'project.create'), cmd('two')]), { valid: true, commandIds: ['boot', 'two'] });
+  const rows = await s.listDraftsOrdered();
+  assert.deepEqual(rows.map((d) => [d.id, d.type, d.clientTs, d.createdAt, d.payload]), [['boot', 'project.create', 5, 5, { data: { id: 'boot' } }], ['two', 'story.update', 5, 5, { data: { id: 'two' } }]]);
+  const again = await session.submitCommand(cmd('two'));
+  assert.equal(again.valid, false);
+  assert.match(again.error.message, /UNIQUE constraint failed: local_drafts.id/);
+  await s.close();
+});
