@@ -78,7 +78,11 @@ void create_distribution_zip_streamed(hostkit::Invocation inv, hostkit::Responde
         [respond](Result<Stats> done) {
           if (!done) return respond(Reply::failure(std::string("Failed to run zip export task: ") + done.error()));
           Stats& r = *done;
-          respond(r ? Reply::success(Json(export_zip::stats_to_json(*r))) : Reply::failure(r.error()));
+          if (!r) return respond(Reply::failure(r.error()));
+          auto ordered = export_zip::stats_to_json(*r);
+          Reply reply = Reply::success(Json(ordered));
+          reply.json_text = ordered.dump();  // the statistics keep their documented key order
+          respond(std::move(reply));
         });
   });
 }

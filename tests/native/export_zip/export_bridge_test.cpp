@@ -53,6 +53,7 @@ class Bridge {
       waitpid(pid_, &status, 0);
     }
   }
+  std::vector<std::string> lines;  // raw reply lines, to check key order
   void send(const json& msg) {
     std::string line = msg.dump() + "\n";
     ASSERT_EQ(write(to_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
@@ -65,6 +66,7 @@ class Bridge {
       if (nl != std::string::npos) {
         std::string line = buf_.substr(0, nl);
         buf_.erase(0, nl + 1);
+        lines.push_back(line);
         return json::parse(line);
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -154,6 +156,13 @@ TEST(ExportBridge, TwoExportsOfRealImagesAtOnce) {
                    {"mainJs", "main()"}}}});
   }
   auto replies = bridge.replies(2);
+  // The page receives the statistics with their keys in the documented order.
+  for (const std::string& line : bridge.lines) {
+    std::vector<std::string> keys;
+    const auto reply = nlohmann::ordered_json::parse(line);
+    for (const auto& item : reply.at("value").items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(kStatsKeys), std::end(kStatsKeys)));
+  }
   for (int id : {1, 2}) {
     SCOPED_TRACE(id);
     const json& r = replies.at(id);
