@@ -108,3 +108,16 @@ test('skip mode stops before an unseen line unless unseen text may be skipped', 
   story.ticker.tick(80, 5);
   assert.equal(story.pointer().lineId, 'd');
 });
+
+test('a next-line timer armed by the advance it fired stays cancellable', () => {
+  const s = startStory({ projectData: storyProjectData({ lines: ['a', 'b', 'c'].map((id) => ({ id, actions: {} })) }) });
+  s.engine.handleActions({ sectionTransition: { sectionId: PROLOGUE } });
+  s.engine.handleActions({ setNextLineConfig: { auto: { enabled: true, trigger: 'fromStart', delay: 100 } } });
+  s.ticker.tick(50, 2);
+  assert.equal(s.pointer().lineId, 'b');
+  assert.equal(s.ticker.size, 1, 'the next line armed a new timer');
+  s.handler([{ name: 'clearNextLineConfigTimer' }]);
+  s.ticker.tick(50, 10);
+  assert.equal(s.pointer().lineId, 'b');
+  assert.equal(s.ticker.size, 0);
+});
