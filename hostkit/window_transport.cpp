@@ -15,6 +15,7 @@
 #include "hostkit/app.h"
 #include "hostkit/page_scripts.h"
 #include "hostkit/runtime.h"
+#include "hostkit/scope_grants.h"
 
 namespace hostkit {
 namespace {
@@ -126,6 +127,7 @@ class WindowTransport : public Transport {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&WindowTransport::on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(&WindowTransport::on_create), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(&WindowTransport::on_drop), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), wc.title.c_str());
@@ -392,6 +394,19 @@ class WindowTransport : public Transport {
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  // Files and folders dropped on the window enter the scope (folders with
+  // everything below them); the web view then hands the drop to the page as usual.
+  static void on_drop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer) {
+    gchar** uris = data ? gtk_selection_data_get_uris(data) : nullptr;
+    for (gchar** u = uris; u && *u; ++u) {
+      gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+      if (!path) continue;
+      ScopeGrants::global().grant(path, g_file_test(path, G_FILE_TEST_IS_DIR));
+      g_free(path);
+    }
+    g_strfreev(uris);
+  }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
     auto* self = static_cast<WindowTransport*>(self_ptr);
