@@ -1,0 +1,291 @@
+// Reads "package.bin" in the player and rebuilds its assets as object URLs.
+// Everything that needs a browser (canvas, image decoding, blobs) goes through
+// an injectable `imageApi` / `createObjectUrl`, so the rest runs anywhere.
+import { fileTypeFromBuffer } from 'file-type/core';
+
+const SUPPORTED_VERSION = 4;
+const HEADER_LENGTH = 16;
+const EPSILON = 0.000001;
+
+function toBytes(input) {
+  if (input instanceof Uint8Array) return input;
+  if (input instanceof ArrayBuffer) return new Uint8Array(input);
+  if (ArrayBuffer.isView(input)) return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
+  return new Uint8Array(0);
+}
+
+const utf8 = new TextDecoder('utf-8');
+
+// Copies an entry's chunks, in order, into a buffer of the entry's size.
+export function assembleChunks({ metadata, chunks, chunkPayloadOffset, arrayBuffer }) {
+  const bytes = toBytes(arrayBuffer);
+  const size = Number(metadata?.size ?? 0);
+  const out = new Uint8Array(size);
+  let written = 0;
+  const keys = Array.isArray(metadata?.chunks) ? metadata.chunks : [];
+  for (const key of keys) {
+    const meta = chunks && Object.prototype.hasOwnProperty.call(chunks, key) ? chunks[key] : undefined;
+    if (!meta) throw new Error(`Missing chunk metadata: ${key}`);
+    const start = chunkPayloadOffset + Number(meta.start);
+    const length = Number(meta.length);
+    if (!Number.isSafeInteger(start) || !Number.isSafeInteger(length) || start < 0 || length < 0
+        || start + length > bytes.length) {
+      throw new RangeError(`Chunk ${key} lies outside the package`);
+    }
+    if (written + length > size) throw new RangeError(`Chunks of ${key} exceed the entry size ${size}`);
+    out.set(bytes.subarray(start, start + length), written);
+    written += length;
+  }
+  return out;
+}
+
+function dicedMetadata(asset) {
+  const width = asset.width;
+  const height = asset.height;
+  return {
+    encoding: 'diced-image',
+    mime: asset.mime,
+    size: asset.size,
+    width,
+    height,
+    atlasId: typeof asset.atlasId === 'string' ? asset.atlasId : '',
+    vertices: Array.isArray(asset.vertices) ? asset.vertices : [],
+    uvs: Array.isArray(asset.uvs) ? asset.uvs : [],
+    indices: Array.isArray(asset.indices) ? asset.indices : [],
+    rect: asset.rect ?? { x: 0, y: 0, width, height },
+    pivot: asset.pivot ?? { x: 0, y: 0 },
+  };
+}
+
+export function readPackageBin(input) {
+  const bytes = toBytes(input);
+  if (bytes.length < HEADER_LENGTH) throw new RangeError('Package is shorter than its header');
+  const version = bytes[0];
+  if (version !== SUPPORTED_VERSION) throw new Error(`Unsupported bundle version: ${version}`);
+  const manifestLength = ((bytes[1] << 24) >>> 0) + (bytes[2] << 16) + (bytes[3] << 8) + bytes[4];
+  const payloadOffset = HEADER_LENGTH + manifestLength;
+  if (payloadOffset > bytes.length) throw new RangeError('Manifest runs past the end of the package');
+  const manifest = JSON.parse(utf8.decode(bytes.subarray(HEADER_LENGTH, payloadOffset)));
+  const chunks = manifest.chunks ?? {};
+  const assemble = (metadata) => ({
+    buffer: assembleChunks({ metadata, chunks, chunkPayloadOffset: payloadOffset, arrayBuffer: bytes }),
+    mime: metadata.mime,
+    size: metadata.size,
+  });
+
+  const atlases = {};
+  for (const [id, meta] of Object.entries(manifest.atlases ?? {})) atlases[id] = assemble(meta);
+  const assets = {};
+  for (const [id, meta] of Object.entries(manifest.assets ?? {})) {
+    assets[id] = meta?.encoding === 'diced-image' ? dicedMetadata(meta) : assemble(meta);
+  }
+  const instructionBytes = assembleChunks({
+    metadata: manifest.instructions, chunks, chunkPayloadOffset: payloadOffset, arrayBuffer: bytes,
+  });
+  const instructions = JSON.parse(utf8.decode(instructionBytes));
+  return { version, manifest, assets, atlases, instructions };
+}
+
+const FONT_BY_EXTENSION = {
+  ttf: 'font/ttf', otf: 'font/otf', woff: 'font/woff', woff2: 'font/woff2', ttc: 'font/ttc', eot: 'font/eot',
+};
+const FONT_ALIASES = {
+  'application/font-woff': 'font/woff',
+  'application/x-font-woff': 'font/woff',
+  'application/font-sfnt': 'font/ttf',
+  'application/x-font-truetype': 'font/ttf',
+  'application/x-truetype-font': 'font/ttf',
+  'font/sfnt': 'font/ttf',
+  'application/vnd.ms-fontobject': 'font/eot',
+  'application/x-font-eot': 'font/eot',
+};
+
+export function isFontMimeType(value) {
+  if (typeof value !== 'string') return false;
+  const v = value.trim().toLowerCase();
+  return v.startsWith('font/') || v.startsWith('application/font') || v.startsWith('application/x-font');
+}
+
+export function normalizeFontMimeType(value) {
+  if (typeof value !== 'string') return '';
+  const v = value.trim().toLowerCase();
+  if (Object.values(FONT_BY_EXTENSION).includes(v)) return v;
+  if (FONT_ALIASES[v]) return FONT_ALIASES[v];
+  if (FONT_BY_EXTENSION[v]) return FONT_BY_EXTENSION[v];
+  const dot = v.lastIndexOf('.');
+  return dot >= 0 ? FONT_BY_EXTENSION[v.slice(dot + 1)] ?? '' : '';
+}
+
+export function resolveAssetMime({ bundleMime, detectedMime }) {
+  const declared = typeof bundleMime === 'string' ? bundleMime : '';
+  const wasFont = isFontMimeType(declared);
+  let preferred = '';
+  if (declared !== '' && declared !== 'application/octet-stream') {
+    preferred = wasFont ? normalizeFontMimeType(declared) : declared;
+  }
+  if (preferred) return preferred;
+  if (typeof detectedMime === 'string' && detectedMime !== '') return detectedMime;
+  if (wasFont) return 'application/octet-stream';
+  return declared || 'application/octet-stream';
+}
+
+function edge(p, q, r) {
+  return (r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x);
+}
+
+const positive = (n) => Number.isFinite(n) && n > 0;
+
+// Draws the diced mesh back into the image's own pixel grid, sampling the
+// atlas at the nearest texel (units were cut on whole pixels, so no blending).
+export function rasterizeDicedMesh({ width, height, atlas, vertices, uvs, indices }) {
+  if (!positive(width) || !positive(height)) throw new Error('Invalid diced image dimensions.');
+  if (!atlas || !positive(atlas.width) || !positive(atlas.height) || !(atlas.pixels instanceof Uint8ClampedArray)) {
+    throw new Error('Invalid diced atlas pixels.');
+  }
+  const w = Math.floor(width);
+  const h = Math.floor(height);
+  const aw = Math.floor(atlas.width);
+  const ah = Math.floor(atlas.height);
+  const src = atlas.pixels;
+  const out = new Uint8ClampedArray(w * h * 4);
+  const verts = Array.isArray(vertices) ? vertices : [];
+  const tex = Array.isArray(uvs) ? uvs : [];
+  const tris = Array.isArray(indices) ? indices : [];
+  const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+  const atlasPos = (uv) => ({
+    s: Number(uv.u ?? uv.x ?? 0) * aw,
+    t: Number(uv.v ?? uv.y ?? 0) * ah,
+  });
+
+  for (let i = 0; i + 2 < tris.length; i += 3) {
+    const A = verts[tris[i]], B = verts[tris[i + 1]], C = verts[tris[i + 2]];
+    const uA = tex[tris[i]], uB = tex[tris[i + 1]], uC = tex[tris[i + 2]];
+    if (!A || !B || !C || !uA || !uB || !uC) continue;
+    const area = edge(A, B, C);
+    if (!(Math.abs(area) > EPSILON)) continue;
+    const x0 = clamp(Math.floor(Math.min(A.x, B.x, C.x)), 0, w - 1);
+    const x1 = clamp(Math.ceil(Math.max(A.x, B.x, C.x)) - 1, 0, w - 1);
+    const y0 = clamp(Math.floor(Math.min(A.y, B.y, C.y)), 0, h - 1);
+    const y1 = clamp(Math.ceil(Math.max(A.y, B.y, C.y)) - 1, 0, h - 1);
+    if (x1 < x0 || y1 < y0) continue;
+    const pa = atlasPos(uA), pb = atlasPos(uB), pc = atlasPos(uC);
+    for (let y = y0; y <= y1; y++) {
+      for (let x = x0; x <= x1; x++) {
+        const P = { x: x + 0.5, y: y + 0.5 };
+        const a = edge(B, C, P) / area;
+        const b = edge(C, A, P) / area;
+        const c = 1 - a - b;
+        if (a < -EPSILON || b < -EPSILON || c < -EPSILON) continue;
+        const col = clamp(Math.floor(a * pa.s + b * pb.s + c * pc.s), 0, aw - 1);
+        const row = clamp(Math.floor(a * pa.t + b * pb.t + c * pc.t), 0, ah - 1);
+        const from = (row * aw + col) * 4;
+        const to = (y * w + x) * 4;
+        out[to] = src[from];
+        out[to + 1] = src[from + 1];
+        out[to + 2] = src[from + 2];
+        out[to + 3] = src[from + 3];
+      }
+    }
+  }
+  return out;
+}
+
+function defaultCreateObjectUrl(bytes, type) {
+  return URL.createObjectURL(new Blob([bytes], { type }));
+}
+
+// Browser image services: atlas decoding and PNG encoding through a canvas.
+export function createBrowserImageApi(env = globalThis) {
+  function scratchCanvas(width, height) {
+    let canvas;
+    if (env.document?.createElement) {
+      canvas = env.document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+    } else if (typeof env.OffscreenCanvas === 'function') {
+      canvas = new env.OffscreenCanvas(width, height);
+    } else {
+      throw new Error('Canvas APIs are unavailable for diced image reconstruction.');
+    }
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    if (!context) throw new Error('Failed to acquire a 2D canvas context.');
+    return { canvas, context };
+  }
+
+  async function loadImage(blob) {
+    if (typeof env.createImageBitmap === 'function') return env.createImageBitmap(blob);
+    if (typeof env.Image !== 'function') throw new Error('Image decoding APIs are unavailable.');
+    const url = env.URL.createObjectURL(blob);
+    try {
+      return await new Promise((resolve, reject) => {
+        const image = new env.Image();
+        image.onload = () => resolve(image);
+        image.onerror = () => reject(new Error('Failed to decode atlas image.'));
+        image.src = url;
+      });
+    } finally {
+      env.URL.revokeObjectURL(url);
+    }
+  }
+
+  return {
+    async decodeImage(bytes, mime) {
+      const image = await loadImage(new Blob([bytes], { type: mime || 'image/png' }));
+      try {
+        const width = image.width;
+        const height = image.height;
+        const { context } = scratchCanvas(width, height);
+        context.clearRect(0, 0, width, height);
+        context.drawImage(image, 0, 0);
+        return { width, height, pixels: context.getImageData(0, 0, width, height).data };
+      } finally {
+        image.close?.();
+      }
+    },
+    async encodePng(pixels, width, height) {
+      const { canvas, context } = scratchCanvas(width, height);
+      context.putImageData(new env.ImageData(pixels, width, height), 0, 0);
+      if (typeof canvas.convertToBlob === 'function') return canvas.convertToBlob({ type: 'image/png' });
+      return new Promise((resolve, reject) => {
+        canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('Failed to encode diced image as PNG.'))),
+          'image/png');
+      });
+    },
+  };
+}
+
+export async function rebuildDicedImage({ asset, atlases, atlasCache, imageApi, createObjectUrl }) {
+  const api = imageApi ?? createBrowserImageApi();
+  const toUrl = createObjectUrl ?? defaultCreateObjectUrl;
+  const atlasId = asset?.atlasId;
+  if (!atlasId) throw new Error('Diced image asset is missing atlasId.');
+  if (!atlasCache.has(atlasId)) {
+    const payload = atlases?.[atlasId];
+    if (!payload?.buffer || payload.buffer.length === 0) throw new Error(`Missing diced atlas payload: ${atlasId}`);
+    atlasCache.set(atlasId, api.decodeImage(payload.buffer, payload.mime || 'image/png'));
+  }
+  const atlas = await atlasCache.get(atlasId);
+  const { width, height } = asset;
+  const pixels = rasterizeDicedMesh({
+    width, height, atlas, vertices: asset.vertices, uvs: asset.uvs, indices: asset.indices,
+  });
+  const png = await api.encodePng(pixels, width, height);
+  return { url: toUrl(png, 'image/png'), type: 'image/png', size: width * height * 4 };
+}
+
+export async function decodePackageAssets(input, { imageApi, createObjectUrl } = {}) {
+  const toUrl = createObjectUrl ?? defaultCreateObjectUrl;
+  const { assets, atlases, instructions } = readPackageBin(input);
+  const atlasCache = new Map();
+  const decoded = {};
+  for (const [id, asset] of Object.entries(assets)) {
+    if (asset.encoding === 'diced-image') {
+      decoded[id] = await rebuildDicedImage({ asset, atlases, atlasCache, imageApi, createObjectUrl: toUrl });
+      continue;
+    }
+    const sniffed = asset.buffer.length > 0 ? await fileTypeFromBuffer(asset.buffer) : undefined;
+    const type = resolveAssetMime({ bundleMime: asset.mime, detectedMime: sniffed?.mime });
+    decoded[id] = { url: toUrl(asset.buffer, type), type, size: asset.buffer.length };
+  }
+  return { assets: decoded, instructions };
+}
