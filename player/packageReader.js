@@ -59,9 +59,10 @@ function dicedMetadata(asset) {
 
 export function readPackageBin(input) {
   const bytes = toBytes(input);
-  if (bytes.length < HEADER_LENGTH) throw new RangeError('Package is shorter than its header');
+  if (bytes.length === 0) throw new RangeError('Package is empty');
   const version = bytes[0];
   if (version !== SUPPORTED_VERSION) throw new Error(`Unsupported bundle version: ${version}`);
+  if (bytes.length < HEADER_LENGTH) throw new RangeError('Package is shorter than its header');
   const manifestLength = ((bytes[1] << 24) >>> 0) + (bytes[2] << 16) + (bytes[3] << 8) + bytes[4];
   const payloadOffset = HEADER_LENGTH + manifestLength;
   if (payloadOffset > bytes.length) throw new RangeError('Manifest runs past the end of the package');

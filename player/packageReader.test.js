@@ -193,6 +193,8 @@ test('bad packages fail with the reader\'s messages', () => {
     [tooBig, RangeError],
     [badInstructions, SyntaxError],
     ['not bytes', RangeError],
+    [new Uint8Array([3, 0]), { message: 'Unsupported bundle version: 3' }],
+    [new Uint8Array([4, 0, 0]), RangeError],
   ];
   for (const [input, expected] of cases) assert.throws(() => readPackageBin(input), expected);
   assert.deepEqual(readPackageBin(good.buffer).instructions, { projectData: {} });
