@@ -1,6 +1,6 @@
 // One create / update / delete / move core for every collection edited as a
 // tree of items: the fifteen resource families, the elements of layouts and
-// controls, and the sprites of a character. A spec says where the collection
+// controls, and the sprites of a character. A family description says where the collection
 // is, what may be a parent, the wording of its messages and its data checks
 // and hooks; the core supplies the payload checks, state checks and reducers.
 //
