@@ -88,6 +88,8 @@ test('event binding failures name the missing event data', () => {
   for (const [actions, ctx, message] of cases) assert.throws(() => story.engine.handleActions(actions, ctx), { message });
   story.engine.handleActions({ pushOverlay: { resourceId: '_event.id' } }, { _event: { id: 'menu' } });
   assert.deepEqual(story.engine.selectSystemState().global.overlayStack, [{ resourceId: 'menu' }]);
+
+  assert.throws(() => story.engine.handleAction('clearPendingEffects'), { message: 'Unknown system action "clearPendingEffects"' });
 });
 
 test('a failing action keeps the snapshot and the keys already run', () => {
