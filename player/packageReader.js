@@ -16,23 +16,40 @@ function toBytes(input) {
 
 const utf8 = new TextDecoder('utf-8');
 
-// Copies an entry's chunks, in order, into a buffer of the entry's size.
+const isByteCount = (n) => Number.isSafeInteger(n) && n >= 0;
+
+// Copies an entry's chunks, in order, into a buffer of the entry's size. The
+// manifest is untrusted: every chunk range and the size are checked against
+// the bytes present before anything is allocated, so a small package cannot
+// ask for a huge buffer. A size beyond its chunks (the tail stays zero) is
+// accepted only up to the payload area's length.
 export function assembleChunks({ metadata, chunks, chunkPayloadOffset, arrayBuffer }) {
   const bytes = toBytes(arrayBuffer);
   const size = Number(metadata?.size ?? 0);
-  const out = new Uint8Array(size);
-  let written = 0;
+  if (!isByteCount(size)) throw new RangeError(`Entry size ${metadata?.size} is not a byte count`);
+  const payloadOffset = Number(chunkPayloadOffset);
+  if (!isByteCount(payloadOffset) || payloadOffset > bytes.length) throw new RangeError('Payload area lies outside the package');
   const keys = Array.isArray(metadata?.chunks) ? metadata.chunks : [];
+  const ranges = [];
+  let total = 0;
   for (const key of keys) {
     const meta = chunks && Object.prototype.hasOwnProperty.call(chunks, key) ? chunks[key] : undefined;
     if (!meta) throw new Error(`Missing chunk metadata: ${key}`);
-    const start = chunkPayloadOffset + Number(meta.start);
+    const offset = Number(meta.start);
     const length = Number(meta.length);
-    if (!Number.isSafeInteger(start) || !Number.isSafeInteger(length) || start < 0 || length < 0
-        || start + length > bytes.length) {
+    const start = payloadOffset + offset;
+    if (!isByteCount(offset) || !isByteCount(length) || start + length > bytes.length) {
       throw new RangeError(`Chunk ${key} lies outside the package`);
     }
-    if (written + length > size) throw new RangeError(`Chunks of ${key} exceed the entry size ${size}`);
+    total += length;
+    if (total > size) throw new RangeError(`Chunks of ${key} exceed the entry size ${size}`);
+    ranges.push([start, length]);
+  }
+  const available = Math.max(total, bytes.length - payloadOffset);
+  if (size > available) throw new RangeError(`Entry size ${size} exceeds the ${available} bytes present for it`);
+  const out = new Uint8Array(size);
+  let written = 0;
+  for (const [start, length] of ranges) {
     out.set(bytes.subarray(start, start + length), written);
     written += length;
   }
@@ -59,7 +76,6 @@ function dicedMetadata(asset) {
 
 export function readPackageBin(input) {
   const bytes = toBytes(input);
-  if (bytes.length === 0) throw new RangeError('Package is empty');
   const version = bytes[0];
   if (version !== SUPPORTED_VERSION) throw new Error(`Unsupported bundle version: ${version}`);
   if (bytes.length < HEADER_LENGTH) throw new RangeError('Package is shorter than its header');
@@ -74,9 +90,10 @@ export function readPackageBin(input) {
     size: metadata.size,
   });
 
-  const atlases = {};
+  // Ids come from the package: maps without a prototype keep "__proto__" as an id.
+  const atlases = Object.create(null);
   for (const [id, meta] of Object.entries(manifest.atlases ?? {})) atlases[id] = assemble(meta);
-  const assets = {};
+  const assets = Object.create(null);
   for (const [id, meta] of Object.entries(manifest.assets ?? {})) {
     assets[id] = meta?.encoding === 'diced-image' ? dicedMetadata(meta) : assemble(meta);
   }
@@ -278,7 +295,7 @@ export async function decodePackageAssets(input, { imageApi, createObjectUrl } =
   const toUrl = createObjectUrl ?? defaultCreateObjectUrl;
   const { assets, atlases, instructions } = readPackageBin(input);
   const atlasCache = new Map();
-  const decoded = {};
+  const decoded = Object.create(null);
   for (const [id, asset] of Object.entries(assets)) {
     if (asset.encoding === 'diced-image') {
       decoded[id] = await rebuildDicedImage({ asset, atlases, atlasCache, imageApi, createObjectUrl: toUrl });

@@ -192,7 +192,8 @@ test('bad packages fail with the reader\'s messages', () => {
     [outside, RangeError],
     [tooBig, RangeError],
     [badInstructions, SyntaxError],
-    ['not bytes', RangeError],
+    ['not bytes', { message: 'Unsupported bundle version: undefined' }],
+    [new Uint8Array(0), { message: 'Unsupported bundle version: undefined' }],
     [new Uint8Array([3, 0]), { message: 'Unsupported bundle version: 3' }],
     [new Uint8Array([4, 0, 0]), RangeError],
   ];
@@ -258,4 +259,42 @@ test('mesh rasterising samples the atlas through uvs and checks its inputs', () 
     [{ width: 2, height: 2, atlas: { ...atlas, width: 0 } }, 'Invalid diced atlas pixels.'],
   ];
   for (const [args, message] of bad) assert.throws(() => rasterizeDicedMesh({ ...args, vertices, uvs, indices: [] }), { message });
+});
+
+test('declared sizes and offsets are checked against the bytes present before anything is allocated', () => {
+  const text = new TextEncoder().encode('{"projectData":{}}');
+  const key = sha(text);
+  const raw = (instructions, extra = {}) => buildPackage({ assets: {}, atlases: {}, instructions, ...extra }, { [key]: text });
+  const cases = [
+    ['instructions size 2^32', raw({ mime: 'application/json', size: 2 ** 32, chunks: [key] }), /^Entry size 4294967296 exceeds the \d+ bytes present for it$/],
+    ['instructions size 2^32 without chunks', raw({ mime: 'application/json', size: 2 ** 32, chunks: [] }), /^Entry size 4294967296 exceeds/],
+    ['an atlas size of 2^40', raw(entry(text, 'application/json'), { atlases: { a: { mime: 'image/png', size: 2 ** 40, chunks: [key] } } }), /^Entry size 1099511627776 exceeds/],
+    ['a negative size', raw({ mime: 'application/json', size: -1, chunks: [] }), /^Entry size -1 is not a byte count$/],
+    ['a fractional size', raw({ mime: 'application/json', size: 1.5, chunks: [] }), /^Entry size 1.5 is not a byte count$/],
+    ['a size as words', raw({ mime: 'application/json', size: 'big', chunks: [] }), /^Entry size big is not a byte count$/],
+    ['a chunk starting before the payload (in the manifest)', raw(entry(text, 'application/json'), { chunks: { [key]: { start: -8, length: text.length } } }), /lies outside the package/],
+    ['a chunk of length 2^32', raw({ mime: 'application/json', size: 2 ** 32, chunks: [key] }, { chunks: { [key]: { start: 0, length: 2 ** 32 } } }), /lies outside the package/],
+    ['a fractional chunk start', raw(entry(text, 'application/json'), { chunks: { [key]: { start: 0.5, length: text.length } } }), /lies outside the package/],
+  ];
+  for (const [name, input, message] of cases) {
+    assert.ok(input.length < 1000, name);
+    const before = process.memoryUsage().arrayBuffers;
+    assert.throws(() => readPackageBin(input), (err) => err instanceof RangeError && message.test(err.message), name);
+    assert.ok(process.memoryUsage().arrayBuffers - before < 2 ** 20, `${name}: nothing large was allocated`);
+  }
+  // A size beyond its chunks but within the package is allocated zero-filled: the JSON parser fails, not the range check.
+  const padded = raw({ mime: 'application/json', size: text.length, chunks: [] });
+  assert.throws(() => readPackageBin(padded), SyntaxError);
+});
+
+test('an asset whose id is "__proto__" is kept like any other', async () => {
+  const bytes = new TextEncoder().encode('hello');
+  const input = smallPackage({ assets: JSON.parse(`{"__proto__": ${JSON.stringify(entry(bytes, 'text/plain'))}, "b": ${JSON.stringify(entry(bytes, 'text/plain'))}}`), extraChunks: [bytes] });
+  const read = readPackageBin(input);
+  assert.deepEqual(Object.keys(read.assets), ['__proto__', 'b']);
+  assert.deepEqual([...read.assets.__proto__.buffer], [...bytes]);
+  const services = nodeServices();
+  const { assets } = await decodePackageAssets(input, services);
+  assert.deepEqual(Object.keys(assets), ['__proto__', 'b']);
+  assert.equal(services.blobs.get(assets.__proto__.url).type, 'text/plain');
 });

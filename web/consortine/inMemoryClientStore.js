@@ -3,7 +3,7 @@
 
 import { clone, syncError } from './errors.js';
 import { createMaterializedViewRuntime, normalizeMaterializedViewDefinitions } from './materializedViews.js';
-import { clientTsOf, committedComparisonKey, encodePayload, toInteger } from './records.js';
+import { assertCommittedEvent, clientTsOf, committedComparisonKey, committedIdOf, encodePayload, toInteger } from './records.js';
 
 const LABEL = 'in-memory client store';
 
@@ -74,15 +74,23 @@ export function createInMemoryClientStore({ materializedViews } = {}) {
     return [...drafts].sort((a, b) => a.draftClock - b.draftClock || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)).map(clone);
   }
 
+  // The same checks as the SQL store's: a conflicting duplicate id, or a
+  // committed id already taken by another event, fails.
+  function checkInvariants(event, stored) {
+    const existing = stored.find((e) => e.id === event.id);
+    if (existing && (existing.committedId !== event.committedId || committedComparisonKey(existing) !== committedComparisonKey(event))) {
+      throw syncError(`committed event invariant violation for id ${event.id}: conflicting duplicate`);
+    }
+    const holder = stored.find((e) => e.committedId === event.committedId);
+    if (holder && holder.id !== event.id) {
+      throw syncError(`committed event invariant violation for committedId ${event.committedId}: id mismatch`);
+    }
+    return !existing;
+  }
+
   /** true when stored anew */
   function insertCommitted(event) {
-    const existing = committed.find((e) => e.id === event.id);
-    if (existing) {
-      if (existing.committedId !== event.committedId || committedComparisonKey(existing) !== committedComparisonKey(event)) {
-        throw syncError(`committed event invariant violation for id ${event.id}: conflicting duplicate`);
-      }
-      return false;
-    }
+    if (!checkInvariants(event, committed)) return false;
     committed.push(event);
     committed.sort((a, b) => a.committedId - b.committedId);
     return true;
@@ -126,11 +134,15 @@ export function createInMemoryClientStore({ materializedViews } = {}) {
       assertOpen();
       if (!result || typeof result.id !== 'string') return;
       if (result.status === 'committed') {
+        const committedId = committedIdOf(result.committedId);
+        if (!(committedId > 0)) {
+          throw syncError(`committed event ${result.id} is invalid: committedId must be a positive integer`, 'invalid_committed_event');
+        }
         const draft = drafts.find((d) => d.id === result.id);
         let event = null;
         if (draft) {
           const candidate = {
-            committedId: toInteger(result.committedId),
+            committedId,
             id: draft.id,
             partition: draft.partition,
             type: draft.type,
@@ -143,6 +155,7 @@ export function createInMemoryClientStore({ materializedViews } = {}) {
           if (draft.payloadCompression !== undefined) candidate.payloadCompression = draft.payloadCompression;
           if (draft.projectId !== undefined) candidate.projectId = draft.projectId;
           if (draft.userId !== undefined) candidate.userId = draft.userId;
+          assertCommittedEvent(candidate);
           if (insertCommitted(candidate)) event = candidate;
         }
         drafts = drafts.filter((d) => d.id !== result.id);
@@ -153,20 +166,16 @@ export function createInMemoryClientStore({ materializedViews } = {}) {
     },
     async applyCommittedBatch({ events, nextCursor } = {}) {
       assertOpen();
-      const list = (Array.isArray(events) ? events : []).map((e) => {
-        const event = { ...clone(e), committedId: toInteger(e.committedId), clientTs: clientTsOf(e), serverTs: toInteger(e.serverTs) };
+      const list = (Array.isArray(events) ? events : []).map((item) => {
+        const e = item !== null && typeof item === 'object' ? item : {};
+        const event = { ...clone(e), committedId: committedIdOf(e.committedId), clientTs: clientTsOf(e), serverTs: toInteger(e.serverTs) };
         if (!Number.isFinite(event.createdAt)) event.createdAt = Date.now();
+        assertCommittedEvent(event);
         return event;
       });
       // All or nothing: check the whole batch before storing any of it.
-      const stagedIds = new Map();
-      for (const event of list) {
-        const existing = committed.find((e) => e.id === event.id) ?? stagedIds.get(event.id);
-        if (existing && (existing.committedId !== event.committedId || committedComparisonKey(existing) !== committedComparisonKey(event))) {
-          throw syncError(`committed event invariant violation for id ${event.id}: conflicting duplicate`);
-        }
-        stagedIds.set(event.id, event);
-      }
+      const staged = [...committed];
+      for (const event of list) if (checkInvariants(event, staged)) staged.push(event);
       const inserted = [];
       for (const event of list) {
         if (insertCommitted(event)) inserted.push(event);

@@ -13,7 +13,7 @@
 
 import { clone, syncError } from './errors.js';
 import { createMaterializedViewRuntime, normalizeMaterializedViewDefinitions } from './materializedViews.js';
-import { clientTsOf, committedComparisonKey, decodePayload, encodePayload, toInteger } from './records.js';
+import { assertCommittedEvent, clientTsOf, committedComparisonKey, committedIdOf, decodePayload, encodePayload, toInteger } from './records.js';
 
 export const CLIENT_STORE_SCHEMA_VERSION = 6;
 const LABEL = 'libsql client store';
@@ -305,26 +305,37 @@ export function createLibsqlClientStore(client, options = {}) {
     }
   }
 
-  /** Inserts one committed event; true when a row was written. */
+  /**
+   * Inserts one checked committed event; true when a row was written. Only a
+   * true duplicate (same id, same content) is skipped; a conflicting one, or
+   * a committed id held by another event, fails.
+   */
   async function insertCommitted(event) {
-    const result = await run(
-      `INSERT OR IGNORE INTO committed_events (${COMMITTED_COLUMNS.replace('committed_id, ', 'committed_id, ')})
-       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      [
-        event.committedId,
-        event.id,
-        event.projectId ?? null,
-        event.userId ?? null,
-        event.partition,
-        event.type,
-        event.schemaVersion,
-        encodePayload(event.payload),
-        event.payloadCompression ?? null,
-        event.clientTs,
-        event.serverTs,
-        event.createdAt,
-      ],
-    );
+    let result;
+    try {
+      result = await run(
+        `INSERT INTO committed_events (${COMMITTED_COLUMNS})
+         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+         ON CONFLICT(id) DO NOTHING`,
+        [
+          event.committedId,
+          event.id,
+          event.projectId ?? null,
+          event.userId ?? null,
+          event.partition,
+          event.type,
+          event.schemaVersion,
+          encodePayload(event.payload),
+          event.payloadCompression ?? null,
+          event.clientTs,
+          event.serverTs,
+          event.createdAt,
+        ],
+      );
+    } catch (err) {
+      await checkInvariants(event);
+      throw err;
+    }
     if (changesOf(result) > 0) return true;
     await checkInvariants(event);
     return false;
@@ -404,6 +415,10 @@ export function createLibsqlClientStore(client, options = {}) {
     async applySubmitResult({ result } = {}) {
       await ensureOpen();
       if (!result || typeof result.id !== 'string') return;
+      const committedId = committedIdOf(result.committedId);
+      if (result.status === 'committed' && !(committedId > 0)) {
+        throw syncError(`committed event ${result.id} is invalid: committedId must be a positive integer`, 'invalid_committed_event');
+      }
       const inserted = await transaction(async () => {
         if (result.status === 'committed') {
           const rows = await select(`SELECT ${DRAFT_COLUMNS} FROM local_drafts WHERE id = ?`, [result.id]);
@@ -411,7 +426,7 @@ export function createLibsqlClientStore(client, options = {}) {
           if (rows.length > 0) {
             const draft = draftFromRow(rows[0]);
             const candidate = {
-              committedId: toInteger(result.committedId),
+              committedId,
               id: draft.id,
               partition: draft.partition,
               type: draft.type,
@@ -422,6 +437,7 @@ export function createLibsqlClientStore(client, options = {}) {
               serverTs: toInteger(result.serverTs),
               createdAt: now(),
             };
+            assertCommittedEvent(candidate);
             if (await insertCommitted(candidate)) event = candidate;
           }
           await run('DELETE FROM local_drafts WHERE id = ?', [result.id]);
@@ -434,24 +450,28 @@ export function createLibsqlClientStore(client, options = {}) {
     },
     async applyCommittedBatch({ events, nextCursor } = {}) {
       await ensureOpen();
-      const list = Array.isArray(events) ? events : [];
+      const list = (Array.isArray(events) ? events : []).map((item) => {
+        const e = item !== null && typeof item === 'object' ? item : {};
+        const event = {
+          committedId: committedIdOf(e.committedId),
+          id: e.id,
+          projectId: e.projectId ?? undefined,
+          userId: e.userId ?? undefined,
+          partition: e.partition,
+          type: e.type,
+          schemaVersion: e.schemaVersion,
+          payload: clone(e.payload),
+          payloadCompression: e.payloadCompression ?? undefined,
+          clientTs: clientTsOf(e),
+          serverTs: toInteger(e.serverTs),
+          createdAt: Number.isFinite(e.createdAt) ? Math.trunc(e.createdAt) : now(),
+        };
+        assertCommittedEvent(event);
+        return event;
+      });
       const inserted = await transaction(async () => {
         const collected = [];
-        for (const e of list) {
-          const event = {
-            committedId: toInteger(e.committedId),
-            id: String(e.id),
-            projectId: e.projectId ?? undefined,
-            userId: e.userId ?? undefined,
-            partition: e.partition,
-            type: e.type,
-            schemaVersion: e.schemaVersion,
-            payload: clone(e.payload),
-            payloadCompression: e.payloadCompression ?? undefined,
-            clientTs: clientTsOf(e),
-            serverTs: toInteger(e.serverTs),
-            createdAt: Number.isFinite(e.createdAt) ? Math.trunc(e.createdAt) : now(),
-          };
+        for (const event of list) {
           if (await insertCommitted(event)) collected.push(event);
           await run('DELETE FROM local_drafts WHERE id = ?', [event.id]);
         }

@@ -84,3 +84,34 @@ export function clientTsOf(item) {
   if (isPlainObject(item?.meta) && Number.isFinite(item.meta.clientTs)) return Math.trunc(item.meta.clientTs);
   return 0;
 }
+
+const isText = (value) => typeof value === 'string' && value.length > 0;
+
+/**
+ * Throws unless a committed event carries every column the log needs: a
+ * positive integer committed id, id, partition and type as non-empty text,
+ * an integer schema version and a JSON payload. Checked before any write, so
+ * that a bad event fails its whole batch instead of being dropped.
+ */
+export function assertCommittedEvent(event) {
+  const label = isText(event?.id) ? `committed event ${event.id}` : 'committed event';
+  const bad = (what) => syncError(`${label} is invalid: ${what}`, 'invalid_committed_event');
+  if (!isText(event?.id)) throw bad('id must be non-empty text');
+  if (!Number.isSafeInteger(event.committedId) || event.committedId <= 0) throw bad('committedId must be a positive integer');
+  if (!isText(event.partition)) throw bad('partition must be non-empty text');
+  if (!isText(event.type)) throw bad('type must be non-empty text');
+  if (!Number.isInteger(event.schemaVersion)) throw bad('schemaVersion must be an integer');
+  try {
+    encodePayload(event.payload);
+  } catch {
+    throw bad('payload must be JSON-serializable');
+  }
+}
+
+/** Committed id of an incoming value: the integer it names, else NaN (never a silent 0). */
+export function committedIdOf(value) {
+  if (typeof value === 'bigint') return Number(value);
+  if (typeof value === 'number') return Number.isInteger(value) ? value : Number.NaN;
+  if (typeof value === 'string' && /^\d+$/.test(value)) return Number(value);
+  return Number.NaN;
+}

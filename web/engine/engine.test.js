@@ -88,6 +88,8 @@ test('event binding failures name the missing event data', () => {
   for (const [actions, ctx, message] of cases) assert.throws(() => story.engine.handleActions(actions, ctx), { message });
   story.engine.handleActions({ pushOverlay: { resourceId: '_event.id' } }, { _event: { id: 'menu' } });
   assert.deepEqual(story.engine.selectSystemState().global.overlayStack, [{ resourceId: 'menu' }]);
+
+  assert.throws(() => story.engine.handleAction('clearPendingEffects'), { message: 'Unknown system action "clearPendingEffects"' });
 });
 
 test('a failing action keeps the snapshot and the keys already run', () => {
@@ -118,4 +120,30 @@ test('duplicate section ids stop start-up', () => {
   const projectData = storyProjectData();
   projectData.story.scenes.other = { initialSectionId: PROLOGUE, sections: { [PROLOGUE]: { lines: [{ id: 'z', actions: {} }] } } };
   assert.throws(() => startStory({ projectData }), { message: `Duplicate sectionId "${PROLOGUE}" found in scenes "${PROLOGUE_SCENE}" and "other". Section IDs must be globally unique.` });
+});
+
+test('a presentation key stored as null is read as absent; the rest of the line still applies', async () => {
+  const keys = ['screen', 'background', 'sfx', 'bgm', 'visual', 'dialogue', 'character', 'animation', 'layout', 'choice', 'form', 'control', 'voice'];
+  for (const key of keys) {
+    for (const value of [null, 'text', 7, []]) {
+      const pd = storyProjectData();
+      const lines = pd.story.scenes[PROLOGUE_SCENE].sections[PROLOGUE].lines;
+      lines[1].actions[key] = value;
+      const story = startStory({ projectData: pd });
+      await clickStart(story);
+      const where = `${key}: ${JSON.stringify(value)}`;
+      story.engine.handleActions({ nextLine: {} });
+      story.engine.handleActions({ nextLine: {} });
+      assert.equal(story.pointer().lineId, 'l2', where);
+      assert.equal(story.engine.selectIsChoiceVisible(), key !== 'choice', where);
+      const texts = collect(story.last().elements, (n) => n?.type === 'text-revealing').map((t) => JSON.stringify(t.content)).join('');
+      assert.equal(texts.includes('Score'), key !== 'dialogue', where);
+      story.complete();
+      if (key === 'choice') {
+        story.engine.handleActions({ nextLine: {} });
+        story.engine.handleActions({ nextLine: {} });
+        assert.equal(story.pointer().lineId, 'l3', where);
+      }
+    }
+  }
 });

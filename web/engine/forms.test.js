@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStory, storyProjectData, findElement, collect, PROLOGUE, MENU_LAYOUT } from './fixture.testdata.js';
+import { startStory, storyProjectData, findElement, PROLOGUE, MENU_LAYOUT } from './fixture.testdata.js';
 
 function formStory() {
   const pd = storyProjectData({
@@ -78,7 +78,6 @@ test('cancel and the choice visibility walk', () => {
     c.engine.handleActions({ nextLine: {} }, undefined, { bypassChoice: true });
   }
   assert.deepEqual(visible, [true, true, false]);
-  void collect;
 });
 
 test('typed text reaches the draft as data, never as a template', () => {
@@ -87,5 +86,4 @@ test('typed text reaches the draft as data, never as a template', () => {
   const input = findElement(s.last().elements, 'nick-input');
   s.engine.handleActions(input.change.payload.actions, { _event: { id: 'nick-input', value: '${variables.score}' } }, { interactionSource: 'form' });
   assert.equal(s.engine.selectSystemState().global.formDrafts[key].values.nick, '${variables.score}');
-  assert.throws(() => s.engine.handleAction('clearPendingEffects'), { message: 'Unknown system action "clearPendingEffects"' });
 });

@@ -38,9 +38,10 @@ export function validateScopedUpdates(updates) {
   return updates;
 }
 
+// An entry's id, or null: entries without a non-empty id are dropped.
 const idOf = (entry, key) => {
-  if (typeof entry === 'string' || typeof entry === 'number') return String(entry);
-  return isObject(entry) && typeof entry[key] === 'string' && entry[key] !== '' ? entry[key] : null;
+  const id = typeof entry === 'string' || typeof entry === 'number' ? String(entry) : isObject(entry) ? entry[key] : null;
+  return typeof id === 'string' && id !== '' ? id : null;
 };
 
 function mergeViewed(registry, value) {

@@ -20,6 +20,14 @@ test('updates read, merge and write one record per namespace', async () => {
   assert.deepEqual(loaded.accountViewedRegistry, { sections: [{ sectionId: 's', lastLineId: 'l2' }, { sectionId: 'full' }], resources: [{ resourceId: 'r' }] });
   await p.applyScopedDataUpdates([viewed([{ sectionId: 's' }])]);
   assert.deepEqual((await p.load()).accountViewedRegistry.sections[0], { sectionId: 's' });
+
+  // Entries without a non-empty id are dropped, from the stored registry and from the update.
+  records.set('game', { ...records.get('game'), accountViewedRegistry: { sections: ['', { sectionId: '' }, 7, 's'], resources: ['', { resourceId: '' }, 'r'] } });
+  await p.applyScopedDataUpdates([viewed(['', { sectionId: '', lineId: 'l' }, { sectionId: 'new' }], ['', { resourceId: '' }, 0])]);
+  assert.deepEqual((await p.load()).accountViewedRegistry, {
+    sections: [{ sectionId: '7' }, { sectionId: 's' }, { sectionId: 'new' }],
+    resources: [{ resourceId: 'r' }, { resourceId: '0' }],
+  });
 });
 
 test('malformed scoped updates write nothing', async () => {
@@ -43,4 +51,12 @@ test('adapter creation checks its namespace and factory; the empty adapter keeps
   const empty = createEmptyPersistence();
   await empty.saveSlots({ 1: {} });
   assert.deepEqual(await empty.load(), { saveSlots: {}, globalDeviceVariables: {}, globalAccountVariables: {}, globalRuntime: {} });
+});
+
+test('the engine reads a seeded viewed registry without empty ids', async () => {
+  const { normalizeViewedRegistry } = await import('./viewed.js');
+  assert.deepEqual(normalizeViewedRegistry({ sections: ['', 's', 3], resources: ['', 'r'] }), {
+    sections: [{ sectionId: 's' }, { sectionId: '3' }],
+    resources: [{ resourceId: 'r' }],
+  });
 });

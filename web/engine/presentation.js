@@ -90,7 +90,7 @@ function reduceDialogue(S, A, raw) {
   }
   const T = S.dialogue ? { ...S.dialogue } : {};
   const M = T.mode;
-  if (has(D, 'ui')) {
+  if (isObject(D.ui)) {
     if (D.ui.animations && !D.ui.resourceId) T.ui = { ...T.ui, animations: copy(D.ui.animations) };
     else T.ui = { ...D.ui };
   } else if (T.ui && hasOwn(T.ui, 'animations')) {
@@ -153,10 +153,28 @@ function reduceShown(S, A, key, { mergeAnimations = false, deep = false } = {}) 
   else S[key] = deep ? copy(v) : v;
 }
 
+// Presentation keys whose payload is an object. Stored lines may hold null
+// (or another non-object) under one of them; such a payload is read as
+// absent so that the rest of the line still applies.
+const OBJECT_KEYS = ['screen', 'background', 'sfx', 'bgm', 'visual', 'dialogue', 'character', 'layout', 'choice', 'form', 'control', 'voice'];
+
+/** The actions object with non-object presentation payloads left out (the same object when there are none). */
+export function presentationActions(A) {
+  if (!isObject(A)) return {};
+  let out = A;
+  for (const key of OBJECT_KEYS) {
+    if (!hasOwn(A, key) || A[key] === undefined || isObject(A[key])) continue;
+    if (out === A) out = { ...A };
+    delete out[key];
+  }
+  return out;
+}
+
 /** Applies one actions object to a presentation state (returns a new state). */
-export function foldStep(state, A) {
+export function foldStep(state, actions) {
   const S = { ...(state || {}) };
-  if (!isObject(A)) return S;
+  if (!isObject(actions)) return S;
+  const A = presentationActions(actions);
   if (A.cleanAll) for (const key of Object.keys(S)) delete S[key];
   // screen
   if (has(A, 'screen')) {
@@ -350,7 +368,7 @@ export function linesThrough(projectData, pointer) {
   return index === -1 ? [] : lines.slice(0, index + 1);
 }
 
-export const actionsOf = (line) => (isObject(line?.actions) ? line.actions : {});
+export const actionsOf = (line) => presentationActions(line?.actions);
 
 // Folded states of every prefix of a section, kept per project data object
 // (the store never changes one in place, so a new object means new data).

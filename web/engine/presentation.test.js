@@ -90,3 +90,9 @@ test('section line changes summarise each line against the one before', async ()
   assert.equal('presentationState' in s.engine.selectSectionLineChanges({ sectionId: PROLOGUE }).lines[0], false);
   assert.deepEqual(s.engine.selectSectionLineChanges({ sectionId: 'none' }), { lines: [] });
 });
+
+test('a dialogue whose ui is null keeps its text and the earlier ui', () => {
+  const S = fold([{ dialogue: { mode: 'adv', ui: { resourceId: 'u' }, content: [{ text: 'a' }] } }, { dialogue: { ui: null, content: [{ text: 'b' }] } }]);
+  assert.deepEqual(S.dialogue.ui, { resourceId: 'u' });
+  assert.deepEqual(S.dialogue.content, [{ text: 'b' }]);
+});

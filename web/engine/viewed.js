@@ -12,6 +12,7 @@ function normalizeList(list, name, idKey) {
   const at = new Map();
   list.forEach((raw, i) => {
     let item;
+    if (raw === '') return; // no id: nothing to mark
     if (typeof raw === 'string' || typeof raw === 'number') item = { [idKey]: String(raw) };
     else if (isObject(raw)) {
       if (typeof raw[idKey] !== 'string' || raw[idKey] === '') throw new Error(`Malformed ${N}.${name}[${i}] entry: missing ${idKey}.`);

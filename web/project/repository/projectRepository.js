@@ -284,14 +284,35 @@ export async function createProjectRepository(options) {
     }
   }
 
+  // The caller writes an event to the store before handing it in, so a
+  // history loaded here may already hold it: such an event is not appended
+  // again, though the views still hear of it when they had not seen it yet.
   async function applyNew(events) {
+    const applied = historyLoaded ? history.length : revision;
     const list = await ensureHistory();
+    const at = new Map();
+    list.forEach((e, i) => {
+      if (typeof e?.id === 'string') at.set(e.id, i);
+    });
     const repoEvents = [];
+    const taken = new Set();
     for (const event of events) {
+      const known = typeof event?.id === 'string' ? at.get(event.id) : undefined;
+      if (known !== undefined) {
+        if (known >= applied && !taken.has(known)) {
+          taken.add(known);
+          repoEvents.push(repoEventAt(list[known], known));
+        }
+        continue;
+      }
       list.push(structuredClone(event));
       revision = list.length;
+      if (typeof event?.id === 'string') at.set(event.id, list.length - 1);
+      taken.add(list.length - 1);
       repoEvents.push(repoEventAt(event, list.length - 1));
     }
+    if (repoEvents.length === 0) return;
+    repoEvents.sort((a, b) => a.committedId - b.committedId);
     for (const e of repoEvents) await views.onCommittedEvent(e);
     await reloadMain();
 

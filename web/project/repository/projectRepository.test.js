@@ -193,3 +193,36 @@ test('store mode reads committed pages: past states by loadState, not by getStat
   await repo.dispose();
   await store.close();
 });
+
+test('a repository opened from a current checkpoint applies a just-written draft once', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot, lineCreate('L1')]);
+  const first = await createProjectRepository(adapter(store, { events: await store.listDraftsOrdered(), historyStats: await store.getRepositoryHistoryStats() }));
+  await first.flushMainCheckpoint();
+  await first.dispose();
+
+  // Opened as from a current main checkpoint: history not loaded yet.
+  const loadEvents = async () => [...(await store.listCommitted()), ...(await store.listDraftsOrdered())];
+  const repo = await createProjectRepository(adapter(store, { initialRevision: 2, historyLoaded: false, historyStats: await store.getRepositoryHistoryStats(), loadEvents }));
+  await repo.setActiveSceneId(TITLE);
+  const seen = [];
+  repo.subscribe(({ revision }) => seen.push(revision), { emitCurrent: false });
+  const l2 = lineCreate('L2');
+  await store.insertDraft(l2);
+  await repo.addEvent(l2);
+  assert.equal(repo.getRevision(), 3);
+  assert.deepEqual((await repo.loadEvents()).map((e) => e.id), [boot.id, 'create-L1', 'create-L2']);
+  assert.deepEqual(seen, [3]);
+  const lines = Object.keys(repo.getState().scenes.items[TITLE].sections.items[SECTION].lines.items);
+  assert.deepEqual(lines.slice(-2), ['L1', 'L2']);
+  // The same event handed in again is not applied again.
+  await repo.addEvent(l2);
+  assert.equal(repo.getRevision(), 3);
+  const l3 = lineCreate('L3');
+  await store.insertDraft(l3);
+  await repo.addEvents([l3]);
+  assert.equal(repo.getRevision(), 4);
+  assert.deepEqual((await repo.loadEvents()).map((e) => e.id).slice(-2), ['create-L2', 'create-L3']);
+  await repo.dispose();
+  await store.close();
+});

@@ -6,54 +6,21 @@
 // passive WAL checkpoint after writes, and a bootstrap check at open.
 
 import { createLibsqlClientStore } from '../../consortine/libsqlClientStore.js';
-import { createSqlBridgeClient } from './sqlBridgeClient.js';
+import { invoke as hostInvoke } from '../../app/bridge.js';
+import { getSharedSqlConnection } from '../../app/host/sharedSqlConnection.js';
+import { joinPathWith } from '../../app/host/paths.js';
+import { failureText as textOf, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
+
+export { isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry };
 
 export const PROJECT_DB_FILE = 'project.db';
 export const SQLITE_BUSY_TIMEOUT_MS = 15000;
-export const SQLITE_BUSY_RETRY_DELAYS_MS = Object.freeze([80, 160, 320, 640, 1000, 1500]);
 export const CHECKPOINT_WRAPPER_KEY = '__quillmereCheckpoint';
 const WAL_THROTTLE_MS = 10000;
 const WAL_RETRY_MS = 10000;
 const MAIN_VIEW = 'project_repository_main_state';
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const textOf = (err) => (typeof err === 'string' ? err : String(err?.message ?? err));
-
-export function isSqliteBusyError(err) {
-  if (err?.code === 5 || err?.code === 'SQLITE_BUSY') return true;
-  const text = textOf(err).toLowerCase();
-  return ['database is locked', 'database busy', 'database is busy', 'sqlite_busy', 'sqlite_locked', 'code: 5'].some((w) => text.includes(w));
-}
-
-/**
- * Runs an operation, retrying busy errors after each delay in turn.
- * @template T
- * @param {() => Promise<T>} operation
- * @param {{ retryDelaysMs?: number[], shouldRecoverError?: (e: any) => boolean, recoverValue?: any, onRetry?: Function, sleep?: (ms: number) => Promise<void> }} [options]
- */
-export async function withSqliteBusyRetry(operation, options = {}) {
-  const delays = options.retryDelaysMs ?? SQLITE_BUSY_RETRY_DELAYS_MS;
-  const sleep = options.sleep ?? ((ms) => new Promise((r) => setTimeout(r, ms)));
-  for (let attempt = 0; ; attempt++) {
-    try {
-      return await operation();
-    } catch (err) {
-      if (typeof options.shouldRecoverError === 'function' && options.shouldRecoverError(err)) {
-        return typeof options.recoverValue === 'function' ? options.recoverValue(err) : options.recoverValue;
-      }
-      if (!isSqliteBusyError(err) || attempt >= delays.length) throw err;
-      const delayMs = delays[attempt];
-      if (typeof options.onRetry === 'function') {
-        try {
-          options.onRetry({ attempt: attempt + 1, delayMs, error: err, sawLock: attempt > 0 });
-        } catch {
-          // a callback never stops the retry
-        }
-      }
-      await sleep(delayMs);
-    }
-  }
-}
 
 function isByte(v) {
   return Number.isInteger(v) && v >= 0 && v <= 255;
@@ -129,27 +96,49 @@ export function classifyBootstrapHistory(committed, drafts) {
   return { supported: false, reason: 'missing_bootstrap_event' };
 }
 
+// Database path -> pending or finished open of its store.
 const cache = new Map();
+// Project path -> its joined database path. Opens and closes of one project
+// wait on the same join, so they reach the cache in the order they were called.
+const joins = new Map();
 
-function joinPath(dir, name) {
-  return dir.endsWith('/') ? dir + name : `${dir}/${name}`;
+function databasePathOf(invoke, projectPath) {
+  let joined = joins.get(projectPath);
+  if (!joined) {
+    joined = Promise.resolve()
+      .then(() => joinPathWith(invoke, projectPath, PROJECT_DB_FILE))
+      .then((p) => {
+        if (typeof p !== 'string' || p === '') throw new Error(`could not join a database path for ${projectPath}`);
+        return p;
+      });
+    joins.set(projectPath, joined);
+    joined.catch(() => joins.delete(projectPath));
+  }
+  return joined;
 }
 
 /**
- * @param {{ invoke: Function, projectPath: string, projectId?: string, materializedViews?: any[], logger?: Console }} options
- *   `invoke` is the host bridge's invoke(cmd, args).
+ * @param {{ invoke?: Function, projectPath: string, projectId?: string, materializedViews?: any[], logger?: Console }} options
+ *   `invoke` is the host bridge's invoke(cmd, args) (the page's own by default).
  */
 export function openProjectStore(options) {
-  const dbPath = joinPath(options.projectPath, PROJECT_DB_FILE);
-  if (cache.has(dbPath)) return cache.get(dbPath);
-  const pending = openStore({ ...options, dbPath });
-  cache.set(dbPath, pending);
-  return pending;
+  const invoke = options.invoke ?? hostInvoke;
+  return databasePathOf(invoke, options.projectPath).then((dbPath) => {
+    if (cache.has(dbPath)) return cache.get(dbPath);
+    const pending = openStore({ ...options, invoke, dbPath, ownsEntry: () => cache.get(dbPath) === pending });
+    cache.set(dbPath, pending);
+    return pending;
+  });
 }
 
-export async function closeProjectStore({ projectPath } = {}) {
+export async function closeProjectStore({ projectPath, invoke = hostInvoke } = {}) {
   if (!projectPath) return;
-  const dbPath = joinPath(projectPath, PROJECT_DB_FILE);
+  let dbPath;
+  try {
+    dbPath = await databasePathOf(invoke, projectPath);
+  } catch {
+    return;
+  }
   const pending = cache.get(dbPath);
   cache.delete(dbPath);
   if (!pending) return;
@@ -161,18 +150,17 @@ export async function closeProjectStore({ projectPath } = {}) {
   }
 }
 
-async function openStore({ invoke, projectId, materializedViews = [], dbPath, logger = console }) {
-  const sql = createSqlBridgeClient({ invoke, db: `sqlite:${dbPath}` });
-  await withSqliteBusyRetry(() => sql.load());
-  await withSqliteBusyRetry(() => sql.execute({ sql: `PRAGMA busy_timeout=${SQLITE_BUSY_TIMEOUT_MS}` }));
+async function openStore({ invoke, projectId, materializedViews = [], dbPath, ownsEntry, logger = console }) {
+  const sql = getSharedSqlConnection({ dbPath: `sqlite:${dbPath}`, busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS, invoke });
+  await sql.init();
 
   const adapter = {
     async execute({ sql: text, args }) {
       const values = (args ?? []).map((a) => bytesOfArgument(a) ?? a);
       const head = String(text).trim().toUpperCase();
       if (head.startsWith('SELECT') || head.startsWith('PRAGMA')) {
-        const result = await withSqliteBusyRetry(() => sql.execute({ sql: text, args: values, forceSelect: true }));
-        const rows = result.rows.map((row) => {
+        const result = await withSqliteBusyRetry(() => sql.select(text, values));
+        const rows = result.map((row) => {
           const out = {};
           for (const [k, v] of Object.entries(row)) out[k] = Array.isArray(v) && v.every(isByte) ? Uint8Array.from(v) : v;
           return out;
@@ -180,7 +168,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
         return { rows, columns: [], rowsAffected: 0 };
       }
       const isCommit = /^COMMIT\b/.test(head);
-      const result = await withSqliteBusyRetry(() => sql.execute({ sql: text, args: values, forceExecute: true }), {
+      const result = await withSqliteBusyRetry(() => sql.execute(text, values), {
         shouldRecoverError: (e) => isCommit && textOf(e).toLowerCase().includes('no transaction is active'),
         recoverValue: { rowsAffected: 0 },
       });
@@ -232,7 +220,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
     const m = ['PASSIVE', 'TRUNCATE', 'RESTART'].includes(mode) ? mode : 'PASSIVE';
     let rows;
     try {
-      rows = (await sql.execute({ sql: `PRAGMA wal_checkpoint(${m})`, forceSelect: true })).rows;
+      rows = await sql.select(`PRAGMA wal_checkpoint(${m})`);
     } catch (err) {
       if (isSqliteBusyError(err)) return false;
       throw err;
@@ -330,7 +318,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
     const drafts = await client.listDraftsOrdered();
     const stats = await historyStats();
     let { supported, reason } = classifyBootstrapHistory(committed, drafts);
-    if (!supported && committed.length === 0 && drafts.length > 0) {
+    if (reason === 'missing_bootstrap_event' && committed.length === 0 && drafts.length > 0) {
       const cp = await loadCheckpointRaw({ viewName: MAIN_VIEW, partition: 'm' });
       const current =
         cp &&
@@ -429,7 +417,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, lo
     getRepositoryHistoryLength,
     async close() {
       if (closed) return;
-      if (cache.get(dbPath)) cache.delete(dbPath);
+      if (ownsEntry()) cache.delete(dbPath);
       closed = true;
       cancelRetry();
       stopTicks();

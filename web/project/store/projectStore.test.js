@@ -78,6 +78,24 @@ test('a history without bootstrap opens only while the main checkpoint matches i
   await reopened.close();
   await assert.rejects(open(p), { message: 'This project is missing the required bootstrap event.' });
   await closeProjectStore({ projectPath: p });
+
+  // A current checkpoint excuses only a missing bootstrap, never a misplaced or doubled one.
+  const cases = [
+    [[draft('x'), draft('boot', 'project.create')], 'misordered_bootstrap_draft_event'],
+    [[draft('boot', 'project.create'), draft('again', 'project.create')], 'multiple_bootstrap_events'],
+  ];
+  for (const [drafts, reason] of cases) {
+    const dir = freshFolder();
+    const store = await open(dir);
+    await store.insertDrafts(drafts);
+    await store.saveMaterializedViewCheckpoint({ viewName: 'project_repository_main_state', partition: 'm', viewVersion: '1', lastCommittedId: drafts.length, value: {} });
+    await store.close();
+    await assert.rejects(open(dir), (err) => {
+      assert.deepEqual(err.details, { projectId: 'p', reason });
+      return true;
+    });
+    await closeProjectStore({ projectPath: dir });
+  }
 });
 
 test('checkpoints in both stored forms, app keys, and several checkpoints in one read', async () => {
@@ -158,4 +176,20 @@ test('a local command session writes its drafts into project.db', async () => {
   assert.equal(again.valid, false);
   assert.match(again.error.message, /UNIQUE constraint failed: local_drafts.id/);
   await s.close();
+});
+
+test('a close and an open of one project at once: the reopen works and is shared by the next open', async () => {
+  const p = freshFolder();
+  const first = await open(p);
+  await first.insertDraft(draft('boot', 'project.create'));
+  const [, reopened] = await Promise.all([closeProjectStore({ projectPath: p }), open(p)]);
+  assert.notEqual(reopened, first);
+  const later = await open(p);
+  assert.equal(later, reopened, 'the close removed only its own cache entry');
+  await later.insertDraft(draft('two'));
+  assert.deepEqual((await later.listDraftsOrdered()).map((d) => d.id), ['boot', 'two']);
+  await later.app.set('k', 1);
+  assert.equal(await later.app.get('k'), 1);
+  assert.equal(later.dbPath, path.join(p, 'project.db'));
+  await later.close();
 });

@@ -4,19 +4,9 @@
 // on its connection only while nobody else's statement slips in between.
 // Byte values travel in the bridge's tagged form; BLOBs come back as lists.
 
-export const SQL_BYTES_TAG = '__quillmere_sql_type';
+import { SQL_BYTES_TAG, sqlFailure, toBridgeValue } from '../../app/host/sharedSqlConnection.js';
 
-/** Binds a value the way the bridge expects (bytes tagged, undefined as NULL). */
-export function toBridgeValue(value) {
-  if (value === undefined) return null;
-  if (value instanceof Uint8Array || ArrayBuffer.isView(value)) {
-    const bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
-    return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(bytes) };
-  }
-  if (value instanceof ArrayBuffer) return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(new Uint8Array(value)) };
-  if (typeof value === 'bigint') return Number(value);
-  return value;
-}
+export { SQL_BYTES_TAG, toBridgeValue };
 
 /** Whether a statement goes to `select` (it begins with SELECT or PRAGMA). */
 export function returnsRows(sql) {
@@ -44,12 +34,7 @@ export function createSqlBridgeClient({ invoke, db }) {
     return run;
   }
 
-  function toError(failure) {
-    if (failure instanceof Error) return failure;
-    const err = new Error(typeof failure === 'string' ? failure : JSON.stringify(failure));
-    /** @type {any} */ (err).hostError = failure;
-    return err;
-  }
+  const toError = sqlFailure;
 
   async function ensureLoaded() {
     if (!loaded) {

@@ -1,0 +1,154 @@
+// One connection per database ("sqlite:" + path) over the host's SQL bridge,
+// shared by everyone who asks for that database: the application store, the
+// project stores. The bridge keeps an open transaction on its pool only while
+// nobody else's statement slips in between, so every statement of a
+// connection runs through one serial queue.
+//
+// Lifecycle: `init` loads the database once (concurrent inits share one
+// load) and sets the busy timeout; `close` closes the bridge's pool and
+// removes the connection from the cache only when the entry is its own. A
+// statement that meets a closed pool (another holder closed it, or a close
+// and a reopen crossed) closes the stale pool, loads again and runs once more;
+// a connection that loads again puts itself back into an empty cache slot, so
+// a reopen that crossed a close is shared by the opens that follow.
+import { invoke as hostInvoke } from '../bridge.js';
+import { failureText, withSqliteBusyRetry } from './sqliteBusyRetry.js';
+
+export const SQL_BYTES_TAG = '__quillmere_sql_type';
+export const DEFAULT_BUSY_TIMEOUT_MS = 15000;
+
+/** Binds a value the way the bridge expects (bytes tagged, undefined as NULL). */
+export function toBridgeValue(value) {
+  if (value === undefined) return null;
+  if (value instanceof Uint8Array || ArrayBuffer.isView(value)) {
+    const bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(bytes) };
+  }
+  if (value instanceof ArrayBuffer) return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(new Uint8Array(value)) };
+  if (typeof value === 'bigint') return Number(value);
+  return value;
+}
+
+/** The host's failure value as an Error (the text as message, the value kept). */
+export function sqlFailure(failure) {
+  if (failure instanceof Error) return failure;
+  const err = new Error(typeof failure === 'string' ? failure : JSON.stringify(failure));
+  /** @type {any} */ (err).code = 'sql_failed';
+  /** @type {any} */ (err).hostError = failure;
+  return err;
+}
+
+const isClosedPool = (err) => failureText(err).toLowerCase().includes('closed pool');
+
+// Caches per host road, so that two hosts (tests) never share a connection.
+const caches = new WeakMap();
+function cacheOf(invoke) {
+  let cache = caches.get(invoke);
+  if (!cache) {
+    cache = new Map();
+    caches.set(invoke, cache);
+  }
+  return cache;
+}
+
+/**
+ * @typedef {{ dbPath: string, init(): Promise<void>,
+ *   execute(sql: string, args?: unknown[]): Promise<{ rowsAffected: number, lastInsertId: number }>,
+ *   select(sql: string, args?: unknown[]): Promise<any[]>, close(): Promise<void> }} SharedSqlConnection
+ */
+
+/**
+ * The connection cached for `dbPath`, created on first use.
+ * @param {{ dbPath: string, busyTimeoutMs?: number, onConnect?: (c: SharedSqlConnection) => any,
+ *   invoke?: (cmd: string, args?: object) => Promise<any> }} options
+ * @returns {SharedSqlConnection}
+ */
+export function getSharedSqlConnection({ dbPath, busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS, onConnect, invoke = hostInvoke } = {}) {
+  if (typeof dbPath !== 'string' || dbPath === '') throw Object.assign(new Error('dbPath is required'), { code: 'invalid_argument' });
+  const cache = cacheOf(invoke);
+  const cached = cache.get(dbPath);
+  if (cached) return cached;
+  const connection = createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache });
+  cache.set(dbPath, connection);
+  return connection;
+}
+
+function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
+  let tail = Promise.resolve();
+  let loading = null;
+
+  const enqueue = (task) => {
+    const run = tail.then(task, task);
+    tail = run.then(
+      () => {},
+      () => {},
+    );
+    return run;
+  };
+
+  async function call(cmd, args) {
+    try {
+      return await invoke(cmd, args);
+    } catch (err) {
+      throw sqlFailure(err);
+    }
+  }
+
+  async function load() {
+    await withSqliteBusyRetry(() => call('plugin:sql|load', { db: dbPath }));
+    if (!cache.has(dbPath)) cache.set(dbPath, connection);
+    await withSqliteBusyRetry(() => call('plugin:sql|execute', { db: dbPath, query: `PRAGMA busy_timeout=${busyTimeoutMs}`, values: [] }));
+    if (typeof onConnect === 'function') await onConnect(connection);
+  }
+
+  function ensureLoaded() {
+    if (!loading) {
+      loading = load().catch((err) => {
+        loading = null;
+        throw err;
+      });
+    }
+    return loading;
+  }
+
+  async function reload() {
+    loading = null;
+    await invoke('plugin:sql|close', { db: dbPath }).catch(() => {});
+    await ensureLoaded();
+  }
+
+  // Runs one statement; a closed pool is loaded again and the statement runs once more.
+  const statement = (cmd, sql, args) =>
+    enqueue(async () => {
+      await ensureLoaded();
+      const request = { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) };
+      try {
+        return await call(cmd, request);
+      } catch (err) {
+        if (!isClosedPool(err)) throw err;
+        await reload();
+        return call(cmd, request);
+      }
+    });
+
+  const connection = {
+    dbPath,
+    init: () => ensureLoaded(),
+    async execute(sql, args) {
+      const [rowsAffected, lastInsertId] = await statement('plugin:sql|execute', sql, args);
+      return { rowsAffected, lastInsertId };
+    },
+    async select(sql, args) {
+      const rows = await statement('plugin:sql|select', sql, args);
+      return Array.isArray(rows) ? rows : [];
+    },
+    close: () =>
+      enqueue(async () => {
+        if (cache.get(dbPath) === connection) cache.delete(dbPath);
+        const wasLoaded = loading !== null;
+        loading = null;
+        if (wasLoaded) await call('plugin:sql|close', { db: dbPath });
+      }),
+  };
+  return connection;
+}

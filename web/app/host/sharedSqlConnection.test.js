@@ -1,0 +1,76 @@
+// The shared SQL connection over the real host's SQL bridge (--bridge-stdio)
+// on real database files in a granted temporary folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import { getSharedSqlConnection } from './sharedSqlConnection.js';
+import { joinPathWith } from './paths.js';
+
+let host;
+let folder;
+let n = 0;
+const calls = [];
+// One road for the whole file, counting the commands it carries.
+const invoke = (cmd, args) => {
+  calls.push(cmd);
+  return host.invoke(cmd, args);
+};
+before(() => {
+  folder = tempDir('qz-shared-sql-');
+  host = startBridgeStdio({ grant: [folder.dir] });
+});
+after(async () => {
+  await host.close();
+  folder.remove();
+});
+const freshDb = () => `sqlite:${path.join(folder.dir, `db-${++n}.db`)}`;
+const count = (cmd) => calls.filter((c) => c === cmd).length;
+
+test('one connection per database; concurrent inits share one load; busy timeout and onConnect run once', async () => {
+  const db = freshDb();
+  const connected = [];
+  const a = getSharedSqlConnection({ dbPath: db, invoke, busyTimeoutMs: 1234, onConnect: (c) => connected.push(c) });
+  const b = getSharedSqlConnection({ dbPath: db, invoke });
+  assert.equal(a, b);
+  calls.length = 0;
+  await Promise.all([a.init(), b.init(), a.init()]);
+  assert.equal(count('plugin:sql|load'), 1);
+  assert.deepEqual(connected, [a]);
+  assert.deepEqual(await a.select('PRAGMA busy_timeout'), [{ timeout: 1234 }]);
+  await a.execute('CREATE TABLE t (v BLOB)');
+  assert.deepEqual(await a.execute('INSERT INTO t VALUES (?)', [new Uint8Array([1, 2])]), { rowsAffected: 1, lastInsertId: 1 });
+  assert.deepEqual(await a.select('SELECT v FROM t'), [{ v: [1, 2] }]);
+  await assert.rejects(a.execute('INSERT INTO nowhere VALUES (1)'), { code: 'sql_failed', message: /no such table/ });
+  await a.close();
+  assert.notEqual(getSharedSqlConnection({ dbPath: db, invoke }), a, 'a close removes the cache entry');
+  assert.throws(() => getSharedSqlConnection({ dbPath: '', invoke }), { message: 'dbPath is required' });
+});
+
+test('a pool closed under a connection is loaded again and the statement runs once more', async () => {
+  const db = freshDb();
+  const c = getSharedSqlConnection({ dbPath: db, invoke });
+  await c.execute('CREATE TABLE t (v)');
+  await host.invoke('plugin:sql|close', { db });
+  calls.length = 0;
+  assert.deepEqual(await c.execute('INSERT INTO t VALUES (1)'), { rowsAffected: 1, lastInsertId: 1 });
+  assert.deepEqual(calls, ['plugin:sql|execute', 'plugin:sql|close', 'plugin:sql|load', 'plugin:sql|execute', 'plugin:sql|execute']);
+  assert.deepEqual(await c.select('SELECT v FROM t'), [{ v: 1 }]);
+  await c.close();
+});
+
+test('a closed connection used again comes back into the empty cache slot; a newer entry is left alone', async () => {
+  const db = freshDb();
+  const old = getSharedSqlConnection({ dbPath: db, invoke });
+  await old.init();
+  await old.close();
+  const newer = getSharedSqlConnection({ dbPath: db, invoke });
+  assert.notEqual(newer, old);
+  await old.close(); // not its entry any more
+  assert.equal(getSharedSqlConnection({ dbPath: db, invoke }), newer);
+  await newer.close();
+  assert.deepEqual(await old.select('SELECT 1 AS one'), [{ one: 1 }]);
+  assert.equal(getSharedSqlConnection({ dbPath: db, invoke }), old, 'the reloaded connection is shared again');
+  await old.close();
+  assert.equal(await joinPathWith(invoke, folder.dir, 'x', 'project.db'), path.join(folder.dir, 'x', 'project.db'));
+});
