@@ -16,6 +16,7 @@ after(async () => win?.close());
 
 test('link clicks reach the opener and only allowed URLs are opened', async () => {
   const d = win.driver;
+  assert.equal(await d.executeScript('return window.__QUILLMERE_LINKS__'), true, 'the link script is in the page');
   await d.executeScript(`
     for (const [id, href, target] of [
       ['foreign', 'https://example.com/elsewhere', '_blank'],
