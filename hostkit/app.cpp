@@ -10,17 +10,26 @@ void App::register_uri_scheme(std::string scheme, SchemeHandler handler) {
   schemes_[std::move(scheme)] = std::move(handler);
 }
 
+namespace {
+// $VAR when it names an absolute path, else ~/<below_home> (XDG base folders).
+std::filesystem::path xdg_base(const char* var, const char* below_home) {
+  const char* v = std::getenv(var);
+  if (v && *v == '/') return v;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / below_home;
+}
+}  // namespace
+
+std::string App::folder_name() const { return ctx_.identifier.empty() ? std::string("quillmere") : ctx_.identifier; }
+
 std::filesystem::path App::data_dir() const {
   if (!options_.config_dir.empty()) return options_.config_dir;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home && *home ? home : "/tmp") / ".local/share";
-  }
-  return base / (ctx_.identifier.empty() ? std::string("quillmere") : ctx_.identifier);
+  return xdg_base("XDG_DATA_HOME", ".local/share") / folder_name();
+}
+
+std::filesystem::path App::config_dir() const {
+  if (!options_.config_dir.empty()) return options_.config_dir;
+  return xdg_base("XDG_CONFIG_HOME", ".config") / folder_name();
 }
 
 Result<int> App::run(Context ctx, RunOptions options) {
@@ -31,6 +40,14 @@ Result<int> App::run(Context ctx, RunOptions options) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir(), ec);
 
+  // Every setup hook runs before a transport exists, so that the window
+  // takes the page scripts (and their policy hashes) the plug-ins added.
+  for (const auto& p : bridge_.plugins()) p->setup(*this);
+  if (setup_) {
+    auto r = setup_(*this);
+    if (!r) return fail("setup hook failed: " + r.error());
+  }
+
   Result<std::unique_ptr<Transport>> t = fail("no transport");
   switch (options_.mode) {
     case Mode::window: t = make_window_transport(*this); break;
@@ -40,11 +57,6 @@ Result<int> App::run(Context ctx, RunOptions options) {
   if (!t) return fail(t.error());
   transport_ = std::move(*t);
 
-  for (const auto& p : bridge_.plugins()) p->setup(*this);
-  if (setup_) {
-    auto r = setup_(*this);
-    if (!r) return fail("setup hook failed: " + r.error());
-  }
   int code = transport_->loop();
   run_exit_hooks();
   return code;

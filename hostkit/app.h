@@ -28,7 +28,8 @@ struct RunOptions {
   Mode mode = Mode::window;
   bool automation = false;      // let WebKitWebDriver drive the window
   bool test_hooks = false;      // dialog answer queue, opened-URL log
-  std::filesystem::path config_dir;  // application data folder; empty = XDG default
+  // Overrides both the configuration and the data folder; empty = XDG defaults.
+  std::filesystem::path config_dir;
   // Test-only (with test_hooks): answers the dialogs give, in order, instead
   // of showing one: a path for open/save ("" = cancelled), "true"/"false" for ask.
   std::vector<std::string> dialog_answers;
@@ -87,7 +88,11 @@ class App {
   const RunOptions& options() const { return options_; }
   Bridge& bridge() { return bridge_; }
   Events& events() { return events_; }
+  // The application's data folder (persisted grants, test logs) and its
+  // configuration folder (relative databases, app.db among them), each named
+  // by the identifier under its XDG base; one folder under --config-dir.
   std::filesystem::path data_dir() const;
+  std::filesystem::path config_dir() const;
   void send_channel(const std::string& window, std::uint32_t channel, const Json& message);
   void post_main(std::function<void()> fn);
   Transport* transport() { return transport_.get(); }
@@ -100,6 +105,7 @@ class App {
 
  private:
   void run_exit_hooks();
+  std::string folder_name() const;
   std::map<std::type_index, std::shared_ptr<void>> states_;
   std::map<std::string, SchemeHandler> schemes_;
   std::vector<std::string> page_scripts_;

@@ -95,7 +95,7 @@ void add_core_plugins(App& app) {
   add(std::make_unique<AppInfo>(app));
   add(std::make_unique<Window>(app));
   add(event(app));
-  add(path());
+  add(path(app));
   add(std::make_unique<Resources>());
   for (const char* name : {"image", "menu", "tray", "webview"}) add(placeholder(name));
   if (!app.uri_schemes().count("asset")) app.register_uri_scheme("asset", &asset_response);

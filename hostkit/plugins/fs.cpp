@@ -159,9 +159,15 @@ class Fs : public Plugin {
     std::error_code ec;
     if (cmd == "exists") return Reply::success(fsys::exists(fsys::symlink_status(*p, ec)));
     if (cmd == "mkdir") {
-      if (flag(o, "recursive")) fsys::create_directories(*p, ec);
-      else fsys::create_directory(*p, ec);
-      if (ec) return Reply::failure("failed to create directory at path: " + p->string() + " with error: " + ec.message());
+      // Only the recursive form tolerates a folder that is already there.
+      const std::string failed = "failed to create directory at path: " + p->string() + " with error: ";
+      if (!flag(o, "recursive")) {
+        if (::mkdir(p->c_str(), 0777) != 0) return Reply::failure(failed + os_error(errno));
+        return Reply::success(nullptr);
+      }
+      fsys::create_directories(*p, ec);
+      if (!ec && !fsys::is_directory(*p, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+      if (ec) return Reply::failure(failed + ec.message());
       return Reply::success(nullptr);
     }
     if (cmd == "read_dir") {

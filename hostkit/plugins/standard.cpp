@@ -156,6 +156,7 @@ std::string xdg(const char* var, const char* fallback_below_home) {
 
 class Path : public Plugin {
  public:
+  explicit Path(App& app) : app_(app) {}
   std::string_view name() const override { return "path"; }
   void invoke(const std::string& cmd, Invocation inv, Responder respond) override {
     respond(run(cmd, inv.args, respond));
@@ -220,11 +221,14 @@ class Path : public Plugin {
     return Reply::failure(kNotSupported);
   }
 
-  // Our numbering of the well-known folders, Linux locations (XDG).
+  // Our numbering of the well-known folders, Linux locations (XDG). The
+  // application's own folders are the host's, so that the SQL bridge, the
+  // persisted grants and the page agree on them.
   std::optional<std::string> directory(int d) {
     const char* home = std::getenv("HOME");
     std::string h = home && *home ? home : "/";
-    std::string app = "app.quillmere.ziroruv";
+    const std::string& id = app_.context().identifier;
+    std::string app = id.empty() ? std::string("quillmere") : id;
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
     std::string exe_dir = exe ? fsys::path(exe).parent_path().string() : std::string();
     g_free(exe);
@@ -244,10 +248,10 @@ class Path : public Plugin {
       case 10: return user(G_USER_DIRECTORY_VIDEOS);
       case 11: return exe_dir;
       case 12: return std::string(g_get_tmp_dir());
-      case 13: return xdg("XDG_CONFIG_HOME", ".config") + "/" + app;
-      case 14: case 15: return xdg("XDG_DATA_HOME", ".local/share") + "/" + app;
+      case 13: return app_.config_dir().string();
+      case 14: case 15: return app_.data_dir().string();
       case 16: return xdg("XDG_CACHE_HOME", ".cache") + "/" + app;
-      case 17: return xdg("XDG_DATA_HOME", ".local/share") + "/" + app + "/logs";
+      case 17: return (app_.data_dir() / "logs").string();
       case 18: return user(G_USER_DIRECTORY_DESKTOP);
       case 19: return exe_dir;
       case 20: return xdg("XDG_DATA_HOME", ".local/share") + "/fonts";
@@ -260,6 +264,8 @@ class Path : public Plugin {
       default: return std::nullopt;
     }
   }
+
+  App& app_;
 };
 
 }  // namespace
@@ -267,6 +273,6 @@ class Path : public Plugin {
 PluginPtr opener(App& app) { return std::make_unique<Opener>(app); }
 PluginPtr persisted_scope(App&) { return std::make_unique<PersistedScope>(); }
 PluginPtr event(App& app) { return std::make_unique<Event>(app); }
-PluginPtr path() { return std::make_unique<Path>(); }
+PluginPtr path(App& app) { return std::make_unique<Path>(app); }
 
 }  // namespace hostkit::plugins

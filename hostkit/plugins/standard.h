@@ -12,7 +12,7 @@ namespace hostkit::plugins {
 PluginPtr opener(App& app);
 PluginPtr persisted_scope(App& app);
 PluginPtr event(App& app);
-PluginPtr path();
+PluginPtr path(App& app);
 
 // '*' matches any run of characters; everything else literally.
 bool url_matches(const std::string& pattern, const std::string& url);

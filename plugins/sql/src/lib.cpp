@@ -1,7 +1,12 @@
 #include "plugins/sql/src/lib.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -180,11 +185,82 @@ error::Expected<void> SqlPlugin::start() {
   return commands_->preload(config_ ? config_->preload : std::vector<std::string>{});
 }
 
+namespace {
+namespace fs = std::filesystem;
+
+bool fsync_path(const fs::path& p, int flags) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A consistent copy of `from` (its write-ahead log included) written to `to`
+// and flushed to disk; empty on success, else the reason.
+std::string snapshot(const fs::path& from, const fs::path& to) {
+  sqlite3* db = nullptr;
+  std::string why;
+  if (sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    why = db ? sqlite3_errmsg(db) : "out of memory";
+  } else {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK ||
+        sqlite3_bind_text(st, 1, to.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE)
+      why = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  if (why.empty() && !fsync_path(to, O_RDONLY)) why = "could not flush the copy";
+  return why;
+}
+
+}  // namespace
+
+// Earlier builds kept "app.db" in the data folder. The first start that finds
+// it there and none in the configuration folder moves it: a consistent copy
+// goes into the configuration folder (renamed into place only when complete),
+// then the old file is renamed "app.db.moved" (kept, never read again). While
+// another process still has the old file open, it stays as it is. A failure
+// leaves the old file untouched, is reported on standard error and answers
+// false: that run keeps its databases where the old file is, and the next
+// start tries again.
+bool carry_over_app_db(const fs::path& old_dir, const fs::path& new_dir) {
+  std::error_code ec;
+  if (old_dir.lexically_normal() == new_dir.lexically_normal() || fs::equivalent(old_dir, new_dir, ec)) return true;
+  const fs::path old_db = old_dir / "app.db", new_db = new_dir / "app.db";
+  if (!fs::is_regular_file(old_db, ec) || fs::exists(fs::symlink_status(new_db, ec))) return true;
+  const fs::path part = new_dir / "app.db.part";
+  std::string why;
+  fs::create_directories(new_dir, ec);
+  if (ec) why = "cannot create " + new_dir.string() + ": " + ec.message();
+  if (why.empty()) {
+    fs::remove(part, ec);
+    why = snapshot(old_db, part);
+  }
+  if (why.empty()) {
+    fs::rename(part, new_db, ec);
+    if (ec) why = ec.message();
+    else fsync_path(new_dir, O_RDONLY | O_DIRECTORY);
+  }
+  if (!why.empty()) {
+    fs::remove(part, ec);
+    std::cerr << "sql: could not move " << old_db.string() << " to " << new_db.string() << ": " << why << "\n";
+    return false;
+  }
+  bool in_use = fs::exists(old_dir / "app.db-wal", ec) || fs::exists(old_dir / "app.db-shm", ec);
+  if (!in_use) fs::rename(old_db, old_dir / "app.db.moved", ec);
+  return true;
+}
+
 void SqlPlugin::setup(hostkit::App& app) {
   if (!commands_->has_config_dir()) {
+    const bool moved = carry_over_app_db(app.data_dir(), app.config_dir());
     hostkit::App* a = &app;  // the app outlives its plug-ins
-    commands_->set_config_dir(
-        [a]() -> std::optional<std::filesystem::path> { return a->data_dir(); });
+    commands_->set_config_dir([a, moved]() -> std::optional<std::filesystem::path> {
+      return moved ? a->config_dir() : a->data_dir();
+    });
   }
   if (!config_) {
     // An absent entry is an empty configuration.

@@ -52,6 +52,11 @@ class SqlPlugin : public hostkit::Plugin {
   std::unique_ptr<TaskRunner> tasks_;  // declared last: joined first
 };
 
+// Moves an "app.db" that an earlier build left in `old_dir` (the data folder)
+// to `new_dir` (the configuration folder) when the latter has none yet; false
+// when that was needed and failed (the old file is then left as it was).
+bool carry_over_app_db(const std::filesystem::path& old_dir, const std::filesystem::path& new_dir);
+
 class Builder {
  public:
   // Where relative database paths live (the application's configuration folder).

@@ -39,13 +39,15 @@ function exitOf(child) {
  * `invoke(cmd, args)` resolves with the value or rejects with the error value.
  * `extra` may carry `body` (Buffer/Uint8Array), `headers`, `window`, `origin`.
  * `channel(id)` lists the messages received so far on a channel.
- * A config folder of its own is made unless `configDir` is given.
- * @param {{ args?: string[], configDir?: string, grant?: string[], env?: Record<string,string> }} [o]
+ * A config folder of its own is made unless `configDir` is given; with
+ * `configDir: false` the host finds its folders itself (HOME, XDG_*).
+ * @param {{ args?: string[], configDir?: string | false, grant?: string[], env?: Record<string,string> }} [o]
  */
 export function startBridgeStdio(o = {}) {
-  const own = o.configDir ? null : tempDir('qz-config-');
-  const configDir = o.configDir ?? own.dir;
-  const argv = ['--bridge-stdio', '--config-dir', configDir, ...(o.grant ?? []).flatMap((g) => ['--grant-path', g]), ...(o.args ?? [])];
+  const own = o.configDir || o.configDir === false ? null : tempDir('qz-config-');
+  const configDir = o.configDir === false ? null : o.configDir ?? own.dir;
+  const argv = ['--bridge-stdio', ...(configDir ? ['--config-dir', configDir] : []),
+    ...(o.grant ?? []).flatMap((g) => ['--grant-path', g]), ...(o.args ?? [])];
   const child = spawn(executable(), argv, { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...(o.env ?? {}) } });
   const pending = new Map();
   const channels = new Map();

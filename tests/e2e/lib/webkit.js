@@ -2,7 +2,9 @@
 // (selenium-webdriver as the client). The driver starts `quillmere
 // --automation` itself; the host hands its main web view to the session.
 import { spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import net from 'node:net';
+import path from 'node:path';
 import { Builder } from 'selenium-webdriver';
 import { executable, tempDir } from './host.js';
 
@@ -103,4 +105,15 @@ export async function openWindow(o = {}) {
       config.remove();
     },
   };
+}
+
+/**
+ * The URLs the opener handed on so far (with --test-hooks it logs them in the
+ * window's data folder instead of starting a program).
+ * @param {{ configDir: string }} win
+ * @returns {string[]}
+ */
+export function openedUrls(win) {
+  const log = path.join(win.configDir, 'opened-urls.log');
+  return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
 }
