@@ -133,6 +133,8 @@ export function collectResourceDependencies(projectData, value) {
     if (!isPlainObject(node)) return;
     for (const [key, entry] of Object.entries(node)) {
       if (REFERENCE_KEYS.has(key) && typeof entry === 'string') for (const kind of PRELOAD_RESOURCE_KINDS) mark(kind, entry);
+      // the engine takes a plain text under `animations` as an animation id
+      if (key === 'animations' && typeof entry === 'string') mark('animations', entry);
       if (key === 'character' && Array.isArray(entry?.items)) {
         for (const item of entry.items) if (typeof item?.id === 'string') mark('characters', item.id);
       }
@@ -184,6 +186,9 @@ export function collectScenesAssets(projectData, sceneIds) {
 
 // ---------------------------------------------------------------- scene links
 
+// a jump to a line may name a section of another scene
+const JUMP_KEYS = new Set(['sectionTransition', 'resetStoryAtSection', 'jumpToLine']);
+
 function linkedScenes(value, projectData) {
   const scenes = isPlainObject(projectData?.story?.scenes) ? projectData.story.scenes : {};
   const out = [];
@@ -195,7 +200,7 @@ function linkedScenes(value, projectData) {
     }
     if (!isPlainObject(node)) return;
     for (const [key, entry] of Object.entries(node)) {
-      if ((key === 'sectionTransition' || key === 'resetStoryAtSection') && isPlainObject(entry)) {
+      if (JUMP_KEYS.has(key) && isPlainObject(entry)) {
         const target = has(scenes, entry.sceneId) ? entry.sceneId : (typeof entry.sectionId === 'string' ? sceneOfSection(entry.sectionId) : undefined);
         if (target !== undefined && !out.includes(target)) out.push(target);
       }
