@@ -18,6 +18,7 @@ import { resolveParticleTextures } from './particleTextures.js';
 import { toEngineTransitionMask } from './masks.js';
 import { buildKeyboardActionsMap } from './keyboardBindings.js';
 import { isInertConditionText } from './templateText.js';
+import { mapTree } from './treeMap.js';
 
 export const ENGINE_RESOURCE_KEYS = Object.freeze([
   'images', 'spritesheets', 'videos', 'sounds', 'particles', 'fonts', 'colors', 'textStyles',
@@ -95,25 +96,7 @@ function convertDialogue(dialogue) {
  * "${variables.<id>}" texts, at every depth; unchanged values are shared.
  */
 export function convertRichTextActions(value) {
-  if (Array.isArray(value)) {
-    let out = null;
-    value.forEach((entry, i) => {
-      const converted = convertRichTextActions(entry);
-      if (converted !== entry) (out ??= value.slice())[i] = converted;
-    });
-    return out ?? value;
-  }
-  if (!isPlainObject(value)) return value;
-  let out = null;
-  for (const key of Object.keys(value)) {
-    let converted = convertRichTextActions(value[key]);
-    if (key === 'dialogue') converted = convertDialogue(converted);
-    if (converted !== value[key]) {
-      out ??= { ...value };
-      defineOwn(out, key, converted);
-    }
-  }
-  return out ?? value;
+  return mapTree(value, { share: true, exit: (built, key) => (key === 'dialogue' ? convertDialogue(built) : built) });
 }
 
 // ---------------------------------------------------------------- resources
