@@ -22,7 +22,7 @@ import { generateId } from './ids.js';
 import { CONTAINER_ELEMENT_TYPES } from './document.js';
 import { cloneJson, defineOwn, isNonEmptyString, isPlainObject, itemsOf } from './plainValues.js';
 import { normalizeLineActions } from './lineActions.js';
-import { conditionValueText, joinConditions, parseVariableTarget, parseVisibilityCondition, toVariableTarget, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
+import { conditionValueText, hasQuotedSyntax, joinConditions, parseVariableTarget, parseVisibilityCondition, toVariableTarget, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
 import { isRuntimeConditionTarget } from './runtimeConditions.js';
 import { findFirstTextStyleId } from './textStyleLookup.js';
 import { resolveParticleTextures } from './particleTextures.js';
@@ -271,6 +271,18 @@ function bindingOf(element, key) {
 
 // ------------------------------------------------------------ the compile
 
+// The structured rule of a `$when` is rewritten in its safe text form; the
+// rest stays as authored. A text whose quotes hold syntax, or whose rule has
+// no safe form, is passed on as written: it then means what the author wrote.
+function compileWhen(text) {
+  if (typeof text !== 'string' || text.trim() === '') return undefined;
+  if (hasQuotedSyntax(text)) return text;
+  const { baseWhen, visibilityCondition } = parseVisibilityCondition(text);
+  if (visibilityCondition === undefined) return baseWhen;
+  const rule = toSafeConditionText(visibilityCondition);
+  return rule === undefined ? text : joinConditions(baseWhen, rule);
+}
+
 function baseElement(node, context) {
   const element = { id: literal(node.id), type: node.type };
   for (const key of ['x', 'y', 'width', 'height']) if (node[key] !== undefined) element[key] = node[key];
@@ -281,8 +293,7 @@ function baseElement(node, context) {
   element.rotation = node.rotation ?? 0;
   if (typeof node.opacity === 'number') element.alpha = node.opacity;
   for (const key of BINDING_KEYS) if (node[key] !== undefined) element[key] = normalizeBinding(node[key], context);
-  const { baseWhen, visibilityCondition } = parseVisibilityCondition(node.$when);
-  const when = joinConditions(baseWhen, visibilityConditionToText(visibilityCondition));
+  const when = compileWhen(node.$when);
   if (when) element.$when = when;
   if (node.$each !== undefined) element.$each = node.$each;
   return element;

@@ -282,3 +282,22 @@ test('property: an override condition holds exactly when the target equals the v
     assert.equal(evaluateCondition(text, typeof t === 'string' ? { runtime: { menuPage: value } } : { variables: { [t.id]: value } }), true, text);
   }), { numRuns: 1500 });
 });
+
+test('a compiled $when means what the authored one means', () => {
+  const texts = [
+    'variables.a == 1 || variables.b == true && variables.c == true',
+    'variables.b == true && variables.c == true || variables.a == 1',
+    'runtime.autoMode == true && (variables.a == 1 || variables.b == true)',
+    '(variables.a == 1 || variables.b == true) && runtime.autoMode == true && variables.c',
+    'variables.c && runtime.autoMode == true',
+    '!variables.c || runtime.autoMode == true',
+  ];
+  const worlds = [];
+  for (let bits = 0; bits < 32; bits += 1) {
+    worlds.push({ variables: { a: bits & 1 ? 1 : 2, b: Boolean(bits & 2), c: Boolean(bits & 4) }, runtime: { autoMode: Boolean(bits & 8) } });
+  }
+  for (const text of texts) {
+    const [e] = compile([['r', { type: 'rect', $when: text }]]).elements;
+    for (const data of worlds) assert.equal(evaluateCondition(e.$when, data), evaluateCondition(text, data), `${text} compiled to ${e.$when}`);
+  }
+});
