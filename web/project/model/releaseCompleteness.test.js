@@ -62,3 +62,19 @@ test('usage warnings see a plain-string animations value and the layout preview'
   assert.deepEqual(findItemUsage({ state, itemId: 'maskImg', checkTargets: ['scenes'] }).inProps, { animations: [{ property: 'mask' }] });
   assert.equal(findItemUsage({ state, itemId: 'c2', checkTargets: ['layouts'] }).isUsed, true, 'the editor still warns');
 });
+
+test('the released story plays a jump to a line of another scene', async () => {
+  const { startStory } = await import('../../engine/fixture.testdata.js');
+  const { data } = release(project());
+  const warnings = [];
+  const warn = console.warn;
+  console.warn = (...parts) => warnings.push(parts.join(' '));
+  try {
+    const story = startStory({ projectData: data });
+    story.engine.handleActions({ jumpToLine: { sectionId: 's0', lineId: 'l0' } });
+    assert.deepEqual(story.pointer(), { sectionId: 's0', lineId: 'l0' });
+  } finally {
+    console.warn = warn;
+  }
+  assert.deepEqual(warnings, []);
+});
