@@ -6,7 +6,9 @@
 // properties are read, and every key is written as an own data property
 // (a key "__proto__" stays a plain key and never changes a prototype). Past
 // RECURSION_LIMIT levels the copy continues with an explicit stack, so hostile
-// nesting cannot exhaust the call stack.
+// nesting cannot exhaust the call stack. Any cycle is deeper than that limit,
+// so only the explicit-stack part keeps the set of open nodes: meeting an
+// open node again throws (code "circular_value") instead of copying forever.
 
 const RECURSION_LIMIT = 400;
 const hasOwn = Object.hasOwn;
@@ -48,12 +50,29 @@ function copyRecursive(value, depth) {
   return out;
 }
 
+const CLOSE = Symbol('close');
+
+/** The error of a value that contains itself; its `code` is "circular_value". */
+export function circularValueError() {
+  const error = new Error('value contains a circular reference');
+  error.code = 'circular_value';
+  return error;
+}
+
 function copyIterative(root) {
   const rootCopy = Array.isArray(root) ? new Array(root.length) : {};
   const stack = [root, rootCopy];
+  const open = new Set();
   while (stack.length > 0) {
     const target = stack.pop();
     const source = stack.pop();
+    if (target === CLOSE) {
+      open.delete(source);
+      continue;
+    }
+    if (open.has(source)) throw circularValueError();
+    open.add(source);
+    stack.push(source, CLOSE);
     if (Array.isArray(source)) {
       for (let i = 0; i < source.length; i += 1) {
         const v = source[i];
@@ -84,6 +103,7 @@ function copyIterative(root) {
 
 /**
  * Deep copy of plain data through own enumerable properties only.
+ * @throws {Error} code "circular_value" when the value contains itself
  * @template T
  * @param {T} value
  * @returns {T}

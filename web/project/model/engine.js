@@ -10,7 +10,7 @@
 import { COMMAND_DEFINITIONS } from './commands/index.js';
 import { deepCopy, isNonEmptyString, isPlainObject } from './copy.js';
 import { normalizeRepositoryState } from './document.js';
-import { asPayloadResult, isFailure, payloadError, preconditionError, runValidation, withKind } from './validation.js';
+import { asPayloadResult, isFailure, payloadError, preconditionError, runValidation, stateError, withKind } from './validation.js';
 import { validateRepositoryState } from './validators/state.js';
 
 /**
@@ -18,6 +18,17 @@ import { validateRepositoryState } from './validators/state.js';
  *   validateAgainstState: (args: {state: object, payload: object}) => unknown,
  *   reduce: (args: {state: object, payload: object}) => unknown}} CommandDefinition
  */
+
+// In-memory callers can hand over values that contain themselves; copying
+// them is the first step that notices.
+function ifAcyclic(run, onCycle) {
+  try {
+    return run();
+  } catch (error) {
+    if (error?.code === 'circular_value') return onCycle();
+    throw error;
+  }
+}
 
 function withCommandDetails(result, index, type) {
   const details = isPlainObject(result.error.details) ? { ...result.error.details } : {};
@@ -46,8 +57,9 @@ export function createCommandEngine(definitions) {
   }
 
   /** Payload and state checks of one command against `state`. */
-  function validateCommand({ state, command }) {
+  function validateCommand({ state, command } = {}) {
     return runValidation(() => {
+      if (!isPlainObject(state)) return stateError('state must be an object');
       if (!isPlainObject(command)) return preconditionError('command must be an object');
       const payloadResult = validateCommandPayload(command);
       if (isFailure(payloadResult)) return payloadResult;
@@ -59,24 +71,25 @@ export function createCommandEngine(definitions) {
   }
 
   /** Applies every command or none; the input document is never modified. */
-  function applyCommandsToState({ state, commands }) {
+  function applyCommandsToState({ state, commands } = {}) {
     return runValidation(() => {
       if (!Array.isArray(commands)) return preconditionError('commands must be an array');
       const normalized = normalizeRepositoryState(state);
       const initial = validateRepositoryState({ state: normalized });
       if (isFailure(initial)) return initial.error.kind === 'invariant' ? initial : withKind(initial, 'state');
-      let working = deepCopy(normalized);
+      let working = ifAcyclic(() => deepCopy(normalized), () => stateError('state must not contain circular references'));
+      if (isFailure(working)) return working;
       for (let i = 0; i < commands.length; i += 1) {
         const command = commands[i];
         const type = isPlainObject(command) ? command.type : undefined;
         const checked = validateCommand({ state: working, command });
         if (isFailure(checked)) return withCommandDetails(checked, i, type);
-        const reduced = runValidation(() => {
+        const reduced = ifAcyclic(() => runValidation(() => {
           const out = checked.definition.reduce({ state: working, payload: command.payload });
           if (isFailure(out)) return out;
           if (out !== undefined && out !== working) working = out;
           return undefined;
-        });
+        }), () => payloadError('payload must not contain circular references', { type }));
         if (isFailure(reduced)) return withCommandDetails(reduced, i, type);
       }
       const finalState = normalizeRepositoryState(working);

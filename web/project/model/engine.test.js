@@ -135,3 +135,29 @@ test('failed batches leave the input unchanged; the engine is deterministic (pro
     if (first.valid) assert.equal(engine.applyCommandsToState({ state: first.state, commands: [] }).valid, true);
   }), { numRuns: 150 });
 });
+
+test('entry points given missing or null arguments return failures', async () => {
+  const { validateRepositoryState } = await import('./engine.js');
+  const { validateEnumFields } = await import('./validators/blocks.js');
+  const { validatePlacement } = await import('./tree.js');
+  const { createPayloadValidationError } = await import('./validation.js');
+  const command = { type: 'scene.update', payload: { sceneId: 's', data: { name: 'x' } } };
+  const cases = [
+    ['validateCommand()', () => validateCommand(), 'state', 'state must be an object'],
+    ['validateCommand({state: null})', () => validateCommand({ state: null, command }), 'state', 'state must be an object'],
+    ['validateCommand({state})', () => validateCommand({ state: emptyDocument() }), 'precondition', 'command must be an object'],
+    ['applyCommandsToState()', () => applyCommandsToState(), 'precondition', 'commands must be an array'],
+    ['applyCommandsToState({commands})', () => applyCommandsToState({ commands: [] }), 'state', undefined],
+    ['validateRepositoryState()', () => validateRepositoryState(), 'state', undefined],
+    ['validateEnumFields({data: null})', () => validateEnumFields({ data: null, path: 'payload.data', errorFactory: createPayloadValidationError }), 'payload', 'payload.data must be an object'],
+    ['validateEnumFields({})', () => validateEnumFields({}), 'payload', 'payload.data must be an object'],
+    ['validatePlacement({payload: null})', () => validatePlacement({ payload: null, errorFactory: createPayloadValidationError }), 'payload', 'payload must be an object'],
+    ['validatePlacement()', () => validatePlacement(), 'payload', 'payload must be an object'],
+  ];
+  for (const [name, run, kind, message] of cases) {
+    const result = run();
+    assert.equal(result?.valid, false, name);
+    assert.equal(result.error.kind, kind, name);
+    if (message !== undefined) assert.equal(result.error.message, message, name);
+  }
+});

@@ -11,13 +11,13 @@ import { buildNestedTreeItems } from './treeDisplay.js';
 import { defineOwn, isNonEmptyString, isPlainObject, itemsOf } from './plainValues.js';
 import { requireProjectResolution } from './resolution.js';
 import { normalizeLineActions } from './lineActions.js';
-import { toVariableTarget } from './visibility.js';
 import { syncCollectionFileMetadata } from './fileMetadata.js';
 import { buildLayoutResourceMaps, compileLayoutElements } from './layoutCompiler.js';
 import { resolveParticleTextures } from './particleTextures.js';
 import { toEngineTransitionMask } from './masks.js';
 import { buildKeyboardActionsMap } from './keyboardBindings.js';
-import { isInertConditionText } from './templateText.js';
+import { variablePlaceholderText } from './templateText.js';
+import { mapTree } from './treeMap.js';
 
 export const ENGINE_RESOURCE_KEYS = Object.freeze([
   'images', 'spritesheets', 'videos', 'sounds', 'particles', 'fonts', 'colors', 'textStyles',
@@ -45,9 +45,8 @@ function typedEntries(items, type, { untyped = false } = {}) {
 function variablePlaceholder(segment) {
   const id = typeof segment.reference?.resourceId === 'string' ? segment.reference.resourceId
     : (typeof segment.mention?.id === 'string' ? segment.mention.id : '');
-  // an id that the template language would read as syntax is not spliced in
-  if (!id || !isInertConditionText(id)) return '';
-  return '${' + toVariableTarget(id) + '}';
+  // an id that a placeholder cannot name stays out rather than become syntax
+  return variablePlaceholderText(id) ?? '';
 }
 
 function convertSegments(segments) {
@@ -95,25 +94,7 @@ function convertDialogue(dialogue) {
  * "${variables.<id>}" texts, at every depth; unchanged values are shared.
  */
 export function convertRichTextActions(value) {
-  if (Array.isArray(value)) {
-    let out = null;
-    value.forEach((entry, i) => {
-      const converted = convertRichTextActions(entry);
-      if (converted !== entry) (out ??= value.slice())[i] = converted;
-    });
-    return out ?? value;
-  }
-  if (!isPlainObject(value)) return value;
-  let out = null;
-  for (const key of Object.keys(value)) {
-    let converted = convertRichTextActions(value[key]);
-    if (key === 'dialogue') converted = convertDialogue(converted);
-    if (converted !== value[key]) {
-      out ??= { ...value };
-      defineOwn(out, key, converted);
-    }
-  }
-  return out ?? value;
+  return mapTree(value, { share: true, exit: (built, key) => (key === 'dialogue' ? convertDialogue(built) : built) });
 }
 
 // ---------------------------------------------------------------- resources

@@ -9,6 +9,7 @@
 export const ID_ALPHABET = '123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz';
 export const DEFAULT_ID_LENGTH = 12;
 const ACCEPT_BELOW = 256 - (256 % ID_ALPHABET.length); // 232
+const MAX_RANDOM_BYTES = 65536;
 
 function batchSize(length) {
   return Math.ceil((1.6 * 256 * length) / ACCEPT_BELOW);
@@ -33,7 +34,8 @@ export function createIdGenerator(random) {
       let id = '';
       for (;;) {
         const bytes = new Uint8Array(size);
-        source().getRandomValues(bytes);
+        // one getRandomValues call may fill at most 65,536 bytes
+        for (let at = 0; at < size; at += MAX_RANDOM_BYTES) source().getRandomValues(bytes.subarray(at, Math.min(size, at + MAX_RANDOM_BYTES)));
         for (let i = size - 1; i >= 0; i -= 1) {
           const b = bytes[i];
           if (b >= ACCEPT_BELOW) continue;

@@ -53,3 +53,21 @@ test('the platform random source is used by default', (t) => {
   t.mock.method(globalThis.crypto, 'getRandomValues', (bytes) => bytes.fill(231));
   assert.equal(createIdGenerator()(), 'zzzzzzzzzzzz');
 });
+
+test('long ids are drawn in chunks the random source accepts', () => {
+  let largest = 0;
+  const generate = createIdGenerator({
+    getRandomValues(bytes) {
+      if (bytes.length > 65536) throw new Error('too many bytes');
+      largest = Math.max(largest, bytes.length);
+      return globalThis.crypto.getRandomValues(bytes);
+    },
+  });
+  for (const length of [12, 37000, 100000]) {
+    const id = generate(length);
+    assert.equal(id.length, length);
+    assert.ok([...id].every((c) => ID_ALPHABET.includes(c)));
+  }
+  assert.equal(largest, 65536);
+  assert.equal(generateId(50000).length, 50000);
+});

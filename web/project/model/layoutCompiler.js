@@ -22,14 +22,14 @@ import { generateId } from './ids.js';
 import { CONTAINER_ELEMENT_TYPES } from './document.js';
 import { cloneJson, defineOwn, isNonEmptyString, isPlainObject, itemsOf } from './plainValues.js';
 import { normalizeLineActions } from './lineActions.js';
-import { conditionValueText, joinConditions, parseVariableTarget, parseVisibilityCondition, toVariableTarget, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
+import { conditionValueText, hasQuotedSyntax, joinConditions, parseVariableTarget, parseVisibilityCondition, visibilityConditionToText, SAVE_DATA_AVAILABLE_TARGET, DIALOGUE_CHARACTER_TARGET } from './visibility.js';
 import { isRuntimeConditionTarget } from './runtimeConditions.js';
 import { findFirstTextStyleId } from './textStyleLookup.js';
 import { resolveParticleTextures } from './particleTextures.js';
 import { getClipFps } from './spritesheetClips.js';
 import { sanitizeSliderVariableId } from './sliderDirection.js';
 import { syncCollectionFileMetadata } from './fileMetadata.js';
-import { isInertConditionText, literal, literalCopy } from './templateText.js';
+import { conditionStringLiteral, conditionVariablePath, literal, literalCopy } from './templateText.js';
 import { TEXT_ELEMENT_TYPES } from './elementCatalogue.js';
 
 export const DEFAULT_TEXT_STYLE_VALUES = Object.freeze({ fontSize: 24, fontWeight: 'normal', fontStyle: 'normal', lineHeight: 1.2, breakWords: true });
@@ -227,19 +227,19 @@ function deriveTextStyleId(context, nodeId, styleId, variant, inline) {
  * exactly that rule; otherwise undefined (the override is then skipped).
  */
 export function toSafeConditionText(when) {
-  if (!isPlainObject(when) || typeof when.target !== 'string') return undefined;
+  if (!isPlainObject(when) || typeof when.target !== 'string' || when.op !== 'eq') return undefined;
   let { target } = when;
   const plainTarget = isRuntimeConditionTarget(target) || target === SAVE_DATA_AVAILABLE_TARGET
     || target === DIALOGUE_CHARACTER_TARGET || /^variables\.[A-Za-z_$][A-Za-z0-9_$]*$/.test(target);
   if (!plainTarget) {
-    const id = parseVariableTarget(target);
-    if (id === undefined || !isInertConditionText(id)) return undefined;
-    target = toVariableTarget(id);
+    target = conditionVariablePath(parseVariableTarget(target));
+    if (target === undefined) return undefined;
   }
   const { value } = when;
+  if (target === SAVE_DATA_AVAILABLE_TARGET && typeof value === 'boolean') return visibilityConditionToText({ ...when, target });
   const isLiteral = (typeof value === 'number' && Number.isFinite(value)) || typeof value === 'boolean';
-  if (!isLiteral && !isInertConditionText(conditionValueText(value))) return undefined;
-  return visibilityConditionToText({ ...when, target });
+  const written = isLiteral ? String(value) : conditionStringLiteral(conditionValueText(value));
+  return written === undefined ? undefined : target + ' == ' + written;
 }
 
 // ------------------------------------------------------------ bindings
@@ -271,6 +271,18 @@ function bindingOf(element, key) {
 
 // ------------------------------------------------------------ the compile
 
+// The structured rule of a `$when` is rewritten in its safe text form; the
+// rest stays as authored. A text whose quotes hold syntax, or whose rule has
+// no safe form, is passed on as written: it then means what the author wrote.
+function compileWhen(text) {
+  if (typeof text !== 'string' || text.trim() === '') return undefined;
+  if (hasQuotedSyntax(text)) return text;
+  const { baseWhen, visibilityCondition } = parseVisibilityCondition(text);
+  if (visibilityCondition === undefined) return baseWhen;
+  const rule = toSafeConditionText(visibilityCondition);
+  return rule === undefined ? text : joinConditions(baseWhen, rule);
+}
+
 function baseElement(node, context) {
   const element = { id: literal(node.id), type: node.type };
   for (const key of ['x', 'y', 'width', 'height']) if (node[key] !== undefined) element[key] = node[key];
@@ -281,8 +293,7 @@ function baseElement(node, context) {
   element.rotation = node.rotation ?? 0;
   if (typeof node.opacity === 'number') element.alpha = node.opacity;
   for (const key of BINDING_KEYS) if (node[key] !== undefined) element[key] = normalizeBinding(node[key], context);
-  const { baseWhen, visibilityCondition } = parseVisibilityCondition(node.$when);
-  const when = joinConditions(baseWhen, visibilityConditionToText(visibilityCondition));
+  const when = compileWhen(node.$when);
   if (when) element.$when = when;
   if (node.$each !== undefined) element.$each = node.$each;
   return element;
@@ -432,7 +443,10 @@ function applyConditionalOverrides(node, element, context) {
   overrides.forEach((override, o) => {
     if (!isPlainObject(override) || !isPlainObject(override.when) || !isPlainObject(override.set)) return;
     const condition = toSafeConditionText(override.when);
-    if (!condition) return;
+    if (!condition) {
+      console.warn(`[layoutCompiler] Conditional override ${o} of element "${node.id}" in layout "${context.layoutId}" skipped: its condition cannot be written as a template condition`);
+      return;
+    }
     const set = override.set;
     const patch = {};
     if (set.textStyleId !== undefined || isNonEmptyString(set.textStyle?.align)) {

@@ -282,3 +282,84 @@ test('property: an override condition holds exactly when the target equals the v
     assert.equal(evaluateCondition(text, typeof t === 'string' ? { runtime: { menuPage: value } } : { variables: { [t.id]: value } }), true, text);
   }), { numRuns: 1500 });
 });
+
+test('a compiled $when means what the authored one means', () => {
+  const texts = [
+    'variables.a == 1 || variables.b == true && variables.c == true',
+    'variables.b == true && variables.c == true || variables.a == 1',
+    'runtime.autoMode == true && (variables.a == 1 || variables.b == true)',
+    '(variables.a == 1 || variables.b == true) && runtime.autoMode == true && variables.c',
+    'variables.c && runtime.autoMode == true',
+    '!variables.c || runtime.autoMode == true',
+  ];
+  const worlds = [];
+  for (let bits = 0; bits < 32; bits += 1) {
+    worlds.push({ variables: { a: bits & 1 ? 1 : 2, b: Boolean(bits & 2), c: Boolean(bits & 4) }, runtime: { autoMode: Boolean(bits & 8) } });
+  }
+  for (const text of texts) {
+    const [e] = compile([['r', { type: 'rect', $when: text }]]).elements;
+    for (const data of worlds) assert.equal(evaluateCondition(e.$when, data), evaluateCondition(text, data), `${text} compiled to ${e.$when}`);
+  }
+});
+
+// Texts an author types: quotes, brackets, dashes, colons, placeholders.
+const authoredText = fc.string({ unit: fc.constantFrom('a', 'B', ' ', "'", '"', '(', ')', '[', ']', '{', '}', '-', ':', '?', '.', '\\', '$', '#', '=', '<', '|', '&', 'i', 'n'), maxLength: 12 });
+
+/** Whether `condition` reads as "the page equals value" in every place the compiler puts one. */
+function holdsEverywhere(condition, value) {
+  const worlds = [value, value + 'x'].flatMap((menuPage) => [true, false].map((autoMode) => ({ runtime: { menuPage, autoMode } })));
+  const contexts = [
+    [(c) => c, (eq) => eq],
+    [(c) => `!(${c})`, (eq) => !eq],
+    [(c) => `(${c}) || (runtime.autoMode == true)`, (eq, auto) => eq || auto],
+    [(c) => `!(${c}) && (runtime.autoMode == true)`, (eq, auto) => !eq && auto],
+    [(c) => `!(${c}) && ((runtime.autoMode == true) && (true))`, (eq, auto) => !eq && auto],
+  ];
+  try {
+    for (const data of worlds) {
+      const eq = data.runtime.menuPage === value;
+      for (const [wrap, expected] of contexts) if (evaluateCondition(wrap(condition), data) !== expected(eq, data.runtime.autoMode)) return false;
+      const [shown] = parseAndRender([{ id: 'e', type: 'rect', [`$if ${condition}`]: { alpha: 0.5 } }], data, { functions: {} });
+      if ((shown?.alpha === 0.5) !== eq) return false;
+    }
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('property: an override value is skipped only when the condition grammar cannot hold it', () => {
+  const warnings = [];
+  const warn = console.warn;
+  console.warn = (message) => warnings.push(message);
+  try {
+    fc.assert(fc.property(authoredText, (value) => {
+      const when = { target: 'runtime.menuPage', op: 'eq', value };
+      const text = toSafeConditionText(when);
+      if (text === undefined) {
+        assert.equal(holdsEverywhere(`runtime.menuPage == "${value}"`, value) && holdsEverywhere(`runtime.menuPage == '${value}'`, value), false, `skipped ${value}`);
+        return;
+      }
+      assert.ok(holdsEverywhere(text, value), text);
+    }), { numRuns: 1500 });
+    for (const value of ["D'Arcy", 'Chapter 1-Start', 'Chapter (1 - Start)', 'a (b)', 'say "hi"', '[x]', '{y}', 'a: b?', '${x}']) {
+      assert.ok(holdsEverywhere(toSafeConditionText({ target: 'runtime.menuPage', op: 'eq', value }) ?? 'false', value), value);
+    }
+    warnings.length = 0;
+    // the grammar splits at a spaced minus even between quotes: such a value cannot be held
+    compile([['w', { type: 'rect', conditionalOverrides: [{ when: { target: 'runtime.menuPage', op: 'eq', value: 'Chapter 1 - Start' }, set: { opacity: 0.5 } }] }]], { layoutId: 'Menu' });
+    assert.equal(warnings.length, 1);
+    assert.match(warnings[0], /"w".*"Menu"|"Menu".*"w"/);
+  } finally {
+    console.warn = warn;
+  }
+});
+
+test('dialogue mentions of variables with any id render the variable', async () => {
+  const { convertRichTextActions } = await import('./engineData.js');
+  for (const id of ["hero's", 'a (b)', 'say "hi"', 'Chapter-1', 'x:y', 'a.b', 'hp']) {
+    const actions = convertRichTextActions({ dialogue: { content: [{ mention: { id }, text: '@' }, { text: '!' }] } });
+    const rendered = parseAndRender(actions.dialogue.content, { variables: { [id]: 'V' } });
+    assert.deepEqual(rendered, [{ text: 'V' }, { text: '!' }], id);
+  }
+});

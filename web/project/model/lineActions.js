@@ -2,7 +2,8 @@
 // before they are shown, compiled or played; event bindings carry actions in
 // the same form under payload.actions.
 import { BLUR_KERNEL_SIZES } from './document.js';
-import { defineOwn, isPlainObject } from './plainValues.js';
+import { isPlainObject } from './plainValues.js';
+import { mapTree } from './treeMap.js';
 
 export const DEFAULT_BLUR_KERNEL_SIZE = 9;
 const KERNEL_SIZES = BLUR_KERNEL_SIZES;
@@ -52,12 +53,8 @@ function fixObject(object) {
 }
 
 function normalizeValue(value) {
-  if (Array.isArray(value)) return value.map(normalizeValue);
-  if (!isPlainObject(value)) return value;
-  const out = {};
-  for (const key of Object.keys(value)) defineOwn(out, key, normalizeValue(value[key]));
-  fixObject(out);
-  return out;
+  // bottom-up, so each object is fixed once its own values are
+  return mapTree(value, { exit: (built) => { if (!Array.isArray(built)) fixObject(built); return built; } });
 }
 
 /**
@@ -65,6 +62,7 @@ function normalizeValue(value) {
  * at every depth a dialogue's legacy `gui` becomes `ui`, a text content
  * becomes one segment, a `clear` beside other keys is dropped, and blur
  * kernel sizes are snapped. Values that are not objects come back unchanged.
+ * @throws {Error} code "circular_value" for a value that contains itself
  * @param {unknown} actions
  */
 export function normalizeLineActions(actions) {

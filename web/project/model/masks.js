@@ -2,6 +2,7 @@
 // stored form (images by id, a progress duration and easing) and the engine's
 // form (file ids and an explicit progress track from 0 to 1).
 import { isNonEmptyString, isPlainObject } from './plainValues.js';
+import { MASK_CHANNELS } from './document.js';
 
 export const DEFAULT_MASK_KIND = 'single';
 export const DEFAULT_MASK_CHANNEL = 'red';
@@ -33,6 +34,9 @@ export function isSupportedMaskKind(kind) {
 
 const isKnownKind = (kind) => KINDS.includes(kind);
 const editorChannel = (channel) => (channel === 'alpha' ? 'alpha' : 'red');
+// sequences and composites are not edited in the editor's form, and the
+// renderer draws every stored channel: theirs is kept as authored
+const storedChannel = (channel) => (MASK_CHANNELS.includes(channel) ? channel : DEFAULT_MASK_CHANNEL);
 
 function toFiniteNumber(value) {
   if (value === null || value === undefined || value === '' || typeof value === 'boolean') return undefined;
@@ -124,7 +128,7 @@ export function normalizeTransitionMask(form) {
     if (isNonEmptyString(form.imageId)) mask.imageId = form.imageId;
     else if (isNonEmptyString(form.texture)) mask.texture = form.texture;
   } else if (form.kind === 'sequence') {
-    Object.assign(mask, { channel: editorChannel(form.channel), invert, sample: isNonEmptyString(form.sample) ? form.sample : DEFAULT_MASK_SAMPLE });
+    Object.assign(mask, { channel: storedChannel(form.channel), invert, sample: isNonEmptyString(form.sample) ? form.sample : DEFAULT_MASK_SAMPLE });
     const imageIds = (Array.isArray(form.imageIds) ? form.imageIds : []).filter(isNonEmptyString);
     if (imageIds.length > 0) mask.imageIds = imageIds;
     const textures = (Array.isArray(form.textures) ? form.textures : []).filter(isNonEmptyString);
@@ -132,7 +136,7 @@ export function normalizeTransitionMask(form) {
   } else {
     mask.combine = isNonEmptyString(form.combine) ? form.combine : DEFAULT_MASK_COMBINE;
     mask.items = form.items.map((item) => {
-      const out = { channel: editorChannel(item.channel), invert: typeof item.invert === 'boolean' ? item.invert : false };
+      const out = { channel: storedChannel(item.channel), invert: typeof item.invert === 'boolean' ? item.invert : false };
       if (isNonEmptyString(item.imageId)) out.imageId = item.imageId;
       else out.texture = item.texture;
       return out;
@@ -173,12 +177,12 @@ export function toEngineTransitionMask(mask, images) {
       if (isNonEmptyString(texture) && !textures.includes(texture)) textures.push(texture);
     }
     if (textures.length === 0) return undefined;
-    return { ...out, textures, channel: editorChannel(mask.channel), invert, sample: isNonEmptyString(mask.sample) ? mask.sample : DEFAULT_MASK_SAMPLE };
+    return { ...out, textures, channel: storedChannel(mask.channel), invert, sample: isNonEmptyString(mask.sample) ? mask.sample : DEFAULT_MASK_SAMPLE };
   }
   const items = [];
   for (const item of Array.isArray(mask.items) ? mask.items : []) {
     const texture = textureOf(images, item);
-    if (texture !== undefined) items.push({ texture, channel: editorChannel(item.channel), invert: typeof item.invert === 'boolean' ? item.invert : false });
+    if (texture !== undefined) items.push({ texture, channel: storedChannel(item.channel), invert: typeof item.invert === 'boolean' ? item.invert : false });
   }
   if (items.length === 0) return undefined;
   return { ...out, items, combine: isNonEmptyString(mask.combine) ? mask.combine : DEFAULT_MASK_COMBINE };

@@ -23,7 +23,7 @@ test('stored masks become engine masks', () => {
       { kind: 'sequence', softness: 0.08, progress: { initialValue: 0, keyframes: [{ duration: 1, value: 1, easing: 'easeOutSine' }] }, textures: ['fJ', 'fI', 'x'], channel: 'red', invert: false, sample: 'blend' }],
     [{ kind: 'sequence', imageIds: ['missing'] }, undefined],
     [{ kind: 'composite', items: [{ imageId: 'I', channel: 'green' }, { imageId: 'K' }, { texture: 't2', invert: true }], combine: 'multiply', progressDuration: 'x' },
-      { kind: 'composite', softness: 0.08, progress: { initialValue: 0, keyframes: [{ duration: 900, value: 1, easing: 'linear' }] }, items: [{ texture: 'fI', channel: 'red', invert: false }, { texture: 't2', channel: 'red', invert: true }], combine: 'multiply' }],
+      { kind: 'composite', softness: 0.08, progress: { initialValue: 0, keyframes: [{ duration: 900, value: 1, easing: 'linear' }] }, items: [{ texture: 'fI', channel: 'green', invert: false }, { texture: 't2', channel: 'red', invert: true }], combine: 'multiply' }],
     [{ kind: 'composite', items: [{ imageId: 'K' }] }, undefined],
     [{ kind: 'wipe', imageId: 'I' }, undefined],
   ];
@@ -71,4 +71,18 @@ test('mask image ids', () => {
     [null, []],
   ];
   for (const [mask, expected] of table) assert.deepEqual(collectMaskImageIds(mask, images), expected, JSON.stringify(mask));
+});
+
+test('sequence and composite masks keep their stored channel', () => {
+  const images = { I: { id: 'I', type: 'image', fileId: 'fI' } };
+  for (const channel of ['red', 'green', 'blue', 'alpha']) {
+    const sequence = toEngineTransitionMask({ kind: 'sequence', imageIds: ['I'], channel }, images);
+    const composite = toEngineTransitionMask({ kind: 'composite', items: [{ imageId: 'I', channel }] }, images);
+    assert.equal(sequence.channel, channel, `sequence ${channel}`);
+    assert.equal(composite.items[0].channel, channel, `composite ${channel}`);
+    assert.equal(normalizeTransitionMask({ kind: 'sequence', imageIds: ['I'], channel }).channel, channel);
+    assert.equal(normalizeTransitionMask({ kind: 'composite', items: [{ imageId: 'I', channel }] }).items[0].channel, channel);
+  }
+  assert.equal(toEngineTransitionMask({ kind: 'sequence', imageIds: ['I'], channel: 'purple' }, images).channel, 'red', 'an unknown channel reads as red');
+  assert.equal(toEngineTransitionMask({ kind: 'single', imageId: 'I', channel: 'blue' }, images).channel, 'red', 'a single mask keeps the editor channels');
 });

@@ -9,6 +9,7 @@
 // outside that folder.
 import { defineOwn, isNonEmptyString, isPlainObject } from './plainValues.js';
 import { isBuiltInParticleTexture } from './particleTextures.js';
+import { mapTree, visitEntries } from './treeMap.js';
 
 export const DEFAULT_ASSET_TYPE = 'image/png';
 export const DEFAULT_SOUND_ASSET_TYPE = 'audio/*';
@@ -67,17 +68,23 @@ function assetCollector() {
  */
 export function collectAssetsFromResources(resources) {
   const { add, list } = assetCollector();
-  const walk = (value) => {
+  // an object's keys first, then its values in order; explicit stack, each object once
+  const seen = new Set();
+  const stack = [resources];
+  while (stack.length > 0) {
+    const value = stack.pop();
     if (typeof value === 'string') {
       if (value.startsWith('file:')) add(value, DEFAULT_ASSET_TYPE);
-      return;
+      continue;
     }
+    if (typeof value !== 'object' || value === null || seen.has(value)) continue;
+    seen.add(value);
     if (Array.isArray(value)) {
-      for (const entry of value) walk(entry);
-      return;
+      for (let i = value.length - 1; i >= 0; i -= 1) stack.push(value[i]);
+      continue;
     }
-    if (!isPlainObject(value)) return;
-    for (const [key, entry] of Object.entries(value)) {
+    const entries = Object.entries(value);
+    for (const [key, entry] of entries) {
       if (URL_KEYS.has(key) && typeof entry === 'string') {
         if ((key === 'texture' || key === 'src') && isBuiltInParticleTexture(entry)) continue;
         const type = key === 'soundSrc'
@@ -88,9 +95,8 @@ export function collectAssetsFromResources(resources) {
         for (const texture of entry) if (typeof texture === 'string' && !isBuiltInParticleTexture(texture)) add(texture, value.fileType ?? DEFAULT_ASSET_TYPE);
       }
     }
-    for (const entry of Object.values(value)) walk(entry);
-  };
-  walk(resources);
+    for (let i = entries.length - 1; i >= 0; i -= 1) stack.push(entries[i][1]);
+  }
   return list();
 }
 
@@ -125,20 +131,14 @@ export function collectResourceDependencies(projectData, value) {
     if (kind === 'layouts' || kind === 'controls') layoutQueue.push(resources[kind][id]);
     if (kind === 'textStyles') styleQueue.push(resources[kind][id]);
   };
-  const walk = (node) => {
-    if (Array.isArray(node)) {
-      for (const entry of node) walk(entry);
-      return;
+  const walk = (node) => visitEntries(node, (key, entry) => {
+    if (REFERENCE_KEYS.has(key) && typeof entry === 'string') for (const kind of PRELOAD_RESOURCE_KINDS) mark(kind, entry);
+    // the engine takes a plain text under `animations` as an animation id
+    if (key === 'animations' && typeof entry === 'string') mark('animations', entry);
+    if (key === 'character' && Array.isArray(entry?.items)) {
+      for (const item of entry.items) if (typeof item?.id === 'string') mark('characters', item.id);
     }
-    if (!isPlainObject(node)) return;
-    for (const [key, entry] of Object.entries(node)) {
-      if (REFERENCE_KEYS.has(key) && typeof entry === 'string') for (const kind of PRELOAD_RESOURCE_KINDS) mark(kind, entry);
-      if (key === 'character' && Array.isArray(entry?.items)) {
-        for (const item of entry.items) if (typeof item?.id === 'string') mark('characters', item.id);
-      }
-      walk(entry);
-    }
-  };
+  });
   walk(value);
   while (layoutQueue.length > 0) walk(layoutQueue.shift());
   while (styleQueue.length > 0) walk(styleQueue.shift());
@@ -184,25 +184,19 @@ export function collectScenesAssets(projectData, sceneIds) {
 
 // ---------------------------------------------------------------- scene links
 
+// a jump to a line may name a section of another scene
+const JUMP_KEYS = new Set(['sectionTransition', 'resetStoryAtSection', 'jumpToLine']);
+
 function linkedScenes(value, projectData) {
   const scenes = isPlainObject(projectData?.story?.scenes) ? projectData.story.scenes : {};
   const out = [];
   const sceneOfSection = (sectionId) => Object.keys(scenes).find((id) => has(scenes[id]?.sections, sectionId));
-  const walk = (node) => {
-    if (Array.isArray(node)) {
-      for (const entry of node) walk(entry);
-      return;
+  visitEntries(value, (key, entry) => {
+    if (JUMP_KEYS.has(key) && isPlainObject(entry)) {
+      const target = has(scenes, entry.sceneId) ? entry.sceneId : (typeof entry.sectionId === 'string' ? sceneOfSection(entry.sectionId) : undefined);
+      if (target !== undefined && !out.includes(target)) out.push(target);
     }
-    if (!isPlainObject(node)) return;
-    for (const [key, entry] of Object.entries(node)) {
-      if ((key === 'sectionTransition' || key === 'resetStoryAtSection') && isPlainObject(entry)) {
-        const target = has(scenes, entry.sceneId) ? entry.sceneId : (typeof entry.sectionId === 'string' ? sceneOfSection(entry.sectionId) : undefined);
-        if (target !== undefined && !out.includes(target)) out.push(target);
-      }
-      walk(entry);
-    }
-  };
-  walk(value);
+  });
   return out;
 }
 
@@ -223,20 +217,7 @@ export function getSceneIdsToLoad(projectData, sceneId) {
   return [...new Set([sceneId, ...getLinkedSceneIds(projectData, sceneId)])];
 }
 
-function collectUnder(value, visit) {
-  const walk = (node) => {
-    if (Array.isArray(node)) {
-      for (const entry of node) walk(entry);
-      return;
-    }
-    if (!isPlainObject(node)) return;
-    for (const [key, entry] of Object.entries(node)) {
-      visit(key, entry, node);
-      walk(entry);
-    }
-  };
-  walk(value);
-}
+const collectUnder = visitEntries;
 
 /** Ids under `sceneId` keys that name scenes of the story. */
 export function getReferencedSceneIds(value, projectData) {
@@ -275,15 +256,12 @@ function valueAtPath(data, path) {
  * when there is none).
  */
 export function resolveEventPlaceholders(value, eventData) {
-  if (value === '_event') return eventData;
-  if (typeof value === 'string') {
-    if (!value.startsWith('_event.')) return value;
-    const found = valueAtPath(eventData, value.slice(7));
-    return found === undefined ? value : found;
-  }
-  if (Array.isArray(value)) return value.map((entry) => resolveEventPlaceholders(entry, eventData));
-  if (!isPlainObject(value)) return value;
-  const out = {};
-  for (const key of Object.keys(value)) defineOwn(out, key, resolveEventPlaceholders(value[key], eventData));
-  return out;
+  return mapTree(value, {
+    leaf: (entry) => {
+      if (entry === '_event') return eventData;
+      if (typeof entry !== 'string' || !entry.startsWith('_event.')) return entry;
+      const found = valueAtPath(eventData, entry.slice(7));
+      return found === undefined ? entry : found;
+    },
+  });
 }

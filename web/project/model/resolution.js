@@ -118,8 +118,12 @@ export function resolutionFromPresetForm({ preset, width, height } = {}) {
  * @param {number} value
  */
 export function roundHalfUp(value) {
-  const snapped = Number(value.toPrecision(12));
-  return Math.floor(snapped + 0.5);
+  // a value within twelve significant digits of a half is that half (noise of
+  // the scaling multiply); other values, large integers above all, stay exact
+  const half = Math.round(value * 2) / 2;
+  const noise = Math.min(1e-3, Math.abs(value) * 5e-12);
+  const snapped = Math.abs(value - half) <= noise ? half : value;
+  return Number.isInteger(snapped) ? snapped : Math.floor(snapped + 0.5);
 }
 
 function scaleField(target, key, factor) {

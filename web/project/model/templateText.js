@@ -74,3 +74,70 @@ export function isInertConditionText(text) {
   return !UNSAFE_SEQUENCES.some((s) => text.includes(s));
 }
 
+
+// ---------------------------------------------------------------- condition and path literals
+//
+// The condition grammar splits a text at its operators wherever they stand
+// outside parentheses (quotes are not special), then reads a quoted atom as
+// the text between its first and last character, unescaped. So a string is
+// held exactly by "…" when, inside it, parentheses balance and no operator
+// stands outside them; then no surrounding text can split or regroup it.
+// Paths in placeholders are read by bracket: ["…"] holds any text without
+// "]" and without what a placeholder refuses (logic, spaced arithmetic, "?…:",
+// and "}" which ends the placeholder).
+
+const CONDITION_OPERATORS = ['||', '&&', '>=', '<=', '==', '!=', '>', '<', ' in ', ' + ', ' - ', ' * ', ' / ', ' % '];
+const GUARDED_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
+const IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
+
+/** True when the text, placed anywhere in a condition, stays one atom. */
+function staysAtomic(text) {
+  if (text.includes('===') || text.includes('!==')) return false;
+  let depth = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    if (c === '(') depth += 1;
+    else if (c === ')') {
+      depth -= 1;
+      if (depth < 0) return false;
+    } else if (depth === 0 && CONDITION_OPERATORS.some((op) => text.startsWith(op, i))) return false;
+  }
+  return depth === 0;
+}
+
+/**
+ * The quoted condition literal that the grammar reads back as `value`, or
+ * undefined for a text it cannot hold.
+ * @param {string} value
+ */
+export function conditionStringLiteral(value) {
+  if (typeof value !== 'string' || !staysAtomic(value)) return undefined;
+  return '"' + value + '"';
+}
+
+/**
+ * The path of variable `id` as a condition operand ("variables.<id>", or the
+ * bracket form), or undefined when the grammar cannot hold the id.
+ * @param {string} id
+ */
+export function conditionVariablePath(id) {
+  if (typeof id !== 'string' || id === '' || GUARDED_KEYS.has(id)) return undefined;
+  if (IDENTIFIER.test(id)) return 'variables.' + id;
+  if (id.includes(']') || !staysAtomic(id)) return undefined;
+  return 'variables["' + id + '"]';
+}
+
+/**
+ * The placeholder "${…}" that renders the value of variable `id`, or
+ * undefined when a placeholder cannot name that id.
+ * @param {string} id
+ */
+export function variablePlaceholderText(id) {
+  if (typeof id !== 'string' || id === '' || GUARDED_KEYS.has(id)) return undefined;
+  if (IDENTIFIER.test(id)) return '${variables.' + id + '}';
+  if (/[\]\[{}]/.test(id) || id.includes('||') || id.includes('&&') || id.includes('??')) return undefined;
+  if (/\s[+\-*/%]\s/.test(id)) return undefined;
+  const question = id.indexOf('?');
+  if (question >= 0 && id.indexOf(':', question + 1) >= 0) return undefined;
+  return '${variables["' + id + '"]}';
+}

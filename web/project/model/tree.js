@@ -6,7 +6,7 @@
 // deep cannot exhaust the call stack. Entries that are not objects are skipped.
 
 import { isNonEmptyString, isPlainObject } from './copy.js';
-import { failAt, failWith } from './validation.js';
+import { createPayloadValidationError, failAt, failWith } from './validation.js';
 
 export const TREE_ROOT_KEY = '__root__';
 
@@ -192,7 +192,8 @@ const POSITIONS = ['first', 'last', 'before', 'after'];
  * Checks the placement fields of a payload; nothing when acceptable.
  * @param {{payload: object, errorFactory: Function}} args
  */
-export function validatePlacement({ payload, errorFactory }) {
+export function validatePlacement({ payload, errorFactory = createPayloadValidationError } = {}) {
+  if (!isPlainObject(payload)) return failAt(errorFactory, 'payload', ' must be an object');
   const has = (key) => Object.hasOwn(payload, key) && payload[key] !== undefined;
   if (has('index') && !(Number.isInteger(payload.index) && payload.index >= 0)) {
     return failAt(errorFactory, 'payload.index', ' must be an integer greater than or equal to 0');

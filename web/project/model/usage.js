@@ -50,6 +50,18 @@ const KIND_TYPES = Object.freeze({
   transforms: 'transform', characters: 'character', fonts: 'font', colors: 'color', textStyles: 'textStyle', layouts: 'layout',
   controls: 'control', variables: 'variable',
 });
+// The engine also takes a plain text under `animations` as an animation id.
+const isAnimationReference = (key, entry) => typeof entry === 'string' && (key === 'animation' || key === 'animations');
+// Jumps that lead to another scene: a transition names a scene or a section,
+// a jump to a line names its section.
+const JUMP_KEYS = new Set(['sectionTransition', 'resetStoryAtSection', 'jumpToLine']);
+// Editor-only settings of a layout or control (the preview's sample data).
+const withoutEditorPreview = (owner) => {
+  if (!isPlainObject(owner) || !Object.hasOwn(owner, 'preview')) return owner;
+  const { preview, ...rest } = owner;
+  return rest;
+};
+
 /** The fifteen kinds a reference can point at. */
 export const USAGE_KINDS = Object.freeze([...Object.keys(KIND_TYPES), 'sprites']);
 
@@ -113,8 +125,8 @@ export function findItemUsage({ state, itemId, checkTargets } = {}) {
     const wanted = new Set(keys);
     walkEntries(value, (key, entry) => {
       if (typeof entry !== 'string') return;
-      if (wanted.has(key) && entry === itemId) add(place, key);
-      if (key === 'animation') animationIds.add(entry);
+      if ((wanted.has(key) || (key === 'animations' && wanted.has('animation'))) && entry === itemId) add(place, key);
+      if (isAnimationReference(key, entry)) animationIds.add(entry);
       if (key === 'particleId') particleIds.add(entry);
     });
   };
@@ -177,7 +189,7 @@ function storyPhase(doc) {
   const seenOwners = new Set();
   const follow = (value) => {
     walkEntries(value, (key, entry) => {
-      if ((key === 'sectionTransition' || key === 'resetStoryAtSection') && isPlainObject(entry)) {
+      if (JUMP_KEYS.has(key) && isPlainObject(entry)) {
         const sceneId = isScene(entry.sceneId) ? entry.sceneId : sceneOfSection.get(entry.sectionId);
         if (sceneId !== undefined) visits.push([sceneId, entry.sectionId]);
       }
@@ -213,7 +225,7 @@ function storyPhase(doc) {
         follow(lineItems[lineId]?.actions);
       }
     } else {
-      follow(owners.shift());
+      follow(withoutEditorPreview(owners.shift()));
     }
   }
   return { initialSceneId: start, ...marked };
@@ -238,6 +250,7 @@ function resourcePhase(doc, story) {
   };
   const walkReferences = (value, skipKey) => walkEntries(value, (key, entry) => {
     if (USAGE_KEY_SET.has(key) && typeof entry === 'string') markReference(key, entry);
+    if (key === 'animations' && typeof entry === 'string') mark('animations', entry);
     // a dialogue mention shows a variable's value, so that variable is used too
     if (key === 'mention' && typeof entry?.id === 'string') mark('variables', entry.id);
   }, skipKey);
@@ -261,7 +274,7 @@ function resourcePhase(doc, story) {
     const [kind, id] = queue.shift();
     const item = kind === 'sprites' ? undefined : itemsOf(doc[kind])[id];
     if (kind === 'layouts' || kind === 'controls') {
-      walkReferences(item);
+      walkReferences(withoutEditorPreview(item));
       // a text without its own style is drawn with the project's first one
       for (const element of Object.values(itemsOf(item?.elements))) {
         if (!isPlainObject(element) || !TEXT_TYPES.has(element.type) || firstStyle === undefined) continue;

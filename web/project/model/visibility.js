@@ -134,7 +134,11 @@ function stripEnclosingParens(part) {
   return text;
 }
 
-/** The clauses of a condition text split at top-level "&&". */
+/**
+ * The clauses of a condition text split at top-level "&&". A top-level "||"
+ * binds looser than "&&", so such a text is one clause: splitting it would
+ * regroup it into a different rule.
+ */
 export function splitConditionClauses(text) {
   const parts = [];
   let depth = 0;
@@ -148,7 +152,9 @@ export function splitConditionClauses(text) {
     } else if (c === '"' || c === "'") quote = c;
     else if (c === '(') depth += 1;
     else if (c === ')') depth -= 1;
-    else if (c === '&' && text[i + 1] === '&' && depth === 0) {
+    else if (c === '|' && text[i + 1] === '|' && depth === 0) {
+      return [stripEnclosingParens(text)].filter((p) => p !== '');
+    } else if (c === '&' && text[i + 1] === '&' && depth === 0) {
       parts.push(text.slice(start, i));
       start = i + 2;
       i += 1;
@@ -156,6 +162,23 @@ export function splitConditionClauses(text) {
   }
   parts.push(text.slice(start));
   return parts.map(stripEnclosingParens).filter((p) => p !== '');
+}
+
+/**
+ * True when quotes in the text hold grouping or logic ("(", ")", "&&", "||"):
+ * the template language does not treat quotes specially, so such a text is
+ * split differently there and must be passed on exactly as written.
+ */
+export function hasQuotedSyntax(text) {
+  let quote = null;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    if (quote) {
+      if (c === quote) quote = null;
+      else if (c === '(' || c === ')' || ((c === '&' || c === '|') && text[i + 1] === c)) return true;
+    } else if (c === '"' || c === "'") quote = c;
+  }
+  return false;
 }
 
 /**

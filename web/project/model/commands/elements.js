@@ -147,6 +147,8 @@ function elementCommands(word) {
       if (current.type === 'folder') {
         // `type` may be restated unchanged (a whole-element replace carries it).
         if (Object.keys(data).some((k) => k !== 'name' && k !== 'type')) return preconditionError(`folder ${label}s cannot update non-name fields`);
+        // a folder's name is all an update can change, so it must be there
+        if (!hasOwn(data, 'name')) return failAt(PRE, 'payload.data.name', ' must be a non-empty string');
         return undefined;
       }
       const merged = payload.replace === true ? data : { ...current, ...data };
@@ -156,6 +158,11 @@ function elementCommands(word) {
       const elements = owner.elements(state, payload);
       const current = elements.items[payload.elementId];
       const data = deepCopy(payload.data);
+      if (current.type === 'folder') {
+        // only the name changes; a replace must not drop the folder's stored fields
+        defineOwn(elements.items, payload.elementId, { ...deepCopy(current), name: data.name });
+        return;
+      }
       const next = payload.replace === true ? { id: payload.elementId } : deepCopy(current);
       for (const k of Object.keys(data)) {
         if (k === 'id') continue;

@@ -150,3 +150,23 @@ test('character sprites', () => {
   }
   assert.deepEqual(run([sprite('delete', { spriteIds: ['spf', 'sp1'] })]).state.characters.items.hero.sprites, { items: {}, tree: [] });
 });
+
+test('a folder element update renames it and keeps every other stored field', () => {
+  const withFolder = richDocument();
+  const stored = { id: 'dir', type: 'folder', name: 'Dir', x: 12, hover: { alpha: 0.5 } };
+  withFolder.layouts.items.main.elements.items.dir = stored;
+  withFolder.layouts.items.main.elements.tree.push({ id: 'dir', children: [] });
+  const doc = deepFreeze(withFolder);
+  const cases = [
+    ['rename', { name: 'Renamed' }, {}, { ...stored, name: 'Renamed' }],
+    ['rename restating the type', { type: 'folder', name: 'Renamed' }, {}, { ...stored, name: 'Renamed' }],
+    ['whole-element replace', { type: 'folder', name: 'Renamed' }, { replace: true }, { ...stored, name: 'Renamed' }],
+    ['replace without a name', { type: 'folder' }, { replace: true }, 'payload.data.name must be a non-empty string'],
+    ['type alone', { type: 'folder' }, {}, 'payload.data.name must be a non-empty string'],
+  ];
+  for (const [name, data, extra, expected] of cases) {
+    const r = run([update('layout', 'dir', data, extra)], doc);
+    if (typeof expected === 'string') assert.equal(r.error?.message, expected, name);
+    else assert.deepEqual(r.state?.layouts.items.main.elements.items.dir, expected, name);
+  }
+});

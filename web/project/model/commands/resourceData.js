@@ -21,7 +21,7 @@ const P = createPayloadValidationError;
 const D = 'payload.data';
 const FOLDER_DATA_KEYS = new Set(['type', 'name', 'description']);
 
-const PAYLOAD_OPTIONS = Object.freeze({ emptyTagsAllowed: true, spriteGroups: { allowEmpty: true, allowMissingId: false }, allowNullSeed: true });
+const PAYLOAD_OPTIONS = Object.freeze({ emptyTagsAllowed: true, spriteGroups: { allowEmpty: true, allowMissingId: false }, allowNullSeed: true, plainNumberMessages: true });
 const STRICT_TAG_OPTIONS = Object.freeze({ ...PAYLOAD_OPTIONS, emptyTagsAllowed: false });
 
 function commonCreateSteps(data, kindType, itemKeys) {

@@ -165,3 +165,10 @@ test('ids named like Object members are created, edited, moved and deleted like 
     assert.equal(error([{ type: 'image.update', payload: { imageId: id, data: { name: 'X' } } }]).message, 'payload.imageId must reference an existing image item');
   }
 });
+
+test('spritesheet.create words its number checks as the create table does', () => {
+  const create = (data) => run([{ type: 'spritesheet.create', payload: { spritesheetId: 'new', data: { type: 'spritesheet', name: 'S', fileId: SAMPLE_ITEM.spritesheet?.fileId ?? 'f1', jsonData: {}, ...data } } }]);
+  for (const field of ['sheetWidth', 'sheetHeight', 'frameCount', 'width', 'height']) {
+    assert.equal(create({ [field]: 'x' }).error.message, `payload.data.${field} must be a finite number`, field);
+  }
+});

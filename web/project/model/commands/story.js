@@ -4,7 +4,7 @@
 // scenes with their whole subtree; lines are flat lists inside sections.
 
 import { deepCopy, defineOwn, isNonEmptyString, isPlainObject } from '../copy.js';
-import { collectTreeNodeIds, findTreeNode, findTreeParentIdOrNull, insertTreeNode, removeTreeNode, validatePlacement, visitTreeNodes } from '../tree.js';
+import { collectTreeNodeIds, findTreeNode, findTreeParentIdOrNull, insertTreeNode, removeTreeNode, resolveInsertIndex, validatePlacement, visitTreeNodes } from '../tree.js';
 import { createPayloadValidationError, failAt, invariantError, preconditionError } from '../validation.js';
 import { isNonBlankString, validateAllowedKeys, validateExactKeys, validateIdList, validateScenePosition } from '../validators/blocks.js';
 import { validatePayloadKeys } from './payloadKeys.js';
@@ -297,16 +297,14 @@ const lineCreate = {
   reduce({ state, payload }) {
     const { section } = findSection(state, payload.sectionId);
     const lines = ensureCollection(section, 'lines');
-    let previous;
-    payload.lines.forEach(({ lineId, data }, i) => {
+    // the new lines land contiguous at the first one's place: one splice, linear in the section
+    const at = resolveInsertIndex({ siblings: lines.tree, ...placementOf(payload) });
+    const tail = lines.tree.splice(at);
+    for (const { lineId, data } of payload.lines) {
       defineOwn(lines.items, lineId, { id: lineId, actions: isPlainObject(data.actions) ? deepCopy(data.actions) : {} });
-      let placement;
-      if (i === 0) placement = placementOf(payload);
-      else if (Number.isInteger(payload.index)) placement = { index: payload.index + i };
-      else placement = { position: 'after', positionTargetId: previous };
-      insertTreeNode({ tree: lines.tree, node: { id: lineId }, parentId: null, ...placement });
-      previous = lineId;
-    });
+      lines.tree.push({ id: lineId });
+    }
+    for (const node of tail) lines.tree.push(node);
   },
 };
 

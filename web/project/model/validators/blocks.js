@@ -7,7 +7,7 @@
 
 import { isFiniteNumber, isNonEmptyString, isPlainObject } from '../copy.js';
 import { KEYBOARD_BINDING_KEYS } from '../document.js';
-import { failAt, failWith } from '../validation.js';
+import { createPayloadValidationError, failAt, failWith } from '../validation.js';
 
 const hasOwn = Object.hasOwn;
 const toSet = (keys) => (keys instanceof Set ? keys : new Set(keys));
@@ -110,7 +110,8 @@ export function validateTypedValue({ value, variableType, path, errorFactory }) 
 }
 
 /** `isEnum` and `enumValues` of a variable's data. */
-export function validateEnumFields({ data, variableType, path, errorFactory }) {
+export function validateEnumFields({ data, variableType, path = 'payload.data', errorFactory = createPayloadValidationError } = {}) {
+  if (!isPlainObject(data)) return failAt(errorFactory, path, ' must be an object');
   const hasEnum = hasOwn(data, 'isEnum');
   const hasValues = hasOwn(data, 'enumValues');
   if (hasEnum && typeof data.isEnum !== 'boolean') return failAt(errorFactory, `${path}.isEnum`, ' must be a boolean when provided');

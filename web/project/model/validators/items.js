@@ -99,7 +99,8 @@ export const ITEM_KINDS = {
       () => tags(item, P, f, o),
       () => optionalString(item, 'thumbnailFileId', P, f),
       () => requiredString(item, 'fileId', P, f),
-      ...['sheetWidth', 'sheetHeight', 'frameCount', 'width', 'height'].map((k) => () => finiteIfPresent(item, k, P, f, true)),
+      // the create command words these without " when provided"
+      ...['sheetWidth', 'sheetHeight', 'frameCount', 'width', 'height'].map((k) => () => finiteIfPresent(item, k, P, f, !o.plainNumberMessages)),
       () => (isPlainObject(item.jsonData) ? undefined : failAt(f, `${P}.jsonData`, ' must be an object')),
       () => validateSpritesheetClips({ value: item.animations, path: `${P}.animations`, errorFactory: f }),
     ),

@@ -77,7 +77,7 @@ function validateStructure(state) {
  * @param {{state: unknown}} args
  * @returns {import('../validation.js').ValidationResult}
  */
-export function validateRepositoryState({ state }) {
+export function validateRepositoryState({ state } = {}) {
   return runValidation(() => {
     const normalized = normalizeRepositoryState(state);
     return validateStructure(normalized) ?? validateInvariants(normalized) ?? VALID;
