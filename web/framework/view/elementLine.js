@@ -16,6 +16,8 @@ import { camelCase } from '../names.js';
 import { resolvePath, newScope } from '../mortise/render.js';
 
 const NAME_RE = /^[A-Za-z_][A-Za-z0-9_.:-]*$/;
+// A letter, then no white space, quotes, "<", ">", "/", "=" or marks.
+const TAG_RE = /^[A-Za-z][^\s"'<>/=\uE000-\uE002]*$/;
 const FORBIDDEN_PROPS = new Set(['__proto__', 'constructor', 'prototype']);
 
 const isSpace = (c) => c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f';
@@ -69,10 +71,10 @@ function readLine(line) {
   const result = { selector, tag: parts[0][1], selectorId, selectorClasses, attrText, attrData };
   // Tokens are kept with the line (not enumerable, so the shape stays plain to compare).
   Object.defineProperty(result, 'tokens', { value: tokenize(attrText, attrData), enumerable: false });
-  // Data never names an element.
-  let tagHasData = false;
-  for (let i = 0; i < parts[0][1].length && !tagHasData; i++) tagHasData = !plain(i);
-  Object.defineProperty(result, 'tagHasData', { value: tagHasData, enumerable: false });
+  // Data never names an element, and a tag must be one the DOM accepts.
+  let tagOk = TAG_RE.test(result.tag);
+  for (let i = 0; i < result.tag.length && tagOk; i++) tagOk = plain(i);
+  Object.defineProperty(result, 'tagOk', { value: tagOk, enumerable: false });
   return Object.freeze(result);
 }
 

@@ -52,10 +52,11 @@ function sourceTokens(key) {
   return tokens;
 }
 
-const bindingValues = new WeakSet();
+// Set on the placeholder nodes made here (never on the template's own, which may be frozen).
+const BINDING = Symbol('bindingValue');
 
 /** Is this placeholder node the value of a property binding or toggle? */
-export const isBindingValue = (node) => node !== undefined && bindingValues.has(node);
+export const isBindingValue = (node) => node[BINDING] === true;
 
 function pushText(parts, t) {
   if (typeof parts[parts.length - 1] === 'string') parts[parts.length - 1] += t;
@@ -82,7 +83,7 @@ function prepareKey(key) {
     const expr = m ? m[1].trim() : '';
     if (t > 0 && (name[0] === ':' || name[0] === '?') && m && PLAIN_PATH_RE.test(expr)) {
       const node = convertString(`\${${expr}}`);
-      bindingValues.add(node);
+      Object.defineProperty(node, BINDING, { value: true });
       pushText(parts, `${name}=`);
       parts.push(node);
       bindings++;

@@ -7,8 +7,6 @@ import { parseElementLine, parseElementAttributes, URL_NAMES, isSafeUrl } from '
 import { stripMarks } from './opaque.js';
 
 const NUMERIC_KEY = /^\d+$/;
-// A tag name the DOM accepts: a letter, then no white space, quotes, "<", ">", "/" or "=".
-const TAG_RE = /^[A-Za-z][^\s"'<>/=\uE000-\uE002]*$/;
 
 /**
  * @typedef {object} ElementInfo
@@ -65,7 +63,7 @@ function buildElement(line, content, path, options) {
   const parsed = parseElementLine(line);
   const { tag, selector } = parsed;
   try {
-    if (parsed.tagHasData || !TAG_RE.test(tag)) throw new Error(`[Parser] Invalid tag name '${tag}'.`);
+    if (!parsed.tagOk) throw new Error(`[Parser] Invalid tag name '${tag}'.`);
     const isCustomElement = tag.includes('-');
     const { attrs, props } = parseElementAttributes(parsed.attrText, {
       tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData, tokens: parsed.tokens, bound: options.bound,
