@@ -373,3 +373,236 @@ test('a parent re-render passes new props to a child component', async () => {
     await page.close();
   }
 });
+
+test('a render asked for during a patch runs once, after it', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const p = document.createElement('fx-re-parent');
+      document.body.append(p);
+      const state = () => [p.shadowRoot.querySelectorAll('fx-re-child').length, window.__fx.shadowText(p, '#ready')];
+      const mounted = state();
+      p.store.setItems({ items: [1, 2, 3] });
+      p.render();
+      const grown = state();
+      p.store.bumpTick({});
+      p.render(); // every child's handleOnUpdate runs inside this patch
+      const updated = state();
+      await window.__fx.frames(2);
+      return { mounted, grown, updated, settled: state(), errors: window.__errors };
+    });
+    assert.deepStrictEqual(r.mounted, [1, '1']);
+    assert.deepStrictEqual(r.grown, [3, '3']);
+    assert.deepStrictEqual(r.updated, [3, '6']);
+    // The parent update hook tells each child once more on the next frame.
+    assert.deepStrictEqual(r.settled, [3, '9']);
+    assert.deepStrictEqual(r.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('attribute forms: camel case as HTML stores it, and "key"', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const { frames, shadowText } = window.__fx;
+      const c = document.createElement('fx-counter');
+      c.setAttribute('file-id', 'a');
+      document.body.append(c);
+      c.setAttribute('fileId', 'b'); // stored as "fileid"
+      await frames(2);
+      const counter = [c.props.fileId, shadowText(c, '#fileId')];
+      const u = document.createElement('fx-updates');
+      document.body.append(u);
+      window.__log.length = 0;
+      u.setAttribute('itemCount', '3');
+      u.setAttribute('key', 'k1');
+      const updates = window.__log.map((e) => [e[1], e[3].itemCount ?? null, e[3].key ?? null]);
+      const a = document.createElement('fx-auto');
+      document.body.append(a);
+      window.__log.length = 0;
+      a.setAttribute('key', 'k2');
+      await frames(2);
+      return { counter, updates, keyRenders: window.__log.filter((e) => e[0] === 'viewData').length };
+    });
+    assert.deepStrictEqual(r.counter, ['b', 'b']);
+    assert.deepStrictEqual(r.updates, [['itemCount', '3', null], ['key', '3', 'k1']]);
+    assert.equal(r.keyRenders, 1, 'a "key" change renders on the next frame');
+  } finally {
+    await page.close();
+  }
+});
+
+test('props named like the element\'s own fields, and a prop named style', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const { frames, shadowText, fieldNames } = window.__fx;
+      const el = document.createElement('fx-field-props');
+      for (const n of fieldNames) el.setAttribute(n, `a-${n}`);
+      document.body.append(el);
+      const first = shadowText(el, '#all');
+      el.shadowRoot.querySelector('#all').click();
+      const clicked = shadowText(el, '#all');
+      for (const n of fieldNames) el[n] = `p-${n}`;
+      await frames(2);
+      const s = document.createElement('fx-style-prop');
+      s.setAttribute('style', 'color: rgb(255, 0, 0)');
+      document.body.append(s);
+      const styled = [getComputedStyle(s).display, getComputedStyle(s.shadowRoot.querySelector('#s')).color, shadowText(s, '#s')];
+      s.style = 'big';
+      await frames(2);
+      return {
+        first, clicked, set: shadowText(el, '#all'), color: getComputedStyle(el.shadowRoot.querySelector('#all')).color,
+        styled, restyled: [s.style, shadowText(s, '#s'), getComputedStyle(s).display], errors: window.__errors, fieldNames,
+      };
+    });
+    const all = (p, clicks) => `${r.fieldNames.map((n) => `${p}-${n}`).join(',')}|${clicks}`;
+    assert.deepStrictEqual(r.errors, []);
+    assert.equal(r.first, all('a', 0));
+    assert.equal(r.clicked, all('a', 1));
+    assert.equal(r.set, all('p', 1));
+    assert.equal(r.color, 'rgb(255, 0, 0)');
+    assert.equal(r.styled[0], 'contents');
+    assert.equal(r.styled[1], 'rgb(255, 0, 0)');
+    assert.match(r.styled[2], /^color: rgb\(255, 0, 0\);/);
+    assert.deepStrictEqual(r.restyled, ['big', 'big', 'contents']);
+  } finally {
+    await page.close();
+  }
+});
+
+test('bindings a later render drops are unset', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const el = document.createElement('fx-removed');
+      document.body.append(el);
+      const $ = (s) => el.shadowRoot.querySelector(s);
+      const read = () => ({
+        value: $('#field').value, title: $('#plain').title, custom: $('#plain').custom ?? null,
+        item: $('#kid').item?.name ?? null, href: $('#link').getAttribute('href'), src: $('#pic').getAttribute('src'),
+      });
+      const before = read();
+      el.store.set({ bound: false, url: 'javascript:alert(1)' });
+      el.render();
+      return { before, after: read(), same: [$('#field'), $('#kid')].every((x) => x.isConnected) };
+    });
+    assert.deepStrictEqual(r.before, { value: 'abc', title: 'abc', custom: { name: 'kept' }, item: 'kept', href: 'https://example.org/a.png', src: 'https://example.org/a.png' });
+    assert.deepStrictEqual(r.after, { value: '', title: '', custom: null, item: null, href: null, src: null });
+    assert.ok(r.same);
+  } finally {
+    await page.close();
+  }
+});
+
+test('window and document listeners, once, and their removal on disconnect', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const fire = () => {
+        for (const [t, type] of [[window, 'fx-win'], [window, 'fx-win-once'], [document, 'fx-doc'], [document, 'fx-doc-once']]) {
+          for (let n = 1; n <= 2; n++) t.dispatchEvent(new CustomEvent(type, { detail: n }));
+        }
+      };
+      const hits = () => window.__log.splice(0).map((e) => `${e[1]}${e[2] === null ? '' : `:${e[2]}`}`);
+      const el = document.createElement('fx-globals');
+      document.body.append(el);
+      fire();
+      const connected = hits();
+      el.remove();
+      fire();
+      const removed = hits();
+      document.body.append(el);
+      fire();
+      return { connected, removed, again: hits() };
+    });
+    const all = ['window:1', 'window:2', 'window-once', 'document', 'document', 'document-once'];
+    assert.deepStrictEqual(r.connected, all);
+    assert.deepStrictEqual(r.removed, []);
+    assert.deepStrictEqual(r.again, all, 'a new mount is a new once');
+  } finally {
+    await page.close();
+  }
+});
+
+test('an invalid global listener adds no listener at all', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-bad-globals');
+      for (let n = 0; n < 3; n++) {
+        document.body.append(el);
+        el.remove();
+      }
+      document.body.append(el);
+      window.dispatchEvent(new Event('fx-ping'));
+      document.dispatchEvent(new Event('fx-ping'));
+      return { hits: window.__log.length, errors: window.__errors };
+    });
+    assert.equal(r.hits, 0);
+    assert.equal(r.errors.filter((m) => m.includes("[Parser] Invalid 'once' for event 'fx-bad' on ref 'document'. Expected boolean.")).length, 4, r.errors.join('\n'));
+  } finally {
+    await page.close();
+  }
+});
+
+test('listener options on real events: once, targetOnly, preventDefault, then the stops', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-options');
+      document.body.append(el);
+      const $ = (s) => el.shadowRoot.querySelector(s);
+      const out = [];
+      // Listeners of the page itself, after the framework's on the same elements.
+      for (const id of ['plain', 'immediate', 'onceLink', 'box']) $(`#${id}`).addEventListener('click', (e) => out.push(`same:${id}:${e.defaultPrevented}`));
+      el.shadowRoot.addEventListener('click', (e) => out.push(`root:${e.defaultPrevented}`));
+      const click = (id) => {
+        window.__log.length = 0;
+        out.length = 0;
+        const kept = $(`#${id}`).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true }));
+        return [id, kept, ...window.__log.map((e) => e[1]), ...out];
+      };
+      return [click('plain'), click('immediate'), click('onceLink'), click('onceLink'), click('inner'), click('box')];
+    });
+    // [clicked, not prevented, handlers that ran, then the page's own listeners]
+    assert.deepStrictEqual(r, [
+      ['plain', false, 'plain', 'same:plain:true'],
+      ['immediate', false, 'immediate'],
+      ['onceLink', false, 'onceLink', 'outer', 'same:onceLink:true', 'root:true'],
+      ['onceLink', true, 'outer', 'same:onceLink:false', 'root:false'],
+      ['inner', true, 'outer', 'same:box:false', 'root:false'],
+      ['box', false, 'box', 'same:box:true'],
+    ]);
+    // Only the click that once let through followed its link.
+    await page.waitForFunction(() => location.hash === '#once');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a delayed call gets the payload of the moment its event fired', async () => {
+  const page = await openPage({ clock: true });
+  try {
+    await page.evaluate(() => {
+      const el = document.createElement('fx-delayed');
+      el.id = 'delayed';
+      document.body.append(el);
+      for (const id of ['typed', 'typedAction']) {
+        const input = el.shadowRoot.querySelector(`#${id}`);
+        for (const v of ['a', 'ab']) {
+          input.value = v;
+          input.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+        }
+      }
+    });
+    await page.clock.runFor(60);
+    const r = await page.evaluate(() => ({ log: window.__log, shown: window.__fx.shadowText(document.querySelector('#delayed'), '#shown') }));
+    assert.deepStrictEqual(r.log, [['typed', 'ab', 'input', 'input']]);
+    assert.equal(r.shown, 'ab');
+  } finally {
+    await page.close();
+  }
+});

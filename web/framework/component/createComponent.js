@@ -1,7 +1,14 @@
 // The component factory: checks a registry entry's modules and builds its
 // custom-element class. The caller defines it under schema.componentName.
 
-import { init, classModule, propsModule, attributesModule, styleModule, eventListenersModule, h } from 'snabbdom';
+// snabbdom's parts are imported one by one: its index also loads its style
+// module, which reads `window` at load time.
+import { init } from 'snabbdom/build/init.js';
+import { h } from 'snabbdom/build/h.js';
+import { classModule } from 'snabbdom/build/modules/class.js';
+import { attributesModule } from 'snabbdom/build/modules/attributes.js';
+import { eventListenersModule } from 'snabbdom/build/modules/eventlisteners.js';
+import { propsModule, styleModule } from './domModules.js';
 import { validateSchema, derivePropKeys } from './schema.js';
 import { buildElementClass } from './element.js';
 

@@ -10,13 +10,24 @@
 //
 // Every step is a separate function reachable through `options`, so tests and
 // special components can replace one in isolation.
+//
+// The framework's own fields live in a record under ELEMENT_FIELDS; the
+// element's public field names (store, template, refs, ...) are accessors on
+// the prototype that read it. A prop of the same name is an own property and
+// simply hides the accessor, so any prop name works.
+//
+// A render asked for while the same element is patching (a child's
+// handleAfterMount or handleOnUpdate dispatching an event whose handler calls
+// render) would patch against a tree that is being replaced; it is deferred
+// and runs once, with the current state, when the patch ends.
 
-import { h } from 'snabbdom';
+import { h } from 'snabbdom/build/h.js';
 import { parseAndRender } from '../mortise/index.js';
 import { parseView } from '../view/parseView.js';
 import { stylesToCssText } from '../view/styles.js';
 import { camelCase, kebabCase } from '../names.js';
 import { createComponentUpdateHook } from './updateHook.js';
+import { ELEMENT_FIELDS } from './fields.js';
 import {
   bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers,
 } from './modules.js';
@@ -24,6 +35,7 @@ import {
   parseRefKeys, matchRef, checkElementId, validateListenerConfig, buildListener, clearRateLimits,
 } from './refs.js';
 
+export { ELEMENT_FIELDS };
 export const REACTIVE_VALUES = Symbol.for('tslnReactivePropValues');
 export const NATIVE_HOST_STYLE = Symbol.for('tslnNativeHostStyle');
 
@@ -63,8 +75,10 @@ const normaliseAttr = (v) => (v === null ? undefined : v === '' ? true : v);
 
 // ------------------------------------------------------------ default steps
 
+const fieldsOf = (element) => element[ELEMENT_FIELDS];
+
 function runBeforeMount(element, deps) {
-  const fn = element.handlers?.handleBeforeMount;
+  const fn = fieldsOf(element).handlers?.handleBeforeMount;
   if (typeof fn !== 'function') return undefined;
   const result = fn(deps);
   if (result && typeof result.then === 'function') {
@@ -74,32 +88,36 @@ function runBeforeMount(element, deps) {
 }
 
 function runAfterMount(element, deps) {
-  const fn = element.handlers?.handleAfterMount;
+  const fn = fieldsOf(element).handlers?.handleAfterMount;
   if (typeof fn === 'function') fn(deps);
 }
 
 function attachGlobalRefListeners(element, { parseAndRenderFn, timing }) {
-  const { globals } = parseRefKeys(element.refs);
-  const added = [];
-  const keys = [];
+  const f = fieldsOf(element);
+  const { globals } = parseRefKeys(f.refs);
+  const entries = [];
   for (const which of ['window', 'document']) {
     const ref = globals[which];
     if (!ref || !ref.eventListeners) continue;
-    const target = which === 'window' ? window : document;
-    for (const [event, config] of Object.entries(ref.eventListeners)) {
-      validateListenerConfig(config, event, which);
-      const stateKey = `${which}:${event}`;
-      const listener = buildListener({
-        config, handlers: element.transformedHandlers, stateKey, parseAndRenderFn, fallbackTarget: target, timing,
-        missingMessage: () => `[Runtime] Handler '${config.handler}' for global ref '${which}' is referenced but not found in available handlers.`,
-      });
-      if (!listener) continue;
-      target.addEventListener(event, listener);
-      added.push([target, event, listener]);
-      keys.push(stateKey);
-    }
+    for (const [event, config] of Object.entries(ref.eventListeners)) entries.push([which, event, config]);
   }
-  const handlers = element.transformedHandlers;
+  // Every configuration is checked before any listener is added, so an error leaves nothing behind.
+  for (const [which, event, config] of entries) validateListenerConfig(config, event, which);
+  const handlers = f.transformedHandlers;
+  const added = [];
+  const keys = [];
+  for (const [which, event, config] of entries) {
+    const target = which === 'window' ? window : document;
+    const stateKey = `${which}:${event}`;
+    const listener = buildListener({
+      config, handlers, stateKey, parseAndRenderFn, fallbackTarget: target, timing,
+      missingMessage: () => `[Runtime] Handler '${config.handler}' for global ref '${which}' is referenced but not found in available handlers.`,
+    });
+    if (!listener) continue;
+    target.addEventListener(event, listener);
+    added.push([target, event, listener]);
+    keys.push(stateKey);
+  }
   return () => {
     for (const [t, e, l] of added) t.removeEventListener(e, l);
     clearRateLimits(handlers, timing.clearTimeoutFn, keys);
@@ -107,7 +125,8 @@ function attachGlobalRefListeners(element, { parseAndRenderFn, timing }) {
 }
 
 function collectRefElements(element, vnode) {
-  const parsed = parseRefKeys(element.refs);
+  const f = fieldsOf(element);
+  const parsed = parseRefKeys(f.refs);
   const found = {};
   const walk = (n) => {
     if (!n || !n.sel) return;
@@ -120,8 +139,8 @@ function collectRefElements(element, vnode) {
     if (n.children) n.children.forEach(walk);
   };
   walk(vnode);
-  for (const k of Object.keys(element.refIds)) delete element.refIds[k];
-  Object.assign(element.refIds, found);
+  for (const k of Object.keys(f.refIds)) delete f.refIds[k];
+  Object.assign(f.refIds, found);
 }
 
 export const defaultSteps = {
@@ -140,6 +159,13 @@ export const defaultSteps = {
   clearTimeoutFn: (id) => clearTimeout(id),
 };
 
+/** The element's public field names; each reads and writes its framework record. */
+const PUBLIC_FIELDS = [
+  'elementName', 'styles', 'store', 'props', 'propsSchema', 'template', 'refs', 'refIds', 'handlers', 'transformedHandlers',
+  'methods', 'constants', 'deps', 'patch', 'h', 'cssText', 'shadow', 'renderTarget', '_oldVNode', '_unmountCallback',
+  '_globalListenersCleanup', '_propsSchemaKeys',
+];
+
 // ----------------------------------------------------------------- class
 
 /**
@@ -150,8 +176,10 @@ export function buildElementClass(c) {
   const steps = { ...defaultSteps, ...(c.options || {}) };
   const timing = { nowFn: steps.nowFn, setTimeoutFn: steps.setTimeoutFn, clearTimeoutFn: steps.clearTimeoutFn };
   const propKeys = c.propKeys;
-  const observed = ['key'];
-  for (const k of propKeys) for (const n of [k, kebabCase(k)]) if (!observed.includes(n)) observed.push(n);
+  // HTML stores attribute names in lower case, so "fileId" arrives as "fileid".
+  const propOfAttribute = new Map([['key', 'key']]);
+  for (const k of propKeys) for (const n of [k, kebabCase(k), k.toLowerCase()]) if (!propOfAttribute.has(n)) propOfAttribute.set(n, k);
+  const observed = [...propOfAttribute.keys()];
   const cssText = stylesToCssText(c.styles);
   let componentSheet = null;
   const updateHook = steps.createComponentUpdateHookFn({ scheduleFrameFn: steps.scheduleFrameFn });
@@ -163,117 +191,143 @@ export function buildElementClass(c) {
 
     constructor() {
       super();
-      this.constants = mergeConstants(c.services?.constants, c.constants);
-      this.propsSchema = c.propsSchema;
-      installReactiveProps(this, propKeys);
-      this.props = c.propsSchema ? createPropsView(this, propKeys, (k) => readPropAttribute(this, k)) : {};
-      this._propsSchemaKeys = propKeys;
-      this.elementName = c.elementName;
-      this.styles = c.styles;
-      this.store = bindStore(c.store, this.props, this.constants);
-      this.template = c.template;
-      this.handlers = c.handlers || {};
-      this.methods = c.methods;
-      this.refs = c.refs || {};
-      this.refIds = {};
-      this.patch = c.patch;
-      this.h = c.h;
-      this.shadow = null;
-      this.renderTarget = null;
-      this._oldVNode = null;
-      this._unmountCallback = null;
-      this._globalListenersCleanup = null;
-      this.transformedHandlers = null;
-      const render = steps.renderFn ? () => steps.renderFn(this) : () => renderElement(this, steps, timing, updateHook);
-      Object.defineProperty(this, 'render', { value: render, writable: true, configurable: true, enumerable: false });
-      this.deps = {
+      const f = {};
+      Object.defineProperty(this, ELEMENT_FIELDS, { value: f, enumerable: false });
+      f.constants = mergeConstants(c.services?.constants, c.constants);
+      f.propsSchema = c.propsSchema;
+      installReactiveProps(this, propKeys, (key, old, value) => propChanged(this, key, old, value));
+      f.props = c.propsSchema ? createPropsView(this, propKeys, (k) => readPropAttribute(this, k)) : {};
+      f._propsSchemaKeys = propKeys;
+      f.elementName = c.elementName;
+      f.styles = c.styles;
+      f.store = bindStore(c.store, f.props, f.constants);
+      f.template = c.template;
+      f.handlers = c.handlers || {};
+      f.methods = c.methods;
+      f.refs = c.refs || {};
+      f.refIds = {};
+      f.patch = c.patch;
+      f.h = c.h;
+      f.shadow = null;
+      f.renderTarget = null;
+      f._oldVNode = null;
+      f._unmountCallback = null;
+      f._globalListenersCleanup = null;
+      f.transformedHandlers = null;
+      f.patching = false;
+      f.renderAgain = false;
+      f.render = steps.renderFn ? () => steps.renderFn(this) : () => renderElement(this, steps, timing, updateHook);
+      if (!propKeys.includes('render')) {
+        Object.defineProperty(this, 'render', { value: f.render, writable: true, configurable: true, enumerable: false });
+      }
+      f.deps = {
         ...(c.services || {}),
-        store: this.store, render: this.render, handlers: this.handlers, props: this.props, constants: this.constants,
+        store: f.store, render: f.render, handlers: f.handlers, props: f.props, constants: f.constants,
       };
+      // Dependencies of handlers for one connection; handleOnUpdate gets a fresh object with the same keys.
+      f.mountDeps = () => ({ ...f.deps, refs: f.refIds, dispatchEvent: this.dispatchEvent.bind(this), store: f.store, render: f.render });
+      f.updateDeps = () => ({ ...f.deps, store: f.store, render: f.render, handlers: f.handlers, dispatchEvent: this.dispatchEvent.bind(this), refs: f.refIds });
       bindMethods(this, c.methods);
-      this.cssText = cssText;
+      f.cssText = cssText;
     }
 
     get viewData() {
-      return typeof this.store.selectViewData === 'function' ? this.store.selectViewData() : {};
+      return viewDataOf(this[ELEMENT_FIELDS]);
     }
 
-    /** Dependencies of handlers for one connection (or one update call). */
     _mountDeps() {
-      return { ...this.deps, refs: this.refIds, dispatchEvent: this.dispatchEvent.bind(this), store: this.store, render: this.render };
+      return this[ELEMENT_FIELDS].mountDeps();
     }
 
     _updateDeps() {
-      return { ...this.deps, store: this.store, render: this.render, handlers: this.handlers, dispatchEvent: this.dispatchEvent.bind(this), refs: this.refIds };
+      return this[ELEMENT_FIELDS].updateDeps();
     }
 
     connectedCallback() {
-      this.shadow = this.shadowRoot || this.attachShadow({ mode: 'open' });
+      const f = this[ELEMENT_FIELDS];
+      f.shadow = this.shadowRoot || this.attachShadow({ mode: 'open' });
       if (cssText && !componentSheet) {
         componentSheet = new CSSStyleSheet();
         componentSheet.replaceSync(cssText);
       }
-      this.shadow.adoptedStyleSheets = componentSheet ? [getResetSheet(), componentSheet] : [getResetSheet()];
-      let target = this.shadow.querySelector('[data-tsln-render-target]') || this.shadow.firstElementChild;
+      f.shadow.adoptedStyleSheets = componentSheet ? [getResetSheet(), componentSheet] : [getResetSheet()];
+      let target = f.shadow.querySelector('[data-tsln-render-target]') || f.shadow.firstElementChild;
       if (!target) {
         target = document.createElement('div');
         target.setAttribute('data-tsln-render-target', '');
-        this.shadow.appendChild(target);
+        f.shadow.appendChild(target);
       }
       target.style.cssText = 'display: contents;';
-      this.renderTarget = target;
+      f.renderTarget = target;
       (this[NATIVE_HOST_STYLE] || this.style).display = 'contents';
 
-      const deps = this._mountDeps();
-      this.transformedHandlers = steps.createTransformedHandlersFn(this.handlers, deps, steps.parseAndRenderFn);
-      this._unmountCallback = steps.runBeforeMountFn(this, deps) ?? null;
-      this._globalListenersCleanup = steps.attachGlobalRefListenersFn(this, { parseAndRenderFn: steps.parseAndRenderFn, timing });
-      this.render();
+      const deps = f.mountDeps();
+      f.transformedHandlers = steps.createTransformedHandlersFn(f.handlers, deps, steps.parseAndRenderFn);
+      f._unmountCallback = steps.runBeforeMountFn(this, deps) ?? null;
+      f._globalListenersCleanup = steps.attachGlobalRefListenersFn(this, { parseAndRenderFn: steps.parseAndRenderFn, timing });
+      f.render();
       steps.runAfterMountFn(this, deps);
     }
 
     disconnectedCallback() {
-      if (typeof this._unmountCallback === 'function') this._unmountCallback();
-      this._unmountCallback = null;
-      if (typeof this._globalListenersCleanup === 'function') this._globalListenersCleanup();
-      this._globalListenersCleanup = null;
-      clearRateLimits(this.transformedHandlers, timing.clearTimeoutFn);
+      const f = this[ELEMENT_FIELDS];
+      if (typeof f._unmountCallback === 'function') f._unmountCallback();
+      f._unmountCallback = null;
+      if (typeof f._globalListenersCleanup === 'function') f._globalListenersCleanup();
+      f._globalListenersCleanup = null;
+      clearRateLimits(f.transformedHandlers, timing.clearTimeoutFn);
     }
 
     attributeChangedCallback(name, oldValue, newValue) {
       if (oldValue === newValue) return;
-      this._propChanged(camelCase(name), normaliseAttr(oldValue), normaliseAttr(newValue), true);
-    }
-
-    /** `fromAttribute`: a missing attribute leaves the key out of oldProps/newProps. */
-    _propChanged(changedProp, oldValue, newValue, fromAttribute = false) {
-      if (oldValue === newValue) return;
-      if (!this.isConnected || !this.renderTarget || !this.render) return;
-      const onUpdate = this.handlers.handleOnUpdate;
-      if (typeof onUpdate === 'function') {
-        const newProps = {};
-        const oldProps = {};
-        for (const k of propKeys) {
-          const v = this.props[k];
-          if (v !== undefined) {
-            newProps[k] = v;
-            oldProps[k] = v;
-          }
-        }
-        for (const [props, v] of [[newProps, newValue], [oldProps, oldValue]]) {
-          if (fromAttribute && v === undefined) delete props[changedProp];
-          else props[changedProp] = v;
-        }
-        onUpdate(this._mountDeps(), { changedProp, newProps, oldProps });
-        return;
-      }
-      steps.scheduleFrameFn(() => this.render());
+      propChanged(this, propOfAttribute.get(name) ?? camelCase(name), normaliseAttr(oldValue), normaliseAttr(newValue), true);
     }
   }
+  for (const name of PUBLIC_FIELDS) {
+    Object.defineProperty(ComponentElement.prototype, name, {
+      get() {
+        return this[ELEMENT_FIELDS][name];
+      },
+      set(v) {
+        this[ELEMENT_FIELDS][name] = v;
+      },
+      configurable: true,
+      enumerable: false,
+    });
+  }
+
+  /** One prop or observed attribute changed. `fromAttribute`: a missing attribute leaves the key out of oldProps/newProps. */
+  function propChanged(el, changedProp, oldValue, newValue, fromAttribute = false) {
+    if (oldValue === newValue) return;
+    const f = el[ELEMENT_FIELDS];
+    if (!f || !el.isConnected || !f.renderTarget) return;
+    const onUpdate = f.handlers.handleOnUpdate;
+    if (typeof onUpdate === 'function') {
+      const newProps = {};
+      const oldProps = {};
+      for (const k of propKeys) {
+        const v = f.props[k];
+        if (v !== undefined) {
+          newProps[k] = v;
+          oldProps[k] = v;
+        }
+      }
+      for (const [props, v] of [[newProps, newValue], [oldProps, oldValue]]) {
+        if (fromAttribute && v === undefined) delete props[changedProp];
+        else props[changedProp] = v;
+      }
+      onUpdate(f.mountDeps(), { changedProp, newProps, oldProps });
+      return;
+    }
+    steps.scheduleFrameFn(() => f.render());
+  }
+
   return ComponentElement;
 }
 
-function installReactiveProps(element, keys) {
+const viewDataOf = (f) => (typeof f.store.selectViewData === 'function' ? f.store.selectViewData() : {});
+
+function installReactiveProps(element, keys, onChange) {
   Object.defineProperty(element, REACTIVE_VALUES, { value: new Map(), enumerable: false });
   if (keys.includes('style')) Object.defineProperty(element, NATIVE_HOST_STYLE, { value: element.style, enumerable: false });
   const values = element[REACTIVE_VALUES];
@@ -293,26 +347,49 @@ function installReactiveProps(element, keys) {
         const old = read();
         if (value === undefined) values.delete(key);
         else values.set(key, value);
-        if (old !== value) element._propChanged?.(key, old, value);
+        if (old !== value) onChange(key, old, value);
       },
     });
     if (hadOwn && early !== undefined) values.set(key, early);
   }
 }
 
+const MAX_DEFERRED_RENDERS = 100;
+
 /** One render; returns the new tree, or the previous one after an error. */
 function renderElement(el, steps, timing, updateHook) {
-  if (!el.patch) {
+  const f = el[ELEMENT_FIELDS];
+  if (!f.patch) {
     console.error('Patch function is not defined!');
     return null;
   }
-  if (!el.template) {
+  if (!f.template) {
     console.error('Template is not defined!');
     return null;
   }
+  if (f.patching) {
+    f.renderAgain = true;
+    return f._oldVNode;
+  }
+  for (let pass = 0; pass < MAX_DEFERRED_RENDERS; pass++) {
+    f.renderAgain = false;
+    f.patching = true;
+    try {
+      renderOnce(el, f, steps, timing, updateHook);
+    } finally {
+      f.patching = false;
+    }
+    if (!f.renderAgain) return f._oldVNode;
+  }
+  f.renderAgain = false;
+  console.error('Error during render:', new Error(`render was asked for again during each of ${MAX_DEFERRED_RENDERS} patches in a row`));
+  return f._oldVNode;
+}
+
+function renderOnce(el, f, steps, timing, updateHook) {
   try {
-    const parsed = parseRefKeys(el.refs);
-    const handlers = el.transformedHandlers || {};
+    const parsed = parseRefKeys(f.refs);
+    const handlers = f.transformedHandlers || {};
     const decorate = (info) => {
       checkElementId(parsed, info.id);
       const out = {};
@@ -334,13 +411,11 @@ function renderElement(el, steps, timing, updateHook) {
       }
       return out;
     };
-    const children = steps.parseViewFn({ template: el.template, viewData: el.viewData, decorate });
-    const next = (el.h || h)('div', { style: { display: 'contents' } }, children);
-    el._oldVNode = el.patch(el._oldVNode || el.renderTarget, next);
-    steps.collectRefElementsFn(el, el._oldVNode);
-    return el._oldVNode;
+    const children = steps.parseViewFn({ template: f.template, viewData: viewDataOf(f), decorate });
+    const next = (f.h || h)('div', { style: { display: 'contents' } }, children);
+    f._oldVNode = f.patch(f._oldVNode || f.renderTarget, next);
+    steps.collectRefElementsFn(el, f._oldVNode);
   } catch (e) {
     console.error('Error during render:', e);
-    return el._oldVNode;
   }
 }

@@ -118,12 +118,16 @@ export function createPropsView(element, keys, readAttribute) {
 
 // --------------------------------------------------------------- handlers
 
+/** transformedHandlers' store-action call for a payload that is already rendered. */
+export const CALL_RENDERED_ACTION = Symbol('callRenderedAction');
+
 /**
  * The element's transformedHandlers: each handler export as a function of one
  * payload, plus handleCallStoreAction, which renders a payload template
  * against the event and calls the named store action, then renders.
- * Views' listeners pass the payload template unrendered, so values taken from
- * the event are rendered exactly once and never read again as template text.
+ * Views' listeners render the payload once, when the event fires, and hand the
+ * result to CALL_RENDERED_ACTION, so values taken from the event are never
+ * read again as template text.
  */
 export function createTransformedHandlers(handlers, deps, parseAndRenderFn) {
   const out = {};
@@ -131,9 +135,7 @@ export function createTransformedHandlers(handlers, deps, parseAndRenderFn) {
     const fn = handlers[name];
     if (typeof fn === 'function') out[name] = (payload) => fn(deps, payload);
   }
-  out.handleCallStoreAction = (payload = {}) => {
-    const { _event, _action, ...template } = payload;
-    const rendered = parseAndRenderFn(template, { _event });
+  const callRendered = (rendered, _event, _action) => {
     const name = typeof _action === 'string' && _action.startsWith('store.') ? _action.slice(6) : _action;
     const action = deps.store && typeof name === 'string' && Object.hasOwn(deps.store, name) ? deps.store[name] : undefined;
     if (typeof action !== 'function' || name === 'getState' || name.startsWith('select')) {
@@ -142,6 +144,12 @@ export function createTransformedHandlers(handlers, deps, parseAndRenderFn) {
     action({ ...rendered, _event, _action });
     deps.render();
   };
+  out.handleCallStoreAction = (payload = {}) => {
+    const { _event, _action, ...template } = payload;
+    callRendered(parseAndRenderFn(template, { _event }), _event, _action);
+  };
   Object.defineProperty(out, '__eventRateLimitState', { value: new Map(), enumerable: false });
+  // For listeners that render the payload when their event fires and call later.
+  Object.defineProperty(out, CALL_RENDERED_ACTION, { value: callRendered, enumerable: false });
   return out;
 }

@@ -9,6 +9,8 @@
 // Matching: an id ref beats a class ref, an exact ref beats a wildcard, and a
 // longer wildcard prefix beats a shorter one.
 
+import { CALL_RENDERED_ACTION } from './modules.js';
+
 const ID_REF_RE = /^[a-z][A-Za-z0-9]*\*?$/;
 const CLASS_REF_RE = /^[A-Za-z][A-Za-z0-9_-]*\*?$/;
 const CAMEL_ID_RE = /^[a-z][A-Za-z0-9]*$/;
@@ -120,11 +122,22 @@ function rateEntry(handlers, stateKey) {
  */
 export function buildListener({ config, handlers, stateKey, parseAndRenderFn, fallbackTarget, missingMessage, timing }) {
   const template = config.payload !== null && typeof config.payload === 'object' && !Array.isArray(config.payload) ? config.payload : {};
-  let callback;
+  // prepare(event) runs when the event fires, call(prepared) maybe later: the
+  // payload is rendered while the event still has its targets (after
+  // dispatch, targets inside a shadow root read as null).
+  let prepare = (event) => event;
+  let call;
   if (config.action !== undefined) {
-    callback = (event) => handlers.handleCallStoreAction({ ...template, _event: event, _action: config.action });
+    const callRendered = handlers[CALL_RENDERED_ACTION];
+    if (typeof callRendered === 'function') {
+      prepare = (event) => [parseAndRenderFn(template, { _event: event }), event];
+      call = ([rendered, event]) => callRendered(rendered, event, config.action);
+    } else {
+      call = (event) => handlers.handleCallStoreAction({ ...template, _event: event, _action: config.action });
+    }
   } else if (typeof handlers[config.handler] === 'function') {
-    callback = (event) => handlers[config.handler]({ ...parseAndRenderFn(template, { _event: event }), _event: event });
+    prepare = (event) => ({ ...parseAndRenderFn(template, { _event: event }), _event: event });
+    call = (payload) => handlers[config.handler](payload);
   } else {
     console.warn(missingMessage());
     return null;
@@ -146,10 +159,11 @@ export function buildListener({ config, handlers, stateKey, parseAndRenderFn, fa
     if (config.stopImmediatePropagation) event.stopImmediatePropagation();
     else if (config.stopPropagation) event.stopPropagation();
     if (config.debounce !== undefined) {
+      const prepared = prepare(event);
       if (entry.debounceTimer !== null) timing.clearTimeoutFn(entry.debounceTimer);
       entry.debounceTimer = timing.setTimeoutFn(() => {
         entry.debounceTimer = null;
-        callback(event);
+        call(prepared);
       }, config.debounce);
       return;
     }
@@ -158,7 +172,7 @@ export function buildListener({ config, handlers, stateKey, parseAndRenderFn, fa
       if (entry.lastThrottleAt !== undefined && now - entry.lastThrottleAt < config.throttle) return;
       entry.lastThrottleAt = now;
     }
-    callback(event);
+    call(prepare(event));
   };
 }
 

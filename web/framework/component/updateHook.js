@@ -2,6 +2,8 @@
 // parent passes different props (by their JSON text), the child is marked
 // dirty and re-rendered on the next frame, then told through handleOnUpdate.
 
+import { ELEMENT_FIELDS } from './fields.js';
+
 /** Hook on custom-element vnodes: re-render the child when the parent passes different props. */
 export function createComponentUpdateHook({ scheduleFrameFn }) {
   const text = (props) => {
@@ -22,10 +24,12 @@ export function createComponentUpdateHook({ scheduleFrameFn }) {
       const oldProps = oldVnode.data?.props ?? {};
       const newProps = vnode.data?.props ?? {};
       scheduleFrameFn(() => {
-        if (typeof child.render === 'function') child.render();
+        // Elements of another build of the framework only have the public names.
+        const f = child[ELEMENT_FIELDS] ?? { render: child.render?.bind(child), handlers: child.handlers, updateDeps: child._updateDeps?.bind(child) };
+        if (typeof f.render === 'function') f.render();
         child.removeAttribute('isDirty');
-        const onUpdate = child.handlers?.handleOnUpdate;
-        if (typeof onUpdate === 'function' && typeof child._updateDeps === 'function') onUpdate(child._updateDeps(), { oldProps, newProps });
+        const onUpdate = f.handlers?.handleOnUpdate;
+        if (typeof onUpdate === 'function' && typeof f.updateDeps === 'function') onUpdate(f.updateDeps(), { oldProps, newProps });
       });
     },
   };

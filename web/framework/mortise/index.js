@@ -3,7 +3,7 @@
 
 import { NodeType, BinaryOp, UnaryOp, MortiseParseError, MortiseRenderError, NO_RESULT, isNode } from './nodes.js';
 import { parseTemplate, parseConditionExpression, parseConditionJson, parseExpression, convertString } from './parse.js';
-import { renderNode, newScope, resolvePath, splitPath } from './render.js';
+import { renderNode, renderOutput, newScope, resolvePath, splitPath } from './render.js';
 
 export {
   NodeType, BinaryOp, UnaryOp, MortiseParseError, MortiseRenderError,
@@ -20,7 +20,8 @@ function readOptions(options) {
     (Object.hasOwn(options, 'functions') && typeof options.functions === 'object') ||
     (Object.hasOwn(options, 'partials') && typeof options.partials === 'object');
   const wrapKeyValue = typeof options.wrapKeyValue === 'function' ? options.wrapKeyValue : undefined;
-  if (structured || wrapKeyValue) return { functions: options.functions || {}, partials: options.partials || {}, wrapKeyValue };
+  const markData = typeof options.markData === 'function' ? options.markData : undefined;
+  if (structured || wrapKeyValue || markData) return { functions: options.functions || {}, partials: options.partials || {}, wrapKeyValue, markData };
   return { functions: options, partials: {} };
 }
 
@@ -30,11 +31,12 @@ function readOptions(options) {
  * @param {object} tree node tree from parseTemplate
  * @param {unknown} data
  * @param {object} [options] `{functions, partials}` (partials already converted) or a map of
- *   functions; views add `wrapKeyValue`, applied to every value substituted into a key
+ *   functions; views add `wrapKeyValue(value, node)`, applied to every value substituted into a
+ *   key, and `markData(value)`, applied to every object or list that data puts into the output
  */
 export function renderTemplate(tree, data, options = {}) {
   const ctx = readOptions(options);
-  const v = renderNode(tree, data, newScope(), ctx);
+  const v = renderOutput(tree, data, newScope(), ctx);
   return v === undefined || v === NO_RESULT ? {} : v;
 }
 

@@ -140,7 +140,7 @@ export function renderNode(node, data, scope, ctx) {
       const { conditions, bodies } = node;
       for (let i = 0; i < conditions.length; i++) {
         const c = conditions[i];
-        if (c === null || renderNode(c, data, scope, ctx)) return renderNode(bodies[i], data, scope, ctx);
+        if (c === null || renderNode(c, data, scope, ctx)) return renderOutput(bodies[i], data, scope, ctx);
       }
       return NO_RESULT;
     }
@@ -153,7 +153,7 @@ export function renderNode(node, data, scope, ctx) {
       const items = node.items;
       for (let i = 0; i < items.length; i++) {
         const item = items[i];
-        const v = renderNode(item, data, scope, ctx);
+        const v = renderOutput(item, data, scope, ctx);
         if (item.type === NodeType.LOOP) {
           if (item.flatten === false) out.push(v);
           else for (let j = 0; j < v.length; j++) out.push(v[j]);
@@ -169,6 +169,21 @@ export function renderNode(node, data, scope, ctx) {
       if (node.type === undefined && typeof node.var === 'string') return resolvePath(node.var, data, scope);
       throw new Error(`Unknown node type: ${node.type}`);
   }
+}
+
+// Node kinds whose results the template itself builds; any other node in an
+// output place hands over a value from the data.
+const BUILT = new Set([NodeType.LITERAL, NodeType.INTERPOLATION, NodeType.CONDITIONAL, NodeType.LOOP, NodeType.OBJECT, NodeType.ARRAY, NodeType.PARTIAL]);
+
+/**
+ * Renders a node that sits in an output place (a list item, a property value,
+ * a branch or loop body). Views pass `markData`, which gets every object or
+ * list that came from the data, so its keys are never read as element lines.
+ */
+export function renderOutput(node, data, scope, ctx) {
+  const v = renderNode(node, data, scope, ctx);
+  if (ctx.markData === undefined || v === null || typeof v !== 'object' || BUILT.has(node.type)) return v;
+  return ctx.markData(v);
 }
 
 function callFunction(node, data, scope, ctx) {
@@ -233,14 +248,15 @@ function renderKey(prop, data, scope, ctx) {
       if (typeof p === 'string') s += p;
       else {
         const v = renderNode(p, data, scope, ctx);
-        if (v === null || v === undefined) continue;
-        s += p.type === NodeType.PATH_REFERENCE ? String(v) : wrap(v);
+        if (p.type === NodeType.PATH_REFERENCE) {
+          if (v !== null && v !== undefined) s += String(v);
+        } else s += wrap(v, p);
       }
     }
     return s;
   }
   const v = renderNode(k, data, scope, ctx);
-  return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v);
+  return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v, k);
 }
 
 /** Per OBJECT node: does it have an ordinary (non-chain) key? */
@@ -253,7 +269,7 @@ function renderObject(node, data, scope, ctx) {
   if (node.fast) {
     for (let i = 0; i < props.length; i++) {
       const p = props[i];
-      defineKey(out, renderKey(p, data, scope, ctx), keep(renderNode(p.value, data, scope, ctx)));
+      defineKey(out, renderKey(p, data, scope, ctx), keep(renderOutput(p.value, data, scope, ctx)));
     }
     return out;
   }
@@ -273,7 +289,7 @@ function renderObject(node, data, scope, ctx) {
       }
       continue;
     }
-    const v = renderNode(p.value, data, scope, ctx);
+    const v = renderOutput(p.value, data, scope, ctx);
     if (v !== undefined) defineKey(out, renderKey(p, data, scope, ctx), keep(v));
   }
   return out;
@@ -333,7 +349,7 @@ function renderLoop(node, data, scope, ctx) {
       vars[indexVar] = i;
       paths[indexVar] = i;
     }
-    let r = renderNode(body, data, scope, ctx);
+    let r = renderOutput(body, data, scope, ctx);
     if (!keepList && Array.isArray(r) && r.length === 1) r = r[0];
     out[i] = r === undefined ? {} : keep(r);
   }
@@ -378,7 +394,7 @@ function renderPartial(node, data, scope, ctx) {
   }
   scope.stack.push(name);
   try {
-    return renderNode(ctx.partials[name], own, scope, ctx);
+    return renderOutput(ctx.partials[name], own, scope, ctx);
   } finally {
     scope.stack.pop();
   }

@@ -11,11 +11,13 @@
 // Parsing a line's shape is cached by its text (bounded); looking up bare
 // values in the view data happens on every render, since the data changes.
 
-import { unmark } from './opaque.js';
+import { unmark, referenceIndex, showReferences } from './opaque.js';
 import { camelCase } from '../names.js';
 import { resolvePath, newScope } from '../mortise/render.js';
 
 const NAME_RE = /^[A-Za-z_][A-Za-z0-9_.:-]*$/;
+// A letter, then no white space, quotes, "<", ">", "/", "=" or marks.
+const TAG_RE = /^[A-Za-z][^\s"'<>/=\uE000-\uE002]*$/;
 const FORBIDDEN_PROPS = new Set(['__proto__', 'constructor', 'prototype']);
 
 const isSpace = (c) => c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f';
@@ -69,6 +71,10 @@ function readLine(line) {
   const result = { selector, tag: parts[0][1], selectorId, selectorClasses, attrText, attrData };
   // Tokens are kept with the line (not enumerable, so the shape stays plain to compare).
   Object.defineProperty(result, 'tokens', { value: tokenize(attrText, attrData), enumerable: false });
+  // Data never names an element, and a tag must be one the DOM accepts.
+  let tagOk = TAG_RE.test(result.tag);
+  for (let i = 0; i < result.tag.length && tagOk; i++) tagOk = plain(i);
+  Object.defineProperty(result, 'tagOk', { value: tagOk, enumerable: false });
   return Object.freeze(result);
 }
 
@@ -119,11 +125,18 @@ const lookup = (path, viewData) => resolvePath(path, viewData, newScope());
 /**
  * Reads attribute text into attributes and properties.
  * @param {string} attrText the text after the selector (may carry data marks, or pass `attrData`)
- * @param {{tag: string, selector?: string, viewData?: unknown, isCustomElement?: boolean, attrData?: Uint8Array|null, tokens?: object[]}} ctx
+ * A value that is a binding reference (see opaque.js) is the entry of `bound`
+ * it names; substituted text is never looked up as a path.
+ * @param {{tag: string, selector?: string, viewData?: unknown, isCustomElement?: boolean, attrData?: Uint8Array|null, tokens?: object[], bound?: unknown[]}} ctx
  * @returns {{attrs: Record<string,string>, props: Record<string,unknown>}}
  */
 export function parseElementAttributes(attrText, ctx) {
-  const { tag, viewData = {}, isCustomElement = tag.includes('-') } = ctx;
+  const { tag, viewData = {}, isCustomElement = tag.includes('-'), bound } = ctx;
+  const reference = (tok) => {
+    if (!bound || tok.quoted || tok.valueHasData) return -1;
+    const i = referenceIndex(tok.value);
+    return i >= 0 && i < bound.length ? i : -1;
+  };
   let text = attrText;
   let data = ctx.attrData ?? null;
   if (ctx.attrData === undefined) ({ text, data } = unmark(attrText));
@@ -160,7 +173,9 @@ export function parseElementAttributes(attrText, ctx) {
         const prop = camelCase(name.slice(1));
         if (prop === '' || FORBIDDEN_PROPS.has(prop)) throw new Error(`[Parser] Invalid property-form prop name on '${tag}'.`);
         let value = tok.value;
-        if (!tok.quoted && value !== '') {
+        const ref = reference(tok);
+        if (ref >= 0) value = bound[ref];
+        else if (!tok.quoted && !tok.valueHasData && value !== '') {
           const found = lookup(value, viewData);
           if (found !== undefined) value = found;
         }
@@ -171,9 +186,11 @@ export function parseElementAttributes(attrText, ctx) {
         const n = name.slice(1);
         checkToggle(n, checkName);
         let on;
-        if (tok.value === 'true') on = true;
+        const ref = reference(tok);
+        if (ref >= 0) on = !!bound[ref];
+        else if (tok.value === 'true') on = true;
         else if (tok.value === 'false' || tok.value === '') on = false;
-        else on = !!lookup(tok.value, viewData);
+        else on = tok.valueHasData || !!lookup(tok.value, viewData);
         if (on) attrs[n] = '';
         else delete attrs[n];
         if (isCustomElement && n !== 'id') setProp(camelCase(n), on);
@@ -184,7 +201,7 @@ export function parseElementAttributes(attrText, ctx) {
       if (isCustomElement && name !== 'id') setProp(camelCase(name), tok.value);
     }
   } catch (e) {
-    const shown = data ? text : attrText;
+    const shown = showReferences(data ? text : attrText);
     throw new Error(`[Parser] Failed to parse bindings for selector '${ctx.selector ?? tag}' with attrs '${shown}': ${e.message}`);
   }
   return { attrs, props };

@@ -1,9 +1,9 @@
 // One view render: template + view data → virtual nodes (not yet wrapped).
 
 import { renderTemplate } from '../mortise/index.js';
-import { normalizePropBindings } from './propBindings.js';
+import { normalizePropBindings, isBindingValue } from './propBindings.js';
 import { createVirtualDom } from './virtualDom.js';
-import { opaque } from './opaque.js';
+import { opaque, bindingReference, markDataKeys } from './opaque.js';
 
 /** Splices nested lists in place; an object whose single value is a list gets it flattened too. */
 export function flattenView(items) {
@@ -29,7 +29,14 @@ export function flattenView(items) {
  */
 export function parseView({ template, viewData = {}, decorate }) {
   normalizePropBindings(template);
-  const rendered = renderTemplate(template, viewData, { functions: {}, partials: {}, wrapKeyValue: opaque });
+  // Bound values travel beside the lines, so they arrive as themselves.
+  const bound = [];
+  const wrapKeyValue = (value, node) => {
+    if (!isBindingValue(node)) return opaque(value);
+    bound.push(value);
+    return bindingReference(bound.length - 1);
+  };
+  const rendered = renderTemplate(template, viewData, { functions: {}, partials: {}, wrapKeyValue, markData: markDataKeys });
   const list = Array.isArray(rendered) ? rendered : [rendered];
-  return createVirtualDom(flattenView(list), { viewData, decorate });
+  return createVirtualDom(flattenView(list), { viewData, decorate, bound });
 }

@@ -1,8 +1,10 @@
-// Checks and rewrites the property bindings of a view template, once per
-// template object. A binding ":name=${path}" of a plain path is rewritten so
-// the element receives the value itself: ":name=path" (looked up in the view
-// data when the line is read) or, for a loop variable, ":name=#{path}" (its
-// tracked location, which the same lookup resolves to the item).
+// Checks the property bindings of a view template and prepares its keys, once
+// per template object. A binding ":name=${path}" (or a toggle "?name=${path}")
+// of a plain path passes the value itself: its placeholder is marked as a
+// binding, and the view render hands that value to the element beside the
+// line instead of writing it as text (see opaque.js). So 0 stays a number,
+// undefined stays undefined, a loop item is the item, and no text, whatever
+// it holds, is ever looked up as a path.
 
 import { NodeType } from '../mortise/nodes.js';
 import { convertString } from '../mortise/parse.js';
@@ -50,69 +52,81 @@ function sourceTokens(key) {
   return tokens;
 }
 
-function rewriteKey(key, loopVars) {
-  if (!key.includes(':') && !key.includes(' .')) return key;
-  const tokens = sourceTokens(key);
-  if (tokens.length < 2) return key;
-  let changed = false;
-  for (let t = 1; t < tokens.length; t++) {
-    const tok = tokens[t];
-    const eq = tok.indexOf('=');
-    const name = eq < 0 ? tok : tok.slice(0, eq);
-    if (name[0] !== ':' && name[0] !== '.') continue;
-    const value = eq < 0 ? '' : tok.slice(eq + 1);
-    const m = /^\$\{([^}]*)\}$/.exec(value);
-    if (name[0] === '.' || !m) {
-      throw new Error(`Property-form bindings must use ':prop=\${value}' syntax. Found '${name}=${value}' in '${key}'.`);
-    }
-    const expr = m[1].trim();
-    if (!PLAIN_PATH_RE.test(expr)) continue;
-    const head = /^[A-Za-z_$][\w$]*/.exec(expr)[0];
-    tokens[t] = loopVars.has(head) ? `${name}=#{${expr}}` : `${name}=${expr}`;
-    changed = true;
-  }
-  return changed ? tokens.join(' ') : key;
+// Set on the placeholder nodes made here (never on the template's own, which may be frozen).
+const BINDING = Symbol('bindingValue');
+
+/** Is this placeholder node the value of a property binding or toggle? */
+export const isBindingValue = (node) => node[BINDING] === true;
+
+function pushText(parts, t) {
+  if (typeof parts[parts.length - 1] === 'string') parts[parts.length - 1] += t;
+  else parts.push(t);
 }
 
-function walk(node, loopVars) {
+/** The key's template node with its binding placeholders marked, or null when it has none. */
+function prepareKey(key) {
+  if (!key.includes(':') && !key.includes(' .') && !key.includes('?')) return null;
+  const tokens = sourceTokens(key);
+  if (tokens.length < 2) return null;
+  const parts = [];
+  let bindings = 0;
+  for (let t = 0; t < tokens.length; t++) {
+    const tok = tokens[t];
+    if (t > 0) pushText(parts, ' ');
+    const eq = tok.indexOf('=');
+    const name = eq < 0 ? tok : tok.slice(0, eq);
+    const value = eq < 0 ? '' : tok.slice(eq + 1);
+    const m = /^\$\{([^}]*)\}$/.exec(value);
+    if (t > 0 && (name[0] === ':' || name[0] === '.') && (name[0] === '.' || !m)) {
+      throw new Error(`Property-form bindings must use ':prop=\${value}' syntax. Found '${name}=${value}' in '${key}'.`);
+    }
+    const expr = m ? m[1].trim() : '';
+    if (t > 0 && (name[0] === ':' || name[0] === '?') && m && PLAIN_PATH_RE.test(expr)) {
+      const node = convertString(`\${${expr}}`);
+      Object.defineProperty(node, BINDING, { value: true });
+      pushText(parts, `${name}=`);
+      parts.push(node);
+      bindings++;
+      continue;
+    }
+    const c = convertString(tok);
+    if (c.type === NodeType.LITERAL) pushText(parts, String(c.value));
+    else if (c.type === NodeType.INTERPOLATION) for (const p of c.parts) typeof p === 'string' ? pushText(parts, p) : parts.push(p);
+    else parts.push(c);
+  }
+  return bindings ? { type: NodeType.INTERPOLATION, parts } : null;
+}
+
+function walk(node) {
   if (!node || typeof node !== 'object') return;
   switch (node.type) {
     case NodeType.OBJECT:
       for (const p of node.properties) {
         if (p.value.type !== NodeType.CONDITIONAL) {
-          const key = rewriteKey(p.key, loopVars);
-          if (key !== p.key) {
-            p.key = key;
-            const k = convertString(key);
-            if (k.type === NodeType.LITERAL && k.value === key) delete p.parsedKey;
-            else p.parsedKey = k;
-          }
+          const k = prepareKey(p.key);
+          if (k) p.parsedKey = k;
         }
-        walk(p.value, loopVars);
+        walk(p.value);
       }
       break;
     case NodeType.ARRAY:
-      for (const item of node.items) walk(item, loopVars);
+      for (const item of node.items) walk(item);
       break;
     case NodeType.CONDITIONAL:
-      for (const b of node.bodies) walk(b, loopVars);
+      for (const b of node.bodies) walk(b);
       break;
-    case NodeType.LOOP: {
-      const inner = new Set(loopVars);
-      inner.add(node.itemVar);
-      if (node.indexVar) inner.add(node.indexVar);
-      walk(node.body, inner);
+    case NodeType.LOOP:
+      walk(node.body);
       break;
-    }
     default:
       break;
   }
 }
 
-/** Validates and rewrites the template's property bindings (once per template object). */
+/** Validates the template's property bindings and marks their values (once per template object). */
 export function normalizePropBindings(template) {
   if (!template || typeof template !== 'object' || done.has(template)) return template;
-  walk(template, new Set());
+  walk(template);
   done.add(template);
   return template;
 }

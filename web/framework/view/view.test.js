@@ -150,10 +150,9 @@ test('property bindings are rewritten to pass values', () => {
     { '$for it, i in data.items': { 'x-item :item=${it} :first=${data.items[0]}': '' } },
   ]);
   normalizePropBindings(template);
+  const once = JSON.stringify(template);
   normalizePropBindings(template); // once only: a second call changes nothing
-  const keys = JSON.stringify(template);
-  assert.ok(keys.includes('x-list :items=data.items :title=${fmt(x)}'));
-  assert.ok(keys.includes('x-item :item=#{it} :first=data.items[0]'));
+  assert.equal(JSON.stringify(template), once);
   const data = { data: { items: [{ n: 1 }, { n: 2 }] } };
   const nodes = parseView({ template: parseTemplate([{ '$for it in data.items': { 'x-item :item=${it}': '' } }]), viewData: data });
   assert.equal(nodes[0].data.props.item, data.data.items[0]);
@@ -202,4 +201,67 @@ test('element line reader', () => {
     { selector: 'x-a#one#two.c.d', tag: 'x-a', selectorId: 'one', selectorClasses: ['c', 'd'], attrText: 'a=1  b=2', attrData: undefined },
   );
   assert.equal(parseElementLine(`div.${opaque('a b')} c=1`).selectorClasses[0], 'a b');
+});
+
+test('lists and objects from view data never become elements', async (t) => {
+  const evil = [
+    [{ 'img src=x onerror=alert(1)': '' }],
+    { 'span onclick=alert(1) id=x': 'click me' },
+    [{ 'div#a.b': [{ 'img src=x onerror=alert(1)': '' }] }],
+    [{ 0: [{ 'img src=x': '' }] }],
+    [{ img: '' }],
+  ];
+  // [how the value reaches the output, template]
+  const placements = [
+    ['array item', ['${rows}']],
+    ['element content', [{ 'ul#list': '${rows}' }]],
+    ['conditional body', [{ '$if on': '${rows}' }]],
+    ['loop body', [{ '$for r in many': '${r}' }]],
+  ];
+  for (const [where, source] of placements) {
+    await t.test(where, () => {
+      for (const rows of evil) {
+        const viewData = { rows, on: true, many: [rows] };
+        // Either the render fails closed, or nothing but the template's own elements appear.
+        let nodes;
+        try {
+          nodes = parseView({ template: parseTemplate(source), viewData });
+        } catch (e) {
+          assert.match(e.message, /\[Parser\] Error creating virtual node for '.*': \[Parser\] Invalid tag name/, JSON.stringify(rows));
+          continue;
+        }
+        const tags = [];
+        const walk = (n) => { if (n.sel) tags.push(n.sel); (n.children || []).forEach(walk); };
+        nodes.forEach(walk);
+        assert.deepStrictEqual(tags.filter((x) => x !== 'ul'), [], JSON.stringify(rows));
+      }
+    });
+  }
+  // Text from data is still text; keys the template writes still make elements.
+  const nodes = parseView({ template: parseTemplate([{ 'ul#list': '${rows}' }, '${word}']), viewData: { rows: ['a', 2], word: 'w' } });
+  assert.deepStrictEqual(plainVnode(nodes).map((n) => [n.sel, n.text, n.children?.map((c) => c.text)]), [['ul', undefined, ['a', '2']], [undefined, 'w', undefined]]);
+  // The same applies to a tag a template substitutes.
+  assert.throws(() => parseView({ template: parseTemplate([{ '${tag} title=x': '' }]), viewData: { tag: 'img' } }), /Invalid tag name/);
+});
+
+test('property bindings and toggles receive the bound value itself', async (t) => {
+  const obj = { n: 1 };
+  const groups = { 'my list': [obj, { n: 2 }] };
+  // [name, template, view data, check(nodes)]
+  const cases = [
+    ['quoted key with a space', [{ 'x-a :item=${groups["my list"]}': '' }], { groups }, (n) => assert.equal(n[0].data.props.item, groups['my list'])],
+    ['loop over a quoted key', [{ '$for it in groups["my list"]': { 'x-a :item=${it}': '' } }], { groups }, (n) => assert.deepStrictEqual(n.map((x) => x.data.props.item), groups['my list'])],
+    ['loop index stays a number', [{ '$for it, i in list': { 'x-a :index=${i} :item=${it}': '' } }], { list: ['a', 'b'] }, (n) => assert.deepStrictEqual(n.map((x) => [x.data.props.index, x.data.props.item]), [[0, 'a'], [1, 'b']])],
+    ['undefined stays undefined', [{ 'x-a :sel=${selectedItem}': '' }], {}, (n) => { assert.ok('sel' in n[0].data.props); assert.equal(n[0].data.props.sel, undefined); }],
+    ['zero and false', [{ 'x-a :count=${count} :off=${off}': '' }], { count: 0, off: false }, (n) => assert.deepStrictEqual(n[0].data.props, { count: 0, off: false })],
+    ['nested loops', [{ '$for g in groups': [{ '$for it, i in g': { 'x-a :item=${it} :at=${i}': '' } }] }], { groups: [[obj]] }, (n) => assert.deepStrictEqual([n[0].data.props.item, n[0].data.props.at], [obj, 0])],
+    ['project text is not a path for a toggle', [{ 'button ?disabled=${name}': 'b' }], { name: 'busy', busy: false }, (n) => assert.deepStrictEqual(n[0].data.attrs, { disabled: '' })],
+    ['a falsy bound value turns a toggle off', [{ 'button ?disabled=${name} ?hidden=${zero} ?open=${yes}': 'b' }], { name: '', zero: 0, yes: 1 }, (n) => assert.deepStrictEqual(n[0].data.attrs, { open: '' })],
+    ['toggle on a custom element sets the boolean', [{ 'x-a ?open=${o} ?shut=${s}': '' }], { o: 'yes', s: null }, (n) => assert.deepStrictEqual([n[0].data.attrs, n[0].data.props], [{ open: '' }, { open: true, shut: false }])],
+    ['mixed toggle text is text, not a path', [{ 'button ?disabled=x${name}': 'b' }], { name: 'y', xy: false }, (n) => assert.deepStrictEqual(n[0].data.attrs, { disabled: '' })],
+    ['substituted text in a binding is not looked up', [{ 'x-a title=${name}': '' }], { name: 'list', list: [1] }, (n) => assert.equal(n[0].data.props.title, 'list')],
+  ];
+  for (const [name, source, viewData, check] of cases) {
+    await t.test(name, () => check(parseView({ template: parseTemplate(source), viewData })));
+  }
 });

@@ -20,7 +20,7 @@ const NUMERIC_KEY = /^\d+$/;
 
 /**
  * @param {unknown[]} items rendered view output
- * @param {{viewData?: unknown, decorate?: (info: ElementInfo) => ({on?: object, hook?: object}|undefined)}} [options]
+ * @param {{viewData?: unknown, bound?: unknown[], decorate?: (info: ElementInfo) => ({on?: object, hook?: object}|undefined)}} [options]
  * @returns {import('snabbdom').VNode[]}
  */
 export function createVirtualDom(items, options = {}) {
@@ -63,9 +63,10 @@ function buildElement(line, content, path, options) {
   const parsed = parseElementLine(line);
   const { tag, selector } = parsed;
   try {
+    if (!parsed.tagOk) throw new Error(`[Parser] Invalid tag name '${tag}'.`);
     const isCustomElement = tag.includes('-');
     const { attrs, props } = parseElementAttributes(parsed.attrText, {
-      tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData, tokens: parsed.tokens,
+      tag, selector, viewData: options.viewData ?? {}, isCustomElement, attrData: parsed.attrData, tokens: parsed.tokens, bound: options.bound,
     });
     for (const name of URL_NAMES) {
       if (name in attrs && !isSafeUrl(attrs[name])) {
