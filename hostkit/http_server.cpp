@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,8 +41,9 @@ HttpServer::~HttpServer() {
   if (listen_fd_ >= 0) ::shutdown(listen_fd_, SHUT_RDWR);
 }
 
-Result<std::uint16_t> HttpServer::start(HttpHandler handler) {
+Result<std::uint16_t> HttpServer::start(HttpHandler handler, HeadCheck check) {
   handler_ = std::move(handler);
+  check_ = std::move(check);
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
   sockaddr_in addr{};
@@ -118,16 +120,17 @@ void HttpServer::serve(int fd) {
     length = std::stoull(cl);
     if (length > kMaxBody) return simple(413);
   }
-  std::string rest = buf.substr(head_end + 4);
+  std::optional<HttpResponse> refused = check_ ? check_(req) : std::nullopt;
+  std::string rest = refused ? std::string() : buf.substr(head_end + 4);
   req.body.assign(rest.begin(), rest.end());
-  while (req.body.size() < length) {
+  while (!refused && req.body.size() < length) {
     ssize_t r = ::recv(fd, chunk, std::min(sizeof chunk, length - req.body.size()), 0);
     if (r <= 0) return finish();
     req.body.insert(req.body.end(), chunk, chunk + r);
   }
-  req.body.resize(length);
+  if (!refused) req.body.resize(length);
 
-  HttpResponse res = handler_(req);
+  HttpResponse res = refused ? std::move(*refused) : handler_(req);
   std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + http_reason(res.status) + "\r\n";
   for (auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
   if (!res.stream) out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
@@ -137,6 +140,19 @@ void HttpServer::serve(int fd) {
       res.stream(fd);
     else if (req.method != "HEAD")
       send_all(fd, res.body.data(), res.body.size());
+  }
+  if (refused) {
+    // The peer may still be sending the body it announced; closing with
+    // unread bytes would reset the connection before it reads our answer. So
+    // discard a little for a short while, never keeping it.
+    ::shutdown(fd, SHUT_WR);
+    timeval tv{0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    for (size_t drained = 0; drained < (1u << 20);) {
+      ssize_t r = ::recv(fd, chunk, sizeof chunk, 0);
+      if (r <= 0) break;
+      drained += static_cast<size_t>(r);
+    }
   }
   finish();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +37,15 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Sees a request's head (no body yet); an answer ends the request before any
+// body byte is read.
+using HeadCheck = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 class HttpServer {
  public:
   ~HttpServer();
   // Binds 127.0.0.1 on a free port and starts accepting.
-  Result<std::uint16_t> start(HttpHandler handler);
+  Result<std::uint16_t> start(HttpHandler handler, HeadCheck check = nullptr);
   std::uint16_t port() const { return port_; }
 
  private:
@@ -49,6 +53,7 @@ class HttpServer {
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
   HttpHandler handler_;
+  HeadCheck check_;
 };
 
 const char* http_reason(int status);

@@ -13,10 +13,12 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 
 #include "hostkit/app.h"
 #include "hostkit/builtin_files.h"
 #include "hostkit/http_server.h"
+#include "hostkit/json_depth.h"
 #include "hostkit/page_scripts.h"
 
 namespace hostkit {
@@ -91,7 +93,8 @@ class ServeTestTransport : public Transport {
   explicit ServeTestTransport(App& app) : app_(app), token_(random_token()) {}
 
   Result<void> start() {
-    auto port = server_.start([this](const HttpRequest& r) { return handle(r); });
+    auto port = server_.start([this](const HttpRequest& r) { return handle(r); },
+                              [this](const HttpRequest& r) { return check_head(r); });
     if (!port) return fail(port.error());
     host_ = "127.0.0.1:" + std::to_string(*port);
     origin_ = "http://" + host_;
@@ -136,20 +139,29 @@ class ServeTestTransport : public Transport {
   }
 
  private:
-  HttpResponse handle(const HttpRequest& req) {
+  static constexpr const char* kIpc = "/__quillmere/ipc/";
+
+  // Host, token and Origin, decided on the head alone: a request that fails
+  // them is answered before any of its body is read.
+  std::optional<HttpResponse> check_head(const HttpRequest& req) const {
     if (req.header("host") != host_) return text(403, "wrong host");
     bool header_token = same_secret(req.header("x-quillmere-token"), token_);
     bool token_ok = header_token || same_secret(query_param(req.target, "token"), token_) ||
                     same_secret(cookie_value(req.header("cookie"), "qz_token"), token_);
     if (!token_ok) return text(401, "missing or wrong token");
-    std::string path = request_path_of(req.target);
-    static const std::string ipc = "/__quillmere/ipc/";
-    if (path.rfind(ipc, 0) == 0) {
+    if (request_path_of(req.target).rfind(kIpc, 0) == 0) {
       if (req.method != "POST") return text(405, "commands are POST");
       if (!header_token) return text(401, "missing or wrong token");
       if (req.header("origin") != origin_) return text(403, "foreign origin");
-      return command(path.substr(ipc.size()), req);
     }
+    return std::nullopt;
+  }
+
+  HttpResponse handle(const HttpRequest& req) {
+    if (auto refused = check_head(req)) return std::move(*refused);
+    std::string path = request_path_of(req.target);
+    const std::string ipc = kIpc;
+    if (path.rfind(ipc, 0) == 0) return command(path.substr(ipc.size()), req);
     if (path == "/__quillmere/events") return events();
     if (req.method != "GET" && req.method != "HEAD") return text(405, "method not allowed");
     auto file = app_.context().files.load(path);
@@ -180,7 +192,9 @@ class ServeTestTransport : public Transport {
     if (type.rfind("application/octet-stream", 0) == 0) {
       inv.body = req.body;
     } else if (!req.body.empty()) {
-      inv.args = Json::parse(req.body.begin(), req.body.end(), nullptr, false);
+      std::string_view body(reinterpret_cast<const char*>(req.body.data()), req.body.size());
+      if (!json_depth_within(body)) return text(400, "body is not JSON: nested too deep");
+      inv.args = Json::parse(body, nullptr, false);
       if (inv.args.is_discarded()) return text(400, "body is not JSON");
     }
     auto promise = std::make_shared<std::promise<Reply>>();

@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <mutex>
 
 #include "hostkit/app.h"
 #include "hostkit/base64.h"
+#include "hostkit/json_depth.h"
 
 namespace hostkit {
 namespace {
@@ -84,22 +86,44 @@ class StdioTransport : public Transport {
         ssize_t r = ::read(0, chunk, sizeof chunk);
         if (r <= 0) {
           eof = true;
-          if (!buf.empty()) handle_line(buf);
+          if (!buf.empty() && !skipping_) handle_line(buf);
           buf.clear();
         } else {
-          buf.append(chunk, static_cast<size_t>(r));
-          size_t start = 0, nl;
-          while ((nl = buf.find('\n', start)) != std::string::npos) {
-            handle_line(buf.substr(start, nl - start));
-            start = nl + 1;
-          }
-          buf.erase(0, start);
+          take(buf, chunk, static_cast<size_t>(r));
         }
       }
     }
   }
 
  private:
+  // Splits what arrived into lines. Only the new bytes are searched for a
+  // newline, so a long line costs linear time; a line over the limit is
+  // answered with an error and skipped up to its newline.
+  void take(std::string& buf, const char* data, size_t n) {
+    size_t from = 0;
+    if (skipping_) {
+      const char* nl = static_cast<const char*>(std::memchr(data, '\n', n));
+      if (!nl) return;
+      skipping_ = false;
+      from = static_cast<size_t>(nl - data) + 1;
+    }
+    size_t scan = buf.size();
+    buf.append(data + from, n - from);
+    size_t start = 0, nl;
+    while ((nl = buf.find('\n', scan)) != std::string::npos) {
+      handle_line(buf.substr(start, nl - start));
+      start = scan = nl + 1;
+    }
+    buf.erase(0, start);
+    if (buf.size() > kMaxLine) {
+      buf.clear();
+      skipping_ = true;
+      write_line(Json{
+          {"id", nullptr},
+          {"ok", false},
+          {"error", "invalid request line: longer than " + std::to_string(kMaxLine) + " bytes"}});
+    }
+  }
   void wake() {
     char c = 1;
     if (wake_w_ >= 0) [[maybe_unused]] auto r = ::write(wake_w_, &c, 1);
@@ -128,7 +152,8 @@ class StdioTransport : public Transport {
   }
   void handle_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-    Json msg = Json::parse(line, nullptr, false);
+    Json msg = json_depth_within(line) ? Json::parse(line, nullptr, false)
+                                       : Json(Json::value_t::discarded);
     Json id = msg.is_object() && msg.contains("id") ? msg["id"] : Json();
     if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
       write_line(Json{{"id", id}, {"ok", false}, {"error", "invalid request line: expected {\"id\",\"cmd\",\"args\"}"}});
@@ -181,6 +206,9 @@ class StdioTransport : public Transport {
   bool quitting_ = false;
   int code_ = 0;
   long pending_ = 0;
+  bool skipping_ = false;
+  // Base64 bodies make lines long; this is far above any real write.
+  static constexpr size_t kMaxLine = 64u << 20;
 };
 
 }  // namespace

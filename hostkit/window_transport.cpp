@@ -13,19 +13,13 @@
 #include <memory>
 
 #include "hostkit/app.h"
+#include "hostkit/json_depth.h"
 #include "hostkit/page_scripts.h"
 #include "hostkit/runtime.h"
 #include "hostkit/scope_grants.h"
 
 namespace hostkit {
 namespace {
-
-std::string origin_of(const std::string& uri) {
-  auto scheme_end = uri.find("://");
-  if (scheme_end == std::string::npos) return {};
-  auto path = uri.find_first_of("/?#", scheme_end + 3);
-  return uri.substr(0, path);
-}
 
 GInputStream* stream_of(std::vector<unsigned char> bytes, gint64& length) {
   length = static_cast<gint64>(bytes.size());
@@ -305,21 +299,28 @@ class WindowTransport : public Transport {
     std::string method = webkit_uri_scheme_request_get_http_method(request);
     auto headers = headers_of(request);
     WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+    // The request's own Origin decides, never the page it sits in: a sandboxed
+    // frame ("null") or one from elsewhere shares the view with our page.
     std::string origin = headers.count("origin") ? headers["origin"] : std::string();
-    if ((origin.empty() || origin == "null") && from) origin = origin_of(webkit_web_view_get_uri(from) ? webkit_web_view_get_uri(from) : "");
+    const bool own = from == self->view_ && self->app_.bridge().is_own_origin(origin);
     std::vector<std::pair<std::string, std::string>> cors{
-        {"Access-Control-Allow-Origin", self->app_.bridge().is_own_origin(origin) ? origin : kAppOrigin},
+        {"Access-Control-Allow-Origin", kAppOrigin},
         {"Access-Control-Allow-Methods", "POST, OPTIONS"},
         {"Access-Control-Allow-Headers", "*"},
         {"Access-Control-Expose-Headers", "*"},
         {"Cache-Control", "no-store"}};
-    if (method == "OPTIONS") return finish(request, 204, cors, {});
+    if (method == "OPTIONS") return finish(request, own ? 204 : 403, cors, {});
+    if (!own) {
+      std::string msg = Json("command not allowed from origin \"" + origin + "\"").dump();
+      cors.emplace_back("Content-Type", "application/json");
+      return finish(request, 403, cors, {msg.begin(), msg.end()});
+    }
 
     std::string uri = webkit_uri_scheme_request_get_uri(request);
     const std::string prefix = "ipc://localhost/";
     Invocation inv;
     inv.command = uri.rfind(prefix, 0) == 0 ? request_path_of(uri.substr(prefix.size())) : std::string();
-    inv.window = from == self->view_ ? self->label_ : std::string("unknown");
+    inv.window = self->label_;
     inv.origin = origin;
     inv.headers = headers;
     std::vector<unsigned char> body = read_body(request);
@@ -327,8 +328,9 @@ class WindowTransport : public Transport {
     if (type.rfind("application/octet-stream", 0) == 0) {
       inv.body = std::move(body);
     } else if (!body.empty()) {
-      inv.args = Json::parse(body.begin(), body.end(), nullptr, false);
-      if (inv.args.is_discarded()) {
+      std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+      if (json_depth_within(text)) inv.args = Json::parse(text, nullptr, false);
+      if (!json_depth_within(text) || inv.args.is_discarded()) {
         std::string msg = Json("invalid args: the body is not JSON").dump();
         cors.emplace_back("Content-Type", "application/json");
         return finish(request, 400, cors, {msg.begin(), msg.end()});

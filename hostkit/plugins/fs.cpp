@@ -5,16 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "hostkit/app.h"
 #include "hostkit/args.h"
 #include "hostkit/bridge.h"
 #include "hostkit/builtin_files.h"
 #include "hostkit/fs_scope.h"
+#include "hostkit/json_depth.h"
 #include "hostkit/resources.h"
+#include "hostkit/runtime.h"
+#include "hostkit/scope_grants.h"
 
 namespace hostkit::plugins {
 namespace {
@@ -49,20 +55,52 @@ bool flag(const Json& options, const char* key, bool fallback = false) {
   return options[key].get<bool>();
 }
 
-Result<std::uint32_t> open_path(const fsys::path& p, const Json& o) {
+// A file mode from the options: permission bits only (the umask still
+// applies); setuid, setgid and sticky bits or anything larger are refused.
+Result<mode_t> mode_of(const Json& o, const std::string& command) {
+  if (!o.is_object() || !o.contains("mode") || o["mode"].is_null())
+    return static_cast<mode_t>(0644);
+  const Json& m = o["mode"];
+  if (!m.is_number_integer() || m.get<std::int64_t>() < 0 || m.get<std::int64_t>() > 0777)
+    return fail(args::invalid(command, "mode", "only the permission bits 0o777 may be set"));
+  return static_cast<mode_t>(m.get<std::int64_t>());
+}
+
+// Opens without ever waiting for a peer (FIFOs, devices) and keeps only
+// regular files: a command must answer, whatever lies at the path.
+Result<int> open_regular(const fsys::path& p, int flags, mode_t perm) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, perm);
+  if (fd < 0)
+    return fail("failed to open file at path: " + p.string() + " with error: " + os_error(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("failed to open file at path: " + p.string() + " with error: not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::uint32_t> open_path(const fsys::path& p, const Json& o, const std::string& command) {
   bool read = flag(o, "read", false), write = flag(o, "write", false), append = flag(o, "append", false);
   bool truncate = flag(o, "truncate", false), create = flag(o, "create", false), create_new = flag(o, "createNew", false);
+  // Truncating needs write access (and contradicts appending); refused rather
+  // than emptying a file opened for reading.
+  if (truncate && (!write || append))
+    return fail(args::invalid(command, "options",
+                              "truncate needs write and cannot be combined with append"));
   if (!read && !write && !append) read = true;
   int mode = (write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (append) mode |= O_APPEND;
   if (truncate) mode |= O_TRUNC;
   if (create) mode |= O_CREAT;
   if (create_new) mode |= O_CREAT | O_EXCL;
-  int perm = o.is_object() && o.contains("mode") && o["mode"].is_number_integer() ? o["mode"].get<int>() : 0644;
-  int fd = ::open(p.c_str(), mode | O_CLOEXEC | O_NOFOLLOW, perm);
-  if (fd < 0) return fail("failed to open file at path: " + p.string() + " with error: " + os_error(errno));
+  auto perm = mode_of(o, command);
+  if (!perm) return fail(perm.error());
+  auto fd = open_regular(p, mode, *perm);
+  if (!fd) return fail(fd.error());
   auto f = std::make_shared<OpenFile>();
-  f->fd = fd;
+  f->fd = *fd;
   return ResourceTable::global().add(f);
 }
 
@@ -94,8 +132,30 @@ std::optional<std::uint32_t> rid_of(const Invocation& inv) {
 class Fs : public Plugin {
  public:
   std::string_view name() const override { return "fs"; }
+  // File I/O never runs on the caller's thread (in the window, the GTK main
+  // thread): a slow disk or a stuck file must not freeze anything else.
   void invoke(const std::string& cmd, Invocation inv, Responder respond) override {
-    respond(run(cmd, inv));
+    auto job = std::make_shared<Invocation>(std::move(inv));
+    Runtime::global().spawn_blocking<Reply>(
+        [this, cmd, job] { return run(cmd, *job); },
+        [respond](Result<Reply> r) { respond(r ? std::move(*r) : Reply::failure(r.error())); });
+  }
+
+  // The application's own configuration and data folders (grants, keys,
+  // app.db) are never reachable, whatever folder above them was granted.
+  void setup(App& app) override {
+    auto& grants = ScopeGrants::global();
+    grants.protect(app.data_dir());
+    std::string id =
+        app.context().identifier.empty() ? std::string("quillmere") : app.context().identifier;
+    const char* home = std::getenv("HOME");
+    fsys::path h = home && *home == '/' ? home : "/";
+    for (auto [env, fallback] :
+         {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
+          std::pair{"XDG_CACHE_HOME", ".cache"}}) {
+      const char* v = std::getenv(env);
+      grants.protect((v && *v == '/' ? fsys::path(v) : h / fallback) / id);
+    }
   }
 
  private:
@@ -132,7 +192,7 @@ class Fs : public Plugin {
       if (raw.empty()) return Reply::failure(args::invalid(full, "path", "missing path header"));
       Json o = Json::object();
       if (auto oh = inv.headers.find("options"); oh != inv.headers.end() && !oh->second.empty()) {
-        o = Json::parse(oh->second, nullptr, false);
+        if (json_depth_within(oh->second)) o = Json::parse(oh->second, nullptr, false);
         if (!o.is_object()) o = Json::object();
       }
       auto p = scoped_path(raw, full);
@@ -141,7 +201,7 @@ class Fs : public Plugin {
       Json open_opts{{"write", true}, {"append", append}, {"truncate", !append}, {"create", flag(o, "create", true)},
                      {"createNew", flag(o, "createNew")}};
       if (o.contains("mode")) open_opts["mode"] = o["mode"];
-      auto rid = open_path(*p, open_opts);
+      auto rid = open_path(*p, open_opts, full);
       if (!rid) return Reply::failure(rid.error());
       auto f = ResourceTable::global().get<OpenFile>(*rid);
       bool ok = write_all(f->fd, inv.body.data(), inv.body.size());
@@ -183,9 +243,21 @@ class Fs : public Plugin {
       return Reply::success(std::move(list));
     }
     if (cmd == "read_file") {
-      std::ifstream in(*p, std::ios::binary);
-      if (!in) return Reply::failure("failed to open file at path: " + p->string() + " with error: " + os_error(errno));
-      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+      auto fd = open_regular(*p, O_RDONLY, 0);
+      if (!fd) return Reply::failure(fd.error());
+      OpenFile f;
+      f.fd = *fd;
+      std::vector<unsigned char> bytes;
+      unsigned char chunk[65536];
+      for (;;) {
+        ssize_t n = ::read(f.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+          return Reply::failure("failed to read file at path: " + p->string() +
+                                " with error: " + os_error(errno));
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+      }
       return Reply::binary(std::move(bytes));
     }
     if (cmd == "remove") {
@@ -195,11 +267,11 @@ class Fs : public Plugin {
       return Reply::success(nullptr);
     }
     if (cmd == "open") {
-      auto rid = open_path(*p, o);
+      auto rid = open_path(*p, o, full);
       return rid ? Reply::success(*rid) : Reply::failure(rid.error());
     }
     if (cmd == "create") {
-      auto rid = open_path(*p, Json{{"write", true}, {"create", true}, {"truncate", true}});
+      auto rid = open_path(*p, Json{{"write", true}, {"create", true}, {"truncate", true}}, full);
       return rid ? Reply::success(*rid) : Reply::failure(rid.error());
     }
     return Reply::failure(kNotSupported);

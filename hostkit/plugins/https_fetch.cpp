@@ -121,8 +121,14 @@ Result<Response> get(const std::string& url, const Options& options, const OnSta
   if (rc == CURLE_ABORTED_BY_CALLBACK) return fail("the transfer from " + url + " was cancelled");
   if (rc == CURLE_HTTP_RETURNED_ERROR)
     return fail(url + " answered HTTP " + std::to_string(status));
-  if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
+    long redirects = 0;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects == 0)
+      return fail("refused the address " + url + ": only " +
+                  (options.allow_http ? "HTTPS and HTTP" : "HTTPS") + " addresses are fetched");
     return fail("refused a redirect to a non-HTTPS address from " + url);
+  }
   std::string why = error_text[0] ? error_text : curl_easy_strerror(rc);
   return fail("could not fetch " + url + ": " + why);
 }

@@ -133,4 +133,27 @@ Result<void> verify(const PublicKey& key, std::string_view signature_text,
   return {};
 }
 
+Result<std::string> trusted_comment(const PublicKey& key, std::string_view signature_text) {
+  init_sodium();
+  auto lines = lines_of(signature_text);
+  if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted))
+    return fail("signature is not a four-line signature file");
+  auto sig = decode_base64(lines[1]);
+  if (!sig || sig->size() != 74) return fail("signature line is malformed");
+  auto global = decode_base64(lines[3]);
+  if (!global || global->size() != crypto_sign_BYTES)
+    return fail("global signature line is malformed");
+  const auto* s = reinterpret_cast<const unsigned char*>(sig->data());
+  if (std::memcmp(s + 2, key.key_id.data(), 8) != 0)
+    return fail("signature was made with a different key");
+  std::string_view trusted = lines[2].substr(kTrusted.size());
+  std::vector<unsigned char> signed_comment(s + 10, s + 10 + crypto_sign_BYTES);
+  signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
+                                  signed_comment.data(), signed_comment.size(),
+                                  key.key.data()) != 0)
+    return fail("trusted comment does not match its signature");
+  return std::string(trusted);
+}
+
 }  // namespace hostkit::minisign

@@ -40,6 +40,10 @@ Result<PublicKey> parse_public_key_base64(std::string_view base64_text);
 Result<void> verify(const PublicKey& key, std::string_view signature_text,
                     const unsigned char* data, std::size_t size);
 
+// The trusted comment of `signature_text`, once key id and global signature
+// show it is the signer's own (the file itself is not needed for that).
+Result<std::string> trusted_comment(const PublicKey& key, std::string_view signature_text);
+
 // Decodes standard base64 (padding required, surrounding white space allowed).
 Result<std::string> decode_base64(std::string_view text);
 

@@ -135,6 +135,25 @@ Result<std::string> signature_text(const std::string& field) {
   return *text;
 }
 
+// Whether the signer's trusted comment names `version` (a leading "v"
+// ignored) as a whole version: "file:quillmere_1.5.0_amd64" names 1.5.0, but
+// "11.5.0", "1.5.0.1" and "1.5.01" do not.
+bool names_version(const std::string& comment, std::string version) {
+  if (!version.empty() && (version[0] == 'v' || version[0] == 'V')) version.erase(0, 1);
+  if (version.empty()) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t at = comment.find(version); at != std::string::npos;
+       at = comment.find(version, at + 1)) {
+    size_t end = at + version.size();
+    bool before_ok = at == 0 || (!digit(comment[at - 1]) && comment[at - 1] != '.');
+    bool after_ok = end == comment.size() ||
+                    (!digit(comment[end]) &&
+                     !(comment[end] == '.' && end + 1 < comment.size() && digit(comment[end + 1])));
+    if (before_ok && after_ok) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UpdaterSettings UpdaterSettings::from_json(const Json& u, std::string current_version) {
@@ -402,7 +421,7 @@ Result<Json> Updater::check(const Json& args) {
 Result<void> Updater::download(std::uint64_t rid, const std::string& window,
                                std::uint32_t channel) {
   UpdaterSettings s = settings();
-  std::string url, signature;
+  std::string url, signature, version;
   {
     std::lock_guard lock(mu_);
     auto it = pending_.find(rid);
@@ -412,6 +431,7 @@ Result<void> Updater::download(std::uint64_t rid, const std::string& window,
     it->second.verified.reset();
     url = it->second.url;
     signature = it->second.signature;
+    version = it->second.version;
   }
   auto done = [&](Result<void> r, std::optional<std::vector<unsigned char>> bytes) -> Result<void> {
     std::lock_guard lock(mu_);
@@ -427,6 +447,15 @@ Result<void> Updater::download(std::uint64_t rid, const std::string& window,
   if (!key) return done(fail("Updater public key is invalid: " + key.error()), std::nullopt);
   auto sig = signature_text(signature);
   if (!sig) return done(fail(sig.error()), std::nullopt);
+  // The signature covers the bytes, not the manifest: only the signed comment
+  // ties the file to the version offered, so an older signed build cannot be
+  // passed off as a newer one. Checked before a byte is downloaded.
+  auto comment = minisign::trusted_comment(*key, *sig);
+  if (!comment)
+    return done(fail("the update's signature is not valid: " + comment.error()), std::nullopt);
+  auto newer = compare_versions(version, s.current_version);
+  if (!names_version(*comment, version) || !newer || *newer <= 0)
+    return done(fail("Update signature does not match the offered version"), std::nullopt);
 
   auto emit = [&](const Json& message) {
     if (emit_) emit_(window, channel, message);

@@ -52,25 +52,31 @@ struct FdCloser {
   }
 };
 
+// Regular files only (a FIFO or device would never end), opened without
+// waiting, and read up to the size they had when opened: a file that grows
+// meanwhile cannot make the export run on.
 hostkit::Result<Bytes> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return hostkit::fail(io_error(errno));
   FdCloser closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return hostkit::fail(io_error(errno));
   if (S_ISDIR(st.st_mode)) return hostkit::fail(io_error(EISDIR));
-  Bytes out;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  if (!S_ISREG(st.st_mode)) return hostkit::fail("not a regular file");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  Bytes out(size);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, out.data() + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return hostkit::fail(io_error(errno));
     }
     if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
+    got += static_cast<std::size_t>(n);
   }
+  out.resize(got);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "src/export_zip/distribution_zip.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -35,6 +36,33 @@ hostkit::Result<void> ensure_directory(const std::filesystem::path& dir) {
   if (ec) return hostkit::fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
   if (!std::filesystem::is_directory(dir, ec)) return hostkit::fail(io_error(ENOTDIR));
   return {};
+}
+
+// A new, uniquely named work file "<output>.<random>.part" in the output
+// folder. O_EXCL: a name that exists (or a link planted there) is never
+// opened, only skipped.
+hostkit::Result<std::string> create_work_file(BufferedFile& file, const std::string& output_path) {
+  static const char* hex = "0123456789abcdef";
+  int last = EEXIST;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char raw[6];
+    if (::getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+      last = errno;
+      continue;
+    }
+    std::string name = output_path + ".";
+    for (unsigned char c : raw) {
+      name.push_back(hex[c >> 4]);
+      name.push_back(hex[c & 15]);
+    }
+    name += ".part";
+    auto r = file.create_new(name);
+    if (r) return name;
+    last = errno;
+    if (last != EEXIST)
+      return hostkit::fail("Failed to create zip file " + name + ": " + r.error());
+  }
+  return hostkit::fail("Failed to create zip file " + output_path + ".part: " + io_error(last));
 }
 
 }  // namespace
@@ -179,8 +207,8 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
     std::optional<std::string> index_html, std::optional<std::string> main_js, bool use_part_file,
     const hostkit::FsScope& scope) {
   namespace fs = std::filesystem;
-  // 1. Work path.
-  const std::string work_path = use_part_file ? output_path + ".part" : output_path;
+  // 1. Work path: named once the target is known to be allowed (below).
+  std::string work_path = output_path;
 
   // 2. Output folder; the target itself must be inside the scope before anything is created.
   const fs::path parent = fs::path(output_path).parent_path();
@@ -193,14 +221,22 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
                            " exists: " + r.error());
   }
 
-  // 3-10. The archive, in the work file.
-  if (!in_scope(scope, work_path))
-    return hostkit::fail("Failed to create zip file " + work_path + ": " + kOutsideScope);
+  // 3-10. The archive, in the work file. With a work file, each export makes
+  // its own beside the target (created new, never an existing file), so a
+  // target granted alone (a save pick) is enough and two exports to one
+  // target never share a file; the later rename wins.
+  BufferedFile file;
+  if (use_part_file) {
+    auto made = create_work_file(file, output_path);
+    if (!made) return hostkit::fail(made.error());
+    work_path = *made;
+  }
   ZipExportStats stats;
   auto run = [&]() -> hostkit::Result<void> {
-    BufferedFile file;
-    if (auto r = file.create(work_path); !r)
-      return hostkit::fail("Failed to create zip file " + work_path + ": " + r.error());
+    if (!use_part_file) {
+      if (auto r = file.create(work_path); !r)
+        return hostkit::fail("Failed to create zip file " + work_path + ": " + r.error());
+    }
     ZipWriter zip(file);
     std::uint64_t package_bin_bytes = 0;
     auto counters = write_distribution_zip(zip, assets, instructions_json, index_html, main_js,

@@ -1,7 +1,9 @@
 // The distribution ZIP of a release: "package.bin", then "index.html" and
-// "main.js" when given, written through a ".part" file that is renamed over
-// the target at the end, so a failed export never leaves a partial archive
-// and never loses the previous one. The output and every asset path must lie
+// "main.js" when given, written through the export's own work file
+// ("<output>.<random>.part", beside the target) that is renamed over the
+// target at the end, so a failed export never leaves a partial archive and
+// never loses the previous one; only when that last rename fails does the
+// finished work file stay behind. The output and every asset path must lie
 // inside the file-system scope.
 #pragma once
 

@@ -63,8 +63,21 @@ BufferedFile::~BufferedFile() {
 }
 
 hostkit::Result<void> BufferedFile::create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return hostkit::fail(io_error(errno));
+  return open_with(path, O_TRUNC);
+}
+
+hostkit::Result<void> BufferedFile::create_new(const std::string& path) {
+  return open_with(path, O_EXCL);
+}
+
+hostkit::Result<void> BufferedFile::open_with(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    int err = errno;
+    auto failure = hostkit::fail(io_error(err));
+    errno = err;
+    return failure;
+  }
   fd_ = fd;
   pos_ = 0;
   buf_.clear();

@@ -32,6 +32,8 @@ class BufferedFile {
   ~BufferedFile();
 
   hostkit::Result<void> create(const std::string& path);  // 0666, truncating
+  // 0666, only a file that does not exist yet (errno EEXIST otherwise).
+  hostkit::Result<void> create_new(const std::string& path);
   hostkit::Result<void> write(const void* data, std::size_t size);
   hostkit::Result<void> seek(std::uint64_t offset);
   std::uint64_t position() const { return pos_; }
@@ -39,6 +41,7 @@ class BufferedFile {
   hostkit::Result<void> close();  // flushes
 
  private:
+  hostkit::Result<void> open_with(const std::string& path, int flags);
   int fd_ = -1;
   std::uint64_t pos_ = 0;  // logical position, buffer included
   std::vector<std::uint8_t> buf_;

@@ -111,6 +111,16 @@ class Connection {
     size_t tail = 0;               // where the next statement of the query begins
   };
 
+  // The folders SQLite puts temporary and data files in are process-wide; a
+  // statement must not move them (out of the scope, or onto a planted link).
+  static int authorize(void*, int action, const char* name, const char*, const char*, const char*) {
+    if (action == SQLITE_PRAGMA && name &&
+        (sqlite3_stricmp(name, "temp_store_directory") == 0 ||
+         sqlite3_stricmp(name, "data_store_directory") == 0))
+      return SQLITE_DENY;
+    return SQLITE_OK;
+  }
+
   static Expected<std::unique_ptr<Connection>> open(const std::string& file,
                                                     const PoolSettings& settings, bool create) {
     sqlite3* db = nullptr;
@@ -127,6 +137,7 @@ class Connection {
     // A statement must not reach another file, nor load code.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_set_authorizer(db, &Connection::authorize, nullptr);
     sqlite3_busy_timeout(db, settings.busy_timeout_ms);
     if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
     return c;

@@ -54,6 +54,19 @@ int unzip_test(const fs::path& zip) {
   return status;
 }
 
+// The work files an export left beside `target` ("<target>.<random>.part").
+std::vector<fs::path> work_files(const fs::path& target) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  const std::string prefix = target.filename().string() + ".";
+  for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 5 && name.ends_with(".part"))
+      out.push_back(e.path());
+  }
+  return out;
+}
+
 struct Fixture {
   TempDir dir;
   hostkit::FsScope scope;
@@ -84,7 +97,7 @@ TEST(DistributionZip, EmptyExportWithOnlyTheScript) {
                                                      args->instructions_json, args->index_html,
                                                      args->main_js, args->use_part_file, f.scope);
   ASSERT_TRUE(stats) << stats.error();
-  EXPECT_FALSE(fs::exists(out.string() + ".part"));
+  EXPECT_TRUE(work_files(out).empty());
   auto listing = python_listing(out);
   EXPECT_EQ(listing["names"], nlohmann::json({"package.bin", "main.js"}));
   EXPECT_TRUE(listing["bad"].is_null());
@@ -187,16 +200,43 @@ TEST(DistributionZip, EqualAssetsAreStoredOnceAndDicedImagesCount) {
 TEST(DistributionZip, WithoutPartFileTheTargetIsWrittenDirectly) {
   Fixture f;
   const fs::path out = f.dir / "direct.zip";
-  fs::create_directories(out.string() + ".part");  // a part file could not be made here
+  fs::create_directories(out.string() + ".part");  // left alone either way
   auto direct = f.export_zip(out, {}, "<html>", std::nullopt, false);
   ASSERT_TRUE(direct) << direct.error();
   EXPECT_EQ(python_listing(out)["names"], nlohmann::json({"package.bin", "index.html"}));
-  auto through_part = f.export_zip(out, {}, "<html>", std::nullopt, true);
-  ASSERT_FALSE(through_part);
-  EXPECT_EQ(through_part.error().rfind("Failed to create zip file " + out.string() + ".part: ", 0),
-            0u)
-      << through_part.error();
-  EXPECT_EQ(unzip_test(out), 0);  // the earlier archive is untouched
+  EXPECT_TRUE(work_files(out).empty());
+  auto through_part = f.export_zip(out, {}, std::nullopt, "x", true);
+  ASSERT_TRUE(through_part) << through_part.error();
+  EXPECT_EQ(python_listing(out)["names"], nlohmann::json({"package.bin", "main.js"}));
+  EXPECT_TRUE(work_files(out).empty());
+  EXPECT_TRUE(fs::is_directory(out.string() + ".part"));
+}
+
+// Exports to one target at the same time each write their own work file:
+// every one succeeds and the target is a whole archive (the last rename wins).
+TEST(DistributionZip, ConcurrentExportsToOneTargetAllGiveWholeArchives) {
+  Fixture f;
+  const fs::path out = f.dir / "game.zip";
+  Bytes big(3u << 20);
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  testing::write_file(f.dir / "big.bin", big);
+  constexpr int kExports = 4;
+  std::vector<hostkit::Result<ZipExportStats>> results(kExports, hostkit::fail("not run"));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kExports; ++i)
+    threads.emplace_back([&, i] {
+      results[i] = f.export_zip(out, {{"big", (f.dir / "big.bin").string(), std::nullopt}},
+                                std::nullopt, "export " + std::to_string(i));
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kExports; ++i) ASSERT_TRUE(results[i]) << i << ": " << results[i].error();
+  EXPECT_EQ(unzip_test(out), 0);
+  auto listing = python_listing(out);
+  EXPECT_TRUE(listing["bad"].is_null());
+  EXPECT_EQ(listing["texts"]["main.js"].get<std::string>().rfind("export ", 0), 0u);
+  EXPECT_EQ(fs::file_size(out), results[0]->zip_bytes);
+  EXPECT_TRUE(work_files(out).empty());
 }
 
 // Each failure leaves no part file and the previous archive whole.
@@ -239,7 +279,9 @@ TEST(DistributionZip, FailuresKeepThePreviousArchive) {
     auto r = f.export_zip(c.output, c.assets, std::nullopt, "new");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().rfind(c.expected_prefix, 0), 0u) << r.error();
-    EXPECT_FALSE(fs::exists(c.output.string() + ".part"));
+    if (fs::is_directory(c.output.parent_path())) {
+      EXPECT_TRUE(work_files(c.output).empty());
+    }
     EXPECT_TRUE(testing::read_file(out) == old);
   }
   EXPECT_FALSE(fs::exists(elsewhere / "x"));  // nothing created outside the scope
@@ -251,12 +293,14 @@ TEST(DistributionZip, AFailedMoveLeavesTheFinishedPartFile) {
   fs::create_directories(out / "inside");  // a non-empty folder cannot be replaced by a file
   auto r = f.export_zip(out, {}, std::nullopt, "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("Failed to move temporary zip " + out.string() +
-                                ".part to final destination " + out.string() + ": ",
+  auto left = work_files(out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(r.error().rfind("Failed to move temporary zip " + left[0].string() +
+                                " to final destination " + out.string() + ": ",
                             0),
             0u)
       << r.error();
-  EXPECT_EQ(unzip_test(out.string() + ".part"), 0);
+  EXPECT_EQ(unzip_test(left[0]), 0);
 }
 
 TEST(DistributionZip, ArgumentsAreCheckedBeforeAnyWork) {

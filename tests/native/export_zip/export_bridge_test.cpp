@@ -175,7 +175,8 @@ TEST(ExportBridge, TwoExportsOfRealImagesAtOnce) {
     EXPECT_EQ(stats["atlasCount"], 1);
     fs::path zip = dir / ("out-" + std::to_string(id)) / "game.zip";
     EXPECT_EQ(stats["zipBytes"], fs::file_size(zip));
-    EXPECT_FALSE(fs::exists(zip.string() + ".part"));
+    for (const auto& e : fs::directory_iterator(zip.parent_path()))
+      EXPECT_FALSE(e.path().string().ends_with(".part")) << e.path();
     EXPECT_EQ(zip_names(zip), id == 1 ? json({"package.bin", "index.html", "main.js"})
                                       : json({"package.bin", "main.js"}));
   }
@@ -222,7 +223,8 @@ TEST(ExportBridge, PathsOutsideTheGrantedFolderAreRefused) {
       << replies[3].dump();
   ASSERT_TRUE(replies[4].at("ok").get<bool>()) << replies[4].dump();
   EXPECT_FALSE(fs::exists(other / "game.zip"));
-  EXPECT_FALSE(fs::exists(granted / "game.zip.part"));
+  for (const auto& e : fs::directory_iterator(granted.path()))
+    EXPECT_FALSE(e.path().string().ends_with(".part")) << e.path();
   EXPECT_EQ(zip_names(granted / "game.zip"), json({"package.bin"}));
 }
 

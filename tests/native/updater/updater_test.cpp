@@ -42,10 +42,20 @@ struct World {
     write_file(root / "tampered.bin", tampered);
     server = std::make_unique<HttpsServer>(root, ca);
 
-    std::string good = base64(key.sign(root / "new.bin"));
-    std::string legacy = base64(key.sign(root / "new.bin", true));
-    std::string by_other = base64(other_key.sign(root / "new.bin"));
-    auto sig_text = key.sign(root / "new.bin");
+    // Signed the way releases are: the trusted comment names the file and its version.
+    const std::string v150 = "timestamp:1765000000 file:quillmere_1.5.0_amd64.bin";
+    std::string good = base64(key.sign(root / "new.bin", false, v150));
+    std::string legacy = base64(
+        key.sign(root / "new.bin", true, "timestamp:1765000000 file:quillmere_1.4.10_amd64.bin"));
+    std::string by_other = base64(other_key.sign(root / "new.bin", false, v150));
+    std::string unnamed = base64(key.sign(root / "new.bin", false, "release"));
+    std::string old_build = base64(
+        key.sign(root / "new.bin", false, "timestamp:1700000000 file:quillmere_1.0.0_amd64.bin"));
+    std::string running = base64(
+        key.sign(root / "new.bin", false, "timestamp:1700000000 file:quillmere_1.4.2_amd64.bin"));
+    std::string longer =
+        base64(key.sign(root / "new.bin", false, "file:quillmere_11.5.0.1_amd64.bin"));
+    auto sig_text = key.sign(root / "new.bin", false, v150);
     auto pos = sig_text.find('\n') + 20;  // inside the signature line
     sig_text[pos] = sig_text[pos] == 'A' ? 'B' : 'A';
     std::string bad_sig = base64(sig_text);
@@ -70,6 +80,10 @@ struct World {
              "http://127.0.0.1:" + std::to_string(server->port()) + "/new.bin", good);
     manifest("redirect-download.json", "1.5.0", server->url("redirect-http/new.bin"), good);
     manifest("missing-file.json", "1.5.0", server->url("gone.bin"), good);
+    manifest("downgrade.json", "99.0.0", server->url("new.bin"), old_build);
+    manifest("unnamed.json", "1.5.0", server->url("new.bin"), unnamed);
+    manifest("relabelled-running.json", "1.5.0", server->url("new.bin"), running);
+    manifest("longer-version.json", "1.5.0", server->url("new.bin"), longer);
     manifest("mac-only.json", "1.5.0", server->url("new.bin"), good, "macos-universal");
     write_file(root / "broken.json", "{\"version\": ");
   }
@@ -222,6 +236,13 @@ TEST(Updater, CheckRefusesUnsafeOrMissingSettings) {
       {"no entry for this platform", nullptr, "mac-only.json",
        "no entry for the platform \"linux-x86_64\""},
       {"endpoint answers 404", nullptr, "missing.json", "answered HTTP 404"},
+      {"file endpoint, even with insecure transport allowed",
+       [](UpdaterSettings& s) {
+         s.dangerous_insecure_transport = true;
+         s.endpoints = {"file:///etc/hostname"};
+       },
+       "newer.json",
+       "refused the address file:///etc/hostname: only HTTPS and HTTP addresses are fetched"},
   };
   for (const auto& c : cases) {
     auto s = settings_for(c.manifest);
@@ -295,6 +316,30 @@ TEST(Updater, RefusedDownloadsReplaceNothing) {
     Reply again = call(*p, "install", {{"rid", update.value["rid"]}});
     EXPECT_FALSE(again.ok) << c.manifest;
     EXPECT_TRUE(read_file(staging.exe) == staging.original) << c.manifest;
+  }
+}
+
+// A signed build offered under another version is refused before anything
+// is downloaded, with or without the install step.
+TEST(Updater, SignedCommentMustNameTheOfferedVersion) {
+  for (const char* manifest :
+       {"downgrade.json", "unnamed.json", "relabelled-running.json", "longer-version.json"}) {
+    for (const char* command : {"download", "download_and_install"}) {
+      SCOPED_TRACE(std::string(manifest) + " " + command);
+      Staging staging;
+      Events events;
+      auto p = hostkit::plugins::updater(settings_for(manifest, staging.exe), events.emitter());
+      Reply update = call(*p, "check", Json::object());
+      ASSERT_TRUE(update.ok && update.value.is_object()) << error_of(update);
+      Reply r = call(*p, command, {{"onEvent", "__CHANNEL__:1"}, {"rid", update.value["rid"]}});
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(error_of(r), "Update signature does not match the offered version");
+      std::lock_guard lock(events.mu);
+      EXPECT_TRUE(events.messages.empty()) << "nothing was downloaded";
+      EXPECT_TRUE(read_file(staging.exe) == staging.original);
+      EXPECT_EQ(staging.entries(), std::vector<std::string>{"quillmere"});
+      EXPECT_FALSE(call(*p, "install", {{"rid", update.value["rid"]}}).ok);
+    }
   }
 }
 
