@@ -183,23 +183,27 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
   const std::string work_path = use_part_file ? output_path + ".part" : output_path;
 
   // 2. Output folder; the target itself must be inside the scope before anything is created.
+  // From here on only the canonical paths that the scope judged are touched:
+  // the text may run through a link and "..", which the kernel would follow.
   const fs::path parent = fs::path(output_path).parent_path();
   if (!in_scope(scope, output_path))
     return hostkit::fail("Failed to ensure output directory " + parent.string() +
                          " exists: " + kOutsideScope);
+  const std::string real_output = hostkit::FsScope::canonicalize(output_path)->string();
+  const std::string real_work = use_part_file ? real_output + ".part" : real_output;
   if (!parent.empty()) {
-    if (auto r = ensure_directory(parent); !r)
+    if (auto r = ensure_directory(fs::path(real_output).parent_path()); !r)
       return hostkit::fail("Failed to ensure output directory " + parent.string() +
                            " exists: " + r.error());
   }
 
   // 3-10. The archive, in the work file.
-  if (!in_scope(scope, work_path))
+  if (!in_scope(scope, real_work))
     return hostkit::fail("Failed to create zip file " + work_path + ": " + kOutsideScope);
   ZipExportStats stats;
   auto run = [&]() -> hostkit::Result<void> {
     BufferedFile file;
-    if (auto r = file.create(work_path); !r)
+    if (auto r = file.create(real_work); !r)
       return hostkit::fail("Failed to create zip file " + work_path + ": " + r.error());
     ZipWriter zip(file);
     std::uint64_t package_bin_bytes = 0;
@@ -209,7 +213,7 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
     if (auto r = file.close(); !r)
       return hostkit::fail("Failed to flush finalized zip: " + r.error());
     struct stat st {};
-    if (::stat(work_path.c_str(), &st) != 0)
+    if (::stat(real_work.c_str(), &st) != 0)
       return hostkit::fail("Failed to read zip metadata " + work_path + ": " + io_error(errno));
     const BundleCounters& c = *counters;
     stats.raw_asset_bytes = c.raw_asset_bytes;
@@ -226,13 +230,13 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
     return {};
   };
   if (auto r = run(); !r) {
-    if (use_part_file) std::remove(work_path.c_str());
+    if (use_part_file) std::remove(real_work.c_str());
     return hostkit::fail(r.error());
   }
 
   // 11. Replace the target in one step; rename is atomic, so the old archive
   // stays whole until the new one takes its place.
-  if (use_part_file && std::rename(work_path.c_str(), output_path.c_str()) != 0)
+  if (use_part_file && std::rename(real_work.c_str(), real_output.c_str()) != 0)
     return hostkit::fail("Failed to move temporary zip " + work_path + " to final destination " +
                          output_path + ": " + io_error(errno));
   return stats;

@@ -78,9 +78,13 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
   // be the one that was checked.
   if (path.find('\0') != std::string::npos) return Error::invalid_db_url(conn);
 
+  // SQLite opens the path it is given, letting the kernel follow its links,
+  // so it gets the canonical path that the scope judged, never the text.
   if (!path.empty() && path.front() == '/') {
     if (auto ok = validate_path_scope(path, ctx.scope); !ok) return ok.error();
-    return path;
+    auto canonical = hostkit::FsScope::canonicalize(path);
+    if (!canonical) return Error::invalid_db_url(conn);
+    return canonical->string();
   }
 
   std::optional<fs::path> dir = ctx.config_dir ? ctx.config_dir() : std::nullopt;
@@ -93,10 +97,13 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
 
   std::string mapped = path_mapper(base, conn);
   std::string file = mapped.substr(std::string_view("sqlite:").size());
-  if (!is_within(file, base)) {
+  auto canonical = hostkit::FsScope::canonicalize(file);
+  auto canonical_base = hostkit::FsScope::canonicalize(base);
+  if (!canonical || !canonical_base) return Error::invalid_db_url(conn);
+  if (!is_within(*canonical, *canonical_base)) {
     if (auto ok = validate_path_scope(file, ctx.scope); !ok) return ok.error();
   }
-  return file;
+  return canonical->string();
 }
 
 }  // namespace
