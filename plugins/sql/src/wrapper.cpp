@@ -111,6 +111,17 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
 // ---------------------------------------------------------------------------
 // Connections
 
+namespace {
+// fts3_tokenizer() reads and registers tokenizers by address.
+int deny_host_functions(void*, int action, const char*, const char* function, const char*,
+                        const char*) {
+  if (action == SQLITE_FUNCTION && function != nullptr &&
+      sqlite3_stricmp(function, "fts3_tokenizer") == 0)
+    return SQLITE_DENY;
+  return SQLITE_OK;
+}
+}  // namespace
+
 class Connection {
  public:
   struct Prepared {
@@ -131,9 +142,17 @@ class Connection {
     }
     auto c = std::unique_ptr<Connection>(new Connection(db, settings.statement_cache));
     sqlite3_extended_result_codes(db, 1);
-    // A statement must not reach another file, nor load code.
+    // A statement must not reach another file, nor load code, nor touch the
+    // host's memory: the fts3 tokenizer interface hands out and takes code
+    // pointers as blobs (bound values included, hence the authorizer too),
+    // and a hand-written schema or a schema's own functions can corrupt or
+    // run what the page did not write.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(db, &deny_host_functions, nullptr);
     sqlite3_busy_timeout(db, settings.busy_timeout_ms);
     if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
     return c;
