@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostkit/fs_scope.h"
+#include "src/connection_threads.h"
 #include "src/static_web_server/registry.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;
   }
+  app_lib::connection_threads::ignore_broken_pipes();  // as the host does at start-up
   hostkit::FsScope::global().allow(argv[1]);
   app_lib::static_web_server::StaticWebServerState state;
   auto info = state.start(argv[1]);

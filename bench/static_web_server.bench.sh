@@ -3,6 +3,9 @@
 # loopback, both measured with wrk in this run: requests per second and MB/s
 # for a small and a large file. Every request closes its connection (ours
 # always does), so nginx is asked to do the same. Prints ratios ours/nginx.
+# A second round lets wrk keep its connections alive (it then has to notice
+# each close and reconnect, often while a body is still on its way): it must
+# end without socket errors and with our server still running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QZ_BUILD_DIR:-$PWD/build}
@@ -68,29 +71,54 @@ done
 nginx_url="http://127.0.0.1:$nginx_port/"
 
 # wrk prints "Requests/sec: N" and "Transfer/sec: N[KMG]B".
+errors=0
 measure() {
   local out rps tps
-  out=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" -H 'Connection: close' "$1")
+  if [ "${2:-close}" = close ]; then
+    out=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" -H 'Connection: close' "$1")
+  else
+    out=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" "$1")
+  fi
+  # "Socket errors: connect 0, read 0, write 0, timeout 0"; reads and writes
+  # cut short by a close count as errors only when the server did not answer.
+  if grep -q 'Non-2xx' <<<"$out" || grep -Eq 'Socket errors: connect [1-9]|timeout [1-9]' <<<"$out"; then
+    echo "wrk reported errors for $1 (${2:-close}):" >&2
+    grep -E 'Socket errors|Non-2xx' <<<"$out" >&2
+    errors=1
+  fi
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   tps=$(awk '/^Transfer\/sec:/ {v=$2; u=substr(v, length(v)-1); n=substr(v, 1, length(v)-2);
     if (u=="GB") n*=1024; else if (u=="KB") n/=1024; else if (u!="MB") n=substr(v,1,length(v)-1)/1048576; print n}' <<<"$out")
   echo "$rps $tps"
 }
 
-printf '%-10s %-6s %14s %10s\n' file server requests/s MB/s
+printf '%-10s %-6s %-10s %14s %10s\n' file server connection requests/s MB/s
 declare -A R T
 for file in small.js package.bin; do
   for who in ours nginx; do
     url=$([ $who = ours ] && echo "$ours_url" || echo "$nginx_url")
-    read -r rps tps < <(measure "${url}${file}")
-    R[$file,$who]=$rps
-    T[$file,$who]=$tps
-    printf '%-10s %-6s %14.0f %10.1f\n' "$file" "$who" "$rps" "$tps"
+    for mode in close keep-alive; do
+      measure "${url}${file}" "$mode" > "$work/measure"
+      read -r rps tps < "$work/measure"
+      R[$file,$who,$mode]=$rps
+      T[$file,$who,$mode]=$tps
+      printf '%-10s %-6s %-10s %14.0f %10.1f\n' "$file" "$who" "$mode" "$rps" "$tps"
+    done
   done
 done
 echo
-for file in small.js package.bin; do
-  awk -v f="$file" -v a="${R[$file,ours]}" -v b="${R[$file,nginx]}" -v c="${T[$file,ours]}" -v d="${T[$file,nginx]}" \
-    'BEGIN { printf "ratio ours/nginx %-12s requests/s %.2f  MB/s %.2f\n", f, a/b, c/d }'
+for mode in close keep-alive; do
+  for file in small.js package.bin; do
+    awk -v f="$file" -v m="$mode" -v a="${R[$file,ours,$mode]}" -v b="${R[$file,nginx,$mode]}" \
+      -v c="${T[$file,ours,$mode]}" -v d="${T[$file,nginx,$mode]}" \
+      'BEGIN { printf "ratio ours/nginx %-12s %-10s requests/s %.2f  MB/s %.2f\n", f, m, a/b, c/d }'
+  done
 done
+if kill -0 "$ours_pid" 2>/dev/null && curl -fsS -o /dev/null "${ours_url}index.html"; then
+  echo "our server still running and answering after every round"
+else
+  echo "our server did not survive the benchmark" >&2
+  errors=1
+fi
 exec 3>&-
+exit $errors

@@ -1,12 +1,19 @@
 #include "hostkit/fs_scope.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <system_error>
 
 namespace hostkit {
 namespace fs = std::filesystem;
 
 namespace {
+// As the kernel's own limit on links followed while resolving one path.
+constexpr int kMaxLinks = 40;
+
 // True when `p` is `base` or lies below it (both canonical).
 bool is_within(const fs::path& p, const fs::path& base) {
   auto pi = p.begin(), bi = base.begin();
@@ -21,21 +28,50 @@ bool is_within(const fs::path& p, const fs::path& base) {
 std::optional<fs::path> FsScope::canonicalize(const fs::path& p) {
   const std::string& s = p.native();
   if (s.empty() || s.find('\0') != std::string::npos || !p.is_absolute()) return std::nullopt;
-  fs::path lex = p.lexically_normal();
-  // Walk up to the longest prefix that exists, canonicalise it, re-append the rest.
-  fs::path existing = lex;
-  fs::path rest;
-  std::error_code ec;
-  while (!existing.empty() && !fs::exists(fs::symlink_status(existing, ec))) {
-    rest = existing.filename() / rest;
-    if (existing == existing.root_path()) break;
-    existing = existing.parent_path();
+  // Walks the path the way the kernel does: each existing link is replaced
+  // by its target before the next component (a ".." included) is applied, so
+  // "granted/link/.." is the parent of the link's target, not "granted".
+  // Below the first missing component nothing can be a link, so the rest is
+  // applied as text; a ".." that climbs back out of it resumes the walk.
+  std::deque<fs::path> todo(p.begin(), p.end());
+  todo.pop_front();  // the root
+  fs::path out = p.root_path();
+  size_t missing = 0;  // trailing components of `out` that do not exist
+  int links = 0;
+  while (!todo.empty()) {
+    fs::path name = std::move(todo.front());
+    todo.pop_front();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      out = out.parent_path();
+      if (missing > 0) --missing;
+      continue;
+    }
+    fs::path next = out / name;
+    if (missing > 0) {
+      out = std::move(next);
+      ++missing;
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+      out = std::move(next);
+      missing = 1;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out = std::move(next);
+      continue;
+    }
+    if (++links > kMaxLinks) return std::nullopt;  // a loop, as ELOOP
+    std::error_code ec;
+    fs::path target = fs::read_symlink(next, ec);
+    if (ec || target.empty()) return std::nullopt;
+    if (target.is_absolute()) out = target.root_path();
+    const fs::path rel = target.relative_path();
+    todo.insert(todo.begin(), rel.begin(), rel.end());
   }
-  fs::path base = fs::canonical(existing, ec);
-  if (ec) return std::nullopt;
-  fs::path out = rest.empty() ? base : (base / rest).lexically_normal();
-  // A trailing "/" from lexically_normal of "dir/" would make compare awkward.
-  if (out.has_filename() == false && out != out.root_path()) out = out.parent_path();
   return out;
 }
 

@@ -22,8 +22,12 @@ class FsScope {
   bool empty() const;
   std::vector<std::filesystem::path> allowed() const;
 
-  // Resolves links and ".." of the existing prefix; the rest is appended
-  // lexically normalised. Returns nothing for a relative path or a NUL byte.
+  // The path the kernel would reach: links are resolved as the walk meets
+  // them and a ".." applies to what a link resolved to, so the result names
+  // no link in its existing part. Components past the first missing one are
+  // appended as text. Returns nothing for a relative path, a NUL byte, a loop
+  // of links, or a folder that cannot be looked into. Callers open exactly
+  // the path returned, never the one they were given.
   static std::optional<std::filesystem::path> canonicalize(const std::filesystem::path& p);
 
   // The process-wide scope used by the fs, SQL, export and static-server code.

@@ -1,5 +1,7 @@
 #include "src/connection_threads.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -44,6 +46,23 @@ void worker(std::function<void()> job) {
 }
 
 }  // namespace
+
+void ignore_broken_pipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+bool ConnectionCap::acquire(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mu_);
+  if (!cv_.wait_for(lock, wait, [&] { return used_ < max_; })) return false;
+  ++used_;
+  return true;
+}
+
+void ConnectionCap::release() {
+  {
+    std::lock_guard lock(mu_);
+    --used_;
+  }
+  cv_.notify_one();
+}
 
 void run(std::function<void()> job) {
   Cache& c = cache();

@@ -1,11 +1,13 @@
 #include "src/http_head.h"
 
+#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "src/url.h"
@@ -49,7 +51,10 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string errno_text(int e) { return std::strerror(e); }
+std::string errno_text(int e) {
+  if (e == EPIPE || e == ECONNRESET) return kClosedByClient;
+  return std::strerror(e);
+}
 
 }  // namespace
 
@@ -109,10 +114,18 @@ RequestHead parse_request_text(std::string_view text) {
   return head;
 }
 
-ReadResult read_request_head(int fd) {
+ReadResult read_request_head(int fd, int deadline_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
   std::string bytes;
   char buf[kReadBuffer];
   for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return {std::nullopt, "timed out waiting for the request head"};
+    pollfd p{fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return {std::nullopt, errno_text(errno)};
+    if (ready <= 0) continue;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n < 0) {
       if (errno == EINTR) continue;

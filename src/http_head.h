@@ -3,7 +3,8 @@
 //
 // The head is read through one 4,096-byte buffer until CR LF CR LF, the end of
 // the stream, or more than 64 KiB (then the request is served from what was
-// read). The text is the bytes decoded as UTF-8 with U+FFFD for invalid
+// read), all within one overall deadline: a client that trickles a byte now
+// and then cannot keep a connection (and its thread) for ever. The text is the bytes decoded as UTF-8 with U+FFFD for invalid
 // sequences. Header lookups look only at the lines of the head: lines after
 // the first empty line belong to a body and never count.
 #pragma once
@@ -30,14 +31,20 @@ struct RequestHead {
 
 inline constexpr size_t kReadBuffer = 4096;
 inline constexpr size_t kMaxHead = 65536;
+// A browser sends its head at once; this is for clients that never finish.
+inline constexpr int kHeadDeadlineMs = 15'000;
+
+// The error text of a write to a client that has closed or reset the
+// connection: the end of that connection, not a fault of the server.
+inline constexpr const char* kClosedByClient = "connection closed by the client";
 
 // Collects the head from `fd`. Fails (errno text) only when a read fails or
-// times out; a closed or over-long stream gives what was read.
+// the deadline passes; a closed or over-long stream gives what was read.
 struct ReadResult {
   std::optional<RequestHead> head;
   std::string error;
 };
-ReadResult read_request_head(int fd);
+ReadResult read_request_head(int fd, int deadline_ms = kHeadDeadlineMs);
 
 // Splits decoded request text into method, target and header lines.
 RequestHead parse_request_text(std::string_view text);
@@ -50,9 +57,12 @@ std::vector<std::string_view> split_whitespace(std::string_view s);
 // "localhost:<port>" (host name without regard to case).
 bool is_own_loopback_host(std::string_view host, uint16_t port);
 
-// Writes everything or fails (errno text); never raises SIGPIPE.
+// Writes everything or fails (errno text, or kClosedByClient); never raises
+// SIGPIPE.
 bool write_all(int fd, std::string_view data, std::string* error = nullptr);
-// Copies `length` bytes of `file_fd` from `offset` to the socket.
+// Copies `length` bytes of `file_fd` from `offset` to the socket. sendfile
+// has no MSG_NOSIGNAL: the process ignores SIGPIPE from start-up on
+// (connection_threads::ignore_broken_pipes), so a closed client is EPIPE here.
 bool send_file(int sock, int file_fd, uint64_t offset, uint64_t length,
                std::string* error = nullptr);
 

@@ -35,6 +35,7 @@
 #include "plugins/sql/src/lib.h"
 #include "hostkit/plugins/standard.h"
 #include "src/commands.h"
+#include "src/connection_threads.h"
 #include "src/project_file_protocol.h"
 #include "src/project_media_server/state.h"
 #include "src/static_web_server/registry.h"
@@ -133,6 +134,7 @@ hostkit::Context generated_context(hostkit::BuiltinFiles files) {
 }
 
 int run(int argc, char** argv) {
+  connection_threads::ignore_broken_pipes();  // before any thread starts
   Flags flags = parse_flags(argc, argv);
   if (flags.version) {
     std::puts(qz_config::builtin_context().version.c_str());

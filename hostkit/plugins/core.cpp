@@ -80,7 +80,10 @@ SchemeResponse asset_response(const SchemeRequest& req) {
   std::string path = request_path_of(req.uri.substr(prefix.size()));
   if (path.empty() || path[0] != '/') return text(400, "Invalid asset URL");
   if (!ScopeGrants::global().asset_scope().is_allowed(path)) return text(403, "Forbidden path");
-  std::ifstream in(path, std::ios::binary);
+  // Read the canonical path that was judged; the text may pass a link and "..".
+  auto canonical = FsScope::canonicalize(path);
+  if (!canonical) return text(403, "Forbidden path");
+  std::ifstream in(*canonical, std::ios::binary);
   if (!in) return text(404, "File not found");
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
   return SchemeResponse{200, {{"Content-Type", mime_for_path(path)}, {"Access-Control-Allow-Origin", "*"}}, std::move(bytes)};

@@ -207,27 +207,28 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
     std::optional<std::string> index_html, std::optional<std::string> main_js, bool use_part_file,
     const hostkit::FsScope& scope) {
   namespace fs = std::filesystem;
-  // 1. Work path: named once the target is known to be allowed (below).
-  std::string work_path = output_path;
-
   // 2. Output folder; the target itself must be inside the scope before anything is created.
+  // From here on only the canonical paths that the scope judged are touched:
+  // the text may run through a link and "..", which the kernel would follow.
   const fs::path parent = fs::path(output_path).parent_path();
   if (!in_scope(scope, output_path))
     return hostkit::fail("Failed to ensure output directory " + parent.string() +
                          " exists: " + kOutsideScope);
+  const std::string real_output = hostkit::FsScope::canonicalize(output_path)->string();
   if (!parent.empty()) {
-    if (auto r = ensure_directory(parent); !r)
+    if (auto r = ensure_directory(fs::path(real_output).parent_path()); !r)
       return hostkit::fail("Failed to ensure output directory " + parent.string() +
                            " exists: " + r.error());
   }
 
-  // 3-10. The archive, in the work file. With a work file, each export makes
+  // 1, 3-10. The archive, in the work file. With a work file, each export makes
   // its own beside the target (created new, never an existing file), so a
   // target granted alone (a save pick) is enough and two exports to one
   // target never share a file; the later rename wins.
+  std::string work_path = real_output;
   BufferedFile file;
   if (use_part_file) {
-    auto made = create_work_file(file, output_path);
+    auto made = create_work_file(file, real_output);
     if (!made) return hostkit::fail(made.error());
     work_path = *made;
   }
@@ -268,7 +269,7 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
 
   // 11. Replace the target in one step; rename is atomic, so the old archive
   // stays whole until the new one takes its place.
-  if (use_part_file && std::rename(work_path.c_str(), output_path.c_str()) != 0)
+  if (use_part_file && std::rename(work_path.c_str(), real_output.c_str()) != 0)
     return hostkit::fail("Failed to move temporary zip " + work_path + " to final destination " +
                          output_path + ": " + io_error(errno));
   return stats;

@@ -121,7 +121,7 @@ bool write_simple_response(int fd, int status, std::string_view reason,
 
 bool handle_connection(int fd, const ConnectionContext& context) {
   FdCloser closer{fd};
-  auto read = http_head::read_request_head(fd);
+  auto read = http_head::read_request_head(fd, context.head_deadline_ms);
   if (!read.head) return false;
   const http_head::RequestHead& req = *read.head;
 

@@ -11,6 +11,8 @@
 // (checked after the method, so pre-flights and 405s stay as they are).
 #pragma once
 
+#include "src/http_head.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,7 @@ struct ConnectionContext {
   uint16_t port = 0;                         // the listener's own port, for the Host check
   std::vector<std::string> allowed_origins;  // Origin values besides none at all
   bool allow_loopback_origins = false;       // and http://127.0.0.1:<p> / http://localhost:<p>
+  int head_deadline_ms = http_head::kHeadDeadlineMs;  // for the whole request head
 };
 
 // Serves one request on `fd` and closes it. Returns false on a failed read,

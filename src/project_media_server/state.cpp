@@ -19,10 +19,12 @@ namespace app_lib::project_media_server {
 namespace {
 
 struct Shared {
+  explicit Shared(size_t max_connections) : cap(max_connections) {}
   ConnectionContext context;
   int read_timeout_ms;
   int write_timeout_ms;
   std::atomic<int> fail_threads;
+  connection_threads::ConnectionCap cap;
 };
 
 void connection_thread(int fd, const Shared& shared) {
@@ -32,8 +34,12 @@ void connection_thread(int fd, const Shared& shared) {
 
 [[noreturn]] void accept_loop(int listener, std::shared_ptr<Shared> shared) {
   for (;;) {
+    // At the cap, clients wait in the listen queue until a connection ends.
+    while (!shared->cap.acquire(std::chrono::seconds(1))) {
+    }
     int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
+      shared->cap.release();
       // Out of descriptors or memory: the error repeats at once, so breathe
       // instead of spinning a core until a connection closes.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
@@ -43,10 +49,14 @@ void connection_thread(int fd, const Shared& shared) {
     try {
       if (shared->fail_threads.load() > 0 && shared->fail_threads.fetch_sub(1) > 0)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      connection_threads::run([c, shared] { connection_thread(c, *shared); });
+      connection_threads::run([c, shared] {
+        connection_thread(c, *shared);
+        shared->cap.release();
+      });
     } catch (const std::system_error&) {
       // Drop this one connection; the server goes on accepting.
       ::close(c);
+      shared->cap.release();
     }
   }
 }
@@ -70,9 +80,9 @@ ProjectMediaServerState ProjectMediaServerState::start(const Options& options) {
   }
   uint16_t port = ntohs(addr.sin_port);
   // The context lives as long as the process: the accept thread is never stopped.
-  auto shared = std::make_shared<Shared>();
-  shared->context =
-      ConnectionContext{port, options.allowed_origins, options.allow_loopback_origins};
+  auto shared = std::make_shared<Shared>(options.max_connections);
+  shared->context = ConnectionContext{port, options.allowed_origins,
+                                      options.allow_loopback_origins, options.head_deadline_ms};
   shared->read_timeout_ms = options.read_timeout_ms;
   shared->write_timeout_ms = options.write_timeout_ms;
   shared->fail_threads = options.fail_connection_threads;

@@ -2,8 +2,9 @@
 // system picks, starts the accept thread at once, and keeps the origin.
 //
 // Threads: one detached accept thread for the life of the process, and one
-// short-lived detached thread per connection that serves exactly one request.
-// Nothing is shared between them but the immutable connection context.
+// short-lived detached thread per connection that serves exactly one request,
+// at most `max_connections` at a time. Nothing is shared between them but
+// the immutable connection context and the count of places.
 #pragma once
 
 #include <memory>
@@ -22,9 +23,13 @@ struct Options {
   // port is chosen after the media server has started.
   bool allow_loopback_origins = false;
   // A connection that sends nothing (or stops reading) for this long is
-  // closed, so idle sockets do not keep threads forever.
+  // closed, and one whose head is not complete by the deadline too, so idle
+  // and slow sockets do not keep threads forever.
   int read_timeout_ms = 30'000;
   int write_timeout_ms = 120'000;
+  int head_deadline_ms = 15'000;
+  // Connections served at a time; further clients wait in the listen queue.
+  size_t max_connections = 128;
   // Test-only fault switches: behave as if the bind failed; behave as if the
   // first N connection threads could not be started.
   bool force_bind_failure = false;

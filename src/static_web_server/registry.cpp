@@ -32,14 +32,20 @@ constexpr const char* kManage = "Failed to manage the web server.";
 constexpr const char* kStart = "Failed to start the web server.";
 constexpr const char* kPoisoned = "poisoned lock: an earlier operation broke off while holding it";
 
-// Accept loop of one server. The stop channel is an eventfd.
-void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t port) {
+// Accept loop of one server. The stop channel is an eventfd. The places
+// outlive the loop: connections still being served give theirs back later.
+void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t port,
+                           Options options) {
   pollfd fds[2] = {{listener, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  auto cap = std::make_shared<connection_threads::ConnectionCap>(options.max_connections);
+  const int deadline_ms = options.head_deadline_ms;
   for (;;) {
     pollfd stop{stop_fd, POLLIN, 0};
     if (::poll(&stop, 1, 0) > 0) break;
+    if (!cap->acquire(std::chrono::milliseconds(25))) continue;  // full: clients queue
     int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
+      cap->release();
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         ::poll(fds, 2, 25);  // the idle pause; a connection or the stop ends it early
       } else {
@@ -48,9 +54,13 @@ void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t po
       continue;
     }
     try {
-      connection_threads::run([c, root, port] { connection_thread(c, root, port); });
+      connection_threads::run([c, root, port, cap, deadline_ms] {
+        connection_thread(c, root, port, deadline_ms);
+        cap->release();
+      });
     } catch (const std::system_error&) {
       ::close(c);  // drop this connection; the server keeps accepting
+      cap->release();
     }
   }
   ::close(listener);
@@ -207,7 +217,7 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
       if (options_.fail_accept_thread)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       server->accept_thread =
-          std::thread(run_static_web_server, listener, root, server->stop_fd, port);
+          std::thread(run_static_web_server, listener, root, server->stop_fd, port, options_);
     } catch (const std::system_error& e) {
       // Not fatal: this start fails, the table and the other servers go on.
       diagnostic("failed to spawn the accept thread for root " + q + ": " + e.what());

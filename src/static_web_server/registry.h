@@ -41,6 +41,10 @@ struct StaticWebServerInfo {
 
 struct Options {
   uint16_t first_port = 38181;
+  // The whole request head must arrive within this; and connections served
+  // at a time by one server (further clients wait in the listen queue).
+  int head_deadline_ms = 15'000;
+  size_t max_connections = 128;
   // Test-only fault switch: behave as if accept threads could not be started.
   bool fail_accept_thread = false;
 };

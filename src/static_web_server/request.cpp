@@ -100,9 +100,10 @@ bool write_simple_response(int fd, int status, std::string_view reason, std::str
   return http_head::write_all(fd, out, error);
 }
 
-bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string* error) {
+bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string* error,
+                       int head_deadline_ms) {
   FdCloser closer{fd};
-  auto read = http_head::read_request_head(fd);
+  auto read = http_head::read_request_head(fd, head_deadline_ms);
   if (!read.head) {
     if (error) *error = read.error;
     return false;
@@ -161,7 +162,7 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   return http_head::send_file(fd, file, 0, size, error);
 }
 
-void connection_thread(int fd, const fs::path& root, uint16_t port) {
+void connection_thread(int fd, const fs::path& root, uint16_t port, int head_deadline_ms) {
   std::string r = quote_text(root.string());
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -181,7 +182,8 @@ void connection_thread(int fd, const fs::path& root, uint16_t port) {
     ::close(fd);
     return;
   }
-  if (!handle_connection(fd, root, port, &err))
+  if (!handle_connection(fd, root, port, &err, head_deadline_ms) &&
+      err != http_head::kClosedByClient)
     diagnostic("request handling failed for root " + r + ": " + err);
 }
 

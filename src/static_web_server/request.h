@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "src/http_head.h"
+
 namespace app_lib::static_web_server {
 
 // The content type for a file name's extension (the text after the last dot
@@ -26,10 +28,11 @@ bool write_simple_response(int fd, int status, std::string_view reason, std::str
 // rebound DNS name cannot read the folder. Returns false with `error` set on
 // a failed read or write.
 bool handle_connection(int fd, const std::filesystem::path& root, uint16_t port,
-                       std::string* error);
+                       std::string* error, int head_deadline_ms = http_head::kHeadDeadlineMs);
 
 // Prepares an accepted socket (blocking, 300 s time-outs), serves it, and
-// writes the diagnostic line of any failure.
-void connection_thread(int fd, const std::filesystem::path& root, uint16_t port);
+// writes the diagnostic line of any failure but a client's own close.
+void connection_thread(int fd, const std::filesystem::path& root, uint16_t port,
+                       int head_deadline_ms = http_head::kHeadDeadlineMs);
 
 }  // namespace app_lib::static_web_server

@@ -4,79 +4,18 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "hostkit/app.h"
+#include "plugins/sql/src/task_runner.h"
 
 namespace sql {
 
 using hostkit::Json;
 using hostkit::Reply;
-
-// Runs posted tasks on worker threads, adding a worker whenever every
-// existing one is busy (up to a cap), because a task may block for a long
-// time: waiting for a connection of a busy pool, or for a long statement.
-class TaskRunner {
- public:
-  explicit TaskRunner(size_t max_workers) : max_workers_(max_workers) {}
-  ~TaskRunner() {
-    {
-      std::lock_guard lock(mu_);
-      stopping_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : workers_) t.join();  // queued tasks still run first
-  }
-
-  // Returns when every task posted so far has run.
-  void drain() {
-    std::unique_lock lock(mu_);
-    done_cv_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
-  }
-
-  void post(std::function<void()> task) {
-    std::lock_guard lock(mu_);
-    queue_.push_back(std::move(task));
-    if (idle_ == 0 && workers_.size() < max_workers_) {
-      workers_.emplace_back([this] { work(); });
-    } else {
-      cv_.notify_one();
-    }
-  }
-
- private:
-  void work() {
-    std::unique_lock lock(mu_);
-    for (;;) {
-      ++idle_;
-      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      --idle_;
-      if (queue_.empty()) return;  // stopping and drained
-      auto task = std::move(queue_.front());
-      queue_.pop_front();
-      ++running_;
-      lock.unlock();
-      task();
-      lock.lock();
-      --running_;
-      if (queue_.empty() && running_ == 0) done_cv_.notify_all();
-    }
-  }
-
-  const size_t max_workers_;
-  std::mutex mu_;
-  std::condition_variable cv_, done_cv_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> workers_;
-  size_t idle_ = 0;
-  size_t running_ = 0;
-  bool stopping_ = false;
-};
 
 namespace {
 
@@ -126,7 +65,8 @@ SqlPlugin::SqlPlugin(wrapper::ConnectContext ctx,
                      std::optional<PluginConfig> config)
     : config_(std::move(config)),
       commands_(std::make_unique<commands::Commands>(std::move(ctx), std::move(migrations))),
-      tasks_(std::make_unique<TaskRunner>(64)) {}
+      // Ten at a time per database: as many as its pool has connections.
+      tasks_(std::make_unique<TaskRunner>(64, 10)) {}
 
 SqlPlugin::~SqlPlugin() { tasks_.reset(); }
 
@@ -178,7 +118,14 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
     respond(Reply::failure(*bad));
     return;
   }
-  tasks_->post([run = std::move(run), respond = std::move(respond)] { respond(run()); });
+  // Each database is a lane of its own. A close has a lane apart: it must
+  // not queue behind the calls it is meant to end.
+  const std::string lane = command == "close" ? "close\n" + db : db;
+  auto shared = std::make_shared<hostkit::Responder>(std::move(respond));
+  if (!tasks_->post(lane, [run = std::move(run), shared] { (*shared)(run()); }))
+    (*shared)(Reply::failure("command plugin:sql|" + command +
+                             " could not start: no thread is available (" +
+                             std::strerror(EAGAIN) + ")"));
 }
 
 error::Expected<void> SqlPlugin::start() {

@@ -78,9 +78,13 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
   // be the one that was checked.
   if (path.find('\0') != std::string::npos) return Error::invalid_db_url(conn);
 
+  // SQLite opens the path it is given, letting the kernel follow its links,
+  // so it gets the canonical path that the scope judged, never the text.
   if (!path.empty() && path.front() == '/') {
     if (auto ok = validate_path_scope(path, ctx.scope); !ok) return ok.error();
-    return path;
+    auto canonical = hostkit::FsScope::canonicalize(path);
+    if (!canonical) return Error::invalid_db_url(conn);
+    return canonical->string();
   }
 
   std::optional<fs::path> dir = ctx.config_dir ? ctx.config_dir() : std::nullopt;
@@ -93,10 +97,13 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
 
   std::string mapped = path_mapper(base, conn);
   std::string file = mapped.substr(std::string_view("sqlite:").size());
-  if (!is_within(file, base)) {
+  auto canonical = hostkit::FsScope::canonicalize(file);
+  auto canonical_base = hostkit::FsScope::canonicalize(base);
+  if (!canonical || !canonical_base) return Error::invalid_db_url(conn);
+  if (!is_within(*canonical, *canonical_base)) {
     if (auto ok = validate_path_scope(file, ctx.scope); !ok) return ok.error();
   }
-  return file;
+  return canonical->string();
 }
 
 }  // namespace
@@ -104,22 +111,30 @@ Expected<std::string> resolve_file(const std::string& conn, const ConnectContext
 // ---------------------------------------------------------------------------
 // Connections
 
+namespace {
+// One authorizer for every connection. fts3_tokenizer() reads and registers
+// tokenizers by address. The folders SQLite puts temporary and data files in
+// are process-wide; a statement must not move them (out of the scope, or onto
+// a planted link).
+int authorize(void*, int action, const char* name, const char* function, const char*,
+              const char*) {
+  if (action == SQLITE_FUNCTION && function != nullptr &&
+      sqlite3_stricmp(function, "fts3_tokenizer") == 0)
+    return SQLITE_DENY;
+  if (action == SQLITE_PRAGMA && name &&
+      (sqlite3_stricmp(name, "temp_store_directory") == 0 ||
+       sqlite3_stricmp(name, "data_store_directory") == 0))
+    return SQLITE_DENY;
+  return SQLITE_OK;
+}
+}  // namespace
+
 class Connection {
  public:
   struct Prepared {
     sqlite3_stmt* stmt = nullptr;  // null for a stretch of only blanks or comments
     size_t tail = 0;               // where the next statement of the query begins
   };
-
-  // The folders SQLite puts temporary and data files in are process-wide; a
-  // statement must not move them (out of the scope, or onto a planted link).
-  static int authorize(void*, int action, const char* name, const char*, const char*, const char*) {
-    if (action == SQLITE_PRAGMA && name &&
-        (sqlite3_stricmp(name, "temp_store_directory") == 0 ||
-         sqlite3_stricmp(name, "data_store_directory") == 0))
-      return SQLITE_DENY;
-    return SQLITE_OK;
-  }
 
   static Expected<std::unique_ptr<Connection>> open(const std::string& file,
                                                     const PoolSettings& settings, bool create) {
@@ -134,10 +149,17 @@ class Connection {
     }
     auto c = std::unique_ptr<Connection>(new Connection(db, settings.statement_cache));
     sqlite3_extended_result_codes(db, 1);
-    // A statement must not reach another file, nor load code.
+    // A statement must not reach another file, nor load code, nor touch the
+    // host's memory: the fts3 tokenizer interface hands out and takes code
+    // pointers as blobs (bound values included, hence the authorizer too),
+    // and a hand-written schema or a schema's own functions can corrupt or
+    // run what the page did not write.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_set_authorizer(db, &Connection::authorize, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_set_authorizer(db, &authorize, nullptr);
     sqlite3_busy_timeout(db, settings.busy_timeout_ms);
     if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
     return c;

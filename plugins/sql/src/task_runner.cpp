@@ -1,0 +1,100 @@
+#include "plugins/sql/src/task_runner.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+namespace sql {
+
+TaskRunner::TaskRunner(size_t max_workers, size_t max_per_lane, Spawn spawn)
+    : max_workers_(max_workers), max_per_lane_(max_per_lane), spawn_(std::move(spawn)) {
+  if (!spawn_) spawn_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
+}
+
+TaskRunner::~TaskRunner() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : workers_) t.join();  // queued tasks still run first
+}
+
+size_t TaskRunner::workers() {
+  std::lock_guard lock(mu_);
+  return workers_.size();
+}
+
+void TaskRunner::drain() {
+  std::unique_lock lock(mu_);
+  done_cv_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+}
+
+std::deque<TaskRunner::Entry>::iterator TaskRunner::runnable() {
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    auto r = running_by_lane_.find(it->lane);
+    if (r == running_by_lane_.end() || r->second < max_per_lane_) return it;
+  }
+  return queue_.end();
+}
+
+bool TaskRunner::post(const std::string& lane, Task task) {
+  std::lock_guard lock(mu_);
+  queue_.push_back({lane, std::move(task)});
+  // Calls that could start now: per lane, as many queued ones as it has room
+  // for. Idle workers that were woken but have not yet taken their call
+  // still count as idle, so they are compared with all of these.
+  std::map<std::string_view, size_t> queued;
+  for (const auto& e : queue_) ++queued[e.lane];
+  size_t ready = 0;
+  bool this_one_ready = false;
+  for (const auto& [name, n] : queued) {
+    auto r = running_by_lane_.find(std::string(name));
+    size_t running = r == running_by_lane_.end() ? 0 : r->second;
+    size_t room = running < max_per_lane_ ? max_per_lane_ - running : 0;
+    ready += std::min(n, room);
+    if (name == lane) this_one_ready = n <= room;
+  }
+  // A call beyond its lane's room waits without a thread; a worker of that
+  // lane takes it when it is done.
+  if (!this_one_ready) return true;
+  cv_.notify_one();
+  if (idle_ >= ready || workers_.size() >= max_workers_) return true;
+  try {
+    workers_.push_back(spawn_([this] { work(); }));
+  } catch (const std::system_error&) {
+    // With no thread at all nothing would ever run it, and drain() would
+    // wait for it for ever: drop it, the caller reports the failure.
+    if (workers_.empty()) {
+      queue_.pop_back();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TaskRunner::work() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    ++idle_;
+    cv_.wait(lock, [&] { return runnable() != queue_.end() || (stopping_ && queue_.empty()); });
+    --idle_;
+    auto it = runnable();
+    if (it == queue_.end()) return;  // stopping and drained
+    Entry entry = std::move(*it);
+    queue_.erase(it);
+    ++running_;
+    ++running_by_lane_[entry.lane];
+    lock.unlock();
+    entry.task();
+    entry.task = nullptr;  // destroy captures outside the lock
+    lock.lock();
+    --running_;
+    if (--running_by_lane_[entry.lane] == 0) running_by_lane_.erase(entry.lane);
+    // A lane with room again may let an idle worker go on.
+    cv_.notify_all();
+    if (queue_.empty() && running_ == 0) done_cv_.notify_all();
+  }
+}
+
+}  // namespace sql

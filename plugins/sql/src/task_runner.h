@@ -1,0 +1,66 @@
+// The worker threads of the SQL plug-in. Calls wait in lanes, one per
+// database: a lane runs at most a few calls at a time, so calls queued
+// behind a busy or pinned database wait without a thread while calls for
+// other databases still get one.
+//
+// Costs: picking the next call scans the queue from the front for the first
+// call whose lane has room, O(queued); queues are short (calls in flight
+// from one page).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sql {
+
+class TaskRunner {
+ public:
+  using Task = std::function<void()>;
+  // Starts a worker thread; throws std::system_error when it cannot.
+  using Spawn = std::function<std::thread(std::function<void()>)>;
+
+  TaskRunner(size_t max_workers, size_t max_per_lane, Spawn spawn = {});
+  // Stops once every queued call has run.
+  ~TaskRunner();
+  TaskRunner(const TaskRunner&) = delete;
+  TaskRunner& operator=(const TaskRunner&) = delete;
+
+  // Queues `task` in `lane`. False when no thread exists or can be started to
+  // run it: the task is then dropped, never to run later.
+  bool post(const std::string& lane, Task task);
+  // Returns when every task posted so far has run.
+  void drain();
+
+  // For tests: threads started so far.
+  size_t workers();
+
+ private:
+  struct Entry {
+    std::string lane;
+    Task task;
+  };
+  void work();
+  // The first queued entry whose lane has room; queue_.end() when none. Under mu_.
+  std::deque<Entry>::iterator runnable();
+
+  const size_t max_workers_;
+  const size_t max_per_lane_;
+  Spawn spawn_;
+  std::mutex mu_;
+  std::condition_variable cv_, done_cv_;
+  std::deque<Entry> queue_;
+  std::map<std::string, size_t> running_by_lane_;
+  std::vector<std::thread> workers_;
+  size_t idle_ = 0;
+  size_t running_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace sql
