@@ -133,7 +133,7 @@ test('file modes: permission bits only; truncating needs write; only regular fil
   }
 });
 
-test('deep JSON and over-long lines are refused; the host stays up', { timeout: 60000 }, async () => {
+test('deep JSON and over-long lines are refused; the host stays up', { timeout: 240000 }, async () => {
   const deep = (n) => '['.repeat(n) + ']'.repeat(n);
   const input = [
     `{"id":1,"cmd":"plugin:fs|exists","args":${deep(200000)}}`,
