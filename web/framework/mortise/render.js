@@ -292,6 +292,10 @@ function renderObject(node, data, scope, ctx) {
   for (let i = 0; i < props.length; i++) {
     const p = props[i];
     if (chain[i]) {
+      if (plain) {
+        renderChainInto(out, p.value, data, scope, ctx);
+        continue;
+      }
       const r = renderNode(p.value, data, scope, ctx);
       if (!plain) {
         if (r !== null && r !== undefined) return Array.isArray(r) && r.length === 1 ? r[0] : r;
@@ -304,6 +308,31 @@ function renderObject(node, data, scope, ctx) {
     if (v !== undefined) defineKey(out, renderKey(p, data, scope, ctx), keep(v));
   }
   return out;
+}
+
+/**
+ * A chain among ordinary keys: the chosen branch's keys join `out`. A fast
+ * object body is rendered straight into `out`, which gives the same keys in
+ * the same order as rendering it apart and copying.
+ */
+function renderChainInto(out, chainNode, data, scope, ctx) {
+  const { conditions, bodies } = chainNode;
+  for (let i = 0; i < conditions.length; i++) {
+    const c = conditions[i];
+    if (c !== null && !renderNode(c, data, scope, ctx)) continue;
+    const body = bodies[i];
+    if (body.type === NodeType.OBJECT && body.fast) {
+      const props = body.properties;
+      for (let j = 0; j < props.length; j++) {
+        const p = props[j];
+        defineKey(out, renderKey(p, data, scope, ctx), keep(renderOutput(p.value, data, scope, ctx)));
+      }
+      return;
+    }
+    const r = renderOutput(body, data, scope, ctx);
+    if (r !== NO_RESULT && isPlainObject(r)) for (const k of Object.keys(r)) defineKey(out, k, r[k]);
+    return;
+  }
 }
 
 /** The iterable as written, for messages. */
