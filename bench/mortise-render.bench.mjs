@@ -48,8 +48,7 @@ const data = { rows: Array.from({ length: ROWS }, (_, i) => ({ kind: i % 2 ? 'od
 const tree = parseTemplate(makeTemplate());
 assert.deepStrictEqual(renderTemplate(tree, data), handWritten(data));
 
-function rate(fn, ms = 1500) {
-  for (let i = 0; i < 50; i++) fn(data);
+function rate(fn, ms) {
   let n = 0;
   const start = performance.now();
   let now = start;
@@ -61,9 +60,20 @@ function rate(fn, ms = 1500) {
   return (n * 1000) / (now - start);
 }
 
-const base = rate(handWritten);
-const mortise = rate((d) => renderTemplate(tree, d));
+const GOAL = 0.5;
+const render = (d) => renderTemplate(tree, d);
+for (let i = 0; i < 200; i++) { handWritten(data); render(data); }
+// Alternating short samples, so a loaded machine slows both sides alike;
+// the median of the per-round ratios is reported.
+const rounds = [];
+for (let r = 0; r < 7; r++) {
+  const base = rate(handWritten, 250);
+  const mortise = rate(render, 250);
+  rounds.push({ base, mortise, ratio: mortise / base });
+}
+rounds.sort((a, b) => a.ratio - b.ratio);
+const mid = rounds[Math.floor(rounds.length / 2)];
 console.log(`template nodes: ${countNodes(tree)}`);
-console.log(`hand-written: ${base.toFixed(0)} renders/s`);
-console.log(`mortise:      ${mortise.toFixed(0)} renders/s`);
-console.log(`ratio mortise/hand-written: ${(mortise / base).toFixed(3)} (hand-written is ${(base / mortise).toFixed(1)}x faster)`);
+console.log(`hand-written: ${mid.base.toFixed(0)} renders/s`);
+console.log(`mortise:      ${mid.mortise.toFixed(0)} renders/s`);
+console.log(`ratio mortise/hand-written: ${mid.ratio.toFixed(3)} (median of ${rounds.length} alternating rounds, range ${rounds[0].ratio.toFixed(3)}-${rounds[rounds.length - 1].ratio.toFixed(3)}); goal >= ${GOAL}: ${mid.ratio >= GOAL ? 'met' : 'not met'}`);

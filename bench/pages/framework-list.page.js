@@ -5,6 +5,7 @@ import { createComponent } from '../../web/framework/index.js';
 import { parseTemplate } from '../../web/framework/mortise/index.js';
 
 const N = 1000;
+const ONE = 500; // the item changed by the one-item update
 const makeItems = (tag) => Array.from({ length: N }, (_, i) => ({ id: i, label: `${tag} ${i}`, odd: i % 2 === 1 }));
 
 customElements.define('bench-list', createComponent({
@@ -18,6 +19,7 @@ customElements.define('bench-list', createComponent({
     createInitialState: () => ({ items: makeItems('first') }),
     selectViewData: ({ state }) => ({ items: state.items }),
     relabel: ({ state }, { tag }) => { state.items.forEach((it, i) => { it.label = `${tag} ${i}`; }); },
+    relabelOne: ({ state }, { tag }) => { state.items[ONE].label = `${tag} one`; },
   },
   handlers: {},
 }));
@@ -35,7 +37,7 @@ function median(xs) {
 }
 
 window.runBench = (rounds) => {
-  const res = { component: { mount: [], update: [] }, snabbdom: { mount: [], update: [] } };
+  const res = { component: { mount: [], update: [], updateOne: [] }, snabbdom: { mount: [], update: [], updateOne: [] } };
   for (let r = 0; r < rounds; r++) {
     // Component
     let t = performance.now();
@@ -47,6 +49,11 @@ window.runBench = (rounds) => {
     el.render();
     res.component.update.push(performance.now() - t);
     if (el.shadowRoot.querySelectorAll('li').length !== N || !el.shadowRoot.querySelector('#item5').textContent.startsWith('round')) throw new Error('component list wrong');
+    t = performance.now();
+    el.store.relabelOne({ tag: `one${r}` });
+    el.render();
+    res.component.updateOne.push(performance.now() - t);
+    if (el.shadowRoot.querySelector(`#item${ONE}`).textContent !== `one${r} one`) throw new Error('component one-item update wrong');
     el.remove();
 
     // snabbdom directly
@@ -63,11 +70,15 @@ window.runBench = (rounds) => {
     vnode = patch(vnode, rawView(items));
     res.snabbdom.update.push(performance.now() - t);
     if (host.querySelectorAll('li').length !== N) throw new Error('snabbdom list wrong');
+    t = performance.now();
+    items = items.map((it, i) => (i === ONE ? { ...it, label: `one${r} one` } : it));
+    vnode = patch(vnode, rawView(items));
+    res.snabbdom.updateOne.push(performance.now() - t);
     host.remove();
   }
   return {
-    component: { mount: median(res.component.mount), update: median(res.component.update) },
-    snabbdom: { mount: median(res.snabbdom.mount), update: median(res.snabbdom.update) },
+    component: { mount: median(res.component.mount), update: median(res.component.update), updateOne: median(res.component.updateOne) },
+    snabbdom: { mount: median(res.snabbdom.mount), update: median(res.snabbdom.update), updateOne: median(res.snabbdom.updateOne) },
   };
 };
 window.benchReady = true;

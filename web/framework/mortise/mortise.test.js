@@ -142,10 +142,43 @@ test('condition grammar splits by position', () => {
   const n = parseConditionExpression('a == b >= c');
   assert.equal(n.op, BinaryOp.GTE);
   assert.equal(n.left.op, BinaryOp.EQ);
-  assert.equal(parseConditionExpression("'x || y'").op, BinaryOp.OR);
+  assert.equal(parseConditionExpression("'x || y'").type, NodeType.LITERAL);
   const sub = parseConditionExpression('a - b - c');
   assert.equal(sub.op, BinaryOp.SUBTRACT);
   assert.equal(sub.left.op, BinaryOp.SUBTRACT);
+});
+
+// Quoted text is one string literal wherever it stands: operators, brackets
+// and parentheses inside quotes are text.
+const quotedCases = [
+  ['title == "Chapter 1 - Start"', { title: 'Chapter 1 - Start' }, true],
+  ['title == "Chapter 1 - Start"', { title: 'Chapter 1' }, false],
+  ['"a || b" == t', { t: 'a || b' }, true],
+  ["t == 'p && q' && ok", { t: 'p && q', ok: true }, true],
+  ["t == 'p && q' && ok", { t: 'p && q', ok: false }, false],
+  ['t == "x >= y"', { t: 'x >= y' }, true],
+  ['"a (b" == t', { t: 'a (b' }, true],
+  ['!(t == "n) || (m") && ok', { t: 'z', ok: true }, true],
+  ['t == "one in two"', { t: 'one in two' }, true],
+  ['name == "D\'Arcy"', { name: "D'Arcy" }, true],
+  ["'D'Arcy' == name", { name: "D'Arcy" }, true],
+  ['hero\'s == 1 || x', { "hero's": 1 }, true],
+  ['variables["a - b"] == 2', { variables: { 'a - b': 2 } }, true],
+  ['variables["a || b"] == "c && d"', { variables: { 'a || b': 'c && d' } }, true],
+];
+
+test('quoted text stays one string literal in conditions', async (t) => {
+  for (const [expr, data, expected] of quotedCases) {
+    await t.test(expr, () => assert.equal(evaluateCondition(expr, data), expected));
+  }
+});
+
+test('quoted bracket keys in placeholders may hold operator text', () => {
+  const data = { v: { 'a - b': 1, 'x || y': 2, 'p ? q : r': 3, 'm && n': 4, 'k ?? j': 5 } };
+  const rendered = parseAndRender(['${v["a - b"]}', "${v['x || y']}", '<${v["p ? q : r"]}>', '${v["m && n"]}', "${v['k ?? j']}"], data);
+  assert.deepStrictEqual(rendered, [1, 2, '<3>', 4, 5]);
+  // Outside quotes the same text is still refused.
+  for (const text of ['${a - b}', '${v["x"] || y}', '${a ? "b" : c}']) assert.throws(() => parseTemplate(text), MortiseParseError, text);
 });
 
 test('AND and OR give operand values and evaluate both sides', () => {

@@ -10,7 +10,8 @@
 // closed grammar (paths, literals, calls, comparisons, && || !, + -), and the
 // renderer interprets them. Values that later flow into a tree are data.
 //
-// The condition grammar splits by position, not by the usual precedence:
+// The condition grammar splits by position, not by the usual precedence
+// (quoted strings and parentheses are never split):
 // first "||", then "&&", then the first comparison operator found in the fixed
 // order >= <= == != > < " in ", then the last " + " / " - ". So "a == b >= c"
 // splits at ">=" and compares the equality's result with c.
@@ -122,6 +123,40 @@ function pushText(parts, t) {
   else parts.push(t);
 }
 
+// ----------------------------------------------------------------- quotes
+//
+// A quote opens a string only where a value may start (text start, a space,
+// a bracket, a comma or an operator character), so the apostrophe in
+// `hero's` is text; the string runs to the next same quote, unescaped, as an
+// atom reads it. A quote with no partner is plain text.
+
+const STRING_MAY_START = new Set([' ', '\t', '\n', '\r', '(', '[', ',', '!', '=', '<', '>', '|', '&', '+', '-', '?', ':']);
+
+/** Index of the quote closing the string opened at `i`, or -1 if none opens there. */
+function quoteEnd(text, i) {
+  if (i > 0 && !STRING_MAY_START.has(text[i - 1])) return -1;
+  return text.indexOf(text[i], i + 1);
+}
+
+/** The text with every quoted string emptied (quotes kept), for operator checks. */
+function withoutQuoted(text) {
+  if (text.indexOf('"') < 0 && text.indexOf("'") < 0) return text;
+  let out = '';
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '"' || c === "'") {
+      const end = quoteEnd(text, i);
+      if (end > 0) {
+        out += c + c;
+        i = end;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 // ------------------------------------------------------------ expressions
 
 function unsupported(t) {
@@ -134,7 +169,8 @@ function unsupported(t) {
   return `Arithmetic expressions not supported in variable replacements - consider calculating '${t}' in your data instead (expressions with +, -, *, /, % are not supported). Offending expression: "${t}"`;
 }
 
-function isRefused(t) {
+function isRefused(text) {
+  const t = withoutQuoted(text);
   const q = t.indexOf('?');
   if (q >= 0 && t.indexOf(':', q + 1) >= 0) return true;
   if (t.includes('||') || t.includes('&&') || t.includes('??')) return true;
@@ -223,12 +259,19 @@ export function parsePathReference(body, raw = `#{${body}}`) {
 
 // -------------------------------------------------------------- conditions
 
-/** Index of `op` outside parentheses (quotes are not special), first or last; -1 if none. */
+/** Index of `op` outside quotes and parentheses, first or last; -1 if none. */
 function findOutside(text, op, which) {
   let depth = 0;
   let found = -1;
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
+    if (c === '"' || c === "'") {
+      const end = quoteEnd(text, i);
+      if (end > 0) {
+        i = end;
+        continue;
+      }
+    }
     if (c === '(') depth++;
     else if (c === ')') depth--;
     else if (depth === 0 && text.startsWith(op, i)) {
@@ -243,8 +286,16 @@ function wrappedInParens(t) {
   if (t[0] !== '(' || t[t.length - 1] !== ')') return false;
   let depth = 0;
   for (let i = 0; i < t.length; i++) {
-    if (t[i] === '(') depth++;
-    else if (t[i] === ')' && --depth === 0) return i === t.length - 1;
+    const c = t[i];
+    if (c === '"' || c === "'") {
+      const end = quoteEnd(t, i);
+      if (end > 0) {
+        i = end;
+        continue;
+      }
+    }
+    if (c === '(') depth++;
+    else if (c === ')' && --depth === 0) return i === t.length - 1;
   }
   return false;
 }

@@ -70,7 +70,8 @@ function step(cur, key) {
     // Primitives: strings expose their indices and length.
     return hasOwn(Object(cur), key) ? cur[key] : undefined;
   }
-  if (Array.isArray(cur) || isPlainObject(cur)) return hasOwn(cur, key) ? cur[key] : undefined;
+  if (hasOwn(cur, key)) return cur[key];
+  if (Array.isArray(cur) || isPlainObject(cur)) return undefined;
   return key in cur ? cur[key] : undefined;
 }
 
@@ -259,8 +260,22 @@ function renderKey(prop, data, scope, ctx) {
   return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v, k);
 }
 
-/** Per OBJECT node: does it have an ordinary (non-chain) key? */
-const plainObjects = new WeakMap();
+/**
+ * Per OBJECT node, worked out on its first render: which properties are
+ * chains, and whether it has an ordinary (non-chain) key. Trees stay
+ * untouched (they may be frozen).
+ */
+const objectShapes = new WeakMap();
+
+function shapeOf(node) {
+  let shape = objectShapes.get(node);
+  if (shape === undefined) {
+    const chain = node.properties.map((p) => p.value.type === NodeType.CONDITIONAL && isChainKey(p.key));
+    shape = { chain, plain: node.properties.some((p) => !isChainKey(p.key)) };
+    objectShapes.set(node, shape);
+  }
+  return shape;
+}
 
 function renderObject(node, data, scope, ctx) {
   if (node.whenCondition && !renderNode(node.whenCondition, data, scope, ctx)) return undefined;
@@ -273,14 +288,14 @@ function renderObject(node, data, scope, ctx) {
     }
     return out;
   }
-  let plain = plainObjects.get(node);
-  if (plain === undefined) {
-    plain = props.some((p) => !isChainKey(p.key));
-    plainObjects.set(node, plain); // trees stay untouched (they may be frozen)
-  }
+  const { chain, plain } = shapeOf(node);
   for (let i = 0; i < props.length; i++) {
     const p = props[i];
-    if (p.value.type === NodeType.CONDITIONAL && isChainKey(p.key)) {
+    if (chain[i]) {
+      if (plain) {
+        renderChainInto(out, p.value, data, scope, ctx);
+        continue;
+      }
       const r = renderNode(p.value, data, scope, ctx);
       if (!plain) {
         if (r !== null && r !== undefined) return Array.isArray(r) && r.length === 1 ? r[0] : r;
@@ -293,6 +308,31 @@ function renderObject(node, data, scope, ctx) {
     if (v !== undefined) defineKey(out, renderKey(p, data, scope, ctx), keep(v));
   }
   return out;
+}
+
+/**
+ * A chain among ordinary keys: the chosen branch's keys join `out`. A fast
+ * object body is rendered straight into `out`, which gives the same keys in
+ * the same order as rendering it apart and copying.
+ */
+function renderChainInto(out, chainNode, data, scope, ctx) {
+  const { conditions, bodies } = chainNode;
+  for (let i = 0; i < conditions.length; i++) {
+    const c = conditions[i];
+    if (c !== null && !renderNode(c, data, scope, ctx)) continue;
+    const body = bodies[i];
+    if (body.type === NodeType.OBJECT && body.fast) {
+      const props = body.properties;
+      for (let j = 0; j < props.length; j++) {
+        const p = props[j];
+        defineKey(out, renderKey(p, data, scope, ctx), keep(renderOutput(p.value, data, scope, ctx)));
+      }
+      return;
+    }
+    const r = renderOutput(body, data, scope, ctx);
+    if (r !== NO_RESULT && isPlainObject(r)) for (const k of Object.keys(r)) defineKey(out, k, r[k]);
+    return;
+  }
 }
 
 /** The iterable as written, for messages. */

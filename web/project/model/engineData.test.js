@@ -58,7 +58,7 @@ test('rich text: references become placeholders, the rest is shared', () => {
   assert.deepEqual(dialogue.initialRevealedContent, [{ textStyle: { fontWeight: 'bold' }, text: '${variables.x}' }]);
   assert.equal(out.keep, actions.keep);
   const unsafe = convertRichTextActions({ dialogue: { content: [{ mention: { id: 'a}${b' } }, { mention: { id: 'x || y' } }] } });
-  assert.deepEqual(unsafe.dialogue.content, [{ text: '' }, { text: '' }], 'ids that would be read as syntax are not spliced in');
+  assert.deepEqual(unsafe.dialogue.content, [{ text: '' }, { text: '${variables["x || y"]}' }], 'ids that would be read as syntax are not spliced in; quoted ones are');
 });
 
 test('domain state of a small document', () => {

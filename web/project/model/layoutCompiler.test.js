@@ -191,7 +191,8 @@ test('visibility and conditional overrides become $when and $if blocks', () => {
   const saveKey = '$if runtime.menuPage == "save"';
   assert.deepEqual(e[saveKey], { textStyleId: 'other', alpha: 0.25 });
   assert.deepEqual(e['$if variables.hp == 3'], { hover: { payload: { actions: { a: 1 } }, textStyleId: 'other' } });
-  assert.equal(Object.keys(e).filter((k) => k.startsWith('$if')).length, 2, 'the unsafe and the empty overrides add nothing');
+  assert.equal(Object.keys(e).filter((k) => k.startsWith('$if')).length, 3, 'the empty override adds nothing');
+  assert.deepEqual(e[`$if runtime.menuPage == 'x" || true || "'`], { imageId: 'img' }, 'a value full of syntax is one literal');
   assert.equal(e.$when, '!(variables.hp == 3) && ((variables.ready) && (runtime.autoMode == true))');
   const render = (data) => parseAndRender([e], data, { functions: {} });
   const base = { variables: { ready: true, hp: 1 }, runtime: { autoMode: true, menuPage: 'save' } };
@@ -199,9 +200,10 @@ test('visibility and conditional overrides become $when and $if blocks', () => {
   assert.equal(shown.textStyleId, 'other');
   assert.equal(shown.alpha, 0.25);
   assert.deepEqual(render({ ...base, variables: { ready: true, hp: 3 } }), [], 'hidden by the override');
+  assert.equal(shown.imageId, undefined);
   const [plain] = render({ ...base, runtime: { autoMode: true, menuPage: 'x" || true || "' } });
   assert.equal(plain.textStyleId, 'base');
-  assert.equal(plain.imageId, undefined);
+  assert.equal(plain.imageId, 'img');
   const [u] = compile([['u', { type: 'text', textStyle: { align: 'center' }, conditionalOverrides: [
     { when: { target: 'dialogue.characterId', op: 'eq', value: 'hero' }, set: { textStyle: { align: 'right' }, clickTextStyleId: 'base', anchorX: 0.5, opacity: 'x' } },
     { when: { target: 'dialogue.characterId', op: 'eq', value: 'hero' }, set: { imageId: 'img' } },
@@ -314,6 +316,8 @@ function holdsEverywhere(condition, value) {
     [(c) => `(${c}) || (runtime.autoMode == true)`, (eq, auto) => eq || auto],
     [(c) => `!(${c}) && (runtime.autoMode == true)`, (eq, auto) => !eq && auto],
     [(c) => `!(${c}) && ((runtime.autoMode == true) && (true))`, (eq, auto) => !eq && auto],
+    // other literals of the same condition follow it
+    [(c) => `(${c}) || (runtime.autoMode == 'on') || (runtime.autoMode == "on") || (runtime.autoMode == true)`, (eq, auto) => eq || auto],
   ];
   try {
     for (const data of worlds) {
@@ -345,9 +349,13 @@ test('property: an override value is skipped only when the condition grammar can
     for (const value of ["D'Arcy", 'Chapter 1-Start', 'Chapter (1 - Start)', 'a (b)', 'say "hi"', '[x]', '{y}', 'a: b?', '${x}']) {
       assert.ok(holdsEverywhere(toSafeConditionText({ target: 'runtime.menuPage', op: 'eq', value }) ?? 'false', value), value);
     }
+    for (const value of ['Chapter 1 - Start', 'a || b', 'x == y', 'p && (q', `it's "x" y`]) {
+      const text = toSafeConditionText({ target: 'runtime.menuPage', op: 'eq', value });
+      assert.ok(text !== undefined && holdsEverywhere(text, value), value);
+    }
     warnings.length = 0;
-    // the grammar splits at a spaced minus even between quotes: such a value cannot be held
-    compile([['w', { type: 'rect', conditionalOverrides: [{ when: { target: 'runtime.menuPage', op: 'eq', value: 'Chapter 1 - Start' }, set: { opacity: 0.5 } }] }]], { layoutId: 'Menu' });
+    // a string opened inside the value would run past it: such a value cannot be held
+    compile([['w', { type: 'rect', conditionalOverrides: [{ when: { target: 'runtime.menuPage', op: 'eq', value: `a" ' "` }, set: { opacity: 0.5 } }] }]], { layoutId: 'Menu' });
     assert.equal(warnings.length, 1);
     assert.match(warnings[0], /"w".*"Menu"|"Menu".*"w"/);
   } finally {
@@ -357,7 +365,7 @@ test('property: an override value is skipped only when the condition grammar can
 
 test('dialogue mentions of variables with any id render the variable', async () => {
   const { convertRichTextActions } = await import('./engineData.js');
-  for (const id of ["hero's", 'a (b)', 'say "hi"', 'Chapter-1', 'x:y', 'a.b', 'hp']) {
+  for (const id of ["hero's", 'a (b)', 'say "hi"', 'Chapter-1', 'x:y', 'a.b', 'hp', 'a - b', 'x || y', 'p ? q : r']) {
     const actions = convertRichTextActions({ dialogue: { content: [{ mention: { id }, text: '@' }, { text: '!' }] } });
     const rendered = parseAndRender(actions.dialogue.content, { variables: { [id]: 'V' } });
     assert.deepEqual(rendered, [{ text: 'V' }, { text: '!' }], id);

@@ -78,21 +78,46 @@ export function isInertConditionText(text) {
 // ---------------------------------------------------------------- condition and path literals
 //
 // The condition grammar splits a text at its operators wherever they stand
-// outside parentheses (quotes are not special), then reads a quoted atom as
-// the text between its first and last character, unescaped. So a string is
-// held exactly by "…" when, inside it, parentheses balance and no operator
-// stands outside them; then no surrounding text can split or regroup it.
-// Paths in placeholders are read by bracket: ["…"] holds any text without
-// "]" and without what a placeholder refuses (logic, spaced arithmetic, "?…:",
-// and "}" which ends the placeholder).
+// outside quotes and parentheses, then reads a quoted atom as the text
+// between its first and last character, unescaped. A quote opens a string
+// only where a value may start (after a space, a bracket, a comma or an
+// operator character) and runs to the next same quote. So q…q holds a string
+// exactly when every string opened inside it closes inside it and, outside
+// those strings, parentheses balance and no operator stands outside them;
+// then no surrounding text can split or regroup it. Paths in placeholders
+// are read by bracket: ["…"] holds any text without "[", "]", "{", "}" and
+// without what a placeholder refuses outside quotes (logic, spaced
+// arithmetic, "?…:").
 
 const CONDITION_OPERATORS = ['||', '&&', '>=', '<=', '==', '!=', '>', '<', ' in ', ' + ', ' - ', ' * ', ' / ', ' % '];
 const GUARDED_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
 const IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
+const STRING_MAY_START = new Set([' ', '\t', '\n', '\r', '(', '[', ',', '!', '=', '<', '>', '|', '&', '+', '-', '?', ':']);
 
-/** True when the text, placed anywhere in a condition, stays one atom. */
-function staysAtomic(text) {
-  if (text.includes('===') || text.includes('!==')) return false;
+/**
+ * The text of `quoted` outside its strings (each string emptied), when it
+ * opens right after a value start; undefined when a string it opens would run
+ * past its end.
+ */
+function outsideStrings(quoted) {
+  let out = '';
+  for (let i = 0; i < quoted.length; i += 1) {
+    const c = quoted[i];
+    if ((c === '"' || c === "'") && (i === 0 || STRING_MAY_START.has(quoted[i - 1]))) {
+      const end = quoted.indexOf(c, i + 1);
+      if (end < 0) return undefined;
+      out += c + c;
+      i = end;
+    } else out += c;
+  }
+  return out;
+}
+
+/** True when `quoted`, placed anywhere in a condition, stays one atom. */
+function staysAtomic(quoted) {
+  if (quoted.includes('===') || quoted.includes('!==')) return false;
+  const text = outsideStrings(quoted);
+  if (text === undefined) return false;
   let depth = 0;
   for (let i = 0; i < text.length; i += 1) {
     const c = text[i];
@@ -111,8 +136,17 @@ function staysAtomic(text) {
  * @param {string} value
  */
 export function conditionStringLiteral(value) {
-  if (typeof value !== 'string' || !staysAtomic(value)) return undefined;
-  return '"' + value + '"';
+  if (typeof value !== 'string') return undefined;
+  for (const q of ['"', "'"]) if (staysAtomic(q + value + q)) return q + value + q;
+  return undefined;
+}
+
+/** True when a placeholder refuses nothing in `text` outside its strings. */
+function placeholderHolds(text) {
+  if (text === undefined || text.includes('||') || text.includes('&&') || text.includes('??')) return false;
+  if (/\s[+\-*/%]\s/.test(text)) return false;
+  const question = text.indexOf('?');
+  return !(question >= 0 && text.indexOf(':', question + 1) >= 0);
 }
 
 /**
@@ -123,8 +157,9 @@ export function conditionStringLiteral(value) {
 export function conditionVariablePath(id) {
   if (typeof id !== 'string' || id === '' || GUARDED_KEYS.has(id)) return undefined;
   if (IDENTIFIER.test(id)) return 'variables.' + id;
-  if (id.includes(']') || !staysAtomic(id)) return undefined;
-  return 'variables["' + id + '"]';
+  const quoted = '"' + id + '"';
+  if (id.includes(']') || !staysAtomic(quoted) || !placeholderHolds(outsideStrings(quoted))) return undefined;
+  return 'variables[' + quoted + ']';
 }
 
 /**
@@ -135,9 +170,6 @@ export function conditionVariablePath(id) {
 export function variablePlaceholderText(id) {
   if (typeof id !== 'string' || id === '' || GUARDED_KEYS.has(id)) return undefined;
   if (IDENTIFIER.test(id)) return '${variables.' + id + '}';
-  if (/[\]\[{}]/.test(id) || id.includes('||') || id.includes('&&') || id.includes('??')) return undefined;
-  if (/\s[+\-*/%]\s/.test(id)) return undefined;
-  const question = id.indexOf('?');
-  if (question >= 0 && id.indexOf(':', question + 1) >= 0) return undefined;
+  if (/[\]\[{}]/.test(id) || !placeholderHolds(outsideStrings('"' + id + '"'))) return undefined;
   return '${variables["' + id + '"]}';
 }
