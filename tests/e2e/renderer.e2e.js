@@ -1,0 +1,143 @@
+// The renderer on PixiJS 8 in headless Chromium (software WebGL): element
+// differences, completion notices, manual playback, assets, looks and drags,
+// checked through the page's own pixels and events. One browser, one page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './lib/browser.js';
+import { buildFixturePages } from './lib/fixtures.js';
+
+let browser;
+let pages;
+let page;
+
+const RED = [255, 0, 0, 255];
+const BLUE = [0, 0, 255, 255];
+const GREEN = [0, 255, 0, 255];
+const BLACK = [0, 0, 0, 255];
+
+const rect = (id, fill, over = {}) => ({ id, type: 'rect', x: 0, y: 0, width: 100, height: 100, fill, ...over });
+const call = (fn, arg) => page.evaluate(fn, arg);
+const events = () => call(() => window.__rfx.events.splice(0));
+const pixel = (x, y) => call(([px, py]) => window.__rfx.pixel(px, py), [x, y]);
+const render = (state) => call((s) => window.__rfx.render(s), state);
+// The page runs the renderer in debug mode: frames advance (and draw) on request only.
+const frame = () => call(() => window.__rfx.frame(16));
+
+before(async () => {
+  pages = await buildFixturePages({ renderer: 'tests/e2e/fixtures/renderer/page.js' }, { sourcemap: false });
+  browser = await launchBrowser({ viewport: { width: 640, height: 360 } });
+  page = await browser.newPage();
+  await page.goto(pages.url('renderer'));
+  await page.waitForFunction(() => window.__ready === true);
+  await call(() => window.__rfx.create());
+});
+
+after(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+
+test('differences by id, z order, completion notices and refused states', async () => {
+  assert.equal(await render({ id: 'r1', elements: [rect('a', 'red'), rect('b', 'blue', { x: 50 })] }), null);
+  assert.deepEqual(await events(), [['renderComplete', { id: 'r1', aborted: false }]]);
+  assert.deepEqual(await pixel(25, 50), RED);
+  assert.deepEqual(await pixel(75, 50), BLUE, 'later entries draw above');
+  assert.deepEqual(await pixel(300, 300), BLACK, 'background');
+  // the same state again: drawn once more, no second notice
+  assert.equal(await render({ id: 'r1', elements: [rect('a', 'red'), rect('b', 'blue', { x: 50 })] }), null);
+  assert.deepEqual(await events(), []);
+  // swapping only reorders
+  const before = await call(() => window.__rfx.renderer().findElementByLabel('a').uid);
+  assert.equal(await render({ id: 'r2', elements: [rect('b', 'blue', { x: 50 }), rect('a', 'red')] }), null);
+  assert.deepEqual(await pixel(75, 50), RED);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('a').uid), before, 'same display object');
+  // a refused state changes nothing and the next render compares with the last drawn one
+  assert.equal(await render(null), 'Input error: render state must be an object.');
+  assert.equal(await render({ elements: [rect('c', 'red', { width: '10', id: undefined })] }), 'Input Error: Width or height is missing');
+  assert.deepEqual(await pixel(75, 50), RED);
+  assert.deepEqual(await events(), [['renderComplete', { id: 'r2', aborted: false }]]);
+  // borders are rounded; transparent fills draw nothing
+  assert.equal(await render({ id: 'r3', elements: [rect('t', 'transparent', { x: 200, border: { width: 2.6, color: 'lime' } }), rect('s', { type: 'solid', color: '' }, { x: 400 })] }), null);
+  assert.deepEqual([await pixel(202, 50), await pixel(203, 50), await pixel(250, 50), await pixel(450, 50)], [GREEN, BLACK, BLACK, BLACK]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('a')), null, 'deleted');
+  await render({ id: 'clear' });
+  await events();
+});
+
+test('update animations: manual playback at a set time, completion when they end', async () => {
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(300); });
+  const animation = { id: 'slide', targetId: 'm', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 200, duration: 1000 }] } } };
+  assert.equal(await render({ id: 'anim', elements: [rect('m', 'red', { x: 200 })], animations: [animation] }), null);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('m').x), 60);
+  assert.deepEqual(await pixel(100, 50), RED);
+  assert.deepEqual(await pixel(170, 50), BLACK);
+  assert.deepEqual(await events(), [], 'the render waits for its animation');
+  await call(() => window.__rfx.renderer().setAnimationTime(1000));
+  assert.deepEqual(await events(), [['renderComplete', { id: 'anim', aborted: false }]]);
+  assert.deepEqual(await pixel(250, 50), RED);
+  // a new render while an animation runs aborts the old notice
+  await call(() => window.__rfx.renderer().setAnimationTime(0));
+  await render({ id: 'a2', elements: [rect('m', 'red', { x: 10 })], animations: [{ ...animation, id: 'again' }] });
+  await render({ id: 'a3', elements: [rect('m', 'red', { x: 20 })] });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'a2', aborted: true }], ['renderComplete', { id: 'a3', aborted: false }]]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('m').x), 20, 'cancelled animation jumped to its target');
+  assert.equal(await call(() => { try { window.__rfx.renderer().setAnimationTime('abc'); } catch (e) { return e.message; } }), 'Animation time must be a finite number.');
+  assert.equal(await call(() => { try { window.__rfx.renderer().setAnimationPlaybackMode('slow'); } catch (e) { return e.message; } }), 'Invalid animation playback mode "slow". Expected "auto" or "manual".');
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear2' });
+  await events();
+});
+
+test('assets: textures from bytes and URLs; sprite looks follow the pointer', async () => {
+  const loaded = await call(async () => {
+    const r = window.__rfx.renderer();
+    const list = await r.loadAssets({
+      base: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+      over: { type: 'image/png', url: await window.__rfx.pngDataUrl('#0000ff'), source: 'url' },
+      down: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' },
+    });
+    let missing = null;
+    try { await r.loadAssets(); } catch (e) { missing = e.message; }
+    return [list.length, missing];
+  });
+  assert.deepEqual(loaded, [3, 'assetBufferMap is required']);
+  const button = { id: 'btn', type: 'sprite', src: 'base', x: 300, y: 100, width: 80, height: 40, hover: { src: 'over', payload: { a: 1 } }, click: { src: 'down', payload: { go: 'next' } } };
+  assert.equal(await render({ id: 'sprites', elements: [button, { ...button, id: 'plain', src: 'nothing', x: 0, hover: undefined, click: undefined }] }), null);
+  assert.deepEqual(await pixel(340, 120), GREEN);
+  assert.deepEqual(await pixel(40, 120), BLACK, 'unknown keys draw an empty texture');
+  await page.mouse.move(340, 120);
+  await frame();
+  assert.deepEqual(await pixel(340, 120), BLUE);
+  await page.mouse.down();
+  await frame();
+  assert.deepEqual(await pixel(340, 120), RED, 'the press look wins over the hover look');
+  await page.mouse.up();
+  await frame();
+  assert.deepEqual(await pixel(340, 120), BLUE);
+  await page.mouse.move(600, 300);
+  await frame();
+  assert.deepEqual(await pixel(340, 120), GREEN);
+  const raised = (await events()).filter(([name]) => name !== 'renderComplete');
+  assert.deepEqual(raised, [['hover', { _event: { id: 'btn' }, a: 1 }], ['click', { _event: { id: 'btn' }, go: 'next' }]]);
+  await render({ id: 'clear3' });
+  await events();
+});
+
+test('rect drags report start, stage-coordinate moves and end', async () => {
+  const drag = { start: { payload: { step: 'start' } }, move: { payload: {} }, end: {} };
+  await render({ id: 'drag', elements: [rect('handle', 'red', { x: 100, y: 100, anchorX: 0.5, anchorY: 0.5, drag })] });
+  await page.mouse.move(300, 300);
+  await page.mouse.move(100, 100);
+  await page.mouse.down();
+  await page.mouse.move(140, 120);
+  await page.mouse.move(400, 300);
+  await page.mouse.up();
+  await page.mouse.move(420, 310);
+  const raised = (await events()).filter(([name]) => name !== 'renderComplete');
+  assert.deepEqual(raised, [
+    ['dragStart', { _event: { id: 'handle' }, step: 'start' }],
+    ['dragMove', { _event: { id: 'handle', x: 140, y: 120 } }],
+    ['dragMove', { _event: { id: 'handle', x: 400, y: 300 } }],
+    ['dragEnd', { _event: { id: 'handle' } }],
+  ]);
+});
