@@ -141,3 +141,31 @@ test('rect drags report start, stage-coordinate moves and end', async () => {
     ['dragEnd', { _event: { id: 'handle' } }],
   ]);
 });
+
+test('videos: completion waits for the end of a non-looping video; load failures and time-outs', async () => {
+  await page.route('**/stalled.webm', () => {}); // never answered
+  const result = await call(async () => {
+    const r = window.__rfx.renderer();
+    const bytes = await window.__rfx.webmBytes('#ff0000');
+    await r.loadAssets({ clip: { type: 'video/webm', buffer: bytes, source: 'buffer' }, loop: { type: 'video/webm', buffer: bytes.slice(0), source: 'buffer' } });
+    const fail = async (map) => { try { await r.loadAssets(map); return null; } catch (e) { return e.message; } };
+    const bad = await fail({ bad: { type: 'video/webm', buffer: new Uint8Array([1, 2, 3]).buffer, source: 'buffer' } });
+    const started = performance.now();
+    const stalled = await fail({ stalled: { type: 'video/webm', url: `${location.origin}/stalled.webm`, source: 'url' } });
+    return { bad, stalled, waited: performance.now() - started };
+  });
+  assert.match(result.bad, /^Failed to load video asset "bad" \(.*networkState=\d+, readyState=\d+.*\)\.$/);
+  assert.equal(result.stalled, 'Timed out loading video asset "stalled".');
+  assert.ok(result.waited >= 4900, `waited ${result.waited} ms`);
+  await events();
+  const video = { id: 'v', type: 'video', src: 'loop', x: 0, y: 0, width: 64, height: 64, loop: true, volume: 150 };
+  await render({ id: 'looping', elements: [video] });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'looping', aborted: false }]]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('v').texture.source.resource.volume), 1);
+  await render({ id: 'once', elements: [{ ...video, src: 'clip', loop: false }] });
+  assert.deepEqual(await events(), [], 'held until the video ends');
+  await page.waitForFunction(() => window.__rfx.events.some(([, d]) => d?.id === 'once'), null, { timeout: 10_000 });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'once', aborted: false }]]);
+  await render({ id: 'clear4' });
+  await events();
+});

@@ -10,4 +10,5 @@ export { AudioAsset } from './app/audioAsset.js';
 export { renderElements } from './core/renderElements.js';
 export { rectPlugin } from './elements/rectPlugin.js';
 export { spritePlugin } from './elements/spritePlugin.js';
+export { videoPlugin } from './elements/videoPlugin.js';
 export { Application, Assets } from 'pixi.js';

@@ -3,7 +3,7 @@
 // parallel. Keys are the names elements use as `src`; nothing is fetched on an
 // element's say later.
 
-import { Assets, Texture } from 'pixi.js';
+import { Assets, Texture, VideoSource } from 'pixi.js';
 import { AudioAsset } from './audioAsset.js';
 
 const FONT_TYPES = ['application/font-woff', 'application/font-woff2', 'application/x-font-ttf', 'application/x-font-otf'];
@@ -85,8 +85,8 @@ async function loadVideo(key, entry, videoSources) {
     if (revokable) URL.revokeObjectURL(url);
     throw error;
   }
-  const texture = Texture.from(video);
-  texture.source.autoPlay = false;
+  // playback is the video element's business (it starts with the element), not the upload's
+  const texture = new Texture({ source: new VideoSource({ resource: video, autoPlay: false }) });
   video.pause();
   Assets.cache.set(key, texture);
   return texture;
