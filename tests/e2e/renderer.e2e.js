@@ -169,3 +169,21 @@ test('videos: completion waits for the end of a non-looping video; load failures
   await render({ id: 'clear4' });
   await events();
 });
+
+test('blur: horizontal only, and forced at zero strength for an animated blurY', async () => {
+  const sprite = { id: 'soft', type: 'sprite', src: 'base', x: 100, y: 200, width: 40, height: 40, blur: { x: 8, y: 0 } };
+  await render({ id: 'blur', elements: [sprite] });
+  const [left, above, inside] = [await pixel(96, 220), await pixel(120, 196), await pixel(120, 220)];
+  assert.ok(left[1] > 10 && left[1] < 250, `left edge spreads: ${left}`);
+  assert.deepEqual(above, BLACK, 'no vertical blur');
+  assert.ok(inside[1] > 200, `${inside}`);
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(1000); });
+  const animation = { id: 'focus', targetId: 'sharp', type: 'update', tween: { blurY: { keyframes: [{ value: 8, duration: 1000 }] } } };
+  await render({ id: 'blur2', elements: [{ ...sprite, id: 'sharp', blur: undefined }], animations: [animation] });
+  const below = await pixel(120, 244);
+  assert.ok(below[1] > 10 && below[1] < 250, `bottom edge spreads: ${below}`);
+  assert.deepEqual(await pixel(96, 220), BLACK, 'no horizontal blur');
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear5' });
+  await events();
+});

@@ -9,6 +9,7 @@ import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, raise, teardownInteraction } from './interaction.js';
+import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 
 /** The texture registered under a key, or an empty one. */
 export function textureOf(key) {
@@ -83,11 +84,11 @@ function configure(sprite, element, eventHandler) {
   }
 }
 
-const targetState = (element) => {
+const targetState = (element, blurEntries = {}) => {
   const { position } = pivotPlacement(element);
   return {
     x: position.x, y: position.y, rotation: element.rotation, width: roundHalfUp(element.width),
-    height: roundHalfUp(element.height), alpha: element.alpha,
+    height: roundHalfUp(element.height), alpha: element.alpha, ...blurEntries,
   };
 };
 
@@ -104,15 +105,19 @@ export const spritePlugin = createElementPlugin({
     sprite.label = element.id;
     sprite.zIndex = zIndex;
     place(sprite, element);
+    const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     configure(sprite, element, eventHandler);
     parent.addChild(sprite);
-    startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element) });
+    startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
     const sprite = parent.getChildByLabel(prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
+    const forced = blurAnimated(rest.animations, nextElement.id);
+    if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
+    const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
     let applied = false;
     const apply = () => {
       if (applied || sprite.destroyed || !changed) return;
@@ -120,10 +125,11 @@ export const spritePlugin = createElementPlugin({
       sprite.label = nextElement.id;
       sprite.texture = textureOf(nextElement.src);
       place(sprite, nextElement);
+      applyBlur(sprite, nextElement.blur, false);
       configure(sprite, nextElement, eventHandler);
     };
     const started = startUpdateAnimations({
-      ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement),
+      ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
       onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
     });
     if (started !== 'none' && started !== 'held' && prevElement.src !== nextElement.src) {

@@ -10,6 +10,7 @@ import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseVideo } from './leafParsers.js';
 import { textureOf } from './spritePlugin.js';
+import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
 
@@ -91,16 +92,20 @@ export const videoPlugin = createElementPlugin({
     sprite.zIndex = zIndex;
     sprite[RUNTIME] = { video: null, listener: null, version: null, tracker: completionTracker };
     place(sprite, element);
+    const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     parent.addChild(sprite);
     arm(sprite, video, element, completionTracker);
     startPlayback(video, renderContext);
-    startUpdateAnimations({ ...rest, completionTracker, renderContext, element, displayObject: sprite, targetState: targetState(element) });
+    startUpdateAnimations({ ...rest, completionTracker, renderContext, element, displayObject: sprite, targetState: { ...targetState(element), ...blurEntries } });
   },
   update({ parent, prevElement, nextElement, zIndex, completionTracker, renderContext, ...rest }) {
     const sprite = parent.getChildByLabel(prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
     if (deepEqual(prevElement, nextElement)) return;
+    const forced = blurAnimated(rest.animations, nextElement.id);
+    if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
+    const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
     let synced = false;
     const sync = () => {
       if (synced || sprite.destroyed) return;
@@ -128,10 +133,11 @@ export const videoPlugin = createElementPlugin({
       applied = true;
       sprite.label = nextElement.id;
       place(sprite, nextElement);
+      applyBlur(sprite, nextElement.blur, false);
       sync();
     };
     const started = startUpdateAnimations({
-      ...rest, completionTracker, renderContext, element: nextElement, displayObject: sprite, targetState: targetState(nextElement),
+      ...rest, completionTracker, renderContext, element: nextElement, displayObject: sprite, targetState: { ...targetState(nextElement), ...blurEntries },
       onComplete: renderContext?.suppressAnimations ? undefined : apply,
     });
     if (started !== 'none' && prevElement.src !== nextElement.src) {
