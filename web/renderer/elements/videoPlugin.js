@@ -102,7 +102,7 @@ export const videoPlugin = createElementPlugin({
     const sprite = parent.getChildByLabel(prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
-    if (deepEqual(prevElement, nextElement)) return;
+    const changed = !deepEqual(prevElement, nextElement);
     const forced = blurAnimated(rest.animations, nextElement.id);
     if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
     const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
@@ -129,7 +129,7 @@ export const videoPlugin = createElementPlugin({
     };
     let applied = false;
     const apply = () => {
-      if (applied || sprite.destroyed) return;
+      if (applied || sprite.destroyed || !changed) return;
       applied = true;
       sprite.label = nextElement.id;
       place(sprite, nextElement);
