@@ -187,3 +187,37 @@ test('blur: horizontal only, and forced at zero strength for an animated blurY',
   await render({ id: 'clear5' });
   await events();
 });
+
+test('shader filters: uniforms under their symbols, progress driven by an animation, reuse while unchanged', async () => {
+  const tint = {
+    type: 'shader', id: 'tint', uniforms: { boost: 1 },
+    source: {
+      webgl: {
+        fragment: `in vec2 vTextureCoord;
+out vec4 finalColor;
+uniform sampler2D uTexture;
+uniform float uProgress;
+uniform float uBoost;
+void main() { vec4 c = texture(uTexture, vTextureCoord); finalColor = vec4(uProgress * uBoost, c.g, 0.0, 1.0) * c.a; }`,
+      },
+      webgpu: { source: '@vertex fn mainVertex() {} @fragment fn mainFragment() {}' },
+    },
+  };
+  const box = rect('fx', 'lime', { x: 300, y: 200, width: 60, height: 60, filters: [tint] });
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(500); });
+  const animation = { id: 'glow', targetId: 'fx', type: 'update', tween: { uProgress: { initialValue: 0, keyframes: [{ value: 1, duration: 1000 }] } } };
+  assert.equal(await render({ id: 'fx1', elements: [box], animations: [animation] }), null);
+  const half = await pixel(330, 230);
+  assert.ok(Math.abs(half[0] - 128) <= 2 && half[1] === 255, `half progress: ${half}`);
+  await call(() => window.__rfx.renderer().setAnimationTime(1000));
+  assert.deepEqual(await pixel(330, 230), [255, 255, 0, 255]);
+  const same = await call(() => { const o = window.__rfx.renderer().findElementByLabel('fx'); window.__filter = o.filters[0]; return o.uProgress; });
+  assert.equal(same, 1);
+  // a later render without the animation keeps the filter objects and resets the progress
+  assert.equal(await render({ id: 'fx2', elements: [box] }), null);
+  assert.deepEqual(await call(() => { const o = window.__rfx.renderer().findElementByLabel('fx'); return [o.filters[0] === window.__filter, o.uProgress]; }), [true, 0]);
+  assert.deepEqual(await pixel(330, 230), [0, 255, 0, 255]);
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear6' });
+  await events();
+});

@@ -10,6 +10,14 @@ import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
 import { raise, raiseAlways, teardownInteraction } from './interaction.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
+
+/** Elements with shader filters whose object still holds a progress need an update to reset it. */
+export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
+  const object = parent.getChildByLabel(prevElement.id);
+  const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children ?? []).some(hasFilters);
+  return Boolean(object) && hasFilters(nextElement) && !progressAnimated(animations, nextElement.id) && shaderProgress(object) !== 0;
+}
 
 const GRADIENT = Symbol('quillGraphics.rectGradient');
 
@@ -80,29 +88,37 @@ function destroy(g) {
 export const rectPlugin = createElementPlugin({
   type: 'rect',
   parse: parseRect,
+  shouldUpdateUnchanged: holdsStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const g = new Graphics();
     g.label = element.id;
     g.zIndex = zIndex;
     draw(g, element);
+    const progress = applyShaderFilters(g, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) });
     configure(g, element, eventHandler);
     parent.addChild(g);
-    startUpdateAnimations({ ...rest, element, displayObject: g, targetState: targetState(element, g) });
+    startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
     const g = parent.getChildByLabel(prevElement.id);
     if (!g) return;
     g.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
+    const forced = progressAnimated(rest.animations, nextElement.id);
+    if (!forced) resetShaderProgress(g);
+    else if (!changed) applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
     let applied = false;
     const apply = () => {
       if (applied || g.destroyed || !changed) return;
       applied = true;
       g.label = nextElement.id;
       draw(g, nextElement);
+      applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
       configure(g, nextElement, eventHandler);
     };
-    const target = { ...targetState(nextElement, { position: pivotPlacement(nextElement).position }) };
+    if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
+    const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};
+    const target = { ...targetState(nextElement, { position: pivotPlacement(nextElement).position }), ...progress };
     const started = startUpdateAnimations({
       ...rest, element: nextElement, displayObject: g, targetState: target,
       onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,

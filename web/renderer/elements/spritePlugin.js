@@ -10,6 +10,8 @@ import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { holdsStaleProgress } from './rectPlugin.js';
 
 /** The texture registered under a key, or an empty one. */
 export function textureOf(key) {
@@ -100,12 +102,14 @@ function destroy(sprite) {
 export const spritePlugin = createElementPlugin({
   type: 'sprite',
   parse: parseSprite,
+  shouldUpdateUnchanged: holdsStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const sprite = new Sprite(textureOf(element.src));
     sprite.label = element.id;
     sprite.zIndex = zIndex;
     place(sprite, element);
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
+    Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
     configure(sprite, element, eventHandler);
     parent.addChild(sprite);
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
@@ -118,6 +122,10 @@ export const spritePlugin = createElementPlugin({
     const forced = blurAnimated(rest.animations, nextElement.id);
     if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
     const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
+    const progressForced = progressAnimated(rest.animations, nextElement.id);
+    if (!progressForced) resetShaderProgress(sprite);
+    else applyShaderFilters(sprite, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
+    if (nextElement.filters?.length || progressForced) blurEntries.uProgress = 0;
     let applied = false;
     const apply = () => {
       if (applied || sprite.destroyed || !changed) return;
@@ -126,6 +134,7 @@ export const spritePlugin = createElementPlugin({
       sprite.texture = textureOf(nextElement.src);
       place(sprite, nextElement);
       applyBlur(sprite, nextElement.blur, false);
+      applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
       configure(sprite, nextElement, eventHandler);
     };
     const started = startUpdateAnimations({
