@@ -11,6 +11,8 @@ import { roundHalfUp } from '../state/round.js';
 import { parseVideo } from './leafParsers.js';
 import { textureOf } from './spritePlugin.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { holdsStaleProgress } from './rectPlugin.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
 
@@ -83,6 +85,7 @@ const targetState = (element) => ({
 export const videoPlugin = createElementPlugin({
   type: 'video',
   parse: parseVideo,
+  shouldUpdateUnchanged: holdsStaleProgress,
   add({ parent, element, zIndex, completionTracker, renderContext, ...rest }) {
     const texture = textureOf(element.src);
     const video = videoOf(texture);
@@ -93,6 +96,7 @@ export const videoPlugin = createElementPlugin({
     sprite[RUNTIME] = { video: null, listener: null, version: null, tracker: completionTracker };
     place(sprite, element);
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
+    Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
     parent.addChild(sprite);
     arm(sprite, video, element, completionTracker);
     startPlayback(video, renderContext);
@@ -106,6 +110,10 @@ export const videoPlugin = createElementPlugin({
     const forced = blurAnimated(rest.animations, nextElement.id);
     if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
     const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
+    const progressForced = progressAnimated(rest.animations, nextElement.id);
+    if (!progressForced) resetShaderProgress(sprite);
+    else applyShaderFilters(sprite, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
+    if (nextElement.filters?.length || progressForced) blurEntries.uProgress = 0;
     let synced = false;
     const sync = () => {
       if (synced || sprite.destroyed) return;
@@ -134,6 +142,7 @@ export const videoPlugin = createElementPlugin({
       sprite.label = nextElement.id;
       place(sprite, nextElement);
       applyBlur(sprite, nextElement.blur, false);
+      applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
       sync();
     };
     const started = startUpdateAnimations({
