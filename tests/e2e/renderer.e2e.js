@@ -221,3 +221,43 @@ void main() { vec4 c = texture(uTexture, vTextureCoord); finalColor = vec4(uProg
   await render({ id: 'clear6' });
   await events();
 });
+
+// Where pixels are the behaviour, a region of the stage is compared with a
+// golden PNG (Chromium's software WebGL draws the same pixels every launch).
+// QZ_UPDATE_GOLDENS=1 rewrites them.
+test('goldens: gradient rect, bordered rect, blurred sprite', async () => {
+  const { PNG } = await import('pngjs');
+  const { default: pixelmatch } = await import('pixelmatch');
+  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
+  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
+  const W = 160;
+  const H = 120;
+  const scenes = {
+    'gradient-rect': [rect('g', {
+      type: 'linear-gradient', coordinateSpace: 'global', start: { x: 20, y: 0 }, end: { x: 140, y: 0 },
+      stops: [{ offset: 1, color: '#0000ff' }, { offset: 0, color: '#ff0000' }],
+    }, { x: 80, y: 60, width: 80, height: 120, anchorX: 0.5, anchorY: 0.5, rotation: 90 })],
+    'bordered-rect': [rect('b', '#2040c0', { x: 30, y: 20, width: 100, height: 80, border: { width: 5.5, color: '#ffffff', alpha: 0.5 } })],
+    'blurred-sprite': [{ id: 's', type: 'sprite', src: 'gold', x: 50, y: 30, width: 60, height: 60, blur: { x: 6, y: 3, quality: 2, kernelSize: 9 } }],
+  };
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' } }));
+  const failures = [];
+  for (const [name, elements] of Object.entries(scenes)) {
+    await render({ id: name, elements });
+    const data = Buffer.from(await call(([w, h]) => window.__rfx.region(0, 0, w, h), [W, H]), 'base64');
+    const file = new URL(`${name}.png`, dir);
+    if (process.env.QZ_UPDATE_GOLDENS === '1') {
+      mkdirSync(dir, { recursive: true });
+      const png = new PNG({ width: W, height: H });
+      data.copy(png.data);
+      writeFileSync(file, PNG.sync.write(png));
+      continue;
+    }
+    const golden = PNG.sync.read(readFileSync(file));
+    const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+    if (differing > W * H * 0.002) failures.push(`${name}: ${differing} pixels differ`);
+  }
+  assert.deepEqual(failures, []);
+  await render({ id: 'clear7' });
+  await events();
+});
