@@ -261,3 +261,29 @@ test('goldens: gradient rect, bordered rect, blurred sprite', async () => {
   await render({ id: 'clear7' });
   await events();
 });
+
+test('stage operations: snapshots, background colour, cursor styles, fonts that fail to load', async () => {
+  const result = await call(async () => {
+    const r = window.__rfx.renderer();
+    const shot = await r.extractBase64();
+    let missing = null;
+    try { r.extractBase64('nope'); } catch (e) { missing = e.message; }
+    r.updatedBackgroundColor('#ffffff');
+    const white = window.__rfx.pixel(600, 340);
+    r.updatedBackgroundColor('#000000');
+    window.__rfx.render({ id: 'cur', global: { cursorStyles: { default: 'crosshair', hover: 'grab' } } });
+    const styles = r.canvas.style.cursor;
+    window.__rfx.render({ id: 'cur2' });
+    const logged = [];
+    const error = console.error;
+    console.error = (...args) => logged.push(String(args[0]));
+    const fonts = await r.loadAssets({ Broken: { type: 'application/x-font-otf', buffer: new Uint8Array([1, 2, 3]).buffer, source: 'buffer' } });
+    console.error = error;
+    return { prefix: shot.slice(0, 22), missing, white, styles, fonts: fonts.length, logged };
+  });
+  assert.deepEqual(result, {
+    prefix: 'data:image/png;base64,', missing: "Element with label 'nope' not found", white: [255, 255, 255, 255],
+    styles: 'crosshair', fonts: 0, logged: ['Failed to load font Broken:'],
+  });
+  await events();
+});

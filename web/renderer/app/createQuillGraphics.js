@@ -189,6 +189,7 @@ export default function createQuillGraphics() {
       return app?.stage.getChildByLabel(label, true) ?? null;
     },
 
+    /** Resolves to a data URL of the stage or of one labelled object (always the full stage frame). */
     extractBase64(label) {
       renderStage();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
