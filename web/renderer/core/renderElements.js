@@ -11,10 +11,32 @@
 import { roundHalfUp } from '../state/round.js';
 import { fail } from '../state/shape.js';
 import { deepEqual } from './deepEqual.js';
+import { dispatchUpdateAnimations } from './updateAnimations.js';
 
 /** Render context: what the caller holds back (autoplay effects) while set. */
 export function createRenderContext({ suppressAnimations = false } = {}) {
   return { suppressAnimations, deferredMountOperations: [] };
+}
+
+/**
+ * Runs the queued autoplay operations in order (or, with `drop`, forgets them).
+ * Kinds without a runner here (particles, text reveals) come with their
+ * element types and are passed to `runners`.
+ * @param {{deferredMountOperations: object[]}} renderContext
+ * @param {{drop?: boolean, runners?: Record<string, (op: object) => void>}} [options]
+ */
+export function flushDeferredMountOperations(renderContext, { drop = false, runners = {} } = {}) {
+  const operations = renderContext.deferredMountOperations.splice(0);
+  if (drop) return;
+  for (const op of operations) {
+    if (Object.hasOwn(runners, op.kind)) runners[op.kind](op);
+    else if (op.kind === 'play-video') op.video?.play?.()?.catch?.(() => {});
+    else if (op.kind === 'play-animated-sprite') {
+      if (!op.animatedSprite?.destroyed) op.animatedSprite?.play?.();
+    } else if (op.kind === 'start-update-animations' && !op.displayObject?.destroyed) {
+      dispatchUpdateAnimations(op);
+    }
+  }
 }
 
 /** Groups a list of descriptors by target id (a map passes through). */

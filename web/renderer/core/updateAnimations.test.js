@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createAnimationBus } from './animationBus.js';
 import { createCompletionTracker } from './completionTracker.js';
-import { createRenderContext } from './renderElements.js';
+import { createRenderContext, flushDeferredMountOperations } from './renderElements.js';
 import { startUpdateAnimations } from './updateAnimations.js';
 import { validateAnimations } from '../state/animations.js';
 
@@ -50,4 +50,26 @@ test('suppressed animations: initial values now, the start queued; hooks refused
   assert.deepEqual(renderContext.deferredMountOperations[0].animationBaseState, { x: 10, y: 0, width: 100, height: 50 });
   assert.throws(() => startUpdateAnimations({ ...args, onComplete: () => {} }), { message: 'Deferred update animations do not support onComplete hooks.' });
   assert.throws(() => startUpdateAnimations({ ...args, renderContext: undefined, animations: validateAnimations([{ id: 'a', targetId: 's', type: 'update', tween: { y: { auto: { duration: 5 } } } }]) }), { message: 'Animation "a" cannot auto-resolve property "y" from targetState.' });
+});
+
+test('deferred operations run in order when flushed, or are dropped', () => {
+  const { bus, tracker, sent, animations } = setup([{ id: 'p', targetId: 's', type: 'update', tween: { alpha: { initialValue: 0, keyframes: [{ value: 1, duration: 100 }] } } }]);
+  const played = [];
+  const video = { play: () => { played.push('video'); return Promise.resolve(); } };
+  const run = (drop, destroyed = false) => {
+    const obj = { ...sprite(), destroyed };
+    const renderContext = createRenderContext({ suppressAnimations: true });
+    renderContext.deferredMountOperations.push({ kind: 'play-video', video });
+    startUpdateAnimations({ animations, element: { id: 's' }, displayObject: obj, targetState: { alpha: 1 }, animationBus: bus, completionTracker: tracker, renderContext });
+    flushDeferredMountOperations(renderContext, { drop });
+    bus.tick(100);
+    return [obj.alpha, renderContext.deferredMountOperations.length];
+  };
+  assert.deepEqual(run(true), [0, 0], 'dropped: nothing started');
+  assert.deepEqual(played, []);
+  tracker.completeIfEmpty();
+  assert.deepEqual(run(false), [1, 0]);
+  assert.deepEqual(played, ['video']);
+  assert.deepEqual(run(false, true), [0, 0], 'a destroyed object starts nothing');
+  assert.deepEqual(sent, [{ id: 'r', aborted: false }]);
 });
