@@ -287,3 +287,30 @@ test('stage operations: snapshots, background colour, cursor styles, fonts that 
   });
   await events();
 });
+
+test('wheel scrolling: one event per wheel, for the topmost element', async () => {
+  const scrolls = { scrollUp: { payload: { dir: 'up' } }, scrollDown: { payload: { dir: 'down' } } };
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' } }));
+  await render({
+    id: 'wheel',
+    elements: [
+      rect('list', 'red', { x: 100, y: 100, width: 200, height: 100, ...scrolls }),
+      { id: 'thumb', type: 'sprite', src: 'gold', x: 250, y: 120, width: 40, height: 40, scrollDown: { payload: { dir: 'thumb' } } },
+    ],
+  });
+  await events();
+  await page.mouse.move(150, 150);
+  await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.move(270, 140);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, -100); // the sprite has no scrollUp: nothing, and the rect below does not answer
+  await page.waitForTimeout(50);
+  assert.deepEqual(await events(), [
+    ['scrollUp', { _event: { id: 'list' }, dir: 'up' }],
+    ['scrollDown', { _event: { id: 'list' }, dir: 'down' }],
+    ['scrollDown', { _event: { id: 'thumb' }, dir: 'thumb' }],
+  ]);
+  await render({ id: 'clear8' });
+  await events();
+});

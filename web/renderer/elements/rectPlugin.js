@@ -9,7 +9,7 @@ import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
-import { raise, raiseAlways, teardownInteraction } from './interaction.js';
+import { installWheelScrolling, raise, raiseAlways, teardownInteraction } from './interaction.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
@@ -38,8 +38,9 @@ function draw(g, element) {
   g.rotation = rotation;
 }
 
-function configure(g, element, eventHandler) {
+function configure(g, element, eventHandler, canvas) {
   teardownInteraction(g);
+  installWheelScrolling(g, element, eventHandler, canvas, { width: element.width, height: element.height });
   const { id, hover, click, rightClick, drag } = element;
   if (!hover && !click && !rightClick && !drag) return;
   g.eventMode = 'static';
@@ -95,7 +96,7 @@ export const rectPlugin = createElementPlugin({
     g.zIndex = zIndex;
     draw(g, element);
     const progress = applyShaderFilters(g, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) });
-    configure(g, element, eventHandler);
+    configure(g, element, eventHandler, rest.app?.canvas);
     parent.addChild(g);
     startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
   },
@@ -114,7 +115,7 @@ export const rectPlugin = createElementPlugin({
       g.label = nextElement.id;
       draw(g, nextElement);
       applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
-      configure(g, nextElement, eventHandler);
+      configure(g, nextElement, eventHandler, rest.app?.canvas);
     };
     if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
     const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};

@@ -8,7 +8,7 @@ import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/rend
 import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
-import { installStateReceivers, raise, teardownInteraction } from './interaction.js';
+import { installStateReceivers, installWheelScrolling, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { holdsStaleProgress } from './rectPlugin.js';
@@ -28,8 +28,9 @@ function place(sprite, element) {
   sprite.rotation = rotation;
 }
 
-function configure(sprite, element, eventHandler) {
+function configure(sprite, element, eventHandler, canvas) {
   teardownInteraction(sprite);
+  installWheelScrolling(sprite, element, eventHandler, canvas);
   const { id, hover, click, rightClick } = element;
   const direct = { hover: false, press: false, rightPress: false };
   let inherited = () => false;
@@ -110,7 +111,7 @@ export const spritePlugin = createElementPlugin({
     place(sprite, element);
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
-    configure(sprite, element, eventHandler);
+    configure(sprite, element, eventHandler, rest.app?.canvas);
     parent.addChild(sprite);
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
@@ -135,7 +136,7 @@ export const spritePlugin = createElementPlugin({
       place(sprite, nextElement);
       applyBlur(sprite, nextElement.blur, false);
       applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
-      configure(sprite, nextElement, eventHandler);
+      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
     };
     const started = startUpdateAnimations({
       ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
@@ -146,7 +147,7 @@ export const spritePlugin = createElementPlugin({
       sprite.texture = textureOf(nextElement.src);
       sprite.width = roundHalfUp(nextElement.width);
       sprite.height = roundHalfUp(nextElement.height);
-      configure(sprite, nextElement, eventHandler);
+      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
     }
     if (started === 'none' || started === 'deferred') apply();
   },
