@@ -12,9 +12,10 @@ export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)
 
 /**
  * @param {Record<string, string>} entries page name → entry module (relative to the repository)
+ * @param {{sourcemap?: boolean}} [options]  large bundles (the renderer's) load much faster without maps
  * @returns {Promise<{url: (name: string) => string, close: () => Promise<void>}>}
  */
-export async function buildFixturePages(entries) {
+export async function buildFixturePages(entries, { sourcemap = true } = {}) {
   const out = await mkdtemp(path.join(tmpdir(), 'qz-fixtures-'));
   await esbuild.build({
     entryPoints: Object.entries(entries).map(([name, src]) => ({ out: name, in: path.join(repoRoot, src) })),
@@ -22,7 +23,7 @@ export async function buildFixturePages(entries) {
     bundle: true,
     format: 'esm',
     target: 'es2022',
-    sourcemap: 'inline',
+    sourcemap: sourcemap ? 'inline' : false,
     logLevel: 'warning',
     absWorkingDir: repoRoot,
     plugins: [viewYamlPlugin()],

@@ -1,0 +1,316 @@
+// The renderer on PixiJS 8 in headless Chromium (software WebGL): element
+// differences, completion notices, manual playback, assets, looks and drags,
+// checked through the page's own pixels and events. One browser, one page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './lib/browser.js';
+import { buildFixturePages } from './lib/fixtures.js';
+
+let browser;
+let pages;
+let page;
+
+const RED = [255, 0, 0, 255];
+const BLUE = [0, 0, 255, 255];
+const GREEN = [0, 255, 0, 255];
+const BLACK = [0, 0, 0, 255];
+
+const rect = (id, fill, over = {}) => ({ id, type: 'rect', x: 0, y: 0, width: 100, height: 100, fill, ...over });
+const call = (fn, arg) => page.evaluate(fn, arg);
+const events = () => call(() => window.__rfx.events.splice(0));
+const pixel = (x, y) => call(([px, py]) => window.__rfx.pixel(px, py), [x, y]);
+const render = (state) => call((s) => window.__rfx.render(s), state);
+// The page runs the renderer in debug mode: frames advance (and draw) on request only.
+const frame = () => call(() => window.__rfx.frame(16));
+
+before(async () => {
+  pages = await buildFixturePages({ renderer: 'tests/e2e/fixtures/renderer/page.js' }, { sourcemap: false });
+  browser = await launchBrowser({ viewport: { width: 640, height: 360 } });
+  page = await browser.newPage();
+  await page.goto(pages.url('renderer'));
+  await page.waitForFunction(() => window.__ready === true);
+  await call(() => window.__rfx.create());
+});
+
+after(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+
+test('differences by id, z order, completion notices and refused states', async () => {
+  assert.equal(await render({ id: 'r1', elements: [rect('a', 'red'), rect('b', 'blue', { x: 50 })] }), null);
+  assert.deepEqual(await events(), [['renderComplete', { id: 'r1', aborted: false }]]);
+  assert.deepEqual(await pixel(25, 50), RED);
+  assert.deepEqual(await pixel(75, 50), BLUE, 'later entries draw above');
+  assert.deepEqual(await pixel(300, 300), BLACK, 'background');
+  // the same state again: drawn once more, no second notice
+  assert.equal(await render({ id: 'r1', elements: [rect('a', 'red'), rect('b', 'blue', { x: 50 })] }), null);
+  assert.deepEqual(await events(), []);
+  // swapping only reorders
+  const before = await call(() => window.__rfx.renderer().findElementByLabel('a').uid);
+  assert.equal(await render({ id: 'r2', elements: [rect('b', 'blue', { x: 50 }), rect('a', 'red')] }), null);
+  assert.deepEqual(await pixel(75, 50), RED);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('a').uid), before, 'same display object');
+  // a refused state changes nothing and the next render compares with the last drawn one
+  assert.equal(await render(null), 'Input error: render state must be an object.');
+  assert.equal(await render({ elements: [rect('c', 'red', { width: '10', id: undefined })] }), 'Input Error: Width or height is missing');
+  assert.deepEqual(await pixel(75, 50), RED);
+  assert.deepEqual(await events(), [['renderComplete', { id: 'r2', aborted: false }]]);
+  // borders are rounded; transparent fills draw nothing
+  assert.equal(await render({ id: 'r3', elements: [rect('t', 'transparent', { x: 200, border: { width: 2.6, color: 'lime' } }), rect('s', { type: 'solid', color: '' }, { x: 400 })] }), null);
+  assert.deepEqual([await pixel(202, 50), await pixel(203, 50), await pixel(250, 50), await pixel(450, 50)], [GREEN, BLACK, BLACK, BLACK]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('a')), null, 'deleted');
+  await render({ id: 'clear' });
+  await events();
+});
+
+test('update animations: manual playback at a set time, completion when they end', async () => {
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(300); });
+  const animation = { id: 'slide', targetId: 'm', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 200, duration: 1000 }] } } };
+  assert.equal(await render({ id: 'anim', elements: [rect('m', 'red', { x: 200 })], animations: [animation] }), null);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('m').x), 60);
+  assert.deepEqual(await pixel(100, 50), RED);
+  assert.deepEqual(await pixel(170, 50), BLACK);
+  assert.deepEqual(await events(), [], 'the render waits for its animation');
+  await call(() => window.__rfx.renderer().setAnimationTime(1000));
+  assert.deepEqual(await events(), [['renderComplete', { id: 'anim', aborted: false }]]);
+  assert.deepEqual(await pixel(250, 50), RED);
+  // a new render while an animation runs aborts the old notice
+  await call(() => window.__rfx.renderer().setAnimationTime(0));
+  await render({ id: 'a2', elements: [rect('m', 'red', { x: 10 })], animations: [{ ...animation, id: 'again' }] });
+  await render({ id: 'a3', elements: [rect('m', 'red', { x: 20 })] });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'a2', aborted: true }], ['renderComplete', { id: 'a3', aborted: false }]]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('m').x), 20, 'cancelled animation jumped to its target');
+  assert.equal(await call(() => { try { window.__rfx.renderer().setAnimationTime('abc'); } catch (e) { return e.message; } }), 'Animation time must be a finite number.');
+  assert.equal(await call(() => { try { window.__rfx.renderer().setAnimationPlaybackMode('slow'); } catch (e) { return e.message; } }), 'Invalid animation playback mode "slow". Expected "auto" or "manual".');
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear2' });
+  await events();
+});
+
+test('assets: textures from bytes and URLs; sprite looks follow the pointer', async () => {
+  const loaded = await call(async () => {
+    const r = window.__rfx.renderer();
+    const list = await r.loadAssets({
+      base: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+      over: { type: 'image/png', url: await window.__rfx.pngDataUrl('#0000ff'), source: 'url' },
+      down: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' },
+    });
+    let missing = null;
+    try { await r.loadAssets(); } catch (e) { missing = e.message; }
+    return [list.length, missing];
+  });
+  assert.deepEqual(loaded, [3, 'assetBufferMap is required']);
+  const button = { id: 'btn', type: 'sprite', src: 'base', x: 300, y: 100, width: 80, height: 40, hover: { src: 'over', payload: { a: 1 } }, click: { src: 'down', payload: { go: 'next' } } };
+  assert.equal(await render({ id: 'sprites', elements: [button, { ...button, id: 'plain', src: 'nothing', x: 0, hover: undefined, click: undefined }] }), null);
+  assert.deepEqual(await pixel(340, 120), GREEN);
+  assert.deepEqual(await pixel(40, 120), BLACK, 'unknown keys draw an empty texture');
+  await page.mouse.move(340, 120);
+  await frame();
+  assert.deepEqual(await pixel(340, 120), BLUE);
+  await page.mouse.down();
+  await frame();
+  assert.deepEqual(await pixel(340, 120), RED, 'the press look wins over the hover look');
+  await page.mouse.up();
+  await frame();
+  assert.deepEqual(await pixel(340, 120), BLUE);
+  await page.mouse.move(600, 300);
+  await frame();
+  assert.deepEqual(await pixel(340, 120), GREEN);
+  const raised = (await events()).filter(([name]) => name !== 'renderComplete');
+  assert.deepEqual(raised, [['hover', { _event: { id: 'btn' }, a: 1 }], ['click', { _event: { id: 'btn' }, go: 'next' }]]);
+  await render({ id: 'clear3' });
+  await events();
+});
+
+test('rect drags report start, stage-coordinate moves and end', async () => {
+  const drag = { start: { payload: { step: 'start' } }, move: { payload: {} }, end: {} };
+  await render({ id: 'drag', elements: [rect('handle', 'red', { x: 100, y: 100, anchorX: 0.5, anchorY: 0.5, drag })] });
+  await page.mouse.move(300, 300);
+  await page.mouse.move(100, 100);
+  await page.mouse.down();
+  await page.mouse.move(140, 120);
+  await page.mouse.move(400, 300);
+  await page.mouse.up();
+  await page.mouse.move(420, 310);
+  const raised = (await events()).filter(([name]) => name !== 'renderComplete');
+  assert.deepEqual(raised, [
+    ['dragStart', { _event: { id: 'handle' }, step: 'start' }],
+    ['dragMove', { _event: { id: 'handle', x: 140, y: 120 } }],
+    ['dragMove', { _event: { id: 'handle', x: 400, y: 300 } }],
+    ['dragEnd', { _event: { id: 'handle' } }],
+  ]);
+});
+
+test('videos: completion waits for the end of a non-looping video; load failures and time-outs', async () => {
+  await page.route('**/stalled.webm', () => {}); // never answered
+  const result = await call(async () => {
+    const r = window.__rfx.renderer();
+    const bytes = await window.__rfx.webmBytes('#ff0000');
+    await r.loadAssets({ clip: { type: 'video/webm', buffer: bytes, source: 'buffer' }, loop: { type: 'video/webm', buffer: bytes.slice(0), source: 'buffer' } });
+    const fail = async (map) => { try { await r.loadAssets(map); return null; } catch (e) { return e.message; } };
+    const bad = await fail({ bad: { type: 'video/webm', buffer: new Uint8Array([1, 2, 3]).buffer, source: 'buffer' } });
+    const started = performance.now();
+    const stalled = await fail({ stalled: { type: 'video/webm', url: `${location.origin}/stalled.webm`, source: 'url' } });
+    return { bad, stalled, waited: performance.now() - started };
+  });
+  assert.match(result.bad, /^Failed to load video asset "bad" \(.*networkState=\d+, readyState=\d+.*\)\.$/);
+  assert.equal(result.stalled, 'Timed out loading video asset "stalled".');
+  assert.ok(result.waited >= 4900, `waited ${result.waited} ms`);
+  await events();
+  const video = { id: 'v', type: 'video', src: 'loop', x: 0, y: 0, width: 64, height: 64, loop: true, volume: 150 };
+  await render({ id: 'looping', elements: [video] });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'looping', aborted: false }]]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('v').texture.source.resource.volume), 1);
+  await render({ id: 'once', elements: [{ ...video, src: 'clip', loop: false }] });
+  assert.deepEqual(await events(), [], 'held until the video ends');
+  await page.waitForFunction(() => window.__rfx.events.some(([, d]) => d?.id === 'once'), null, { timeout: 10_000 });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'once', aborted: false }]]);
+  await render({ id: 'clear4' });
+  await events();
+});
+
+test('blur: horizontal only, and forced at zero strength for an animated blurY', async () => {
+  const sprite = { id: 'soft', type: 'sprite', src: 'base', x: 100, y: 200, width: 40, height: 40, blur: { x: 8, y: 0 } };
+  await render({ id: 'blur', elements: [sprite] });
+  const [left, above, inside] = [await pixel(96, 220), await pixel(120, 196), await pixel(120, 220)];
+  assert.ok(left[1] > 10 && left[1] < 250, `left edge spreads: ${left}`);
+  assert.deepEqual(above, BLACK, 'no vertical blur');
+  assert.ok(inside[1] > 200, `${inside}`);
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(1000); });
+  const animation = { id: 'focus', targetId: 'sharp', type: 'update', tween: { blurY: { keyframes: [{ value: 8, duration: 1000 }] } } };
+  await render({ id: 'blur2', elements: [{ ...sprite, id: 'sharp', blur: undefined }], animations: [animation] });
+  const below = await pixel(120, 244);
+  assert.ok(below[1] > 10 && below[1] < 250, `bottom edge spreads: ${below}`);
+  assert.deepEqual(await pixel(96, 220), BLACK, 'no horizontal blur');
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear5' });
+  await events();
+});
+
+test('shader filters: uniforms under their symbols, progress driven by an animation, reuse while unchanged', async () => {
+  const tint = {
+    type: 'shader', id: 'tint', uniforms: { boost: 1 },
+    source: {
+      webgl: {
+        fragment: `in vec2 vTextureCoord;
+out vec4 finalColor;
+uniform sampler2D uTexture;
+uniform float uProgress;
+uniform float uBoost;
+void main() { vec4 c = texture(uTexture, vTextureCoord); finalColor = vec4(uProgress * uBoost, c.g, 0.0, 1.0) * c.a; }`,
+      },
+      webgpu: { source: '@vertex fn mainVertex() {} @fragment fn mainFragment() {}' },
+    },
+  };
+  const box = rect('fx', 'lime', { x: 300, y: 200, width: 60, height: 60, filters: [tint] });
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(500); });
+  const animation = { id: 'glow', targetId: 'fx', type: 'update', tween: { uProgress: { initialValue: 0, keyframes: [{ value: 1, duration: 1000 }] } } };
+  assert.equal(await render({ id: 'fx1', elements: [box], animations: [animation] }), null);
+  const half = await pixel(330, 230);
+  assert.ok(Math.abs(half[0] - 128) <= 2 && half[1] === 255, `half progress: ${half}`);
+  await call(() => window.__rfx.renderer().setAnimationTime(1000));
+  assert.deepEqual(await pixel(330, 230), [255, 255, 0, 255]);
+  const same = await call(() => { const o = window.__rfx.renderer().findElementByLabel('fx'); window.__filter = o.filters[0]; return o.uProgress; });
+  assert.equal(same, 1);
+  // a later render without the animation keeps the filter objects and resets the progress
+  assert.equal(await render({ id: 'fx2', elements: [box] }), null);
+  assert.deepEqual(await call(() => { const o = window.__rfx.renderer().findElementByLabel('fx'); return [o.filters[0] === window.__filter, o.uProgress]; }), [true, 0]);
+  assert.deepEqual(await pixel(330, 230), [0, 255, 0, 255]);
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 'clear6' });
+  await events();
+});
+
+// Where pixels are the behaviour, a region of the stage is compared with a
+// golden PNG (Chromium's software WebGL draws the same pixels every launch).
+// QZ_UPDATE_GOLDENS=1 rewrites them.
+test('goldens: gradient rect, bordered rect, blurred sprite', async () => {
+  const { PNG } = await import('pngjs');
+  const { default: pixelmatch } = await import('pixelmatch');
+  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
+  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
+  const W = 160;
+  const H = 120;
+  const scenes = {
+    'gradient-rect': [rect('g', {
+      type: 'linear-gradient', coordinateSpace: 'global', start: { x: 20, y: 0 }, end: { x: 140, y: 0 },
+      stops: [{ offset: 1, color: '#0000ff' }, { offset: 0, color: '#ff0000' }],
+    }, { x: 80, y: 60, width: 80, height: 120, anchorX: 0.5, anchorY: 0.5, rotation: 90 })],
+    'bordered-rect': [rect('b', '#2040c0', { x: 30, y: 20, width: 100, height: 80, border: { width: 5.5, color: '#ffffff', alpha: 0.5 } })],
+    'blurred-sprite': [{ id: 's', type: 'sprite', src: 'gold', x: 50, y: 30, width: 60, height: 60, blur: { x: 6, y: 3, quality: 2, kernelSize: 9 } }],
+  };
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' } }));
+  const failures = [];
+  for (const [name, elements] of Object.entries(scenes)) {
+    await render({ id: name, elements });
+    const data = Buffer.from(await call(([w, h]) => window.__rfx.region(0, 0, w, h), [W, H]), 'base64');
+    const file = new URL(`${name}.png`, dir);
+    if (process.env.QZ_UPDATE_GOLDENS === '1') {
+      mkdirSync(dir, { recursive: true });
+      const png = new PNG({ width: W, height: H });
+      data.copy(png.data);
+      writeFileSync(file, PNG.sync.write(png));
+      continue;
+    }
+    const golden = PNG.sync.read(readFileSync(file));
+    const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+    if (differing > W * H * 0.002) failures.push(`${name}: ${differing} pixels differ`);
+  }
+  assert.deepEqual(failures, []);
+  await render({ id: 'clear7' });
+  await events();
+});
+
+test('stage operations: snapshots, background colour, cursor styles, fonts that fail to load', async () => {
+  const result = await call(async () => {
+    const r = window.__rfx.renderer();
+    const shot = await r.extractBase64();
+    let missing = null;
+    try { r.extractBase64('nope'); } catch (e) { missing = e.message; }
+    r.updatedBackgroundColor('#ffffff');
+    const white = window.__rfx.pixel(600, 340);
+    r.updatedBackgroundColor('#000000');
+    window.__rfx.render({ id: 'cur', global: { cursorStyles: { default: 'crosshair', hover: 'grab' } } });
+    const styles = r.canvas.style.cursor;
+    window.__rfx.render({ id: 'cur2' });
+    const logged = [];
+    const error = console.error;
+    console.error = (...args) => logged.push(String(args[0]));
+    const fonts = await r.loadAssets({ Broken: { type: 'application/x-font-otf', buffer: new Uint8Array([1, 2, 3]).buffer, source: 'buffer' } });
+    console.error = error;
+    return { prefix: shot.slice(0, 22), missing, white, styles, fonts: fonts.length, logged };
+  });
+  assert.deepEqual(result, {
+    prefix: 'data:image/png;base64,', missing: "Element with label 'nope' not found", white: [255, 255, 255, 255],
+    styles: 'crosshair', fonts: 0, logged: ['Failed to load font Broken:'],
+  });
+  await events();
+});
+
+test('wheel scrolling: one event per wheel, for the topmost element', async () => {
+  const scrolls = { scrollUp: { payload: { dir: 'up' } }, scrollDown: { payload: { dir: 'down' } } };
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' } }));
+  await render({
+    id: 'wheel',
+    elements: [
+      rect('list', 'red', { x: 100, y: 100, width: 200, height: 100, ...scrolls }),
+      { id: 'thumb', type: 'sprite', src: 'gold', x: 250, y: 120, width: 40, height: 40, scrollDown: { payload: { dir: 'thumb' } } },
+    ],
+  });
+  await events();
+  await page.mouse.move(150, 150);
+  await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.move(270, 140);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, -100); // the sprite has no scrollUp: nothing, and the rect below does not answer
+  await page.waitForTimeout(50);
+  assert.deepEqual(await events(), [
+    ['scrollUp', { _event: { id: 'list' }, dir: 'up' }],
+    ['scrollDown', { _event: { id: 'list' }, dir: 'down' }],
+    ['scrollDown', { _event: { id: 'thumb' }, dir: 'thumb' }],
+  ]);
+  await render({ id: 'clear8' });
+  await events();
+});

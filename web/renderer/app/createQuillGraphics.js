@@ -1,0 +1,253 @@
+// The renderer application: one PixiJS application on one canvas, fed whole
+// render states. Each `render` validates and parses the state, works out which
+// persistent animations continue, applies the element difference through the
+// plug-ins and draws once; the stage is otherwise drawn only on demand (per
+// frame while the automatic ticker drives animations, per bus event in manual
+// playback). The completion tracker reports "renderComplete" once per render.
+
+import { Application, Graphics, Rectangle } from 'pixi.js';
+import { animationSignature } from '../state/animations.js';
+import { fail } from '../state/shape.js';
+import { parseRenderState } from '../state/parseState.js';
+import { createAnimationBus } from '../core/animationBus.js';
+import { createCompletionTracker } from '../core/completionTracker.js';
+import { continuedAnimationIds } from '../core/continuation.js';
+import { deepEqual } from '../core/deepEqual.js';
+import { parserPluginsOf } from '../core/plugins.js';
+import { renderElements } from '../core/renderElements.js';
+import { AudioAsset } from './audioAsset.js';
+import { loadAssets } from './loadAssets.js';
+
+const BACKGROUND_LABEL = '__quill_graphics_background__';
+const MODES = ['auto', 'manual'];
+
+const emptyState = () => ({ elements: [], animations: [], audio: [], audioEffects: [] });
+
+function checkMode(mode) {
+  if (!MODES.includes(mode)) fail(`Invalid animation playback mode "${mode}". Expected "auto" or "manual".`, 'invalid_playback_mode');
+}
+
+export default function createQuillGraphics() {
+  let app = null;
+  let previous = emptyState();
+  let plugins = { elements: [], animations: [], audio: [] };
+  let parsers = [];
+  let eventHandler = null;
+  let tracker = null;
+  let bus = null;
+  let busListeners = [];
+  let renderSignal = null;
+  let playbackMode = 'auto';
+  let manualTime = null;
+  let onFirstRender = null;
+  let firstRenderDone = false;
+  let tickerCallback = null;
+  let debugListener = null;
+  let contextMenuListener = null;
+  let background = null;
+  let size = { width: 0, height: 0 };
+  const videoSources = new Map();
+
+  const renderStage = () => app?.renderer.render(app.stage);
+
+  function paintBackground(color) {
+    background.clear();
+    background.rect(0, 0, size.width, size.height).fill({ color: color ?? 'black' });
+  }
+
+  function applyCursorStyles(prevStyles, nextStyles) {
+    const styles = app.renderer.events.cursorStyles;
+    styles.default ??= 'default';
+    styles.hover ??= 'pointer';
+    if (deepEqual(prevStyles, nextStyles)) return;
+    if (nextStyles) {
+      if (nextStyles.default !== undefined) {
+        styles.default = nextStyles.default;
+        app.canvas.style.cursor = nextStyles.default;
+      }
+      if (nextStyles.hover !== undefined) styles.hover = nextStyles.hover;
+    } else {
+      styles.default = 'default';
+      styles.hover = 'pointer';
+    }
+  }
+
+  function parse(state) {
+    return parseRenderState(state, parsers);
+  }
+
+  const renderer = {
+    rendererName: 'pixi',
+    get canvas() {
+      return app?.canvas;
+    },
+
+    async init(options = {}) {
+      onFirstRender = options.onFirstRender ?? null;
+      const mode = options.animationPlaybackMode ?? 'auto';
+      checkMode(mode);
+      playbackMode = mode;
+      manualTime = null;
+      busListeners.forEach((off) => off());
+      busListeners = [];
+
+      plugins = {
+        elements: options.plugins?.elements ?? [],
+        animations: options.plugins?.animations ?? [],
+        audio: options.plugins?.audio ?? [],
+      };
+      parsers = parserPluginsOf(plugins.elements);
+      eventHandler = options.eventHandler ?? null;
+      tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
+
+      size = { width: options.width, height: options.height };
+      app = new Application();
+      await app.init({
+        width: options.width,
+        height: options.height,
+        backgroundColor: options.backgroundColor,
+        preference: 'webgl',
+        preserveDrawingBuffer: options.debug === true,
+      });
+      // rendering happens on demand only
+      app.ticker.remove(app.render, app);
+      app.debug = options.debug === true;
+      contextMenuListener = (event) => event.preventDefault();
+      app.canvas.addEventListener('contextmenu', contextMenuListener);
+
+      background = new Graphics();
+      background.label = BACKGROUND_LABEL;
+      background.zIndex = -1;
+      paintBackground(options.backgroundColor);
+      app.stage.addChild(background);
+      app.stage.width = size.width;
+      app.stage.height = size.height;
+
+      bus = createAnimationBus();
+      for (const name of ['started', 'completed', 'cancelled']) {
+        busListeners.push(bus.on(name, () => { if (playbackMode === 'manual') renderStage(); }));
+      }
+      if (app.debug) {
+        debugListener = (event) => {
+          const delta = Number(event?.detail?.deltaMS);
+          if (playbackMode !== 'auto' || !delta) return;
+          bus.tick(delta);
+          renderStage();
+        };
+        window.addEventListener('snapShotKeyFrame', debugListener);
+      } else {
+        tickerCallback = (ticker) => {
+          if (playbackMode !== 'auto') return;
+          bus.tick(ticker.deltaMS);
+          renderStage();
+        };
+        app.ticker.add(tickerCallback);
+      }
+      return renderer;
+    },
+
+    render(state) {
+      const next = parse(state);
+      if (deepEqual(next, previous)) {
+        renderStage();
+        return;
+      }
+      const continued = continuedAnimationIds(previous, next, bus.getContinuableAnimations(), animationSignature);
+      renderSignal?.abort();
+      renderSignal = new AbortController();
+      tracker.reset(next.id);
+      applyCursorStyles(previous.global?.cursorStyles, next.global?.cursorStyles);
+      bus.cancelAllExcept(continued);
+      renderElements({
+        app, parent: app.stage, prevComputedTree: previous.elements, nextComputedTree: next.elements,
+        animations: next.animations, animationBus: bus, completionTracker: tracker, eventHandler,
+        elementPlugins: plugins.elements, signal: renderSignal.signal,
+      });
+      bus.flush();
+      if (playbackMode === 'manual' && manualTime !== null) bus.setTime(manualTime);
+      previous = next;
+      renderStage();
+      tracker.completeIfEmpty();
+      if (!firstRenderDone) {
+        firstRenderDone = true;
+        onFirstRender?.();
+      }
+    },
+
+    parse,
+
+    loadAssets: (map) => loadAssets(map, videoSources),
+
+    async loadAudioAssets(urls) {
+      return Promise.all((urls ?? []).map(async (url) => {
+        const response = await fetch(url);
+        return AudioAsset.load(url, await response.arrayBuffer());
+      }));
+    },
+
+    findElementByLabel(label) {
+      return app?.stage.getChildByLabel(label, true) ?? null;
+    },
+
+    /** Resolves to a data URL of the stage or of one labelled object (always the full stage frame). */
+    extractBase64(label) {
+      renderStage();
+      const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
+      if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
+      return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, app.renderer.width, app.renderer.height) });
+    },
+
+    assignStageEvent(name, handler) {
+      app.stage.eventMode = 'static';
+      app.stage.on(name, handler);
+    },
+
+    setAnimationPlaybackMode(mode) {
+      checkMode(mode);
+      if (playbackMode === 'manual' && mode !== 'manual') {
+        manualTime = null;
+        bus?.clearTime();
+      }
+      playbackMode = mode;
+    },
+
+    setAnimationTime(ms) {
+      const time = Number(ms);
+      if (!Number.isFinite(time)) fail('Animation time must be a finite number.', 'invalid_animation_time');
+      if (playbackMode === 'manual') manualTime = time;
+      bus.flush();
+      bus.setTime(time);
+      if (playbackMode !== 'manual') {
+        manualTime = null;
+        bus.clearTime();
+      }
+      renderStage();
+    },
+
+    updatedBackgroundColor(color) {
+      app.renderer.background.color = color;
+      paintBackground(color);
+      renderStage();
+    },
+
+    destroy() {
+      renderSignal?.abort();
+      if (debugListener) window.removeEventListener('snapShotKeyFrame', debugListener);
+      if (tickerCallback) app?.ticker.remove(tickerCallback);
+      if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
+      busListeners.forEach((off) => off());
+      busListeners = [];
+      bus?.destroy();
+      app?.stage.children.forEach(function pause(child) {
+        child.texture?.source?.resource?.pause?.();
+        child.children?.forEach(pause);
+      });
+      app?.destroy(true, { children: true });
+      app = null;
+      playbackMode = 'auto';
+      for (const { url, revokable } of videoSources.values()) if (revokable) URL.revokeObjectURL(url);
+      videoSources.clear();
+    },
+  };
+  return renderer;
+}

@@ -1,0 +1,138 @@
+// The `rect` element on PixiJS: a filled, optionally bordered rectangle, and
+// the only element that reports dragging.
+
+import { Graphics } from 'pixi.js';
+import { createElementPlugin } from '../core/plugins.js';
+import { deepEqual } from '../core/deepEqual.js';
+import { isPrimaryButton, pivotPlacement } from '../core/renderElements.js';
+import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { roundHalfUp } from '../state/round.js';
+import { parseRect } from './leafParsers.js';
+import { rectFill } from './fills.js';
+import { installWheelScrolling, raise, raiseAlways, teardownInteraction } from './interaction.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
+
+/** Elements with shader filters whose object still holds a progress need an update to reset it. */
+export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
+  const object = parent.getChildByLabel(prevElement.id);
+  const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children ?? []).some(hasFilters);
+  return Boolean(object) && hasFilters(nextElement) && !progressAnimated(animations, nextElement.id) && shaderProgress(object) !== 0;
+}
+
+const GRADIENT = Symbol('quillGraphics.rectGradient');
+
+function draw(g, element) {
+  g.clear();
+  g[GRADIENT]?.destroy();
+  const { style, gradient } = rectFill(element);
+  g[GRADIENT] = gradient;
+  g.rect(0, 0, roundHalfUp(element.width), roundHalfUp(element.height)).fill(style);
+  if (element.border) {
+    g.stroke({ width: roundHalfUp(element.border.width), color: element.border.color, alpha: element.border.alpha, alignment: 1 });
+  }
+  g.alpha = element.alpha;
+  g.scale.set(1, 1);
+  const { pivot, position, rotation } = pivotPlacement(element, g.scale);
+  g.pivot.set(pivot.x, pivot.y);
+  g.position.set(position.x, position.y);
+  g.rotation = rotation;
+}
+
+function configure(g, element, eventHandler, canvas) {
+  teardownInteraction(g);
+  installWheelScrolling(g, element, eventHandler, canvas, { width: element.width, height: element.height });
+  const { id, hover, click, rightClick, drag } = element;
+  if (!hover && !click && !rightClick && !drag) return;
+  g.eventMode = 'static';
+  if (hover) {
+    g.on('pointerover', () => {
+      g.cursor = hover.cursor ?? 'pointer';
+      raise(eventHandler, 'hover', id, hover);
+    });
+    g.on('pointerout', () => { g.cursor = 'auto'; });
+  }
+  if (click) g.on('pointerup', (event) => { if (isPrimaryButton(event)) raise(eventHandler, 'click', id, click); });
+  if (rightClick) g.on('rightclick', () => raise(eventHandler, 'rightClick', id, rightClick));
+  if (drag) {
+    let dragging = false;
+    g.on('pointerdown', () => {
+      dragging = true;
+      raiseAlways(eventHandler, 'dragStart', id, drag.start);
+    });
+    const end = () => {
+      if (!dragging) return;
+      dragging = false;
+      raiseAlways(eventHandler, 'dragEnd', id, drag.end);
+    };
+    g.on('pointerup', end);
+    g.on('pointerupoutside', end);
+    g.on('globalpointermove', (event) => {
+      if (dragging) raiseAlways(eventHandler, 'dragMove', id, drag.move, { x: event.global.x, y: event.global.y });
+    });
+  }
+}
+
+function targetState(element, g) {
+  const target = { x: g.position.x, y: g.position.y, rotation: element.rotation, alpha: element.alpha };
+  if (element.scaleX !== undefined) target.scaleX = element.scaleX;
+  if (element.scaleY !== undefined) target.scaleY = element.scaleY;
+  return target;
+}
+
+function destroy(g) {
+  teardownInteraction(g);
+  g[GRADIENT]?.destroy();
+  g[GRADIENT] = null;
+  g.destroy();
+}
+
+export const rectPlugin = createElementPlugin({
+  type: 'rect',
+  parse: parseRect,
+  shouldUpdateUnchanged: holdsStaleProgress,
+  add({ parent, element, zIndex, eventHandler, ...rest }) {
+    const g = new Graphics();
+    g.label = element.id;
+    g.zIndex = zIndex;
+    draw(g, element);
+    const progress = applyShaderFilters(g, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) });
+    configure(g, element, eventHandler, rest.app?.canvas);
+    parent.addChild(g);
+    startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
+  },
+  update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
+    const g = parent.getChildByLabel(prevElement.id);
+    if (!g) return;
+    g.zIndex = zIndex;
+    const changed = !deepEqual(prevElement, nextElement);
+    const forced = progressAnimated(rest.animations, nextElement.id);
+    if (!forced) resetShaderProgress(g);
+    else if (!changed) applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
+    let applied = false;
+    const apply = () => {
+      if (applied || g.destroyed || !changed) return;
+      applied = true;
+      g.label = nextElement.id;
+      draw(g, nextElement);
+      applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
+      configure(g, nextElement, eventHandler, rest.app?.canvas);
+    };
+    if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
+    const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};
+    const target = { ...targetState(nextElement, { position: pivotPlacement(nextElement).position }), ...progress };
+    const started = startUpdateAnimations({
+      ...rest, element: nextElement, displayObject: g, targetState: target,
+      onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
+    });
+    if (started === 'none' || started === 'deferred') apply();
+  },
+  delete({ parent, element, ...rest }) {
+    const g = parent.getChildByLabel(element.id);
+    if (!g) return;
+    const started = startUpdateAnimations({
+      ...rest, renderContext: undefined, element, displayObject: g, targetState: null,
+      onComplete: () => { if (!g.destroyed) destroy(g); },
+    });
+    if (started === 'none') destroy(g);
+  },
+});

@@ -1,0 +1,163 @@
+// The `sprite` element on PixiJS: a loaded image that can show other images
+// while hovered, pressed or right-pressed (inherited states included).
+
+import { Assets, Sprite, Texture } from 'pixi.js';
+import { createElementPlugin } from '../core/plugins.js';
+import { deepEqual } from '../core/deepEqual.js';
+import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/renderElements.js';
+import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { roundHalfUp } from '../state/round.js';
+import { parseSprite, spriteLook } from './leafParsers.js';
+import { installStateReceivers, installWheelScrolling, raise, teardownInteraction } from './interaction.js';
+import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { holdsStaleProgress } from './rectPlugin.js';
+
+/** The texture registered under a key, or an empty one. */
+export function textureOf(key) {
+  return key && Assets.cache.has(key) ? Assets.cache.get(key) : Texture.EMPTY;
+}
+
+function place(sprite, element) {
+  sprite.width = roundHalfUp(element.width);
+  sprite.height = roundHalfUp(element.height);
+  sprite.alpha = element.alpha;
+  const { pivot, position, rotation } = pivotPlacement(element, sprite.scale);
+  sprite.pivot.set(pivot.x, pivot.y);
+  sprite.position.set(position.x, position.y);
+  sprite.rotation = rotation;
+}
+
+function configure(sprite, element, eventHandler, canvas) {
+  teardownInteraction(sprite);
+  installWheelScrolling(sprite, element, eventHandler, canvas);
+  const { id, hover, click, rightClick } = element;
+  const direct = { hover: false, press: false, rightPress: false };
+  let inherited = () => false;
+  const look = () => {
+    if (sprite.destroyed) return;
+    const key = spriteLook(element, {
+      hovered: direct.hover || inherited('hover'),
+      pressed: direct.press || inherited('press'),
+      rightPressed: direct.rightPress || inherited('rightPress'),
+    });
+    const texture = textureOf(key);
+    if (sprite.texture !== texture) {
+      sprite.texture = texture;
+      sprite.width = roundHalfUp(element.width);
+      sprite.height = roundHalfUp(element.height);
+    }
+  };
+  inherited = installStateReceivers(sprite, look);
+  if (!hover && !click && !rightClick) return;
+  sprite.eventMode = 'static';
+  if (hover) {
+    sprite.on('pointerover', () => {
+      direct.hover = true;
+      sprite.cursor = hover.cursor ?? 'pointer';
+      raise(eventHandler, 'hover', id, hover);
+      look();
+    });
+    sprite.on('pointerout', () => {
+      direct.hover = false;
+      sprite.cursor = 'auto';
+      look();
+    });
+  }
+  if (click) {
+    sprite.on('pointerdown', (event) => { if (isPrimaryButton(event)) { direct.press = true; look(); } });
+    sprite.on('pointerup', (event) => {
+      if (!isPrimaryButton(event)) return;
+      direct.press = false;
+      look();
+      raise(eventHandler, 'click', id, click);
+    });
+    sprite.on('pointerupoutside', () => { direct.press = false; look(); });
+  }
+  if (rightClick) {
+    sprite.on('rightdown', () => { direct.rightPress = true; look(); });
+    sprite.on('rightup', () => { direct.rightPress = false; look(); });
+    sprite.on('rightclick', (event) => {
+      if (!isSecondaryButton(event) && event?.button !== undefined) return;
+      direct.rightPress = false;
+      look();
+      raise(eventHandler, 'rightClick', id, rightClick);
+    });
+    sprite.on('rightupoutside', () => { direct.rightPress = false; look(); });
+  }
+}
+
+const targetState = (element, blurEntries = {}) => {
+  const { position } = pivotPlacement(element);
+  return {
+    x: position.x, y: position.y, rotation: element.rotation, width: roundHalfUp(element.width),
+    height: roundHalfUp(element.height), alpha: element.alpha, ...blurEntries,
+  };
+};
+
+function destroy(sprite) {
+  teardownInteraction(sprite);
+  sprite.destroy();
+}
+
+export const spritePlugin = createElementPlugin({
+  type: 'sprite',
+  parse: parseSprite,
+  shouldUpdateUnchanged: holdsStaleProgress,
+  add({ parent, element, zIndex, eventHandler, ...rest }) {
+    const sprite = new Sprite(textureOf(element.src));
+    sprite.label = element.id;
+    sprite.zIndex = zIndex;
+    place(sprite, element);
+    const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
+    Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
+    configure(sprite, element, eventHandler, rest.app?.canvas);
+    parent.addChild(sprite);
+    startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
+  },
+  update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
+    const sprite = parent.getChildByLabel(prevElement.id);
+    if (!sprite) return;
+    sprite.zIndex = zIndex;
+    const changed = !deepEqual(prevElement, nextElement);
+    const forced = blurAnimated(rest.animations, nextElement.id);
+    if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
+    const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
+    const progressForced = progressAnimated(rest.animations, nextElement.id);
+    if (!progressForced) resetShaderProgress(sprite);
+    else applyShaderFilters(sprite, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
+    if (nextElement.filters?.length || progressForced) blurEntries.uProgress = 0;
+    let applied = false;
+    const apply = () => {
+      if (applied || sprite.destroyed || !changed) return;
+      applied = true;
+      sprite.label = nextElement.id;
+      sprite.texture = textureOf(nextElement.src);
+      place(sprite, nextElement);
+      applyBlur(sprite, nextElement.blur, false);
+      applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
+      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
+    };
+    const started = startUpdateAnimations({
+      ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
+      onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
+    });
+    if (started !== 'none' && started !== 'held' && prevElement.src !== nextElement.src) {
+      // a new picture shows at once, even while the element animates
+      sprite.texture = textureOf(nextElement.src);
+      sprite.width = roundHalfUp(nextElement.width);
+      sprite.height = roundHalfUp(nextElement.height);
+      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
+    }
+    if (started === 'none' || started === 'deferred') apply();
+  },
+  delete({ parent, element, ...rest }) {
+    const sprite = parent.getChildByLabel(element.id);
+    if (!sprite) return;
+    const started = startUpdateAnimations({
+      ...rest, renderContext: undefined, element, displayObject: sprite, targetState: null,
+      onComplete: () => { if (!sprite.destroyed) destroy(sprite); },
+    });
+    if (started === 'none') destroy(sprite);
+  },
+});

@@ -1,0 +1,86 @@
+// The attributes every element type shares (all but `particles`): their checks
+// in a fixed order (size, type, id, filters) and their parsed form, in which
+// (x, y) is the element's top-left corner after scale and anchor.
+//
+// Sizes: `container`, `text` and `text-revealing` may leave `width`/`height`
+// out and measure themselves; their parsers pass the measured (unscaled) size
+// in `measured`. A size that is present must still be a number.
+
+import { COMPUTED_SIZE_TYPES, ELEMENT_TYPES, FILTER_ELEMENT_TYPES } from './elementTypes.js';
+import { roundHalfUp } from './round.js';
+import { validateFilters } from './shader.js';
+import { fail, has, isFiniteNumber, isNonEmptyString, isObject, own } from './shape.js';
+
+const TYPE_MESSAGE = `Input Error: Type must be one of ${ELEMENT_TYPES.join(', ')}`;
+
+const numberOr = (value, fallback) => (isFiniteNumber(value) ? value : fallback);
+
+/**
+ * Runs the shared checks in order and returns the validated filters (or undefined).
+ * @param {object} element
+ */
+export function validateCommonAttributes(element) {
+  const source = isObject(element) ? element : {};
+  const type = own(source, 'type');
+  const mayMeasure = COMPUTED_SIZE_TYPES.includes(type);
+  for (const key of ['width', 'height']) {
+    const value = own(source, key);
+    if (value === undefined && mayMeasure) continue;
+    if (!isFiniteNumber(value)) fail('Input Error: Width or height is missing');
+  }
+  if (!ELEMENT_TYPES.includes(type)) fail(TYPE_MESSAGE);
+  if (!isNonEmptyString(own(source, 'id'))) fail('Input Error: Id is missing');
+  if (!has(source, 'filters')) return undefined;
+  if (!FILTER_ELEMENT_TYPES.includes(type)) fail(`Input Error: filters are not supported on ${type} elements`);
+  return validateFilters(source.filters);
+}
+
+/**
+ * Scaled size, top-left position and origin of an element whose unscaled size
+ * is known.
+ * @param {object} element
+ * @param {number} width   unscaled width
+ * @param {number} height  unscaled height
+ */
+export function placeElement(element, width, height) {
+  const scaled = (size, scaleKey) => {
+    const scale = own(element, scaleKey);
+    return own(element, 'type') !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
+  };
+  const w = scaled(width, 'scaleX');
+  const h = scaled(height, 'scaleY');
+  const anchorX = numberOr(own(element, 'anchorX'), 0);
+  const anchorY = numberOr(own(element, 'anchorY'), 0);
+  const originX = own(element, 'originX');
+  const originY = own(element, 'originY');
+  return {
+    width: roundHalfUp(w),
+    height: roundHalfUp(h),
+    x: roundHalfUp(numberOr(own(element, 'x'), 0) - w * anchorX),
+    y: roundHalfUp(numberOr(own(element, 'y'), 0) - h * anchorY),
+    originX: roundHalfUp(isFiniteNumber(originX) ? originX : w * anchorX),
+    originY: roundHalfUp(isFiniteNumber(originY) ? originY : h * anchorY),
+  };
+}
+
+/**
+ * The common part of a parsed element. Throws the first failing check.
+ * @param {object} element  the input element (never changed)
+ * @param {{width?: number, height?: number}} [measured]  unscaled size a
+ *   self-measuring type computed, used where the input gives none
+ */
+export function parseCommonAttributes(element, measured = {}) {
+  const filters = validateCommonAttributes(element);
+  const width = numberOr(own(element, 'width'), measured.width ?? 0);
+  const height = numberOr(own(element, 'height'), measured.height ?? 0);
+  const parsed = {
+    id: element.id,
+    type: element.type,
+    ...placeElement(element, width, height),
+    alpha: numberOr(own(element, 'alpha'), 1),
+  };
+  if (has(element, 'hover')) parsed.hover = element.hover;
+  if (has(element, 'click')) parsed.click = element.click;
+  if (filters !== undefined) parsed.filters = filters;
+  return parsed;
+}
