@@ -1,0 +1,288 @@
+// The UI library in headless Chromium, on the gallery page loaded as the
+// editor's shell loads the library: breakpoints, hover, the rule families,
+// buttons, links, tag events, the icon registries and the pixels of icons
+// and token swatches.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './lib/browser.js';
+import { buildFixturePages } from './lib/fixtures.js';
+import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
+
+let browser;
+let pages;
+let page;
+const errors = [];
+
+before(async () => {
+  pages = await buildFixturePages({ gallery: 'tests/e2e/fixtures/ui/gallery.js' }, { ui: true });
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(pages.url('gallery'));
+  await page.waitForFunction(() => globalThis.__gallery?.ready === true);
+});
+
+after(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+
+/** Computed style properties of gallery elements: { id: [prop, ...] }. */
+const styles = (query) => page.evaluate((q) => Object.fromEntries(Object.entries(q).map(([id, props]) => {
+  const cs = getComputedStyle(document.getElementById(id));
+  return [id, Object.fromEntries(props.map((p) => [p, cs.getPropertyValue(p)]))];
+})), query);
+
+/** A token's resolved colour, through a probe element. */
+const token = (name) => page.evaluate((n) => {
+  const probe = document.createElement('div');
+  probe.style.color = `var(${n})`;
+  document.body.append(probe);
+  const c = getComputedStyle(probe).color;
+  probe.remove();
+  return c;
+}, name);
+
+const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+test('the library loads as the shell loads it: global, theme, icons, one global UI element', async () => {
+  const r = await page.evaluate(() => ({
+    global: 'tesselune' in globalThis,
+    dark: document.body.classList.contains('dark'),
+    globalUI: document.querySelectorAll('tsln-global-ui').length,
+    icons: Object.keys(globalThis.tslnIcons).length,
+    chevronUp: ['chevronUp' in globalThis.tslnIcons, Object.hasOwn(customElements.get('tsln-svg').icons, 'chevronUp')],
+    defined: ['tsln-view', 'tsln-grid', 'tsln-text', 'tsln-image', 'tsln-svg', 'tsln-button', 'tsln-tag'].every((t) => customElements.get(t)),
+    iconElement: customElements.get('tsln-icon'),
+  }));
+  assert.deepEqual(r, { global: true, dark: true, globalUI: 1, icons: 92, chevronUp: [false, true], defined: true, iconElement: undefined });
+  assert.deepEqual(errors, []);
+});
+
+test('breakpoints: the narrowest applying width wins, direction and visibility switch', async () => {
+  const at = async (width) => {
+    await page.setViewportSize({ width, height: 800 });
+    await frame();
+    return page.evaluate(() => {
+      const cs = (id) => getComputedStyle(document.getElementById(id));
+      const img = document.getElementById('img-w').shadowRoot.querySelector('img').getBoundingClientRect();
+      const hidden = document.getElementById('img-hide').shadowRoot.querySelector('img');
+      return {
+        w: cs('bp').width, dir: cs('dir').flexDirection, hiddenSm: cs('hidden-sm').display,
+        img: [img.width, img.height], imgHide: getComputedStyle(hidden).display,
+      };
+    });
+  };
+  assert.deepEqual(await at(1280), { w: '100px', dir: 'column', hiddenSm: 'flex', img: [80, 40], imgHide: 'none' });
+  assert.deepEqual(await at(900), { w: '100px', dir: 'column', hiddenSm: 'flex', img: [80, 40], imgHide: 'none' });
+  assert.deepEqual(await at(700), { w: '200px', dir: 'row', hiddenSm: 'flex', img: [80, 40], imgHide: 'none' });
+  assert.deepEqual(await at(600), { w: '300px', dir: 'row', hiddenSm: 'none', img: [120, 60], imgHide: 'block' });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await frame();
+});
+
+test('rule families: codes, refused codes, dimensions, alignment, edges, free values, grids', async () => {
+  const r = await styles({
+    codes: ['padding', 'margin', 'border-top-width', 'border-top-style', 'border-top-color', 'border-radius', 'background-color', 'box-shadow', 'cursor', 'opacity', 'z-index'],
+    'text-mufg': ['color', 'font-size', 'font-weight'],
+    'text-er': ['color'],
+    wh: ['width', 'height'],
+    zero: ['width', 'min-width', 'max-width'],
+    'bad-dims': ['flex-grow', 'flex-basis', 'width'],
+    third: ['flex-basis', 'flex-shrink'],
+    whole: ['flex-basis'],
+    align: ['justify-content', 'align-items', 'align-content'],
+    edge: ['top', 'left', 'right', 'bottom', 'height', 'position'],
+    free: ['background-image', 'background-size', 'aspect-ratio'],
+    'free-bad': ['background-image', 'aspect-ratio', 'color'],
+    grid3: ['grid-template-columns'],
+    gridt: ['grid-template-columns'],
+    'btn-variant': ['display'],
+  });
+  assert.deepEqual(r.codes, {
+    padding: '8px 16px', margin: '4px', 'border-top-width': '1px', 'border-top-style': 'solid', 'border-top-color': await token('--destructive'),
+    'border-radius': '50%', 'background-color': 'rgba(0, 0, 0, 0)', 'box-shadow': r.codes['box-shadow'], cursor: 'pointer', opacity: '0.6', 'z-index': '3',
+  });
+  assert.match(r.codes['box-shadow'], /0px 5px 12px/);
+  assert.deepEqual(r['text-mufg'], { color: await token('--muted-foreground'), 'font-size': '24px', 'font-weight': '600' });
+  assert.equal(r['text-er'].color, await token('--foreground'), 'an unknown colour code keeps the inherited colour');
+  assert.deepEqual(r.wh, { width: '40px', height: '40px' });
+  assert.deepEqual(r.zero, { width: '0px', 'min-width': '0px', 'max-width': '0px' });
+  assert.deepEqual(r['bad-dims'], { 'flex-grow': '0', 'flex-basis': 'auto', width: r['bad-dims'].width });
+  assert.match(r.third['flex-basis'], /^calc\(/);
+  assert.equal(r.third['flex-shrink'], '0');
+  assert.equal(r.whole['flex-basis'], '100%');
+  const thirdWidth = await page.evaluate(() => document.getElementById('third').getBoundingClientRect().width);
+  assert.ok(Math.abs(thirdWidth - (310 - 2 * 8) / 3) < 0.05, `1/3fb in a row with gap md: ${thirdWidth}`);
+  assert.deepEqual(r.align, { 'justify-content': 'center', 'align-items': 'flex-end', 'align-content': 'flex-end' });
+  assert.deepEqual(r.edge, { top: '0px', left: '0px', right: '0px', bottom: '0px', height: '50px', position: 'absolute' });
+  assert.deepEqual(r.free, { 'background-image': 'url("data:image/png;base64,AA}AA")', 'background-size': 'cover', 'aspect-ratio': '16 / 9' });
+  assert.deepEqual(r['free-bad'], { 'background-image': 'none', 'aspect-ratio': 'auto', color: await token('--foreground') });
+  assert.equal(r.grid3['grid-template-columns'], '30px 30px 30px', 'equal columns that shrink below their content');
+  assert.equal(r.gridt['grid-template-columns'], '100px 200px');
+  const style = await page.evaluate(() => document.getElementById('free-bad').shadowRoot.querySelector('style').textContent);
+  assert.ok(!style.includes('background-image') && !style.includes('color'), style);
+});
+
+test('hover forms apply only while the pointer is over the element', async () => {
+  const read = () => styles({ hover: ['background-color'], 'text-hover': ['color'] });
+  await page.mouse.move(1, 1);
+  const before = await read();
+  assert.equal(before.hover['background-color'], await token('--background'));
+  assert.equal(before['text-hover'].color, await token('--foreground'));
+  await page.hover('#hover');
+  assert.equal((await read()).hover['background-color'], await token('--accent'));
+  await page.hover('#text-hover');
+  const on = await read();
+  assert.equal(on['text-hover'].color, await token('--destructive'));
+  assert.equal(on.hover['background-color'], await token('--background'));
+  await page.mouse.move(1, 1);
+});
+
+test('buttons: sizes, square size, size forms after a resize, the old attribute names do nothing', async () => {
+  const measure = () => page.evaluate(() => Object.fromEntries(['btn', 'btn-sq-sm', 'btn-mds', 'btn-variant'].map((id) => {
+    const el = document.getElementById(id);
+    const r = el.getBoundingClientRect();
+    const icons = [...el.shadowRoot.querySelectorAll('tsln-svg')].map((i) => [i.getAttribute('wh'), i.getBoundingClientRect().width]);
+    return [id, { w: r.width, h: r.height, icons, bg: getComputedStyle(el.shadowRoot.querySelector('.surface')).backgroundColor }];
+  })));
+  await page.setViewportSize({ width: 700, height: 800 });
+  await frame();
+  let m = await measure();
+  assert.equal(m.btn.h, 32);
+  assert.deepEqual(m.btn.icons, [['18', 18]]);
+  assert.deepEqual([m['btn-sq-sm'].w, m['btn-sq-sm'].h, m['btn-sq-sm'].icons], [24, 24, [['14', 14]]]);
+  assert.equal(m['btn-mds'].h, 40);
+  assert.deepEqual(m['btn-mds'].icons, [['22', 22], ['22', 22]]);
+  assert.equal(m['btn-variant'].h, 32);
+  assert.equal(m['btn-variant'].bg, await token('--primary'));
+  await page.setViewportSize({ width: 900, height: 800 });
+  await frame();
+  m = await measure();
+  assert.equal(m['btn-mds'].h, 32);
+  assert.deepEqual(m['btn-mds'].icons, [['18', 18], ['18', 18]]);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await frame();
+});
+
+test('links: covering anchors, target and rel, refused addresses, the asset scheme', async () => {
+  const r = await page.evaluate(() => {
+    const anchor = (id) => {
+      const a = document.getElementById(id).shadowRoot.querySelector('a');
+      return a && { href: a.getAttribute('href'), target: a.getAttribute('target'), rel: a.getAttribute('rel'), pos: getComputedStyle(a).position, z: getComputedStyle(a).zIndex };
+    };
+    const surface = (id) => {
+      const s = document.getElementById(id).shadowRoot.querySelector('.surface');
+      return { tag: s.localName, href: s.getAttribute('href'), target: s.getAttribute('target'), rel: s.getAttribute('rel'), disabled: !!s.disabled };
+    };
+    const view = document.getElementById('view-link');
+    const before = !!view.shadowRoot.querySelector('a');
+    view.removeAttribute('href');
+    const afterRemove = view.shadowRoot.querySelector('a');
+    view.setAttribute('href', 'https://example.org/');
+    return {
+      view: anchor('view-link'), text: anchor('text-link'), bad: anchor('view-bad-link'), asset: anchor('view-asset'),
+      removed: [before, afterRemove], viewCursor: getComputedStyle(view).cursor,
+      btnLink: surface('btn-link'), btnBad: surface('btn-bad-link'), btnOff: surface('btn-href-disabled'),
+      img: document.getElementById('img-bad').shadowRoot.querySelector('img').hasAttribute('src'),
+    };
+  });
+  assert.deepEqual(r.view, { href: 'https://example.org/', target: '_blank', rel: 'noopener noreferrer', pos: 'absolute', z: '1' });
+  assert.deepEqual(r.text, { href: '/help', target: null, rel: 'help', pos: 'absolute', z: '1' });
+  assert.equal(r.bad, null);
+  assert.equal(r.asset.href, 'asset://localhost/a.png');
+  assert.deepEqual(r.removed, [true, null]);
+  assert.equal(r.viewCursor, 'pointer');
+  assert.deepEqual(r.btnLink, { tag: 'a', href: 'https://example.org/', target: '_blank', rel: 'noopener noreferrer', disabled: false });
+  assert.deepEqual(r.btnBad, { tag: 'button', href: null, target: null, rel: null, disabled: false });
+  assert.deepEqual(r.btnOff, { tag: 'button', href: null, target: null, rel: null, disabled: true });
+  assert.equal(r.img, false);
+});
+
+test('a disabled button lets no click through, a press on its label included; tags report remove-click', async () => {
+  const events = () => page.evaluate(() => globalThis.__gallery.events.splice(0));
+  await events();
+  await page.click('#btn-disabled-label', { force: true });
+  await page.click('#btn-disabled', { force: true });
+  await page.click('#btn-href-disabled', { force: true });
+  await page.evaluate(() => document.getElementById('btn-disabled').click());
+  await page.click('#btn');
+  assert.deepEqual((await events()).map((e) => [e.type, e.id]), [['click', 'btn']]);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('btn-disabled')).cursor), 'not-allowed');
+
+  await page.evaluate(() => document.getElementById('tag-novalue').shadowRoot.querySelector('[part="remove-button"]').click());
+  await page.locator('#tag-value').evaluate((el) => el.shadowRoot.querySelector('button').click());
+  assert.deepEqual(await events(), [
+    { type: 'remove-click', id: 'tag-novalue', target: 'tag-novalue', detail: null },
+    { type: 'document:remove-click', detail: null },
+    { type: 'remove-click', id: 'tag-value', target: 'tag-value', detail: 'v1' },
+    { type: 'document:remove-click', detail: 'v1' },
+  ]);
+  const label = await page.evaluate(() => document.getElementById('tag-novalue').shadowRoot.querySelector('button').getAttribute('aria-label'));
+  assert.equal(label, 'Remove tag');
+});
+
+test('icon registries: the class registry wins, an unknown name renders nothing', async () => {
+  const r = await page.evaluate(() => {
+    const Svg = customElements.get('tsln-svg');
+    const el = document.getElementById('svg-override');
+    const before = el.shadowRoot.querySelector('svg').id;
+    Svg.addIcon('plus', '<svg id="own-plus" viewBox="0 0 24 24"><path d="M0 0h24"/></svg>');
+    el.setAttribute('key', '1');
+    const missing = document.getElementById('svg-missing');
+    return {
+      before, after: el.shadowRoot.querySelector('svg').id, pageKept: !globalThis.tslnIcons.plus.includes('own-plus'),
+      missing: missing.shadowRoot.childNodes.length, missingRect: missing.getBoundingClientRect().width,
+      rect: el.getBoundingClientRect().width,
+    };
+  });
+  assert.deepEqual(r, { before: '', after: 'own-plus', pageKept: true, missing: 0, missingRect: 0, rect: 20 });
+});
+
+test('one sheet per class; the style element is rewritten only when its text changes', async () => {
+  const r = await page.evaluate(async () => {
+    const a = document.getElementById('wh');
+    const b = document.getElementById('zero');
+    const sameSheet = a.shadowRoot.adoptedStyleSheets[0] === b.shadowRoot.adoptedStyleSheets[0] && a.shadowRoot.adoptedStyleSheets.length === 1;
+    const otherClass = a.shadowRoot.adoptedStyleSheets[0] !== document.getElementById('grid3').shadowRoot.adoptedStyleSheets[0];
+    const style = a.shadowRoot.querySelector('style');
+    const seen = [];
+    const obs = new MutationObserver((m) => seen.push(m.length));
+    obs.observe(style, { childList: true, characterData: true, subtree: true });
+    const flush = () => new Promise((res) => setTimeout(res, 0));
+    a.setAttribute('w', '100');
+    a.setAttribute('key', 'k1');
+    a.setAttribute('wh', '40');
+    await flush();
+    const untouched = seen.length;
+    a.setAttribute('wh', '41');
+    await flush();
+    obs.disconnect();
+    const width = getComputedStyle(a).width;
+    a.setAttribute('wh', '40');
+    return { sameSheet, otherClass, untouched, changed: seen.length, width };
+  });
+  assert.deepEqual(r, { sameSheet: true, otherClass: true, untouched: 0, changed: 1, width: '41px' });
+});
+
+test('pixels: every icon in the colour of c (fixed-colour ones in theirs), token swatches near their sRGB values', async () => {
+  await page.evaluate(() => document.querySelector('[data-section="swatches"]').scrollIntoView());
+  const rects = await page.evaluate(() => ({
+    icons: [...document.querySelectorAll('[data-icon]')].map((el) => {
+      const r = el.getBoundingClientRect();
+      return { name: el.dataset.icon, x: r.x, y: r.y, width: r.width, height: r.height };
+    }),
+    swatches: [...document.querySelectorAll('[data-swatch]')].map((el) => {
+      const r = el.getBoundingClientRect();
+      return { code: el.dataset.swatch, x: r.x + r.width / 2 - 2, y: r.y + r.height / 2 - 2, width: 4, height: 4 };
+    }),
+  }));
+  const png = decodePng(await page.screenshot());
+  const tokens = darkTokens();
+  const faults = rects.icons.flatMap((r) => iconFaults(r.name, pixelsIn(png, r), tokens.bg, tokens.de));
+  assert.equal(rects.icons.length, 92);
+  assert.deepEqual(faults, []);
+  for (const s of rects.swatches) {
+    for (const p of pixelsIn(png, s)) assert.ok(distance(p, tokens[s.code]) <= 3, `${s.code}: rgb(${p}) against rgb(${tokens[s.code]})`);
+  }
+});
