@@ -173,7 +173,7 @@ test('links: covering anchors, target and rel, refused addresses, the asset sche
     };
     const surface = (id) => {
       const s = document.getElementById(id).shadowRoot.querySelector('.surface');
-      return { tag: s.localName, href: s.getAttribute('href'), target: s.getAttribute('target'), rel: s.getAttribute('rel'), disabled: !!s.disabled };
+      return { tag: s.localName, href: s.getAttribute('href'), target: s.getAttribute('target'), rel: s.getAttribute('rel'), disabled: !!s.disabled, height: s.getBoundingClientRect().height };
     };
     const view = document.getElementById('view-link');
     const before = !!view.shadowRoot.querySelector('a');
@@ -193,9 +193,9 @@ test('links: covering anchors, target and rel, refused addresses, the asset sche
   assert.equal(r.asset.href, 'asset://localhost/a.png');
   assert.deepEqual(r.removed, [true, null]);
   assert.equal(r.viewCursor, 'pointer');
-  assert.deepEqual(r.btnLink, { tag: 'a', href: 'https://example.org/', target: '_blank', rel: 'noopener noreferrer', disabled: false });
-  assert.deepEqual(r.btnBad, { tag: 'button', href: null, target: null, rel: null, disabled: false });
-  assert.deepEqual(r.btnOff, { tag: 'button', href: null, target: null, rel: null, disabled: true });
+  assert.deepEqual(r.btnLink, { tag: 'a', href: 'https://example.org/', target: '_blank', rel: 'noopener noreferrer', disabled: false, height: 32 });
+  assert.deepEqual(r.btnBad, { tag: 'button', href: null, target: null, rel: null, disabled: false, height: 32 });
+  assert.deepEqual(r.btnOff, { tag: 'button', href: null, target: null, rel: null, disabled: true, height: 32 });
   assert.equal(r.img, false);
 });
 

@@ -4,7 +4,7 @@
 import { BREAKPOINTS, MARGIN, typeStep } from '../vocabulary/codes.js';
 import { generateSheet, declarationText } from '../vocabulary/sheet.js';
 import { resolveDimension } from '../vocabulary/dimensions.js';
-import { PrimitiveElement, ANCHOR_RESET, supports, withBreakpoints, LINK_ATTRIBUTES } from './base.js';
+import { PrimitiveElement, supports, withBreakpoints, LINK_ATTRIBUTES } from './base.js';
 
 /** Sizes: height, side padding, type step, gap, icon size, square size. */
 export const BUTTON_SIZES = {
@@ -67,8 +67,6 @@ export class TslnButton extends PrimitiveElement {
       '.surface:focus-visible { outline: 2px solid var(--ring); outline-offset: 2px; }',
       `:host([sq]) .surface { ${declarationText(squareDecls(BUTTON_SIZES.md))} }`,
       'tsln-svg { color: inherit; }',
-      ANCHOR_RESET.replace('a, ', 'a:not(.surface), '),
-      'a.surface, a.surface:link, a.surface:visited { text-decoration: none; }',
       VARIANTS,
       generateSheet([
         { codes: { s: sizes }, bp: true, part: '.surface' },
