@@ -286,3 +286,120 @@ test('pixels: every icon in the colour of c (fixed-colour ones in theirs), token
     for (const p of pixelsIn(png, s)) assert.ok(distance(p, tokens[s.code]) <= 3, `${s.code}: rgb(${p}) against rgb(${tokens[s.code]})`);
   }
 });
+
+/** The value events logged since the last call. */
+const valueEvents = () => page.evaluate(() => {
+  const all = globalThis.__gallery.events.splice(0);
+  return all.filter((e) => /value-/.test(e.type)).map((e) => [e.type, e.id, e.detail]);
+});
+const control = (id) => page.locator(`#${id}`).locator('.control');
+
+test('inputs by real typing: event details, bubbling inside the shadow root only, type fallback', async () => {
+  await page.evaluate(() => document.querySelector('[data-section="inputs"]').scrollIntoView());
+  await valueEvents();
+  await control('in-text').click();
+  await page.keyboard.press('End');
+  await page.keyboard.type('bc');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await valueEvents(), [
+    ['document:value-input', 'in-text', 'ab'], ['document:value-input', 'in-text', 'abc'], ['document:value-change', 'in-text', 'abc'],
+  ]);
+  await page.locator('#in-inner').locator('.control').click();
+  await page.keyboard.type('x');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await valueEvents(), [['wrapper:value-input', 'in-inner', 'x'], ['wrapper:value-change', 'in-inner', 'x']], 'not beyond the shadow root');
+
+  await control('in-typenum').click();
+  await page.keyboard.type('1a');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await valueEvents(), [['document:value-input', 'in-typenum', '1'], ['document:value-input', 'in-typenum', '1a'], ['document:value-change', 'in-typenum', '1a']]);
+  const types = await page.evaluate(() => {
+    const date = document.getElementById('in-date');
+    const before = [date.getAttribute('type'), date.shadowRoot.querySelector('input').type];
+    date.setAttribute('type', 'password');
+    return [...before, date.getAttribute('type'), document.getElementById('in-typenum').shadowRoot.querySelector('input').type];
+  });
+  assert.deepEqual(types, ['date', 'date', 'date', 'text']);
+  const small = await page.evaluate(() => document.getElementById('in-small').shadowRoot.querySelector('input').getBoundingClientRect());
+  assert.deepEqual([small.width, small.height], [120, 24]);
+});
+
+test('input value: the property against the attribute and key; the textarea follows a frame later', async () => {
+  const r = await page.evaluate(async () => {
+    const el = document.getElementById('in-text');
+    el.setAttribute('value', 'a');
+    el.value = 'typed';
+    const shown = [el.shadowRoot.querySelector('input').value, el.getAttribute('value')];
+    el.setAttribute('key', String(Math.random()));
+    const afterKey = el.value;
+    const area = document.getElementById('in-area');
+    area.setAttribute('value', 'two');
+    const sameFrame = area.value;
+    await new Promise((res) => requestAnimationFrame(() => res()));
+    return { shown, afterKey, sameFrame, nextFrame: area.value };
+  });
+  assert.deepEqual(r, { shown: ['typed', 'a'], afterKey: 'a', sameFrame: 'one', nextFrame: 'two' });
+});
+
+test('number input: clamping, empty and bad input, and typing a number under the minimum', async () => {
+  await valueEvents();
+  await control('in-num').click();
+  await page.keyboard.type('25');
+  assert.equal(await control('in-num').inputValue(), '10');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('-');
+  assert.deepEqual(await valueEvents(), [
+    ['document:value-input', 'in-num', 2], ['document:value-input', 'in-num', 10], ['document:value-input', 'in-num', null],
+  ]);
+  await control('in-num-min').click();
+  await page.keyboard.type('15');
+  await page.keyboard.press('Tab');
+  assert.equal(await control('in-num-min').inputValue(), '15');
+  await control('in-num-min').click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('2');
+  await page.keyboard.press('Tab');
+  assert.equal(await control('in-num-min').inputValue(), '10', 'the change clamps what typing left');
+  assert.deepEqual(await valueEvents(), [
+    ['document:value-input', 'in-num-min', 15], ['document:value-change', 'in-num-min', 15], ['document:value-change', 'in-num-min', 10],
+  ]);
+  assert.equal(await control('in-num-abc').inputValue(), '');
+  assert.equal(await page.evaluate(() => document.getElementById('in-num-min').value), 10);
+});
+
+test('colour, slider and checkbox rules', async () => {
+  await valueEvents();
+  const r = await page.evaluate(() => {
+    const color = document.getElementById('in-color');
+    const colours = [color.value];
+    color.setAttribute('value', '#fff');
+    colours.push(color.value);
+    color.setAttribute('value', '#12ab3C');
+    colours.push(color.value);
+    const slider = (id) => {
+      const i = document.getElementById(id).shadowRoot.querySelector('input');
+      return [i.min, i.max, i.step, i.value];
+    };
+    const plain = document.getElementById('in-check');
+    const labelled = document.getElementById('in-check-label');
+    const labels = [plain.hasAttribute('has-label'), labelled.hasAttribute('has-label'), labelled.shadowRoot.querySelector('.label').textContent, !!labelled.shadowRoot.querySelector('b')];
+    plain.checked = 'yes';
+    const set = [plain.checked, plain.value];
+    plain.value = 0;
+    set.push(plain.checked);
+    return { colours, sliders: [slider('in-slider'), slider('in-slider-min')], labels, set };
+  });
+  assert.deepEqual(r, {
+    colours: ['#000000', '#000000', '#12ab3c'],
+    sliders: [['0', '100', '1', '0'], ['5', '100', '1', '5']],
+    labels: [false, true, '<b>Agree</b>', false],
+    set: [true, true, false],
+  });
+  await control('in-slider').focus();
+  await page.keyboard.press('ArrowRight');
+  await page.locator('#in-check-label').locator('.box').click();
+  assert.deepEqual(await valueEvents(), [
+    ['document:value-input', 'in-slider', 1], ['document:value-change', 'in-slider', 1], ['document:value-change', 'in-check-label', false],
+  ]);
+});

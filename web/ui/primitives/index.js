@@ -6,6 +6,12 @@ import { TslnImage } from './image.js';
 import { TslnSvg } from './svg.js';
 import { TslnButton } from './button.js';
 import { TslnTag } from './tag.js';
+import { TslnInput, TslnInputDate, TslnInputTime, TslnInputDatetime } from './input.js';
+import { TslnInputNumber } from './inputNumber.js';
+import { TslnTextarea } from './textarea.js';
+import { TslnColorPicker } from './colorPicker.js';
+import { TslnSlider } from './slider.js';
+import { TslnCheckbox } from './checkbox.js';
 
 export const PRIMITIVES = {
   'tsln-view': TslnView,
@@ -15,6 +21,15 @@ export const PRIMITIVES = {
   'tsln-svg': TslnSvg,
   'tsln-button': TslnButton,
   'tsln-tag': TslnTag,
+  'tsln-input': TslnInput,
+  'tsln-input-date': TslnInputDate,
+  'tsln-input-time': TslnInputTime,
+  'tsln-input-datetime': TslnInputDatetime,
+  'tsln-input-number': TslnInputNumber,
+  'tsln-textarea': TslnTextarea,
+  'tsln-color-picker': TslnColorPicker,
+  'tsln-slider': TslnSlider,
+  'tsln-checkbox': TslnCheckbox,
 };
 
 export { TslnView, TslnGrid, TslnText, TslnImage, TslnSvg, TslnButton, TslnTag };
