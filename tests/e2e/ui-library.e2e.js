@@ -403,3 +403,110 @@ test('colour, slider and checkbox rules', async () => {
     ['document:value-input', 'in-slider', 1], ['document:value-change', 'in-slider', 1], ['document:value-change', 'in-check-label', false],
   ]);
 });
+
+const dialogState = (id) => page.evaluate((i) => {
+  const d = document.getElementById(i);
+  const content = d.querySelector('[slot="content"]');
+  const slot = d.shadowRoot.querySelector('slot[name="content"]');
+  const r = content.getBoundingClientRect();
+  return {
+    attr: d.hasAttribute('open'), native: d.dialog.open, slot: !!slot,
+    margin: slot ? [slot.style.marginTop, slot.style.marginBottom] : null, height: d.dialog.style.height,
+    content: { top: Math.round(r.top), h: content.offsetHeight, w: Math.round(r.width) }, inner: innerHeight,
+  };
+}, id);
+
+test('dialog: focus moves in, Tab stays inside, Escape twice with an owner that ignores close, focus returns into a shadow root', async () => {
+  await page.evaluate(() => { globalThis.__gallery.owner.ignore = true; globalThis.__gallery.owner.closes = 0; });
+  await page.locator('#dlg-shadow-opener').locator('#shadow-open').click();
+  await page.waitForFunction(() => document.getElementById('dlg').dialog.open);
+  const focused = () => page.evaluate(() => {
+    let el = document.activeElement;
+    const path = [el.id || el.localName];
+    while (el.shadowRoot?.activeElement) { el = el.shadowRoot.activeElement; path.push(el.id || el.localName); }
+    return path.join('>');
+  });
+  assert.equal(await focused(), 'dlg-first>input', 'the first focusable control of the content');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'dlg-last>button');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'dlg-first>input', 'Tab wraps inside the dialog');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'dlg-last>button');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await frame();
+  assert.equal(await page.evaluate(() => globalThis.__gallery.owner.closes), 2);
+  assert.deepEqual((({ attr, native }) => ({ attr, native }))(await dialogState('dlg')), { attr: true, native: true }, 'open and the native dialog agree');
+  await page.evaluate(() => { globalThis.__gallery.owner.ignore = false; document.getElementById('dlg').removeAttribute('open'); });
+  const s = await dialogState('dlg');
+  assert.deepEqual([s.native, s.slot], [false, false]);
+  assert.equal(await focused(), 'dlg-shadow-opener>shadow-open', 'focus back on the opener inside its shadow root');
+});
+
+test('dialog: centring short and tall content, late content within the retries, backdrop presses', async () => {
+  await page.evaluate(() => { globalThis.__gallery.owner.closes = 0; document.getElementById('dlg').setAttribute('open', ''); });
+  // Settled: the last centring ran after the content's final size.
+  await page.waitForFunction(() => {
+    const d = document.getElementById('dlg');
+    const h = d.querySelector('[slot="content"]').offsetHeight;
+    return d.shadowRoot.querySelector('slot').style.marginTop === `${Math.floor((innerHeight - h) / 2)}px`;
+  }, null, { timeout: 2000 });
+  await page.waitForTimeout(200); // the opening animation is over
+  let s = await dialogState('dlg');
+  const m = Math.floor((s.inner - s.content.h) / 2);
+  assert.deepEqual([s.margin, s.height], [[`${m}px`, `${m}px`], 'auto']);
+  assert.ok(Math.abs(s.content.top - m) <= 1, `centred: top ${s.content.top}, margin ${m}`);
+
+  const box = await page.locator('#dlg-content').boundingBox();
+  await page.mouse.move(box.x + 10, box.y + 10);
+  await page.mouse.down();
+  await page.mouse.move(5, 5);
+  await page.mouse.up();
+  assert.equal(await page.evaluate(() => globalThis.__gallery.owner.closes), 0, 'press inside, release on the backdrop');
+  await page.mouse.click(5, 5, { button: 'right' });
+  assert.equal(await page.evaluate(() => globalThis.__gallery.owner.closes), 1, 'context menu on the backdrop');
+  assert.equal((await dialogState('dlg')).attr, false);
+
+  await page.evaluate(() => document.getElementById('dlg-tall').setAttribute('open', ''));
+  await frame(); await frame();
+  s = await dialogState('dlg-tall');
+  assert.deepEqual([s.margin, s.height], [['40px', '40px'], '100vh']);
+  await page.mouse.click(5, 5);
+  assert.equal((await dialogState('dlg-tall')).attr, false, 'press and release on the backdrop');
+
+  await page.evaluate(() => document.getElementById('dlg-late').setAttribute('open', ''));
+  await frame();
+  assert.deepEqual((await dialogState('dlg-late')).margin, ['', ''], 'no height yet: the sheet margins of 40px stay');
+  await page.evaluate(() => { document.getElementById('dlg-late-content').style.removeProperty('display'); });
+  await frame(); await frame(); await frame();
+  s = await dialogState('dlg-late');
+  assert.equal(s.content.h, 120, JSON.stringify(s));
+  const late = Math.floor((s.inner - 120) / 2);
+  assert.deepEqual(s.margin, [`${late}px`, `${late}px`], JSON.stringify(s));
+  await page.evaluate(() => document.getElementById('dlg-late').removeAttribute('open'));
+});
+
+test('dialog: long words through a nested shadow root, undone exactly; sizes; no animation under reduced motion', async () => {
+  const marks = () => page.evaluate(() => {
+    const deep = document.getElementById('dlg-nested').shadowRoot.getElementById('dlg-deep');
+    return ['dlg-word', 'dlg-ellipsis', 'dlg-kept'].map((id) => document.getElementById(id).hasAttribute('break-long-tokens')).concat(deep.hasAttribute('break-long-tokens'));
+  });
+  await page.evaluate(() => document.getElementById('dlg').setAttribute('open', ''));
+  assert.deepEqual(await marks(), [true, false, true, true]);
+  const width = async (w) => {
+    await page.setViewportSize({ width: w, height: 800 });
+    await frame();
+    return page.evaluate(() => Math.round(document.getElementById('dlg-content').getBoundingClientRect().width));
+  };
+  assert.equal(await width(1200), 600, 'md is half the viewport');
+  assert.equal(await width(700), 700 - 32, 'at md and narrower: the viewport less the side margins');
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const anim = () => page.evaluate(() => getComputedStyle(document.getElementById('dlg-content')).animationName);
+  assert.equal(await anim(), 'tsln-dialog-in');
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await anim(), 'none');
+  await page.emulateMedia({ reducedMotion: null });
+  await page.evaluate(() => document.getElementById('dlg').removeAttribute('open'));
+  assert.deepEqual(await marks(), [false, false, true, false]);
+});

@@ -12,6 +12,7 @@ import { TslnTextarea } from './textarea.js';
 import { TslnColorPicker } from './colorPicker.js';
 import { TslnSlider } from './slider.js';
 import { TslnCheckbox } from './checkbox.js';
+import { TslnDialog } from './dialog.js';
 
 export const PRIMITIVES = {
   'tsln-view': TslnView,
@@ -30,6 +31,7 @@ export const PRIMITIVES = {
   'tsln-color-picker': TslnColorPicker,
   'tsln-slider': TslnSlider,
   'tsln-checkbox': TslnCheckbox,
+  'tsln-dialog': TslnDialog,
 };
 
 export { TslnView, TslnGrid, TslnText, TslnImage, TslnSvg, TslnButton, TslnTag };
