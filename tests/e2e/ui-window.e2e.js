@@ -92,3 +92,42 @@ test('a disabled button lets no click through, a press on its label included', a
   const events = await d.executeScript('return globalThis.__gallery.events.map((e) => e.type + ":" + e.id)');
   assert.deepEqual(events, ['click:btn']);
 });
+
+const focusPath = () => win.driver.executeScript(`let el = document.activeElement; const path = [el.id || el.localName];
+  while (el.shadowRoot && el.shadowRoot.activeElement) { el = el.shadowRoot.activeElement; path.push(el.id || el.localName); }
+  return path.join('>');`);
+
+test('a dialog opened from a focused button keeps Tab inside, stays open through Escape until the owner closes it, and gives focus back', async () => {
+  const d = win.driver;
+  await d.executeScript(`globalThis.__gallery.owner.ignore = true; globalThis.__gallery.owner.closes = 0;
+    const b = document.getElementById('dlg-opener'); b.scrollIntoView(); b.shadowRoot.querySelector('button').focus();`);
+  assert.equal(await focusPath(), 'dlg-opener>button');
+  await d.actions({ async: true }).sendKeys('\uE007').perform(); // Enter
+  await d.wait(async () => d.executeScript("return document.getElementById('dlg').dialog.open"), 5000);
+  assert.equal(await focusPath(), 'dlg-first>input');
+  await d.actions({ async: true }).sendKeys('\uE004').perform(); // Tab
+  assert.equal(await focusPath(), 'dlg-last>button');
+  await d.actions({ async: true }).sendKeys('\uE004').perform();
+  assert.equal(await focusPath(), 'dlg-first>input', 'Tab wraps inside the dialog');
+  await d.actions({ async: true }).sendKeys('\uE00C').perform(); // Escape
+  await d.actions({ async: true }).sendKeys('\uE00C').perform();
+  await frames();
+  assert.deepEqual(await d.executeScript("const g = document.getElementById('dlg'); return [globalThis.__gallery.owner.closes, g.hasAttribute('open'), g.dialog.open]"), [2, true, true]);
+  await d.executeScript('globalThis.__gallery.owner.ignore = false;');
+  await d.actions({ async: true }).sendKeys('\uE00C').perform();
+  await frames();
+  assert.deepEqual(await d.executeScript("const g = document.getElementById('dlg'); return [g.hasAttribute('open'), g.dialog.open]"), [false, false]);
+  assert.equal(await focusPath(), 'dlg-opener>button');
+});
+
+test('numbers typed under min and max: more digits can still reach the range, others are clamped', async () => {
+  const d = win.driver;
+  const type = async (id, keys) => {
+    await d.executeScript(`const el = document.getElementById('${id}'); el.scrollIntoView(); el.focus(); el.shadowRoot.querySelector('input').select(); globalThis.__gallery.events.length = 0;`);
+    await d.actions({ async: true }).sendKeys(keys).perform();
+    return d.executeScript(`return [document.getElementById('${id}').shadowRoot.querySelector('input').value,
+      globalThis.__gallery.events.filter((e) => /value-input/.test(e.type)).map((e) => e.detail)]`);
+  };
+  assert.deepEqual(await type('in-num-min', '15'), ['15', [15]], 'min 10: "1" stays as typed and reports nothing');
+  assert.deepEqual(await type('in-num', '25'), ['10', [2, 10]], 'max 10: 25 is clamped at once');
+});

@@ -93,7 +93,8 @@ label.wrap:has(input:disabled) { cursor: not-allowed; }
     this.syncing = true;
     try {
       const label = this.getAttribute('label') ?? '';
-      this.labelSlot.textContent = label;
+      // Rewriting unchanged fallback text would make some engines report a slot change again.
+      if (this.labelSlot.textContent !== label) this.labelSlot.textContent = label;
       const slotted = this.labelSlot.assignedNodes().some((n) => n.nodeType === 1 || (n.nodeType === 3 && n.textContent.trim() !== ''));
       this.toggleAttribute('has-label', slotted || label.trim() !== '');
     } finally {
