@@ -497,7 +497,7 @@ test('dialog: long words through a nested shadow root, undone exactly; sizes; no
   const width = async (w) => {
     await page.setViewportSize({ width: w, height: 800 });
     await frame();
-    return page.evaluate(() => Math.round(document.getElementById('dlg-content').getBoundingClientRect().width));
+    return page.evaluate(() => document.getElementById('dlg-content').offsetWidth);
   };
   assert.equal(await width(1200), 600, 'md is half the viewport');
   assert.equal(await width(700), 700 - 32, 'at md and narrower: the viewport less the side margins');
@@ -509,4 +509,49 @@ test('dialog: long words through a nested shadow root, undone exactly; sizes; no
   await page.emulateMedia({ reducedMotion: null });
   await page.evaluate(() => document.getElementById('dlg').removeAttribute('open'));
   assert.deepEqual(await marks(), [false, false, true, false]);
+});
+
+test('popover: measured position, hidden until positioned, backdrop click, no-overlay letting the page work, refreshContent', async () => {
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.evaluate(() => { globalThis.__gallery.owner.popoverCloses = 0; globalThis.__gallery.events.length = 0; });
+  const first = await page.evaluate(() => {
+    const p = document.getElementById('pop');
+    p.setAttribute('open', '');
+    return { positioned: p.hasAttribute('positioned'), visibility: getComputedStyle(p.popover).visibility, wrapped: p.content.contains(document.getElementById('pop-item')) };
+  });
+  assert.deepEqual(first, { positioned: false, visibility: 'hidden', wrapped: true });
+  await page.waitForFunction(() => document.getElementById('pop').hasAttribute('positioned'));
+  const placed = await page.evaluate(() => {
+    const r = document.getElementById('pop').popover.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, visibility: getComputedStyle(document.getElementById('pop').popover).visibility };
+  });
+  assert.deepEqual(placed, { left: 990 - placed.width, top: 108, width: placed.width, visibility: 'visible' });
+  await page.mouse.click(500, 700);
+  assert.equal(await page.evaluate(() => globalThis.__gallery.owner.popoverCloses), 1);
+  const refreshed = await page.evaluate(() => {
+    const p = document.getElementById('pop');
+    const extra = document.createElement('tsln-text');
+    extra.id = 'pop-extra';
+    extra.setAttribute('slot', 'content');
+    p.append(extra);
+    p.refreshContent();
+    return [extra.parentElement === p.content, extra.hasAttribute('slot')];
+  });
+  assert.deepEqual(refreshed, [true, false]);
+  await page.evaluate(() => document.getElementById('pop').removeAttribute('open'));
+
+  await page.locator('#pop-focus').locator('input').focus();
+  await page.evaluate(() => document.getElementById('pop-free').setAttribute('open', ''));
+  await page.waitForFunction(() => document.getElementById('pop-free').hasAttribute('positioned'));
+  const free = await page.evaluate(() => {
+    const r = document.getElementById('pop-free').popover.getBoundingClientRect();
+    return { left: r.left, top: r.top, focus: document.activeElement.id };
+  });
+  assert.deepEqual(free, { left: 8, top: 8, focus: 'pop-focus' });
+  await page.evaluate(() => globalThis.__gallery.events.splice(0));
+  await page.click('#btn');
+  assert.deepEqual((await page.evaluate(() => globalThis.__gallery.events.splice(0))).map((e) => e.id), ['btn'], 'the page behind stays usable');
+  assert.equal(await page.evaluate(() => globalThis.__gallery.owner.popoverCloses), 1, 'no close from a page click');
+  await page.evaluate(() => document.getElementById('pop-free').removeAttribute('open'));
+  await page.setViewportSize({ width: 1280, height: 800 });
 });

@@ -131,3 +131,12 @@ test('numbers typed under min and max: more digits can still reach the range, ot
   assert.deepEqual(await type('in-num-min', '15'), ['15', [15]], 'min 10: "1" stays as typed and reports nothing');
   assert.deepEqual(await type('in-num', '25'), ['10', [2, 10]], 'max 10: 25 is clamped at once');
 });
+
+test('a popover near the right edge is kept inside the window', async () => {
+  const d = win.driver;
+  await d.executeScript("const p = document.getElementById('pop'); p.setAttribute('x', String(innerWidth - 5)); p.setAttribute('open', '');");
+  await d.wait(async () => d.executeScript("return document.getElementById('pop').hasAttribute('positioned')"), 5000);
+  const r = await d.executeScript("const r = document.getElementById('pop').popover.getBoundingClientRect(); return [r.left, r.top, r.width, innerWidth, getComputedStyle(document.getElementById('pop').popover).visibility];");
+  assert.deepEqual(r, [r[3] - r[2] - 8, 108, r[2], r[3], 'visible']);
+  await d.executeScript("const p = document.getElementById('pop'); p.removeAttribute('open'); p.setAttribute('x', '990');");
+});

@@ -13,6 +13,7 @@ import { TslnColorPicker } from './colorPicker.js';
 import { TslnSlider } from './slider.js';
 import { TslnCheckbox } from './checkbox.js';
 import { TslnDialog } from './dialog.js';
+import { TslnPopover } from './popover.js';
 
 export const PRIMITIVES = {
   'tsln-view': TslnView,
@@ -32,6 +33,7 @@ export const PRIMITIVES = {
   'tsln-slider': TslnSlider,
   'tsln-checkbox': TslnCheckbox,
   'tsln-dialog': TslnDialog,
+  'tsln-popover': TslnPopover,
 };
 
 export { TslnView, TslnGrid, TslnText, TslnImage, TslnSvg, TslnButton, TslnTag };
