@@ -42,10 +42,56 @@ const entries = {
  */
 const copies = {
   'public/theme.css': 'web/ui/theme.css',
-  'public/tsln-icons.js': 'web/ui/dist/tsln-icons.js',
-  [UI_LIBRARY.slice(1)]: 'web/ui/dist/tesselune-iife-ui.min.js',
   'public/project_logo_placeholder.png': 'web/app/assets/project_logo_placeholder.png',
 };
+
+/** The one `web/ui/` module the editor's own script may import. */
+export const UI_MODULES_ALLOWED_IN_MAIN = new Set(['web/ui/globalUI/manager.js']);
+
+/**
+ * The UI library modules that an esbuild metafile shows inside "/public/main.js"
+ * although pages reach the library only through its script.
+ */
+export function strayUiModules(metafile) {
+  const stray = [];
+  for (const [file, output] of Object.entries(metafile.outputs)) {
+    if (!file.endsWith('public/main.js')) continue;
+    for (const input of Object.keys(output.inputs)) {
+      if (input.startsWith('web/ui/') && !UI_MODULES_ALLOWED_IN_MAIN.has(input)) stray.push(input);
+    }
+  }
+  return stray;
+}
+
+/**
+ * Builds the UI library as one minified classic script assigning `tesselune`.
+ * @returns {Promise<Uint8Array>}
+ */
+export async function buildUiLibrary() {
+  const result = await esbuild.build({
+    entryPoints: [path.join(root, 'web/ui/index.js')],
+    bundle: true,
+    format: 'iife',
+    globalName: 'tesselune',
+    target: 'es2022',
+    minify: true,
+    legalComments: 'none',
+    logLevel: 'warning',
+    absWorkingDir: root,
+    write: false,
+  });
+  return result.outputFiles[0].contents;
+}
+
+/** The icon script: `tslnIcons`, name -> markup of every web/ui/icons/<name>.svg. */
+export async function iconsScript() {
+  const dir = path.join(root, 'web/ui/icons');
+  const icons = {};
+  for (const file of (await readdir(dir)).filter((f) => f.endsWith('.svg')).sort()) {
+    icons[file.slice(0, -4)] = (await readFile(path.join(dir, file), 'utf8')).trim().replace(/>\s+</g, '><');
+  }
+  return `globalThis.tslnIcons = ${JSON.stringify(icons)};\n`;
+}
 
 /** @param {{ root: boolean }} o */
 export function pageShell({ root: isRoot }) {
@@ -112,8 +158,13 @@ async function main() {
     absWorkingDir: root,
     plugins: [viewYamlPlugin()],
     write: false,
+    metafile: true,
   });
+  const stray = strayUiModules(result.metafile);
+  if (stray.length) throw new Error(`UI library modules in /public/main.js (pages use the library's script): ${stray.join(', ')}`);
   for (const f of result.outputFiles) await writeIfChanged(f.path, f.contents);
+  await writeIfChanged(path.join(out, UI_LIBRARY.slice(1)), await buildUiLibrary());
+  await writeIfChanged(path.join(out, 'public/tsln-icons.js'), await iconsScript());
 
   await writeIfChanged(path.join(out, 'index.html'), pageShell({ root: true }));
   for (const folder of ROUTE_FOLDERS) await writeIfChanged(path.join(out, folder, 'index.html'), pageShell({ root: false }));

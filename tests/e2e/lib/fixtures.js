@@ -1,21 +1,36 @@
 // Builds fixture pages with the same esbuild set-up as the front end (views
 // in *.view.yaml included) into a temporary folder, and serves them.
 import * as esbuild from 'esbuild';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { viewYamlPlugin } from '../../../scripts/esbuild-view-plugin.mjs';
 import { serveFolder } from './browser.js';
+import { UI_LIBRARY, buildUiLibrary, iconsScript } from '../../../scripts/build-web.mjs';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
+/** Writes the built theme, icons and UI library at their shell paths under `out`. */
+async function writeUiFiles(out) {
+  const put = async (site, data) => {
+    const file = path.join(out, site);
+    await mkdir(path.dirname(file), { recursive: true });
+    await writeFile(file, data);
+  };
+  await put('public/theme.css', await readFile(path.join(repoRoot, 'web/ui/theme.css')));
+  await put('public/tsln-icons.js', await iconsScript());
+  await put(UI_LIBRARY.slice(1), await buildUiLibrary());
+}
+
 /**
  * @param {Record<string, string>} entries page name → entry module (relative to the repository)
- * @param {{sourcemap?: boolean}} [options]  large bundles (the renderer's) load much faster without maps
+ * @param {{ ui?: boolean, sourcemap?: boolean }} [o]  `ui`: the page loads the built theme, icons and
+ *   UI library as the editor's shell does (body "dark", one `tsln-global-ui`); `sourcemap`: large
+ *   bundles (the renderer's) load much faster without maps
  * @returns {Promise<{url: (name: string) => string, close: () => Promise<void>}>}
  */
-export async function buildFixturePages(entries, { sourcemap = true } = {}) {
+export async function buildFixturePages(entries, { ui = false, sourcemap = true } = {}) {
   const out = await mkdtemp(path.join(tmpdir(), 'qz-fixtures-'));
   await esbuild.build({
     entryPoints: Object.entries(entries).map(([name, src]) => ({ out: name, in: path.join(repoRoot, src) })),
@@ -28,8 +43,11 @@ export async function buildFixturePages(entries, { sourcemap = true } = {}) {
     absWorkingDir: repoRoot,
     plugins: [viewYamlPlugin()],
   });
+  if (ui) await writeUiFiles(out);
+  const head = ui ? `<link rel="stylesheet" href="/public/theme.css"><script src="/public/tsln-icons.js"></script><script src="${UI_LIBRARY}"></script>` : '';
+  const body = ui ? '<body class="dark"><tsln-global-ui></tsln-global-ui>' : '<body>';
   for (const name of Object.keys(entries)) {
-    await writeFile(path.join(out, `${name}.html`), `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${name}</title></head><body><script type="module" src="./${name}.js"></script></body></html>\n`);
+    await writeFile(path.join(out, `${name}.html`), `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${name}</title>${head}</head>${body}<script type="module" src="./${name}.js"></script></body></html>\n`);
   }
   const server = await serveFolder(out);
   return {

@@ -1,0 +1,142 @@
+// The UI library in the real window (WebKitGTK under Xvfb): the gallery, built
+// as one classic script, runs in the start page beside the shell's own copy of
+// the library. Swatches (oklch, color-mix, adopted sheets), icon colours,
+// scroll bars, a breakpoint switch on resize and the disabled button.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import * as esbuild from 'esbuild';
+import path from 'node:path';
+import { openWindow } from './lib/webkit.js';
+import { repoRoot } from './lib/fixtures.js';
+import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
+
+let win;
+
+before(async () => {
+  const built = await esbuild.build({
+    entryPoints: [path.join(repoRoot, 'tests/e2e/fixtures/ui/gallery.js')],
+    bundle: true, format: 'iife', target: 'es2022', write: false, logLevel: 'warning',
+  });
+  win = await openWindow();
+  const d = win.driver;
+  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await d.executeScript(built.outputFiles[0].text);
+  await d.wait(async () => d.executeScript('return globalThis.__gallery?.ready === true'), 10000);
+});
+after(async () => win?.close());
+
+const frames = () => win.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+
+test('the shell loaded the library: elements defined, 92 page icons, own chevronUp', async () => {
+  const r = await win.driver.executeScript(`return {
+    defined: ['tsln-view', 'tsln-grid', 'tsln-text', 'tsln-image', 'tsln-svg', 'tsln-button', 'tsln-tag'].every((t) => customElements.get(t)),
+    icons: Object.keys(tslnIcons).length, chevronUp: Object.hasOwn(customElements.get('tsln-svg').icons, 'chevronUp'),
+    sheets: document.getElementById('bp').shadowRoot.adoptedStyleSheets.length,
+  }`);
+  assert.deepEqual(r, { defined: true, icons: 92, chevronUp: true, sheets: 1 });
+});
+
+test('pixels: token swatches and color-mix near their sRGB values, icons in the colour of c', async () => {
+  const d = win.driver;
+  await d.executeScript('document.querySelector(\'[data-section="swatches"]\').scrollIntoView()');
+  await frames();
+  const rects = await d.executeScript(`return {
+    dpr: devicePixelRatio,
+    icons: [...document.querySelectorAll('[data-icon]')].map((el) => { const r = el.getBoundingClientRect(); return { name: el.dataset.icon, x: r.x, y: r.y, width: r.width, height: r.height }; }),
+    swatches: [...document.querySelectorAll('[data-swatch]')].map((el) => { const r = el.getBoundingClientRect(); return { code: el.dataset.swatch, x: r.x + r.width / 2 - 2, y: r.y + r.height / 2 - 2, width: 4, height: 4 }; }),
+  }`);
+  assert.equal(rects.dpr, 1);
+  const png = decodePng(Buffer.from(await d.takeScreenshot(), 'base64'));
+  const tokens = darkTokens();
+  for (const s of rects.swatches) {
+    for (const p of pixelsIn(png, s)) assert.ok(distance(p, tokens[s.code]) <= 3, `${s.code}: rgb(${p}) against rgb(${tokens[s.code]})`);
+  }
+  const visible = rects.icons.filter((r) => r.y + r.height <= png.height);
+  assert.ok(visible.length >= 40, `icons on screen: ${visible.length}`);
+  assert.deepEqual(visible.flatMap((r) => iconFaults(r.name, pixelsIn(png, r), tokens.bg, tokens.de)), []);
+});
+
+test('a scrolling view draws 6px scroll bars', async () => {
+  const r = await win.driver.executeScript(`const s = document.getElementById('scroll');
+    return { bar: s.offsetWidth - s.clientWidth, scrolls: s.scrollHeight > s.clientHeight };`);
+  assert.deepEqual(r, { bar: 6, scrolls: true });
+});
+
+test('a breakpoint switches when the window is resized', async () => {
+  const d = win.driver;
+  const width = () => d.executeScript("return [innerWidth, getComputedStyle(document.getElementById('bp')).width, getComputedStyle(document.getElementById('dir')).flexDirection]");
+  const [w0, bp0, dir0] = await width();
+  assert.ok(w0 > 768, `starts wide: ${w0}`);
+  assert.deepEqual([bp0, dir0], ['100px', 'column']);
+  const rect = await d.manage().window().getRect();
+  await d.manage().window().setRect({ ...rect, width: 700 });
+  await d.wait(async () => (await width())[0] <= 768, 5000);
+  await frames();
+  const [, bp1, dir1] = await width();
+  assert.deepEqual([bp1, dir1], ['200px', 'row']);
+  await d.manage().window().setRect(rect);
+  await d.wait(async () => (await width())[0] > 768, 5000);
+});
+
+test('a disabled button lets no click through, a press on its label included', async () => {
+  const d = win.driver;
+  await d.executeScript("globalThis.__gallery.events.length = 0; document.getElementById('btn-disabled').scrollIntoView(); document.getElementById('btn').scrollIntoView({ block: 'nearest' });");
+  await frames();
+  const press = async (id) => {
+    const r = await d.executeScript(`const r = document.getElementById('${id}').getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    await d.actions({ async: true }).move({ x: r[0], y: r[1] }).press().release().perform();
+  };
+  await press('btn-disabled-label');
+  await press('btn-disabled');
+  await press('btn');
+  const events = await d.executeScript('return globalThis.__gallery.events.map((e) => e.type + ":" + e.id)');
+  assert.deepEqual(events, ['click:btn']);
+});
+
+const focusPath = () => win.driver.executeScript(`let el = document.activeElement; const path = [el.id || el.localName];
+  while (el.shadowRoot && el.shadowRoot.activeElement) { el = el.shadowRoot.activeElement; path.push(el.id || el.localName); }
+  return path.join('>');`);
+
+test('a dialog opened from a focused button keeps Tab inside, stays open through Escape until the owner closes it, and gives focus back', async () => {
+  const d = win.driver;
+  await d.executeScript(`globalThis.__gallery.owner.ignore = true; globalThis.__gallery.owner.closes = 0;
+    const b = document.getElementById('dlg-opener'); b.scrollIntoView(); b.shadowRoot.querySelector('button').focus();`);
+  assert.equal(await focusPath(), 'dlg-opener>button');
+  await d.actions({ async: true }).sendKeys('\uE007').perform(); // Enter
+  await d.wait(async () => d.executeScript("return document.getElementById('dlg').dialog.open"), 5000);
+  assert.equal(await focusPath(), 'dlg-first>input');
+  await d.actions({ async: true }).sendKeys('\uE004').perform(); // Tab
+  assert.equal(await focusPath(), 'dlg-last>button');
+  await d.actions({ async: true }).sendKeys('\uE004').perform();
+  assert.equal(await focusPath(), 'dlg-first>input', 'Tab wraps inside the dialog');
+  await d.actions({ async: true }).sendKeys('\uE00C').perform(); // Escape
+  await d.actions({ async: true }).sendKeys('\uE00C').perform();
+  await frames();
+  assert.deepEqual(await d.executeScript("const g = document.getElementById('dlg'); return [globalThis.__gallery.owner.closes, g.hasAttribute('open'), g.dialog.open]"), [2, true, true]);
+  await d.executeScript('globalThis.__gallery.owner.ignore = false;');
+  await d.actions({ async: true }).sendKeys('\uE00C').perform();
+  await frames();
+  assert.deepEqual(await d.executeScript("const g = document.getElementById('dlg'); return [g.hasAttribute('open'), g.dialog.open]"), [false, false]);
+  assert.equal(await focusPath(), 'dlg-opener>button');
+});
+
+test('numbers typed under min and max: more digits can still reach the range, others are clamped', async () => {
+  const d = win.driver;
+  const type = async (id, keys) => {
+    await d.executeScript(`const el = document.getElementById('${id}'); el.scrollIntoView(); el.focus(); el.shadowRoot.querySelector('input').select(); globalThis.__gallery.events.length = 0;`);
+    await d.actions({ async: true }).sendKeys(keys).perform();
+    return d.executeScript(`return [document.getElementById('${id}').shadowRoot.querySelector('input').value,
+      globalThis.__gallery.events.filter((e) => /value-input/.test(e.type)).map((e) => e.detail)]`);
+  };
+  assert.deepEqual(await type('in-num-min', '15'), ['15', [15]], 'min 10: "1" stays as typed and reports nothing');
+  assert.deepEqual(await type('in-num', '25'), ['10', [2, 10]], 'max 10: 25 is clamped at once');
+});
+
+test('a popover near the right edge is kept inside the window', async () => {
+  const d = win.driver;
+  await d.executeScript("const p = document.getElementById('pop'); p.setAttribute('x', String(innerWidth - 5)); p.setAttribute('open', '');");
+  await d.wait(async () => d.executeScript("return document.getElementById('pop').hasAttribute('positioned')"), 5000);
+  const r = await d.executeScript("const r = document.getElementById('pop').popover.getBoundingClientRect(); return [r.left, r.top, r.width, innerWidth, getComputedStyle(document.getElementById('pop').popover).visibility];");
+  assert.deepEqual(r, [r[3] - r[2] - 8, 108, r[2], r[3], 'visible']);
+  await d.executeScript("const p = document.getElementById('pop'); p.removeAttribute('open'); p.setAttribute('x', '990');");
+});

@@ -1,0 +1,104 @@
+// tsln-checkbox: a checkbox inside a label; the `label` attribute is the
+// fallback text of the label slot and is always text.
+import { typeStep } from '../vocabulary/codes.js';
+import { declarationText } from '../vocabulary/sheet.js';
+import { InputElement, inputSheet, SIZE_ATTRIBUTES } from './inputBase.js';
+
+export class TslnCheckbox extends InputElement {
+  static get observedAttributes() {
+    return ['key', 'checked', 'label', 'disabled', ...SIZE_ATTRIBUTES];
+  }
+
+  static sheetText() {
+    return inputSheet(`label.wrap { display: inline-flex; align-items: flex-start; gap: var(--spacing-sm); cursor: pointer; }
+input.control { position: absolute; opacity: 0; width: 1px; height: 1px; margin: 0; pointer-events: none; }
+.box { position: relative; flex: none; width: 18px; height: 18px; box-sizing: border-box; border: 2px solid var(--muted-foreground); border-radius: var(--border-radius-sm); background: var(--muted); }
+label.wrap:hover .box { border-color: var(--foreground); }
+input.control:checked + .box { border-color: var(--foreground); }
+input.control:checked + .box::after { content: ""; position: absolute; left: 4px; top: 1px; width: 6px; height: 10px; box-sizing: border-box; border: solid var(--foreground); border-width: 0 2px 2px 0; transform: rotate(45deg); }
+input.control:focus-visible + .box { outline: 2px solid var(--ring); outline-offset: 2px; }
+input.control:disabled + .box, input.control:disabled ~ .label { opacity: 0.5; }
+label.wrap:has(input:disabled) { cursor: not-allowed; }
+.label { display: none; user-select: none; ${declarationText(typeStep('sm'))} }
+:host([has-label]) .label { display: inline; }`);
+  }
+
+  wrapControl(control) {
+    control.type = 'checkbox';
+    const wrap = document.createElement('label');
+    wrap.className = 'wrap';
+    const box = document.createElement('span');
+    box.className = 'box';
+    this.labelText = document.createElement('span');
+    this.labelText.className = 'label';
+    this.labelSlot = document.createElement('slot');
+    this.labelText.append(this.labelSlot);
+    wrap.append(control, box, this.labelText);
+    return wrap;
+  }
+
+  constructor() {
+    super();
+    this.frame = 0;
+    this.syncing = false;
+    this.control.addEventListener('change', () => this.emit('value-change', this.control.checked));
+    this.labelSlot.addEventListener('slotchange', () => this.syncLabel());
+  }
+
+  get checked() {
+    return this.control.checked;
+  }
+
+  set checked(v) {
+    this.control.checked = Boolean(v);
+  }
+
+  get value() {
+    return this.control.checked;
+  }
+
+  set value(v) {
+    this.control.checked = Boolean(v);
+  }
+
+  connectedCallback() {
+    this.control.checked = this.hasAttribute('checked');
+    this.applyDisabled();
+    this.syncLabel();
+    this.applySizes();
+  }
+
+  disconnectedCallback() {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
+  }
+
+  attributeChangedCallback(name, oldValue, newValue) {
+    if (!this.isConnected || oldValue === newValue) return;
+    if (name === 'checked') this.control.checked = newValue !== null;
+    else if (name === 'key') {
+      if (this.frame) cancelAnimationFrame(this.frame);
+      this.frame = requestAnimationFrame(() => {
+        this.frame = 0;
+        this.control.checked = this.hasAttribute('checked');
+      });
+    } else if (name === 'label') this.syncLabel();
+    else if (name === 'disabled') this.applyDisabled();
+    else this.applySizes();
+  }
+
+  /** Fallback text from `label`, and `has-label` while a label shows. */
+  syncLabel() {
+    if (this.syncing) return;
+    this.syncing = true;
+    try {
+      const label = this.getAttribute('label') ?? '';
+      // Rewriting unchanged fallback text would make some engines report a slot change again.
+      if (this.labelSlot.textContent !== label) this.labelSlot.textContent = label;
+      const slotted = this.labelSlot.assignedNodes().some((n) => n.nodeType === 1 || (n.nodeType === 3 && n.textContent.trim() !== ''));
+      this.toggleAttribute('has-label', slotted || label.trim() !== '');
+    } finally {
+      this.syncing = false;
+    }
+  }
+}

@@ -1,0 +1,59 @@
+// tsln-view: the flex container every view is built of, styled only through
+// the attribute vocabulary.
+import { generateSheet } from '../vocabulary/sheet.js';
+import { directionDeclarations } from '../vocabulary/direction.js';
+import { aspectRatio } from '../vocabulary/dimensions.js';
+import { PrimitiveElement, ANCHOR_RESET, COVERING_LINK, computedText, withBreakpoints, supports } from './base.js';
+import { boxFamilies, SCROLLBAR_RULES, sizeDeclarations, numberDeclarations, freeDeclarations, BOX_OBSERVED } from './box.js';
+
+const BACKGROUND_FREE = [['bgi', 'background-image'], ['bgs', 'background-size'], ['bgp', 'background-position'], ['bgr', 'background-repeat']];
+const OBSERVED = [...BOX_OBSERVED, ...withBreakpoints(['d', 'ah', 'av', 'ar', 'bgi', 'bgs', 'bgp', 'bgr'])];
+
+export class TslnView extends PrimitiveElement {
+  static get observedAttributes() {
+    return OBSERVED;
+  }
+
+  static sheetText() {
+    return [
+      ':host { display: flex; flex-direction: column; align-self: auto; align-content: flex-start; border: 0 solid var(--border); box-sizing: border-box; }',
+      ':host([href]) { position: relative; cursor: pointer; }',
+      'slot { display: contents; }',
+      ANCHOR_RESET, COVERING_LINK, SCROLLBAR_RULES,
+      generateSheet(boxFamilies({ show: 'flex', view: true })),
+    ].join('\n');
+  }
+
+  constructor() {
+    super();
+    this.shadowRoot.append(document.createElement('slot'));
+  }
+
+  connectedCallback() {
+    this.update();
+    this.syncCoveringLink();
+  }
+
+  attributeChangedCallback(name, oldValue, newValue) {
+    if (oldValue === newValue || !this.isConnected) return;
+    if (name === 'href' || name === 'new-tab' || name === 'rel') this.syncCoveringLink();
+    else this.update();
+  }
+
+  /** Declarations at one breakpoint. */
+  declarationsAt(bp) {
+    const get = (n) => this.getAttribute(n);
+    const ar = aspectRatio(get(bp ? `${bp}-ar` : 'ar'), supports);
+    return {
+      ...sizeDeclarations(get, bp, { grow: true }),
+      ...numberDeclarations(get, bp),
+      ...directionDeclarations(get, bp),
+      ...(ar ? { 'aspect-ratio': ar } : {}),
+      ...freeDeclarations(get, bp, BACKGROUND_FREE),
+    };
+  }
+
+  update() {
+    this.writeComputed(computedText(':host', (bp) => this.declarationsAt(bp)));
+  }
+}

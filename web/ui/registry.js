@@ -1,0 +1,6 @@
+// Composites of the library, each a component module set (schema, view,
+// store, handlers) defined by index.js in one loop. Entries arrive with the
+// composites themselves.
+
+/** @type {Array<{schema: {componentName: string}, view: object, store?: object, handlers?: object, methods?: object}>} */
+export const registry = [];
