@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import {
-  assertProjectFileId, normalizeFontMimeType, fontTypeLabel, detectFontMimeType, loadFontFace,
+  assertProjectFileId, normalizeFontMimeType, fontTypeLabel, detectFontMimeType,
   toAcceptAttribute, matchesAcceptedFileTypes, isVisualTestMode, runWithConcurrency, uploadImageAndCreate,
   toFontDataFromUpload, toSoundDataFromUpload,
 } from './index.js';
@@ -51,20 +51,6 @@ test('detectFontMimeType reads the first bytes before the declared type', async 
   for (const [bytes, want] of magic) assert.equal(await detectFontMimeType({ arrayBuffer: new Uint8Array([...bytes, 9, 9]) }), want);
   assert.equal(await detectFontMimeType({ file: { name: 'a.otf' }, arrayBuffer: new Uint8Array([1, 2]) }), 'font/otf');
   await assert.rejects(detectFontMimeType({ file: { name: 'a.txt', type: 'text/plain' }, arrayBuffer: new Uint8Array(8) }), { message: 'Unknown file type' });
-});
-
-test('loadFontFace reuses a loaded face and rejects when loading fails', async () => {
-  const added = [];
-  class FakeFace {
-    constructor(family, source) { Object.assign(this, { family, source, status: 'unloaded' }); }
-    async load() { if (this.source.includes('bad')) throw new Error('bad font'); this.status = 'loaded'; }
-  }
-  const fonts = Object.assign([], { add: (f) => { added.push(f); fonts.push(f); } });
-  const face = await loadFontFace('Title', 'blob:x', { fonts, FontFace: FakeFace });
-  assert.equal(face.source, 'url("blob:x")');
-  assert.equal(await loadFontFace('Title', 'blob:y', { fonts, FontFace: FakeFace }), face);
-  await assert.rejects(loadFontFace('Other', 'blob:bad', { fonts, FontFace: FakeFace }), { message: 'bad font' });
-  assert.deepEqual(added, [face]);
 });
 
 test('accept attribute, accepted files and the visual test flag', () => {

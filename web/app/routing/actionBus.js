@@ -17,10 +17,10 @@ export class ActionBus {
 
   /** The stream of all messages through the given operators. */
   pipe(...operators) {
-    return this.#subject.pipe(...operators);
+    return this.#subject.asObservable().pipe(...operators);
   }
 
   subscribe(observer) {
-    return this.#subject.subscribe(observer);
+    return this.#subject.asObservable().subscribe(observer);
   }
 }

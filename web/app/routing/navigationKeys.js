@@ -56,6 +56,8 @@ export function createNavigationKeyHandler({ appService, document = globalThis.d
     });
     if (!passes) return;
     const key = String(event.key ?? '').toLowerCase();
+    // Shift alone is the start of an upper-case key, not a key of its own.
+    if (key === 'shift' || key === 'capslock') return;
     const armed = now() <= armedUntil;
     if (key === 'g') {
       consume(event);
