@@ -6,8 +6,10 @@
 // Origin, and every request our own Host (no DNS rebinding).
 //   POST /__quillmere/ipc/<command>   JSON body = args, or raw bytes + headers
 //   GET  /__quillmere/events          server-sent channel messages
+//   GET  /__quillmere/asset?path=P     a local file, as the window's asset scheme serves it
 #include <sys/random.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -20,6 +22,7 @@
 #include "hostkit/http_server.h"
 #include "hostkit/json_depth.h"
 #include "hostkit/page_scripts.h"
+#include "hostkit/test_pages.h"
 
 namespace hostkit {
 namespace {
@@ -164,7 +167,8 @@ class ServeTestTransport : public Transport {
     if (path.rfind(ipc, 0) == 0) return command(path.substr(ipc.size()), req);
     if (path == "/__quillmere/events") return events();
     if (req.method != "GET" && req.method != "HEAD") return text(405, "method not allowed");
-    auto file = app_.context().files.load(path);
+    if (path == "/__quillmere/asset") return asset(query_param(req.target, "path"));
+    auto file = is_test_page_path(path) ? load_test_page(path) : app_.context().files.load(path);
     if (!file) return text(404, "not found");
     HttpResponse r;
     r.headers = {{"Content-Type", file->mime}, {"Cache-Control", "no-store"}};
@@ -179,6 +183,31 @@ class ServeTestTransport : public Transport {
     } else {
       r.body = std::move(file->bytes);
     }
+    return r;
+  }
+
+  // Local files for the page, answered by the window's own asset scheme (and its scope check).
+  HttpResponse asset(const std::string& file_path) {
+    auto handler = app_.uri_schemes().find("asset");
+    if (handler == app_.uri_schemes().end()) return text(404, "not found");
+    static const char* hex = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : file_path) {
+      if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+        encoded += static_cast<char>(c);
+      } else {
+        encoded += '%';
+        encoded += hex[c >> 4];
+        encoded += hex[c & 15];
+      }
+    }
+    SchemeRequest sreq;
+    sreq.uri = "asset://localhost" + encoded;
+    SchemeResponse s = handler->second(sreq);
+    HttpResponse r;
+    r.status = s.status;
+    r.headers = std::move(s.headers);
+    r.body = std::move(s.body);
     return r;
   }
 

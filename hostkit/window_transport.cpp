@@ -17,6 +17,7 @@
 #include "hostkit/page_scripts.h"
 #include "hostkit/runtime.h"
 #include "hostkit/scope_grants.h"
+#include "hostkit/test_pages.h"
 
 namespace hostkit {
 namespace {
@@ -283,7 +284,9 @@ class WindowTransport : public Transport {
       std::string msg = "not found";
       return finish(request, 404, {{"Content-Type", "text/plain"}}, {msg.begin(), msg.end()});
     }
-    auto file = self->app_.context().files.load(uri.substr(prefix.size() - 1));
+    std::string requested = uri.substr(prefix.size() - 1);
+    std::string decoded = request_path_of(requested);
+    auto file = is_test_page_path(decoded) ? load_test_page(decoded) : self->app_.context().files.load(requested);
     if (!file) {
       std::string msg = "not found";
       return finish(request, 404, {{"Content-Type", "text/plain"}}, {msg.begin(), msg.end()});

@@ -6,11 +6,12 @@
 // thread. Any start-up failure prints its message and exits with 101.
 //
 // Flags: --bridge-stdio | --serve-test | --automation (transports),
-// --config-dir DIR, --grant-path PATH (adds to the file-system scope as a
+// --config-dir DIR, --grant-path PATH (adds to the file-system and asset scopes as a
 // dialog pick would), --version. Test-only: --test-fault NAME makes one
 // start-up step fail (media-bind, media-thread, plugin, context-thread,
 // context, run), --test-hooks turns on the dialog answer queue (each
-// --test-dialog-answer VALUE, in order) and the opened-URL log.
+// --test-dialog-answer VALUE, in order) and the opened-URL log, and with it
+// --test-pages DIR serves DIR under "/__test__/".
 #include "src/lib.h"
 
 #include <pthread.h>
@@ -29,6 +30,8 @@
 #include "config/config.h"
 #include "hostkit/app.h"
 #include "hostkit/fs_scope.h"
+#include "hostkit/scope_grants.h"
+#include "hostkit/test_pages.h"
 #include "hostkit/plugins/placeholder.h"
 #include "hostkit/plugins/process.h"
 #include "hostkit/plugins/updater.h"
@@ -54,6 +57,7 @@ struct Flags {
   hostkit::RunOptions run;
   std::vector<std::string> grants;
   std::string fault;
+  std::string test_pages;
   bool version = false;
 };
 
@@ -73,6 +77,7 @@ Flags parse_flags(int argc, char** argv) {
     else if (a == "--grant-path") f.grants.push_back(value("--grant-path"));
     else if (a == "--test-fault") f.fault = value("--test-fault");
     else if (a == "--test-hooks") f.run.test_hooks = true;
+    else if (a == "--test-pages") f.test_pages = value("--test-pages");
     else if (a == "--test-dialog-answer") f.run.dialog_answers.push_back(value("--test-dialog-answer"));
     // Anything else (a browser driver's extra arguments) is ignored.
   }
@@ -144,7 +149,10 @@ int run(int argc, char** argv) {
     auto c = hostkit::FsScope::canonicalize(g);
     if (!c) die("--grant-path needs an absolute path: " + g);
     hostkit::FsScope::global().allow(*c);
+    hostkit::ScopeGrants::global().asset_scope().allow(*c);
   }
+  // Fixture pages on the app's own origin exist only for tests.
+  if (flags.run.test_hooks && !flags.test_pages.empty()) hostkit::set_test_pages_root(flags.test_pages);
 
   // 1. The application builder.
   hostkit::App app;

@@ -23,15 +23,8 @@ async function writeUiFiles(out) {
   await put(UI_LIBRARY.slice(1), await buildUiLibrary());
 }
 
-/**
- * @param {Record<string, string>} entries page name → entry module (relative to the repository)
- * @param {{ ui?: boolean, sourcemap?: boolean }} [o]  `ui`: the page loads the built theme, icons and
- *   UI library as the editor's shell does (body "dark", one `tsln-global-ui`); `sourcemap`: large
- *   bundles (the renderer's) load much faster without maps
- * @returns {Promise<{url: (name: string) => string, close: () => Promise<void>}>}
- */
-export async function buildFixturePages(entries, { ui = false, sourcemap = true } = {}) {
-  const out = await mkdtemp(path.join(tmpdir(), 'qz-fixtures-'));
+// Bundles each entry into <name>.js beside a <name>.html that loads it.
+async function buildInto(out, entries, { ui = false, sourcemap = true } = {}) {
   await esbuild.build({
     entryPoints: Object.entries(entries).map(([name, src]) => ({ out: name, in: path.join(repoRoot, src) })),
     outdir: out,
@@ -49,6 +42,18 @@ export async function buildFixturePages(entries, { ui = false, sourcemap = true 
   for (const name of Object.keys(entries)) {
     await writeFile(path.join(out, `${name}.html`), `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${name}</title>${head}</head>${body}<script type="module" src="./${name}.js"></script></body></html>\n`);
   }
+}
+
+/**
+ * @param {Record<string, string>} entries page name → entry module (relative to the repository)
+ * @param {{ ui?: boolean, sourcemap?: boolean }} [o]  `ui`: the page loads the built theme, icons and
+ *   UI library as the editor's shell does (body "dark", one `tsln-global-ui`); `sourcemap`: large
+ *   bundles (the renderer's) load much faster without maps
+ * @returns {Promise<{url: (name: string) => string, close: () => Promise<void>}>}
+ */
+export async function buildFixturePages(entries, o = {}) {
+  const out = await mkdtemp(path.join(tmpdir(), 'qz-fixtures-'));
+  await buildInto(out, entries, o);
   const server = await serveFolder(out);
   return {
     url: (name) => `${server.url}/${name}.html`,
@@ -56,5 +61,23 @@ export async function buildFixturePages(entries, { ui = false, sourcemap = true 
       await server.close();
       await rm(out, { recursive: true, force: true });
     },
+  };
+}
+
+/**
+ * Builds fixture pages for the host to serve itself (`--test-hooks --test-pages dir`)
+ * under "/__test__/" on the app's own origin, where they reach the real bridge.
+ * @param {Record<string, string>} entries page name → entry module (relative to the repository)
+ * @param {{ ui?: boolean, sourcemap?: boolean }} [o]  as for `buildFixturePages`
+ * @returns {Promise<{ dir: string, hostArgs: string[], path: (name: string) => string, remove: () => Promise<void> }>}
+ */
+export async function buildHostTestPages(entries, o = {}) {
+  const dir = await mkdtemp(path.join(tmpdir(), 'qz-test-pages-'));
+  await buildInto(dir, entries, o);
+  return {
+    dir,
+    hostArgs: ['--test-hooks', '--test-pages', dir],
+    path: (name) => `/__test__/${name}.html`,
+    remove: () => rm(dir, { recursive: true, force: true }),
   };
 }

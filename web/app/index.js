@@ -1,0 +1,6 @@
+// The editor shell's public names: host adapters, the key-value store, the
+// router and action bus, and the shared helpers.
+export * from './bridge.js';
+export * from './host/index.js';
+export * from './routing/index.js';
+export * from './helpers/index.js';
