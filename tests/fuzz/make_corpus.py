@@ -241,3 +241,20 @@ for k, v in {
     "blank": b" \x00", "ttc": b"font/collection\x00ttcf", "eot": b"font/x\x00\x02\x00\x01\x00",
 }.items():
     put("media_type", k, v)
+
+# Stdio request lines.
+for k, v in {
+    "call": '{"id":1,"cmd":"plugin:fs|read_file","args":{"path":"/tmp/x"}}',
+    "body": '{"id":"a","cmd":"plugin:fs|write_file","args":{},"body":"aGVsbG8=","headers":{"X-Path":"/tmp/y"}}',
+    "bad-body": '{"id":2,"cmd":"c","body":"%%%"}',
+    "body-not-string": '{"id":2,"cmd":"c","body":[1,2]}',
+    "no-cmd": '{"id":3,"args":{}}',
+    "cmd-not-string": '{"id":4,"cmd":5}',
+    "not-object": '[1,2,3]',
+    "invalid-json": '{"id":5,"cmd":"c"',
+    "id-object": '{"id":{"__proto__":1},"cmd":"c","window":"w","origin":"http://evil.example"}',
+    "invalid-utf8": b'{"id":"\xff","cmd":"\xc0\xaf"}',
+    "headers-mixed": '{"id":6,"cmd":"c","headers":{"A":"1","B":2,"\u00c4":"x"}}',
+    "deep-args": '{"id":7,"cmd":"c","args":' + "[" * 400 + "]" * 400 + "}",
+}.items():
+    put("stdio_request", k, v)
