@@ -15,8 +15,10 @@ StdioRequest parse_stdio_request(std::string_view line, std::string_view origin)
   inv.command = msg["cmd"].get<std::string>();
   inv.args = msg.contains("args") ? msg["args"] : Json::object();
   inv.origin = origin;
-  if (msg.contains("window") && msg["window"].is_string()) inv.window = msg["window"].get<std::string>();
-  if (msg.contains("origin") && msg["origin"].is_string()) inv.origin = msg["origin"].get<std::string>();
+  if (msg.contains("window") && msg["window"].is_string())
+    inv.window = msg["window"].get<std::string>();
+  if (msg.contains("origin") && msg["origin"].is_string())
+    inv.origin = msg["origin"].get<std::string>();
   if (msg.contains("headers") && msg["headers"].is_object())
     for (auto& [k, v] : msg["headers"].items())
       if (v.is_string()) {
@@ -25,7 +27,8 @@ StdioRequest parse_stdio_request(std::string_view line, std::string_view origin)
         inv.headers[key] = v.get<std::string>();
       }
   if (msg.contains("body")) {
-    auto bytes = msg["body"].is_string() ? base64_decode(msg["body"].get<std::string>()) : std::nullopt;
+    auto bytes =
+        msg["body"].is_string() ? base64_decode(msg["body"].get<std::string>()) : std::nullopt;
     if (!bytes) return {id, Error{"invalid request line: body must be base64"}};
     inv.body = std::move(*bytes);
   }

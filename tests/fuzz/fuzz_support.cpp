@@ -48,7 +48,8 @@ std::string with_root(std::string_view request, const std::filesystem::path& roo
   std::string out;
   const std::string_view marker = "@ROOT@";
   size_t at = 0;
-  for (size_t hit; (hit = request.find(marker, at)) != std::string_view::npos; at = hit + marker.size()) {
+  for (size_t hit; (hit = request.find(marker, at)) != std::string_view::npos;
+       at = hit + marker.size()) {
     out.append(request.substr(at, hit - at));
     out.append(root.string());
   }
@@ -76,7 +77,8 @@ std::string exchange(std::string_view request, const std::function<void(int fd)>
   handler(fds[1]);
   std::string answer;
   char buf[65536];
-  for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(r));
+  for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;)
+    answer.append(buf, static_cast<size_t>(r));
   ::close(fds[0]);
   return answer;
 }

@@ -16,8 +16,8 @@ namespace qz_fuzz {
 
 [[noreturn]] void fail(const char* file, int line, const char* what);
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
+#define FUZZ_CHECK(cond)                                     \
+  do {                                                       \
     if (!(cond)) ::qz_fuzz::fail(__FILE__, __LINE__, #cond); \
   } while (0)
 

@@ -17,10 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const std::uint8_t> bytes(data + 1, size - 1);
   ImageFormat format;
   switch (data[0] & 3) {
-    case 0: format = ImageFormat::Png; break;
-    case 1: format = ImageFormat::Jpeg; break;
-    case 2: format = ImageFormat::Webp; break;
-    default: format = image_format_for("", bytes); break;
+    case 0:
+      format = ImageFormat::Png;
+      break;
+    case 1:
+      format = ImageFormat::Jpeg;
+      break;
+    case 2:
+      format = ImageFormat::Webp;
+      break;
+    default:
+      format = image_format_for("", bytes);
+      break;
   }
   if (format == ImageFormat::Jpeg) {
     int o = jpeg_exif_orientation(bytes);

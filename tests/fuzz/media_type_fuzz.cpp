@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nul = input.find('\0');
   std::optional<std::string> declared;
   if (nul != 0) declared = std::string(input.substr(0, nul));
-  std::string_view rest = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+  std::string_view rest =
+      nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rest.data()),
+                                      rest.size());
   std::string type = canonical_media_type(declared, bytes);
   for (char c : type) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'));
   if (!type.empty()) FUZZ_CHECK(type.front() != ' ' && type.back() != ' ');

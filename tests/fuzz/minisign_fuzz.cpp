@@ -24,12 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input = qz_fuzz::as_text(data, size);
   (void)mm::parse_public_key(input);
   (void)mm::parse_public_key_base64(input);
-  auto ok = mm::verify(key, input, reinterpret_cast<const unsigned char*>(kData.data()), kData.size());
+  auto ok =
+      mm::verify(key, input, reinterpret_cast<const unsigned char*>(kData.data()), kData.size());
   if (ok.ok()) {
     // A verified signature over other data would be a forgery.
     std::string other(kData);
     other[0] ^= 1;
-    FUZZ_CHECK(!mm::verify(key, input, reinterpret_cast<const unsigned char*>(other.data()), other.size()).ok());
+    FUZZ_CHECK(
+        !mm::verify(key, input, reinterpret_cast<const unsigned char*>(other.data()), other.size())
+             .ok());
   }
   return 0;
 }

@@ -16,7 +16,8 @@ namespace {
 sqlite3_stmt* select_one() {
   static sqlite3* db = [] {
     sqlite3* d = nullptr;
-    if (sqlite3_open(":memory:", &d) != SQLITE_OK) qz_fuzz::fail(__FILE__, __LINE__, "sqlite3_open");
+    if (sqlite3_open(":memory:", &d) != SQLITE_OK)
+      qz_fuzz::fail(__FILE__, __LINE__, "sqlite3_open");
     return d;
   }();
   static sqlite3_stmt* stmt = [] {

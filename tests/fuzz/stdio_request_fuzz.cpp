@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(request.id == (msg.contains("id") ? msg["id"] : hostkit::Json()));
   for (const auto& [k, v] : inv.headers)
     for (char c : k) FUZZ_CHECK(!(c >= 'A' && c <= 'Z'));
-  if (!msg.contains("body")) FUZZ_CHECK(inv.body.empty());
-  else FUZZ_CHECK(hostkit::base64_encode(inv.body).size() <= msg["body"].get<std::string>().size());
+  if (!msg.contains("body"))
+    FUZZ_CHECK(inv.body.empty());
+  else
+    FUZZ_CHECK(hostkit::base64_encode(inv.body).size() <= msg["body"].get<std::string>().size());
   // The answer line quotes the id as JSON; that must always be writable.
   (void)request.id.dump(-1, ' ', false, hostkit::Json::error_handler_t::replace);
   return 0;
