@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build web native run test test-native test-js test-e2e bench fuzz clean
+.PHONY: all setup build web native run test test-native test-js test-e2e bench fuzz test-sanitize clean
 
 all: build
 
@@ -23,6 +23,10 @@ run: build
 
 test: build
 	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test
+
+# The native tests once more under ASan/UBSan, from $(BUILD)-sanitize.
+test-sanitize: build
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-sanitize
 
 # Long fuzz runs: FUZZ_SECONDS per target (default 60), built with clang.
 fuzz: web
