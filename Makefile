@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build web native run test test-native test-js test-e2e bench clean
+.PHONY: all setup build web native run test test-native test-js test-e2e bench fuzz test-sanitize clean
 
 all: build
 
@@ -22,10 +22,18 @@ run: build
 	@scripts/run $(BUILD)/quillmere
 
 test: build
-	@BUILD=$(BUILD) scripts/test
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test
+
+# The native tests once more under ASan/UBSan, from $(BUILD)-sanitize.
+test-sanitize: build
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-sanitize
+
+# Long fuzz runs: FUZZ_SECONDS per target (default 60), built with clang.
+fuzz: web
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) SITE=$(abspath $(BUILD))/site JOBS=$(JOBS) scripts/fuzz
 
 bench: build
 	@BUILD=$(BUILD) scripts/bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz

@@ -19,7 +19,7 @@
 
 #include "hostkit/app.h"
 #include "hostkit/base64.h"
-#include "hostkit/json_depth.h"
+#include "hostkit/stdio_request.h"
 
 namespace hostkit {
 namespace {
@@ -152,34 +152,13 @@ class StdioTransport : public Transport {
   }
   void handle_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-    Json msg = json_depth_within(line) ? Json::parse(line, nullptr, false)
-                                       : Json(Json::value_t::discarded);
-    Json id = msg.is_object() && msg.contains("id") ? msg["id"] : Json();
-    if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-      write_line(Json{{"id", id}, {"ok", false}, {"error", "invalid request line: expected {\"id\",\"cmd\",\"args\"}"}});
+    auto request = parse_stdio_request(line, kAppOrigin);
+    Json id = request.id;
+    if (!request.invocation) {
+      write_line(Json{{"id", id}, {"ok", false}, {"error", request.invocation.error()}});
       return;
     }
-    Invocation inv;
-    inv.command = msg["cmd"].get<std::string>();
-    inv.args = msg.contains("args") ? msg["args"] : Json::object();
-    inv.origin = kAppOrigin;
-    if (msg.contains("window") && msg["window"].is_string()) inv.window = msg["window"].get<std::string>();
-    if (msg.contains("origin") && msg["origin"].is_string()) inv.origin = msg["origin"].get<std::string>();
-    if (msg.contains("headers") && msg["headers"].is_object())
-      for (auto& [k, v] : msg["headers"].items())
-        if (v.is_string()) {
-          std::string key = k;
-          for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          inv.headers[key] = v.get<std::string>();
-        }
-    if (msg.contains("body")) {
-      auto bytes = msg["body"].is_string() ? base64_decode(msg["body"].get<std::string>()) : std::nullopt;
-      if (!bytes) {
-        write_line(Json{{"id", id}, {"ok", false}, {"error", "invalid request line: body must be base64"}});
-        return;
-      }
-      inv.body = std::move(*bytes);
-    }
+    Invocation inv = std::move(*request.invocation);
     {
       std::lock_guard lock(mu_);
       ++pending_;

@@ -6,6 +6,9 @@ import { fileTypeFromBuffer } from 'file-type/core';
 const SUPPORTED_VERSION = 4;
 const HEADER_LENGTH = 16;
 const EPSILON = 0.000001;
+// The exporter dices images of at most this many pixels; a package asking for
+// a larger one is not its output and would only make the player allocate.
+export const MAX_DICED_PIXELS = 1_500_000;
 
 function toBytes(input) {
   if (input instanceof Uint8Array) return input;
@@ -162,6 +165,7 @@ export function rasterizeDicedMesh({ width, height, atlas, vertices, uvs, indice
   }
   const w = Math.floor(width);
   const h = Math.floor(height);
+  if (w * h > MAX_DICED_PIXELS) throw new RangeError(`Diced image of ${w} x ${h} pixels exceeds the ${MAX_DICED_PIXELS} allowed.`);
   const aw = Math.floor(atlas.width);
   const ah = Math.floor(atlas.height);
   const src = atlas.pixels;
