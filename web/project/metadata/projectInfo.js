@@ -66,16 +66,19 @@ export function ensureProjectInfo(store, fallbackProjectId, { generateId = defau
  * whose own `id` is the project id. Nothing happens without a matching entry.
  * @param {{ get?: Function, set?: Function } | undefined} db  the application key-value store
  */
-export async function mirrorProjectEntry(db, projectId, info) {
-  if (!db || typeof db.get !== 'function' || typeof db.set !== 'function' || !projectId) return false;
-  const entries = await db.get(PROJECT_ENTRIES_KEY);
-  if (!Array.isArray(entries)) return false;
-  const index = entries.findIndex((e) => own(e, 'id') && e.id === projectId);
-  if (index < 0) return false;
-  const next = entries.slice();
-  next[index] = { ...entries[index], name: info.name, description: info.description, iconFileId: info.iconFileId };
-  await db.set(PROJECT_ENTRIES_KEY, next);
-  return true;
+export function mirrorProjectEntry(db, projectId, info) {
+  if (!db || typeof db.get !== 'function' || typeof db.set !== 'function' || !projectId) return Promise.resolve(false);
+  // The list is shared by every project: its read-modify-writes take turns too.
+  return withKeyLock(db, PROJECT_ENTRIES_KEY, async () => {
+    const entries = await db.get(PROJECT_ENTRIES_KEY);
+    if (!Array.isArray(entries)) return false;
+    const index = entries.findIndex((e) => own(e, 'id') && e.id === projectId);
+    if (index < 0) return false;
+    const next = entries.slice();
+    next[index] = { ...entries[index], name: info.name, description: info.description, iconFileId: info.iconFileId };
+    await db.set(PROJECT_ENTRIES_KEY, next);
+    return true;
+  });
 }
 
 /**
