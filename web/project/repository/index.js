@@ -7,3 +7,5 @@ export { CreatorModelAdapterError, cloneCommandObject, projectCommandIntoReposit
 export { createProjectRepository, createReplayError, isHarmlessDuplicateCreate } from './projectRepository.js';
 export { buildSceneOverview, collectTargets, createSceneOverviewRuntime } from './sceneOverviews.js';
 export { applySceneEventsToValue, composeSceneState, composeScenesState, emptySceneValue, findLine, findSection, isObsoleteFailure, isSceneEvent, isValidSceneValue, loadSceneProjection, sceneSlice } from './sceneProjection.js';
+export { assertReconstructedEvent, readProjectEvents, storedRowToRepositoryEvent } from './projectEvents.js';
+export { createRepositoryManager, getOrCreateLocked, NO_PROJECT_SELECTED } from './manager.js';

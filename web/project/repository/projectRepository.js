@@ -119,12 +119,22 @@ export async function createProjectRepository(options) {
   let revision = initialRevision;
   const historyMode = () => historyLoaded || draftCount > 0;
 
-  async function ensureHistory() {
+  // `pending` names events the caller has just stored and not yet counted.
+  // When the loaded history holds fewer counted events than the revision (the
+  // load skipped drafts that a reused checkpoint had counted), the views are
+  // rebuilt from the loaded history and the revision follows it.
+  async function ensureHistory(pending) {
     if (!historyLoaded) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
       history = (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
-      revision = Math.max(revision, history.length);
+      const counted = pending ? history.filter((e) => !pending.has(e?.id)).length : history.length;
+      if (counted < revision) {
+        revision = counted;
+        if (mainState !== undefined) await rebuildFromHistory();
+      } else {
+        revision = Math.max(revision, counted);
+      }
     }
     return history;
   }
@@ -161,7 +171,7 @@ export async function createProjectRepository(options) {
   if (progress) report(progress.current);
 
   const definition = createMainViewDefinition({ createInitialState, reduceEventToState });
-  const views = createMaterializedViewRuntime({
+  const createViews = () => createMaterializedViewRuntime({
     materializedViews: [definition],
     chunkSize: HISTORY_PAGE_SIZE,
     getLatestCommittedId: () => (historyLoaded ? history.length : revision),
@@ -180,8 +190,17 @@ export async function createProjectRepository(options) {
     saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp),
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });
+  let views = createViews();
 
   let mainState;
+  async function rebuildFromHistory() {
+    (logger ?? console).warn('Rebuilding project state: the history no longer holds every event its checkpoint counted', { projectId, revision });
+    await store.clearMaterializedViewCheckpoints?.();
+    const old = views;
+    views = createViews();
+    await old.close();
+    await reloadMain();
+  }
   async function reloadMain() {
     const value = await views.loadMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
     let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
@@ -288,8 +307,10 @@ export async function createProjectRepository(options) {
   // history loaded here may already hold it: such an event is not appended
   // again, though the views still hear of it when they had not seen it yet.
   async function applyNew(events) {
-    const applied = historyLoaded ? history.length : revision;
-    const list = await ensureHistory();
+    const wasLoaded = historyLoaded;
+    const before = wasLoaded ? history.length : 0;
+    const list = await ensureHistory(new Set(events.map((e) => e?.id).filter((id) => typeof id === 'string')));
+    const applied = wasLoaded ? before : revision;
     const at = new Map();
     list.forEach((e, i) => {
       if (typeof e?.id === 'string') at.set(e.id, i);
@@ -311,6 +332,7 @@ export async function createProjectRepository(options) {
       taken.add(list.length - 1);
       repoEvents.push(repoEventAt(event, list.length - 1));
     }
+    revision = Math.max(revision, list.length);
     if (repoEvents.length === 0) return;
     repoEvents.sort((a, b) => a.committedId - b.committedId);
     for (const e of repoEvents) await views.onCommittedEvent(e);

@@ -19,6 +19,7 @@ export const CHECKPOINT_WRAPPER_KEY = '__quillmereCheckpoint';
 const WAL_THROTTLE_MS = 10000;
 const WAL_RETRY_MS = 10000;
 const MAIN_VIEW = 'project_repository_main_state';
+const BOOTSTRAP_TYPE = 'project.create';
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -82,17 +83,19 @@ export class ProjectStoreFormatUnsupportedError extends Error {
   }
 }
 
-/** Classifies a history by its bootstrap ("project.create") events. */
-export function classifyBootstrapHistory(committed, drafts) {
-  const isBoot = (e) => e?.type === 'project.create';
-  const inCommitted = committed.map((e, i) => (isBoot(e) ? i : -1)).filter((i) => i >= 0);
-  const inDrafts = drafts.map((e, i) => (isBoot(e) ? i : -1)).filter((i) => i >= 0);
-  if (committed.length === 0 && drafts.length === 0) return { supported: true, reason: 'history_empty' };
-  if (inCommitted.length === 1 && inCommitted[0] === 0 && inDrafts.length === 0) return { supported: true, reason: 'history_valid' };
-  if (inDrafts.length === 1 && inDrafts[0] === 0 && inCommitted.length === 0) return { supported: true, reason: 'history_valid' };
-  if (inCommitted.length > 1 || inDrafts.length > 1 || (inCommitted.length > 0 && inDrafts.length > 0)) return { supported: false, reason: 'multiple_bootstrap_events' };
-  if (inCommitted.length === 1) return { supported: false, reason: 'misordered_bootstrap_committed_event' };
-  if (inDrafts.length === 1) return { supported: false, reason: 'misordered_bootstrap_draft_event' };
+/**
+ * Classifies a history by its bootstrap ("project.create") events, from the
+ * ids of at most two bootstrap events per table and of each table's first row.
+ */
+export function classifyBootstrapRows({ committedCount, draftCount, committedBoot, draftBoot, firstCommitted, firstDraft }) {
+  if (committedCount === 0 && draftCount === 0) return { supported: true, reason: 'history_empty' };
+  const c = committedBoot.length;
+  const d = draftBoot.length;
+  if (c === 1 && committedBoot[0] === firstCommitted && d === 0) return { supported: true, reason: 'history_valid' };
+  if (d === 1 && draftBoot[0] === firstDraft && c === 0) return { supported: true, reason: 'history_valid' };
+  if (c > 1 || d > 1 || (c > 0 && d > 0)) return { supported: false, reason: 'multiple_bootstrap_events' };
+  if (c === 1) return { supported: false, reason: 'misordered_bootstrap_committed_event' };
+  if (d === 1) return { supported: false, reason: 'misordered_bootstrap_draft_event' };
   return { supported: false, reason: 'missing_bootstrap_event' };
 }
 
@@ -284,6 +287,21 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     };
   }
 
+  // A stored value that is not JSON reads as no checkpoint: the row is deleted
+  // so that the view is rebuilt from the history instead of failing the open.
+  async function checkpointRecordOrDrop(viewName, row, partition, { quiet = false } = {}) {
+    try {
+      return checkpointRecord(row, partition);
+    } catch (err) {
+      if (!(err instanceof SyntaxError)) throw err;
+      const where = partition ?? row.partition;
+      if (quiet) return undefined;
+      logger.warn('Dropping unreadable view checkpoint', { viewName, partition: where, message: err.message });
+      await adapter.execute({ sql: 'DELETE FROM materialized_view_state WHERE view_name = $1 AND partition = $2', args: [viewName, where] });
+      return undefined;
+    }
+  }
+
   function checkpointRecord(row, partition) {
     const { value, meta } = unwrapCheckpointValue(row.value);
     const record = {
@@ -297,29 +315,36 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     return record;
   }
 
-  async function loadCheckpointRaw({ viewName, partition }) {
+  async function loadCheckpointRaw({ viewName, partition }, options) {
     const { rows } = await adapter.execute({
       sql: 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2',
       args: [viewName, partition],
     });
-    return rows.length ? checkpointRecord(rows[0], partition) : undefined;
+    return rows.length ? checkpointRecordOrDrop(viewName, rows[0], partition, options) : undefined;
   }
 
-  // Bootstrap check.
+  // Bootstrap check: only the bootstrap rows (two at most tell "more than one")
+  // and each table's first row are read, not the whole history.
   await queue(async () => {
-    const committed = [];
-    let since = 0;
-    for (;;) {
-      const page = await client.listCommittedAfter({ sinceCommittedId: since, limit: 500 });
-      committed.push(...page);
-      if (page.length < 500 || page.length === 0) break;
-      since = page[page.length - 1].committedId;
-    }
-    const drafts = await client.listDraftsOrdered();
+    const firstOf = async (table, order) =>
+      (await adapter.execute({ sql: `SELECT id FROM ${table} ORDER BY ${order} LIMIT 1` })).rows[0]?.id;
+    const bootOf = async (table, order) =>
+      (await adapter.execute({ sql: `SELECT id FROM ${table} WHERE type = $1 ORDER BY ${order} LIMIT 2`, args: [BOOTSTRAP_TYPE] })).rows.map((r) => r.id);
+    const committedBoot = await bootOf('committed_events', 'committed_id ASC');
+    const draftBoot = await bootOf('local_drafts', 'draft_clock ASC, id ASC');
+    const firstCommitted = await firstOf('committed_events', 'committed_id ASC');
+    const firstDraft = await firstOf('local_drafts', 'draft_clock ASC, id ASC');
     const stats = await historyStats();
-    let { supported, reason } = classifyBootstrapHistory(committed, drafts);
-    if (reason === 'missing_bootstrap_event' && committed.length === 0 && drafts.length > 0) {
-      const cp = await loadCheckpointRaw({ viewName: MAIN_VIEW, partition: 'm' });
+    let { supported, reason } = classifyBootstrapRows({
+      committedCount: stats.committedCount,
+      draftCount: stats.draftCount,
+      committedBoot,
+      draftBoot,
+      firstCommitted,
+      firstDraft,
+    });
+    if (reason === 'missing_bootstrap_event' && stats.committedCount === 0 && stats.draftCount > 0) {
+      const cp = await loadCheckpointRaw({ viewName: MAIN_VIEW, partition: 'm' }, { quiet: true });
       const current =
         cp &&
         cp.viewVersion === '1' &&
@@ -333,7 +358,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       }
     }
     if (!supported) {
-      logger.warn('Unsupported project bootstrap history', { projectId, reason, committedEventCountBefore: committed.length, draftEventCountBefore: drafts.length });
+      logger.warn('Unsupported project bootstrap history', { projectId, reason, committedEventCountBefore: stats.committedCount, draftEventCountBefore: stats.draftCount });
       throw new ProjectStoreFormatUnsupportedError(projectId, reason);
     }
   }).catch(async (err) => {
@@ -349,9 +374,11 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     loadCursor: () => read(() => client.loadCursor()),
     getCursor: () => read(() => client.getCursor()),
     insertDraft: (draft) => write(() => client.insertDraft(draft)),
+    // One transaction: a list is written whole or not at all.
     insertDrafts: (drafts) =>
       write(async () => {
-        for (const d of drafts ?? []) if (d) await client.insertDraft(d);
+        const list = (drafts ?? []).filter(Boolean);
+        if (list.length > 0) await client.insertDrafts(list);
       }),
     loadDraftsOrdered: () => read(() => client.loadDraftsOrdered()),
     listDraftsOrdered: () => read(() => client.listDraftsOrdered()),
@@ -383,7 +410,12 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
           sql: `SELECT partition, view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition IN (${marks})`,
           args: [viewName, ...list],
         });
-        return rows.map((r) => checkpointRecord(r));
+        const records = [];
+        for (const r of rows) {
+          const record = await checkpointRecordOrDrop(viewName, r);
+          if (record) records.push(record);
+        }
+        return records;
       }),
     saveMaterializedViewCheckpoint: ({ viewName, partition, viewVersion, lastCommittedId, value, meta, updatedAt }) =>
       write(async () => {

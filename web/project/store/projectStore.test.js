@@ -193,3 +193,52 @@ test('a close and an open of one project at once: the reopen works and is shared
   assert.equal(later.dbPath, path.join(p, 'project.db'));
   await later.close();
 });
+
+test('a list of drafts is written whole or not at all', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  await s.insertDrafts([draft('boot', 'project.create'), draft('x')]);
+  await assert.rejects(s.insertDrafts([draft('move-delete'), null, draft('move-create'), draft('x')]), /UNIQUE constraint failed/);
+  assert.deepEqual((await s.listDraftsOrdered()).map((d) => d.id), ['boot', 'x']);
+  await s.insertDrafts([]);
+  await s.insertDrafts([draft('y'), undefined]);
+  assert.deepEqual((await s.listDraftsOrdered()).map((d) => d.id), ['boot', 'x', 'y']);
+  await s.close();
+});
+
+test('a checkpoint value that is not JSON reads as absent, with a warning, and its row is deleted', async () => {
+  const p = freshFolder();
+  const warnings = [];
+  const s = await openProjectStore({ invoke: host.invoke, projectPath: p, projectId: 'p', logger: { ...quiet, warn: (m) => warnings.push(m) } });
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  for (const part of ['m', 's:aaaaaa', 's:bbbbbb']) {
+    await host.invoke('plugin:sql|execute', { db, query: "INSERT INTO materialized_view_state VALUES ('v', $1, '1', 3, '{\"__quillmereCheckpoint\": {', 4)", values: [part] });
+  }
+  await s.saveMaterializedViewCheckpoint({ viewName: 'v', partition: 's:cccccc', viewVersion: '1', lastCommittedId: 1, value: { ok: 1 } });
+  assert.equal(await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' }), undefined);
+  const rows = await s.loadMaterializedViewCheckpoints({ viewName: 'v', partitions: ['s:aaaaaa', 's:bbbbbb', 's:cccccc'] });
+  assert.deepEqual(rows.map((r) => [r.partition, r.value]), [['s:cccccc', { ok: 1 }]]);
+  assert.equal(warnings.length, 3);
+  const left = await host.invoke('plugin:sql|select', { db, query: 'SELECT partition FROM materialized_view_state', values: [] });
+  assert.deepEqual(left, [{ partition: 's:cccccc' }]);
+  await s.close();
+});
+
+test('the bootstrap check at open reads only bootstrap rows and first rows, never the whole history', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  await s.insertDrafts([draft('boot', 'project.create'), ...Array.from({ length: 5 }, (_, i) => draft(`d${i}`))]);
+  await s.close();
+  const selects = [];
+  const invoke = (cmd, args) => {
+    if (cmd === 'plugin:sql|select') selects.push(args.query);
+    return host.invoke(cmd, args).then((rows) => {
+      if (cmd === 'plugin:sql|select' && /FROM (local_drafts|committed_events)/.test(args.query)) assert.ok(rows.length <= 2, args.query);
+      return rows;
+    });
+  };
+  const again = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  assert.ok(selects.some((q) => q.includes("WHERE type = $1")));
+  assert.ok(!selects.some((q) => /committed_id > \?|SELECT draft_clock/.test(q)), 'no history listing');
+  await again.close();
+});

@@ -1,0 +1,98 @@
+// Where a desktop project lives and how its store is opened: a project is a
+// folder holding "project.db", found through the application's project list
+// ("projectEntries"). Application keys can be read straight from the database
+// before the store is opened; a folder without "project.db" then fails with
+// SQLite's code-14 text instead of getting a new empty database.
+//
+// Host functions come in as dependencies, so the same module runs over the
+// page's bridge and over the test transport. Paths from the project list are
+// data: they reach the disk and SQLite only through the host, whose scope
+// decides what may be opened.
+
+import { invoke as hostInvoke } from '../../app/bridge.js';
+import { joinPathWith } from '../../app/host/paths.js';
+import { getSharedSqlConnection as sharedConnection } from '../../app/host/sharedSqlConnection.js';
+import { failureText, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
+import { normalizeProjectInfo, PROJECT_ENTRIES_KEY, PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
+import { closeProjectStore as closeStore, openProjectStore as openStore, PROJECT_DB_FILE, SQLITE_BUSY_TIMEOUT_MS } from '../store/projectStore.js';
+
+export const MISSING_DATABASE_ERROR = 'error returned from database: (code: 14) unable to open database file';
+
+const isText = (v) => typeof v === 'string' && v.length > 0;
+const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+
+/**
+ * @param {{ invoke?: Function, joinPath?: (...parts: string[]) => Promise<string>, fsExists?: (path: string) => Promise<boolean>,
+ *   getSharedSqlConnection?: Function, openProjectStore?: Function, closeProjectStore?: Function, logger?: Console }} [deps]
+ *   Each host function defaults to one over `invoke` (the page's bridge when none is given).
+ */
+export function createDesktopStorageAdapter(deps = {}) {
+  const invoke = deps.invoke ?? hostInvoke;
+  const joinPath = deps.joinPath ?? ((...parts) => joinPathWith(invoke, ...parts));
+  const fsExists = deps.fsExists ?? ((path) => invoke('plugin:fs|exists', { path, options: {} }));
+  const getConnection = deps.getSharedSqlConnection ?? ((o) => sharedConnection({ ...o, invoke }));
+  const open = deps.openProjectStore ?? ((o) => openStore({ ...o, invoke, logger: deps.logger }));
+  const close = deps.closeProjectStore ?? ((o) => closeStore({ ...o, invoke }));
+
+  /** A value under an app_state key, read without opening the store. */
+  async function readAppStateValueByReference({ reference, key } = {}) {
+    const projectPath = reference?.projectPath;
+    if (!isText(projectPath) || !isText(key)) return undefined;
+    const dbPath = await joinPath(projectPath, PROJECT_DB_FILE);
+    if (!(await fsExists(dbPath))) {
+      const err = new Error(MISSING_DATABASE_ERROR);
+      err.code = 'project_database_missing';
+      throw err;
+    }
+    const connection = getConnection({ dbPath: `sqlite:${dbPath}`, busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS });
+    let rows;
+    try {
+      await connection.init();
+      rows = await withSqliteBusyRetry(() => connection.select('SELECT value FROM app_state WHERE key = $1', [key]));
+    } catch (err) {
+      const lower = failureText(err).toLowerCase();
+      if (lower.includes('no such table') || lower.includes('no such column')) return undefined;
+      throw err;
+    }
+    const raw = rows[0]?.value;
+    if (typeof raw !== 'string' || raw.length === 0) return undefined;
+    try {
+      return JSON.parse(raw);
+    } catch {
+      return raw;
+    }
+  }
+
+  return {
+    readAppStateValueByReference,
+
+    async resolveProjectReferenceByProjectId({ db, projectId } = {}) {
+      const entries = db && typeof db.get === 'function' ? await db.get(PROJECT_ENTRIES_KEY) : undefined;
+      const list = Array.isArray(entries) ? entries : [];
+      const entry = list.find((e) => own(e, 'id') && e.id === projectId && own(e, 'projectPath') && isText(e.projectPath));
+      if (!entry) throw new Error('project not found');
+      return { projectPath: entry.projectPath, cacheKey: entry.projectPath, repositoryProjectId: projectId };
+    },
+
+    resolveProjectReferenceByPath({ projectPath } = {}) {
+      return { projectPath, cacheKey: projectPath, repositoryProjectId: projectPath };
+    },
+
+    async readCreatorVersionByReference({ reference } = {}) {
+      const value = await readAppStateValueByReference({ reference, key: 'creatorVersion' });
+      return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+    },
+
+    async readProjectInfoByReference({ reference } = {}) {
+      return normalizeProjectInfo(await readAppStateValueByReference({ reference, key: PROJECT_INFO_KEY }));
+    },
+
+    createStore({ reference } = {}) {
+      return open({ projectPath: reference.projectPath, projectId: reference.repositoryProjectId });
+    },
+
+    evictStoreByReference({ reference } = {}) {
+      return close({ projectPath: reference?.projectPath });
+    },
+  };
+}

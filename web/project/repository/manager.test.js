@@ -1,0 +1,310 @@
+// The repository manager and open pipeline over the real host (--bridge-stdio):
+// project folders with real project.db files in a granted temporary folder,
+// the desktop storage adapter, and an app key-value store on the host's app.db.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import {
+  MAIN_CHECKPOINT_DAMAGE, addProjectEntries, brokenDraft, createTestKeyValueStore, damageMainCheckpoint,
+  executeOn, projectTemplate, quietLogger, renameScene, replayStoredLog, selectOn, TITLE_SCENE, writeProject,
+} from '../../../tests/js/lib/projectFixtures.js';
+import { createDesktopStorageAdapter } from '../desktop/storageAdapter.js';
+import { closeProjectStore, openProjectStore } from '../store/projectStore.js';
+import {
+  DATABASE_OPEN_MESSAGE, SCHEMA_RESET_MESSAGE, STORE_FORMAT_MESSAGE, getProjectOpenErrorMessage, isProjectCompatibilityError,
+} from '../metadata/compatibility.js';
+import { addVersion, readVersions } from '../metadata/versions.js';
+import { createRepositoryManager } from './manager.js';
+import { openProjectRepository } from './openRepository.js';
+import { MAIN_VIEW_NAME } from './partitions.js';
+import { createProjectCreateEvent } from './modelAdapter.js';
+
+let host;
+let folder;
+let db;
+let p;
+let faults = null;
+// The host road; `faults` lets a test answer chosen statements with an error.
+const invoke = (cmd, args) => {
+  if (faults && faults.match(cmd, args) && faults.left > 0) {
+    faults.left -= 1;
+    return Promise.reject(faults.error);
+  }
+  return host.invoke(cmd, args);
+};
+const router = { getPayload: () => ({ p }) };
+const fsExists = (file) => invoke('plugin:fs|exists', { path: file, options: {} });
+
+before(() => {
+  folder = tempDir('qz-manager-');
+  host = startBridgeStdio({ grant: [folder.dir] });
+  db = createTestKeyValueStore(invoke);
+});
+after(async () => {
+  await host.close();
+  folder.remove();
+});
+
+function recordingLogger() {
+  const warnings = [];
+  return { warnings, warn: (message, meta) => warnings.push([message, meta]), error() {}, log() {}, info() {} };
+}
+
+function makeManager({ logger = quietLogger, ...extra } = {}) {
+  const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists, logger });
+  return createRepositoryManager({ router, db, creatorVersion: 1, storageAdapter, logger, ...extra });
+}
+
+let n = 0;
+async function project({ drafts = [], ...rest } = {}) {
+  n += 1;
+  const projectId = `proj${n}`;
+  const projectPath = await writeProject({ invoke, root: folder.dir, name: projectId, projectId, drafts: drafts.map((d) => (typeof d === 'function' ? d(projectId) : d)), ...rest });
+  await addProjectEntries(db, [{ id: projectId, projectPath, name: 'old', description: 'old', iconFileId: null, extra: 'kept' }]);
+  return { projectId, projectPath };
+}
+
+const sceneName = (repo) => repo.getState().scenes.items[TITLE_SCENE].name;
+const stagesOf = (list) => list.map((s) => s.stage);
+
+test('stage lists with and without a reusable checkpoint; two opens at once build once; the entry is mirrored', async () => {
+  const { projectId, projectPath } = await project({ drafts: [(id) => renameScene(id, 'A'), (id) => renameScene(id, 'B')] });
+  p = projectId;
+  let builds = 0;
+  const manager = makeManager({ openRepository: (o) => { builds += 1; return openProjectRepository(o); } });
+  const first = [];
+  const second = [];
+  const [a, b] = await Promise.all([manager.ensureRepository({ onLoadStage: (s) => first.push(s) }), manager.ensureRepository({ onLoadStage: (s) => second.push(s) })]);
+  assert.equal(a, b);
+  assert.equal(builds, 1);
+  assert.equal(sceneName(a), 'B');
+  assert.deepEqual(stagesOf(first), [
+    'resolve_project_reference', 'open_project_store', 'load_main_checkpoint', 'read_project_history_stats', 'project_history_ready',
+    'prepare_project_events', 'build_repository_state', 'validate_repository_state', 'finalize_repository', 'read_project_metadata',
+    'sync_project_entry', 'repository_ready',
+  ]);
+  assert.deepEqual(stagesOf(second), ['resolve_project_reference', 'wait_repository_creation_lock', 'read_project_metadata', 'sync_project_entry', 'repository_ready']);
+  assert.deepEqual(first[4], { stage: 'project_history_ready', label: 'Reading project history...', cacheKey: projectPath, eventCount: 3 });
+  assert.deepEqual(first.at(-1), { stage: 'repository_ready', label: 'Project ready.', projectId, cacheKey: projectPath });
+  assert.equal(await manager.ensureRepository(), a, 'the current project is returned after its check');
+  assert.equal(manager.getEnsuredProjectId(), projectId);
+  const entry = (await db.get('projectEntries')).find((e) => e.id === projectId);
+  assert.deepEqual(entry, { id: projectId, projectPath, name: `Name ${projectId}`, description: '', iconFileId: null, extra: 'kept' });
+
+  await manager.releaseRepositoryByProjectId(projectId);
+  assert.throws(() => manager.getCachedStore(), { message: 'Adapter not initialized. Call ensureRepository() first.' });
+  assert.throws(() => manager.subscribeProjectState(() => {}), { message: 'Repository not initialized. App must ensure it before subscribing.' });
+
+  const reuse = [];
+  const again = await makeManager().ensureRepository({ onLoadStage: (s) => reuse.push(s) });
+  assert.equal(sceneName(again), 'B');
+  assert.deepEqual(stagesOf(reuse).slice(2, 6), ['load_main_checkpoint', 'reuse_main_checkpoint', 'prepare_project_events', 'build_repository_state']);
+  assert.deepEqual(reuse[3], { stage: 'reuse_main_checkpoint', label: 'Using project state checkpoint...', cacheKey: projectPath, revision: 3 });
+  await closeProjectStore({ projectPath, invoke });
+
+  // An older checkpoint without statistics is re-saved with them.
+  const [row] = await selectOn(invoke, projectPath, "SELECT value FROM materialized_view_state WHERE view_name = $1 AND partition = 'm'", [MAIN_VIEW_NAME]);
+  await executeOn(invoke, projectPath, "UPDATE materialized_view_state SET value = $1 WHERE view_name = $2 AND partition = 'm'", [JSON.stringify(JSON.parse(row.value).__quillmereCheckpoint.value), MAIN_VIEW_NAME]);
+  const backfill = [];
+  const m3 = makeManager();
+  await m3.ensureRepository({ onLoadStage: (s) => backfill.push(s) });
+  assert.deepEqual(stagesOf(backfill).slice(2, 5), ['load_main_checkpoint', 'backfill_main_checkpoint_metadata', 'reuse_main_checkpoint']);
+  const stored = await m3.getCachedStore().loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.deepEqual(stored.meta.historyStats, { committedCount: 0, latestCommittedId: 0, draftCount: 3, latestDraftClock: 3 });
+  await m3.releaseCurrentRepository();
+});
+
+test('a draft that fails replay is skipped and deleted, with and without a reused checkpoint; the next command shows', async () => {
+  // Without a checkpoint.
+  const plain = await project({ drafts: [(id) => renameScene(id, 'A'), (id) => brokenDraft(id, 'bad-1'), (id) => renameScene(id, 'B')] });
+  p = plain.projectId;
+  const logger = recordingLogger();
+  const m1 = makeManager({ logger });
+  const repo = await m1.ensureRepository();
+  assert.equal(sceneName(repo), 'B');
+  assert.equal(repo.getRevision(), 3);
+  const skipped = logger.warnings.filter(([m]) => m === 'Skipping invalid local draft during project load');
+  assert.equal(skipped.length, 1);
+  assert.equal(skipped[0][1].draftId, 'bad-1');
+  assert.deepEqual((await selectOn(invoke, plain.projectPath, 'SELECT id FROM local_drafts WHERE id = $1', ['bad-1'])), []);
+  await m1.releaseCurrentRepository();
+
+  // A reused checkpoint that counted a draft which no longer applies.
+  const counted = await project({ drafts: [(id) => renameScene(id, 'A')] });
+  p = counted.projectId;
+  const m2 = makeManager();
+  await m2.ensureRepository();
+  await m2.releaseCurrentRepository();
+  const store = await openProjectStore({ invoke, projectPath: counted.projectPath, projectId: p, logger: quietLogger });
+  const cp = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  await store.insertDraft(brokenDraft(p, 'bad-2'));
+  await store.saveMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm', viewVersion: '1', lastCommittedId: 3, value: cp.value });
+  await store.close();
+
+  const stages = [];
+  const m3 = makeManager();
+  const reused = await m3.ensureRepository({ onLoadStage: (s) => stages.push(s.stage) });
+  assert.ok(stages.includes('reuse_main_checkpoint'));
+  assert.equal(reused.getRevision(), 3);
+  const next = renameScene(p, 'C');
+  await m3.getCachedStore().insertDraft(next);
+  await reused.addEvent(next);
+  assert.equal(sceneName(reused), 'C', 'the next command shows');
+  assert.equal(reused.getRevision(), 3, 'the revision follows the loaded history');
+  const ids = (await selectOn(invoke, counted.projectPath, 'SELECT id FROM local_drafts ORDER BY draft_clock')).map((r) => r.id);
+  assert.equal(ids.length, 3);
+  assert.ok(!ids.includes('bad-2'));
+  await m3.releaseCurrentRepository();
+  const after = await makeManager().ensureRepository();
+  assert.equal(sceneName(after), 'C');
+  assert.equal(after.getRevision(), 3);
+  await closeProjectStore({ projectPath: counted.projectPath, invoke });
+});
+
+test('a committed event that fails to apply fails the load and caches nothing', async () => {
+  n += 1;
+  const projectId = `committed${n}`;
+  const projectPath = path.join(folder.dir, projectId);
+  mkdirSync(projectPath);
+  const store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  await store.applyCommittedBatch({
+    events: [
+      { ...createProjectCreateEvent({ projectId, state: projectTemplate() }), committedId: 1, serverTs: 1 },
+      { ...renameScene(projectId, 'A'), committedId: 2, serverTs: 2 },
+      { ...brokenDraft(projectId, 'bad-committed'), committedId: 3, serverTs: 3 },
+    ],
+  });
+  await store.app.set('creatorVersion', 1);
+  await store.close();
+  await addProjectEntries(db, [{ id: projectId, projectPath }]);
+  p = projectId;
+  const manager = makeManager();
+  await assert.rejects(manager.ensureRepository(), { message: 'payload.sceneId must reference an existing scene' });
+  assert.throws(() => manager.getCachedRepository(), { message: 'Repository not initialized. Call ensureRepository() first.' });
+  assert.equal(manager.getEnsuredProjectId(), undefined);
+  assert.equal((await selectOn(invoke, projectPath, 'SELECT COUNT(*) AS n FROM committed_events'))[0].n, 3, 'nothing is deleted');
+  await manager.releaseRepositoryByProjectId(projectId);
+  await closeProjectStore({ projectPath, invoke });
+});
+
+test('a pool closed behind the store heals once; a second closed pool in the step is thrown', async () => {
+  const { projectId, projectPath } = await project({ drafts: [(id) => renameScene(id, 'A')] });
+  p = projectId;
+  const gapQuery = (cmd, args) => cmd === 'plugin:sql|select' && args?.query === 'SELECT value FROM app_state WHERE key = $1' && args?.values?.[0] === 'projectorGap';
+  const error = 'attempted to acquire a connection on a closed pool';
+  faults = { match: gapQuery, left: 2, error };
+  try {
+    const logger = recordingLogger();
+    const manager = makeManager({ logger });
+    const repo = await manager.ensureRepository();
+    assert.equal(sceneName(repo), 'A');
+    assert.equal(faults.left, 0);
+    assert.equal(logger.warnings.filter(([m]) => m === 'Reopening project store after a closed pool').length, 1);
+    await manager.releaseCurrentRepository();
+
+    faults = { match: gapQuery, left: 4, error };
+    const again = makeManager();
+    await assert.rejects(again.ensureRepository(), (e) => String(e?.message ?? e).includes('closed pool'));
+    assert.equal(faults.left, 0);
+  } finally {
+    faults = null;
+    await closeProjectStore({ projectPath, invoke });
+  }
+});
+
+test('compatibility cases through the pipeline give their exact texts; a missing project.db is not created', async () => {
+  const version = (v) => `You're trying to open an incompatible project with version ${v} using Quillmere Ziroruv project format 1. For assistance, please reach out to Quillmere staff for support.`;
+  const gap = { committedId: 4, eventId: 'e', commandId: 'c', commandType: 'scene.update', remoteSchemaVersion: 2, supportedSchemaVersion: 1, sourceType: 'remote', reason: 'r', message: '<i>raw</i>' };
+  const cases = [
+    ['schema version below 6', { sql: 'PRAGMA user_version=4' }, SCHEMA_RESET_MESSAGE, true],
+    ['schema version above 6', { sql: 'PRAGMA user_version=7' }, 'Failed to open project. Unsupported schema version 7; runtime supports up to 6', false],
+    ['another format version', { creatorVersion: 2 }, version(2), true],
+    ['no creatorVersion', { creatorVersion: null }, version(0), true],
+    ['a recorded gap', { appKeys: { projectorGap: gap } },
+      "This project contains committed changes that this Quillmere Ziroruv build cannot project safely. Update Quillmere Ziroruv before opening the project. Last incompatible command 'scene.update' uses schemaVersion 2, while this client supports 1. <i>raw</i>", true],
+    ['two bootstrap events', { drafts: [(id) => createProjectCreateEvent({ projectId: id, state: {}, commandId: 'second-boot' })] }, STORE_FORMAT_MESSAGE, true],
+    ['no project.db', { missing: true }, DATABASE_OPEN_MESSAGE, false],
+  ];
+  for (const [name, setup, expected, compatibility] of cases) {
+    const { sql, missing, ...rest } = setup;
+    let projectId;
+    let projectPath;
+    if (missing) {
+      projectId = `missing${++n}`;
+      projectPath = path.join(folder.dir, projectId);
+      mkdirSync(projectPath);
+      await addProjectEntries(db, [{ id: projectId, projectPath }]);
+    } else {
+      ({ projectId, projectPath } = await project(rest));
+      if (sql) {
+        await executeOn(invoke, projectPath, sql);
+        await invoke('plugin:sql|close', { db: `sqlite:${path.join(projectPath, 'project.db')}` });
+      }
+    }
+    p = projectId;
+    const manager = makeManager();
+    const err = await manager.ensureRepository().then(() => null, (e) => e);
+    assert.ok(err, name);
+    assert.equal(getProjectOpenErrorMessage(err), expected, name);
+    assert.equal(isProjectCompatibilityError(err), compatibility, name);
+    if (missing) {
+      assert.equal(existsSync(path.join(projectPath, 'project.db')), false, 'no empty database is made');
+      await assert.rejects(manager.updateProjectInfoByPath(projectPath, { name: 'x' }), (e) => getProjectOpenErrorMessage(e) === DATABASE_OPEN_MESSAGE);
+      await assert.rejects(manager.getProjectInfoByPath(projectPath), (e) => getProjectOpenErrorMessage(e) === DATABASE_OPEN_MESSAGE);
+      assert.equal(existsSync(path.join(projectPath, 'project.db')), false);
+    }
+    await closeProjectStore({ projectPath, invoke });
+  }
+});
+
+test('damaged main checkpoints open by replay, equal a replay of the stored log and lose no draft', async () => {
+  for (const kind of Object.keys(MAIN_CHECKPOINT_DAMAGE)) {
+    const { projectId, projectPath } = await project({ drafts: [(id) => renameScene(id, 'A'), (id) => renameScene(id, `after-${kind}`)] });
+    p = projectId;
+    const first = makeManager();
+    await first.ensureRepository();
+    await first.releaseCurrentRepository();
+    await damageMainCheckpoint(invoke, projectPath, kind);
+    const before = await replayStoredLog({ invoke, projectPath, projectId });
+
+    const logger = recordingLogger();
+    const manager = makeManager({ logger });
+    const repo = await manager.ensureRepository();
+    assert.deepEqual(repo.getState(), before.state, kind);
+    assert.equal(sceneName(repo), `after-${kind}`, kind);
+    assert.equal(repo.getRevision(), 3, kind);
+    const next = renameScene(projectId, 'next');
+    await manager.getCachedStore().insertDraft(next);
+    await repo.addEvent(next);
+    assert.equal(sceneName(repo), 'next', kind);
+    await manager.releaseCurrentRepository();
+    const afterIds = (await selectOn(invoke, projectPath, 'SELECT id FROM local_drafts ORDER BY draft_clock')).map((r) => r.id);
+    assert.deepEqual(afterIds, [...before.draftIds, next.id], kind);
+    await closeProjectStore({ projectPath, invoke });
+  }
+});
+
+test('project info and versions: filled once, patched, mirrored; concurrent updates keep both', async () => {
+  const { projectId, projectPath } = await project({ projectInfo: { id: '', name: 'Named' } });
+  p = projectId;
+  let ids = 0;
+  const manager = makeManager({ idGenerator: () => `gen${++ids}` });
+  const info = await manager.getCurrentProjectInfo();
+  assert.deepEqual(info, { id: projectId, namespace: 'gen1', name: 'Named', description: '', iconFileId: null });
+  assert.deepEqual(await manager.getCurrentProjectInfo(), info, 'the second read writes nothing new');
+  assert.equal(ids, 1);
+  const [x, y] = await Promise.all([manager.updateCurrentProjectInfo({ name: 'New' }), manager.updateCurrentProjectInfo({ description: 'Desc', iconFileId: 'icon1' })]);
+  assert.equal(x.name, 'New');
+  assert.deepEqual(y, { id: projectId, namespace: 'gen1', name: 'New', description: 'Desc', iconFileId: 'icon1' });
+  const entry = (await db.get('projectEntries')).find((e) => e.id === projectId);
+  assert.deepEqual([entry.name, entry.description, entry.iconFileId, entry.extra], ['New', 'Desc', 'icon1', 'kept']);
+  assert.deepEqual(await manager.getProjectInfoByPath(projectPath), y);
+
+  const store = await manager.getStoreByProject(projectId);
+  await Promise.all([addVersion(store, { id: 'A' }), addVersion(store, { id: 'B' })]);
+  assert.deepEqual(await readVersions(store), [{ id: 'B' }, { id: 'A' }]);
+  await manager.releaseRepositoryByProjectId(projectId);
+  await closeProjectStore({ projectPath, invoke });
+});
