@@ -68,6 +68,7 @@ function measure(fn, minMs = 300) {
   return (performance.now() - start) / rounds;
 }
 
+const ratios = [];
 for (const [label, scale] of [['1 MB', 4], ['6 MB', 26]]) {
   const doc = makeDocument(scale);
   const size = (JSON.stringify(doc).length / 1e6).toFixed(1);
@@ -75,4 +76,8 @@ for (const [label, scale] of [['1 MB', 4], ['6 MB', 26]]) {
   const engine = measure(() => toEngineProjectData(doc));
   const domain = measure(() => buildDomainState({ repositoryState: doc }));
   console.log(`${label} document (${size} MB of JSON): toEngineProjectData ${(engine / walk).toFixed(1)}x, buildDomainState ${(domain / walk).toFixed(1)}x a plain deep walk`);
+  ratios.push(Math.max(engine / walk, domain / walk));
 }
+// Linear work keeps the ratio to the deep walk flat as the document grows.
+const growth = ratios[1] / ratios[0];
+console.log(`goal: ratio to the deep walk at 6 MB <= 1.25x the ratio at 1 MB -> ${growth <= 1.25 ? 'met' : 'not met'} (${growth.toFixed(2)}x)`);

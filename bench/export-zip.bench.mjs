@@ -1,13 +1,16 @@
 // Distribution ZIP export of ~200 MB of mixed assets (PNG poses that dice
 // well, small PNG icons, incompressible media with duplicates, text) through
 // the real host over --bridge-stdio, against `zip -6 -r` of the same files in
-// the same run. Prints time and size ratios; QZ_BENCH_MB scales the set.
+// the same run, and against `zip -6` of only the distinct files (duplicates
+// left out, as the export stores them once). Prints time and size ratios with
+// their goals; QZ_BENCH_MB scales the set.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import zlib from 'node:zlib';
+import { createHash } from 'node:crypto';
 
 const buildDir = process.env.QZ_BUILD_DIR ?? path.resolve('build');
 const exe = path.join(buildDir, 'quillmere');
@@ -126,18 +129,36 @@ try {
   const { ms, stats } = await exportThroughBridge(tmp, {
     outputPath: out, assets, instructionsJson: JSON.stringify({ projectData: {}, bundleMetadata: {} }), indexHtml: '<!doctype html>', mainJs: '//',
   });
-  const t0 = process.hrtime.bigint();
-  const z = spawnSync('zip', ['-6', '-r', '-q', path.join(tmp, 'baseline.zip'), 'assets'], { cwd: tmp });
-  const zipMs = Number(process.hrtime.bigint() - t0) / 1e6;
-  if (z.status !== 0) throw new Error(`zip failed: ${z.stderr}`);
-  const zipSize = fs.statSync(path.join(tmp, 'baseline.zip')).size;
+  const zipOf = (name, args) => {
+    const t0 = process.hrtime.bigint();
+    const z = spawnSync('zip', ['-6', '-q', path.join(tmp, name), ...args], { cwd: tmp });
+    const zipMs = Number(process.hrtime.bigint() - t0) / 1e6;
+    if (z.status !== 0) throw new Error(`zip failed: ${z.stderr}`);
+    return { ms: zipMs, size: fs.statSync(path.join(tmp, name)).size };
+  };
+  const whole = zipOf('baseline.zip', ['-r', 'assets']);
+  // The honest baseline: only one copy of each distinct file, the bytes the
+  // export itself deflates once.
+  const seen = new Set();
+  const unique = [];
+  for (const a of assets) {
+    const digest = createHash('sha256').update(fs.readFileSync(a.path)).digest('hex');
+    if (!seen.has(digest)) { seen.add(digest); unique.push(path.relative(tmp, a.path)); }
+  }
+  const deduped = zipOf('deduped.zip', unique);
   const exportSize = fs.statSync(out).size;
   const mb = (n) => (n / 1048576).toFixed(1);
-  console.log(`input ${mb(inputBytes)} MB in ${assets.length} files`);
+  const ratio = (x, y) => (x / y).toFixed(3);
+  console.log(`input ${mb(inputBytes)} MB in ${assets.length} files (${unique.length} distinct)`);
   console.log(`export   ${(ms / 1000).toFixed(2)} s  ${mb(exportSize)} MB  (diced ${stats.dicedAssetCount} into ${stats.atlasCount} atlases, saved ${mb(stats.imageOptimizedBytesSaved)} MB; deduped ${mb(stats.dedupedBytes)} MB)`);
-  console.log(`zip -6 -r ${(zipMs / 1000).toFixed(2)} s  ${mb(zipSize)} MB`);
-  console.log(`time ratio export/zip: ${(ms / zipMs).toFixed(2)}`);
-  console.log(`size ratio export/zip: ${(exportSize / zipSize).toFixed(3)}`);
+  console.log(`zip -6 -r of every file          ${(whole.ms / 1000).toFixed(2)} s  ${mb(whole.size)} MB`);
+  console.log(`zip -6 of the distinct files     ${(deduped.ms / 1000).toFixed(2)} s  ${mb(deduped.size)} MB`);
+  console.log(`export/zip of every file:   time ${ratio(ms, whole.ms)}, size ${ratio(exportSize, whole.size)}`);
+  console.log(`export/zip of distinct files: time ${ratio(ms, deduped.ms)}, size ${ratio(exportSize, deduped.size)}`);
+  const timeMet = ms <= deduped.ms;
+  const sizeMet = exportSize <= deduped.size;
+  console.log(`goal: export time <= 1.00x zip -6 of the distinct files -> ${timeMet ? 'met' : 'not met'} (${ratio(ms, deduped.ms)}x)`);
+  console.log(`goal: export size <= 1.00x zip -6 of the distinct files -> ${sizeMet ? 'met' : 'not met'} (${ratio(exportSize, deduped.size)}x)`);
 } finally {
   fs.rmSync(tmp, { recursive: true, force: true });
 }

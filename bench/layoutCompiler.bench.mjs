@@ -57,4 +57,6 @@ run(300); // warm-up, so that both sizes run optimised code
 const base = run(300);
 const doubled = run(600);
 console.log(`compile 50 layouts x 300 elements: ${(base.compile / base.walk).toFixed(1)}x a plain deep walk of the same layouts`);
-console.log(`growth when the element count doubles: ${(doubled.compile / base.compile).toFixed(2)} (linear = 2.00; walk itself ${(doubled.walk / base.walk).toFixed(2)})`);
+const growth = doubled.compile / base.compile;
+console.log(`growth when the element count doubles: ${growth.toFixed(2)} (linear = 2.00; walk itself ${(doubled.walk / base.walk).toFixed(2)})`);
+console.log(`goal: linear growth, at most 2.20x when the element count doubles -> ${growth <= 2.2 ? 'met' : 'not met'} (${growth.toFixed(2)}x)`);

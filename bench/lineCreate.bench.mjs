@@ -20,5 +20,6 @@ const best = (extra) => Math.min(time(extra), time(extra), time(extra));
 const withIndex = best({ index: 0 });
 const withoutIndex = best({});
 const ratio = withoutIndex / withIndex;
-console.log(`line.create of ${COUNT} lines: without index / with index = ${ratio.toFixed(2)} (target <= 1.5)`);
+console.log(`line.create of ${COUNT} lines: without index / with index = ${ratio.toFixed(2)}`);
+console.log(`goal: without index / with index <= 1.50 -> ${ratio <= 1.5 ? 'met' : 'not met'} (${ratio.toFixed(2)})`);
 if (ratio > 1.5) process.exitCode = 1;

@@ -1,19 +1,22 @@
-// Cost of the command engine on synthetic documents, as ratios against
-// structuredClone of the same document measured in the same run.
+// Cost of a one-command batch on synthetic documents, through the command
+// engine and end to end through applyCommandsToRepositoryState, as ratios
+// against two copies of the same document measured in the same run:
+// structuredClone and the project's own deep copy (the cheaper, and so the
+// honest, baseline).
 //
-// Targets: a one-command batch costs at most 1.0x structuredClone(doc), and
-// doubling the document at most doubles the time (growth ratio <= 2).
+// Goals: the end-to-end batch grows at most 1.5x from 2,600 to 20,000 lines,
+// and costs well under one deep copy of the document (at most 0.5x).
 //
-// The batch allocates one deep copy of the document; once that copy no longer
-// fits V8's young generation, promotion makes the copy grow faster than the
-// document. The run is therefore repeated with a young generation large
-// enough for one copy, which shows the cost of the engine's own work.
+// The run is repeated with a young generation large enough for one copy of
+// the document, which shows the cost without promotion effects.
 
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { applyCommandsToState, createCommandEngine, validateRepositoryState } from '../web/project/model/engine.js';
 import { COMMAND_DEFINITIONS } from '../web/project/model/commands/index.js';
 import { emptyDocument } from '../web/project/model/testing.js';
+import { deepCopy } from '../web/project/model/copy.js';
+import { applyCommandsToRepositoryState } from '../web/project/repository/modelAdapter.js';
 
 function syntheticDocument(lineCount) {
   const doc = emptyDocument();
@@ -69,7 +72,8 @@ const touch = {
   },
 };
 const definitions = COMMAND_DEFINITIONS.some((d) => d.type === 'line.update_actions') ? COMMAND_DEFINITIONS : [...COMMAND_DEFINITIONS, touch];
-const engine = definitions === COMMAND_DEFINITIONS ? { applyCommandsToState } : createCommandEngine(definitions);
+const applyCommandsEngine = { applyCommandsToState };
+const engine = definitions === COMMAND_DEFINITIONS ? applyCommandsEngine : createCommandEngine(definitions);
 const command = definitions === COMMAND_DEFINITIONS
   ? { type: 'line.update_actions', payload: { lineId: 'scene0_section0_line0', data: { dialogue: { content: [{ text: 'edited' }] } } } }
   : { type: 'bench.touch', payload: {} };
@@ -89,18 +93,23 @@ function fastest(fn, runs) {
 function measure(lineCount, runs) {
   const doc = syntheticDocument(lineCount);
   const bytes = JSON.stringify(doc).length;
-  // Warm up the three paths before timing them.
+  const endToEnd = () => applyCommandsToRepositoryState({ repositoryState: doc, commands: [command] });
+  // Warm up every path before timing it.
   for (let i = 0; i < 3; i += 1) {
     structuredClone(doc);
+    deepCopy(doc);
     engine.applyCommandsToState({ state: doc, commands: [command] });
+    if (engine === applyCommandsEngine) endToEnd();
     validateRepositoryState({ state: doc });
   }
   const result = engine.applyCommandsToState({ state: doc, commands: [command] });
   if (!result.valid) throw new Error(`benchmark batch failed: ${result.error.message}`);
   const clone = fastest(() => structuredClone(doc), runs);
+  const copy = fastest(() => deepCopy(doc), runs);
   const batch = fastest(() => engine.applyCommandsToState({ state: doc, commands: [command] }), runs);
+  const adapter = engine === applyCommandsEngine ? fastest(endToEnd, runs) : NaN;
   const validate = fastest(() => validateRepositoryState({ state: doc }), runs);
-  return { lineCount, bytes, clone, batch, validate };
+  return { lineCount, bytes, clone, copy, batch, adapter, validate };
 }
 
 const fmt = (x) => x.toFixed(2);
@@ -108,12 +117,15 @@ const child = process.env.QZ_BENCH_YOUNG_GENERATION === '1';
 console.log(child ? '-- with --max-semi-space-size=64' : '-- default heap settings');
 const rows = [measure(2600, 15), measure(10000, 9), measure(20000, 9)];
 for (const r of rows) {
-  console.log(`${r.lineCount} lines, ${(r.bytes / 1e6).toFixed(1)} MB: one-command batch ${fmt(r.batch / r.clone)}x structuredClone, validateRepositoryState ${fmt(r.validate / r.clone)}x structuredClone (structuredClone ${fmt(r.clone)} ms)`);
+  console.log(`${r.lineCount} lines, ${(r.bytes / 1e6).toFixed(1)} MB (deepCopy ${fmt(r.copy)} ms, structuredClone ${fmt(r.clone)} ms):`);
+  console.log(`  engine batch ${fmt(r.batch / r.copy)}x deepCopy (${fmt(r.batch / r.clone)}x structuredClone); end to end ${fmt(r.adapter / r.copy)}x deepCopy (${fmt(r.adapter / r.clone)}x structuredClone); validateRepositoryState ${fmt(r.validate / r.copy)}x deepCopy`);
 }
-const [, half, full] = rows;
-console.log(`growth when the document doubles (10000 -> 20000 lines): batch ${fmt(full.batch / half.batch)}x, validateRepositoryState ${fmt(full.validate / half.validate)}x, structuredClone ${fmt(full.clone / half.clone)}x`);
-const worst = Math.max(...rows.map((r) => r.batch / r.clone));
-console.log(`target: batch <= 1.00x structuredClone -> ${worst <= 1 ? 'met' : 'not met'} (worst ${fmt(worst)}x); growth <= 2.00x -> ${full.batch / half.batch <= 2 ? 'met' : 'not met'}`);
+const [small, half, full] = rows;
+console.log(`growth 10000 -> 20000 lines: end to end ${fmt(full.adapter / half.adapter)}x, engine batch ${fmt(full.batch / half.batch)}x, deepCopy ${fmt(full.copy / half.copy)}x`);
+const growth = full.adapter / small.adapter;
+const worst = Math.max(...rows.map((r) => r.adapter / r.copy));
+console.log(`goal: end to end grows <= 1.50x from 2600 to 20000 lines -> ${growth <= 1.5 ? 'met' : 'not met'} (${fmt(growth)}x)`);
+console.log(`goal: end to end <= 0.50x deepCopy of the document -> ${worst <= 0.5 ? 'met' : 'not met'} (worst ${fmt(worst)}x)`);
 
 if (!child) {
   const run = spawnSync(process.execPath, ['--max-semi-space-size=64', fileURLToPath(import.meta.url)], {

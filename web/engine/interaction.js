@@ -1,21 +1,14 @@
 // Choices and forms on the current line: whether a choice is visible, the
 // active form with its drafts, and the matching of form payloads.
-import { actionsOf, linesThrough, presentationThrough } from './presentation.js';
+import { presentationThrough, shownChoiceThrough } from './presentation.js';
 import { activeContext } from './runtime.js';
 import { createVariableReader } from './variables.js';
-import { copy, has, isObject, isNonEmptyString } from './util.js';
+import { copy, isObject, isNonEmptyString } from './util.js';
 
 export const readPointer = (state) => activeContext(state)?.pointers?.read;
 
 export function visibleChoiceId(state) {
-  let shown = null;
-  for (const line of linesThrough(state.projectData, readPointer(state))) {
-    const A = actionsOf(line);
-    if (A.cleanAll || !has(A, 'choice')) shown = null;
-    else if (A.choice.resourceId) shown = A.choice.resourceId;
-    else if (!A.choice.animations) shown = null;
-  }
-  return shown;
+  return shownChoiceThrough(state.projectData, readPointer(state));
 }
 
 const fieldError = (field, value) => {

@@ -360,59 +360,111 @@ export function findSection(projectData, sectionId) {
 
 export const linesOf = (section) => (Array.isArray(section?.lines) ? section.lines : []);
 
+// Per section of one project data object (the store never changes one in
+// place, so a new object means new data): the lines, where each line id
+// first appears, and lazily the folded state, the visible choice and the
+// dialogue history after every line. A step reads these by position, so its
+// cost does not grow with how far into the section it is. Results are
+// shared: callers must not change them.
+const sectionCache = new WeakMap();
+
+function sectionIndex(projectData, sectionId) {
+  const key = isDraft(projectData) ? original(projectData) : projectData;
+  if (!key || typeof key !== 'object') return null;
+  let perSection = sectionCache.get(key);
+  if (!perSection) { perSection = new Map(); sectionCache.set(key, perSection); }
+  let index = perSection.get(sectionId);
+  if (index === undefined) {
+    const lines = linesOf(findSection(key, sectionId)?.section);
+    const positions = new Map();
+    lines.forEach((line, i) => {
+      const id = line?.id;
+      if (!positions.has(id)) positions.set(id, i);
+    });
+    index = { key, sectionId, lines, positions, states: null, shown: null, history: null };
+    perSection.set(sectionId, index);
+  }
+  return index;
+}
+
+/** Position of `lineId` among the lines of section `sectionId` (first match), or -1. */
+export function linePosition(projectData, sectionId, lineId) {
+  const index = sectionIndex(projectData, sectionId);
+  const at = index?.positions.get(lineId);
+  return at === undefined ? -1 : at;
+}
+
+function pointerIndex(projectData, pointer) {
+  return pointer ? linePosition(projectData, pointer.sectionId, pointer?.lineId) : -1;
+}
+
 /** Lines of the pointer's section from the first through the pointer's line. */
 export function linesThrough(projectData, pointer) {
   const found = pointer ? findSection(projectData, pointer.sectionId) : null;
   const lines = linesOf(found?.section);
-  const index = lines.findIndex((l) => l?.id === pointer?.lineId);
+  const index = pointerIndex(projectData, pointer);
   return index === -1 ? [] : lines.slice(0, index + 1);
+}
+
+/** The pointer's line as stored in `projectData`, or undefined. */
+export function lineAt(projectData, pointer) {
+  const index = pointerIndex(projectData, pointer);
+  if (index === -1) return undefined;
+  return linesOf(findSection(projectData, pointer.sectionId)?.section)[index];
 }
 
 export const actionsOf = (line) => presentationActions(line?.actions);
 
-// Folded states of every prefix of a section, kept per project data object
-// (the store never changes one in place, so a new object means new data).
-// Results are shared: callers must not change them.
-const prefixCache = new WeakMap();
-
-function prefixStates(projectData, sectionId) {
-  const key = isDraft(projectData) ? original(projectData) : projectData;
-  if (!key || typeof key !== 'object') return [];
-  let perSection = prefixCache.get(key);
-  if (!perSection) { perSection = new Map(); prefixCache.set(key, perSection); }
-  let states = perSection.get(sectionId);
-  if (!states) {
-    states = [];
+function prefixStates(index) {
+  if (!index.states) {
+    const states = [];
     let S = {};
-    for (const line of linesOf(findSection(key, sectionId)?.section)) {
+    for (const line of index.lines) {
       S = foldStep(S, actionsOf(line));
       states.push(S);
     }
-    perSection.set(sectionId, states);
+    index.states = states;
   }
-  return states;
+  return index.states;
 }
 
-function pointerIndex(projectData, pointer) {
-  const found = pointer ? findSection(projectData, pointer.sectionId) : null;
-  return linesOf(found?.section).findIndex((l) => l?.id === pointer?.lineId);
+function shownChoices(index) {
+  if (!index.shown) {
+    const shownAt = [];
+    let shown = null;
+    for (const line of index.lines) {
+      const A = actionsOf(line);
+      if (A.cleanAll || !has(A, 'choice')) shown = null;
+      else if (A.choice.resourceId) shown = A.choice.resourceId;
+      else if (!A.choice.animations) shown = null;
+      shownAt.push(shown);
+    }
+    index.shown = shownAt;
+  }
+  return index.shown;
+}
+
+/** Resource id of the choice shown after the pointer's line, or null. */
+export function shownChoiceThrough(projectData, pointer) {
+  const at = pointerIndex(projectData, pointer);
+  return at === -1 ? null : shownChoices(sectionIndex(projectData, pointer.sectionId))[at];
 }
 
 export function presentationThrough(projectData, pointer) {
   const index = pointerIndex(projectData, pointer);
-  return index === -1 ? {} : prefixStates(projectData, pointer.sectionId)[index];
+  return index === -1 ? {} : prefixStates(sectionIndex(projectData, pointer.sectionId))[index];
 }
 
 export function previousPresentation(projectData, pointer) {
   const index = pointerIndex(projectData, pointer);
   if (index <= 0) return null;
-  return stripState(prefixStates(projectData, pointer.sectionId)[index - 1]);
+  return stripState(prefixStates(sectionIndex(projectData, pointer.sectionId))[index - 1]);
 }
 
 export function presentationChanges(projectData, pointer) {
-  const lines = linesThrough(projectData, pointer);
+  const index = pointerIndex(projectData, pointer);
   const P = previousPresentation(projectData, pointer) || {};
-  const C = lines.length ? foldStep(P, actionsOf(lines[lines.length - 1])) : P;
+  const C = index !== -1 ? foldStep(P, actionsOf(lineAt(projectData, pointer))) : P;
   return changeMap(P, C);
 }
 
@@ -433,32 +485,53 @@ export function sectionLineChanges(projectData, { sectionId, includePresentation
 
 const joinText = (content) => (Array.isArray(content) ? content.map((s) => (typeof s?.text === 'string' ? s.text : '')).join('') : '');
 
-export function dialogueHistory(projectData, pointer) {
-  const history = [];
-  let R = {};
-  for (const line of linesThrough(projectData, pointer)) {
-    const A = actionsOf(line);
-    R = foldStep(R, A);
-    if (!has(A, 'dialogue')) continue;
-    const d = R.dialogue || {};
-    const characterId = d.characterId;
-    const name = d.character?.name !== undefined ? d.character.name
-      : (projectData?.resources?.characters?.[characterId]?.name ?? '');
-    const appending = A.dialogue.append === true;
-    const content = appending ? d.content : A.dialogue.content;
-    const item = {
-      sectionId: pointer.sectionId,
-      lineId: line.id,
-      content: copy(content),
-      text: joinText(content),
-      characterId,
-      character: { ...copy(d.character || {}), name },
-      characterName: name,
-    };
-    if (appending && history.length) {
-      const last = history[history.length - 1];
-      Object.assign(last, { content: item.content, text: item.text, characterId, character: item.character, characterName: name });
-    } else history.push(item);
+// Only the newest history entry changes when a line appends to it, so the
+// history after line i is the final form of every earlier entry followed by
+// the newest entry as it stood after line i.
+function historyOf(index) {
+  if (!index.history) {
+    const finals = [];
+    const counts = [];
+    const newest = [];
+    const projectData = index.key;
+    let R = {};
+    for (const line of index.lines) {
+      const A = actionsOf(line);
+      R = foldStep(R, A);
+      if (has(A, 'dialogue')) {
+        const d = R.dialogue || {};
+        const characterId = d.characterId;
+        const name = d.character?.name !== undefined ? d.character.name
+          : (projectData?.resources?.characters?.[characterId]?.name ?? '');
+        const appending = A.dialogue.append === true;
+        const content = appending ? d.content : A.dialogue.content;
+        const fields = { content: copy(content), text: joinText(content), characterId, character: { ...copy(d.character || {}), name }, characterName: name };
+        if (appending && finals.length) {
+          finals[finals.length - 1] = { ...finals[finals.length - 1], ...fields };
+        } else {
+          finals.push({ sectionId: index.sectionId, lineId: line.id, content: fields.content, text: fields.text, characterId, character: fields.character, characterName: name });
+        }
+      }
+      counts.push(finals.length);
+      newest.push(finals.length ? finals[finals.length - 1] : undefined);
+    }
+    index.history = { finals, counts, newest };
   }
-  return history;
+  return index.history;
+}
+
+/** The dialogue history through the pointer's line; entries are shared, callers must not change them. */
+export function sharedDialogueHistory(projectData, pointer) {
+  const at = pointerIndex(projectData, pointer);
+  if (at === -1) return [];
+  const { finals, counts, newest } = historyOf(sectionIndex(projectData, pointer.sectionId));
+  const count = counts[at];
+  if (count === 0) return [];
+  const out = finals.slice(0, count);
+  out[count - 1] = newest[at];
+  return out;
+}
+
+export function dialogueHistory(projectData, pointer) {
+  return sharedDialogueHistory(projectData, pointer).map(copy);
 }

@@ -5,7 +5,7 @@
 import { copy, has, hasOwn, isObject, warn } from './util.js';
 import { activeContext, selectRuntime } from './runtime.js';
 import { createVariableReader } from './variables.js';
-import { actionsOf, dialogueHistory, findSection, linesThrough, presentationThrough, previousPresentation } from './presentation.js';
+import { actionsOf, findSection, lineAt, linePosition, presentationThrough, previousPresentation, sharedDialogueHistory } from './presentation.js';
 import { publicForm, readPointer, selectActiveForm, visibleChoiceId } from './interaction.js';
 import { saveSlotPage } from './store.js';
 import { animationInstances, animationKey, isPersistent } from './animations.js';
@@ -26,8 +26,8 @@ export function buildRenderContext(state, options = {}) {
   const pending = state.global.pendingScreenTransition;
   let previous = previousPresentation(pd, pointer);
   if (pending && previous === null) previous = {};
-  const lines = linesThrough(pd, pointer);
-  let currentLineActions = lines.length ? { ...actionsOf(lines[lines.length - 1]) } : {};
+  const atLine = pointer ? linePosition(pd, pointer.sectionId, pointer.lineId) !== -1 : false;
+  let currentLineActions = atLine ? { ...actionsOf(lineAt(pd, pointer)) } : {};
   if (pending) currentLineActions = { ...currentLineActions, screen: pending };
   const rollback = activeContext(state)?.rollback;
   const atNewest = !rollback || !Array.isArray(rollback.timeline) || rollback.currentIndex >= rollback.timeline.length - 1;
@@ -52,7 +52,7 @@ export function buildRenderContext(state, options = {}) {
     overlayStack: state.global.overlayStack || [],
     confirmDialog: state.global.confirmDialog,
     form,
-    dialogueHistory: dialogueHistory(pd, pointer),
+    dialogueHistory: sharedDialogueHistory(pd, pointer),
     saveSlots: saveSlotPage(state).saveSlots,
     variables: createVariableReader(state).getView(),
     runtime,
@@ -109,7 +109,7 @@ function historyEntries(ctx) {
     const character = resolveCharacter(ctx, entry.characterId, entry.character);
     const text = typeof entry.text === 'string' ? entry.text
       : Array.isArray(entry.content) ? entry.content.map((s) => (typeof s?.text === 'string' ? s.text : '')).join('') : '';
-    return { ...entry, character, text, characterName: character.name };
+    return { ...entry, content: copy(entry.content), character, text, characterName: character.name };
   });
 }
 

@@ -16,7 +16,7 @@ import {
   computeOperation,
 } from './variables.js';
 import {
-  actionsOf, dialogueHistory, findSection, linesOf, presentationChanges, presentationThrough, sectionLineChanges,
+  actionsOf, dialogueHistory, findSection, lineAt, linePosition, linesOf, presentationChanges, presentationThrough, sectionLineChanges,
 } from './presentation.js';
 import { isLineViewed, isResourceViewed, markLineViewed, markResourceViewed, normalizeViewedRegistry } from './viewed.js';
 import { appendLine, createTimeline, ensureTimeline, isRestoring, openBatch, recordAction, timelineForSave, REPLAY_REGISTRY } from './rollback.js';
@@ -212,8 +212,7 @@ export function buildInitialState({ global = {}, projectData } = {}) {
 
 const currentLine = (state) => {
   const pointer = readPointer(state);
-  const found = pointer ? findSection(state.projectData, pointer.sectionId) : null;
-  return linesOf(found?.section).find((l) => l.id === pointer?.lineId);
+  return lineAt(state.projectData, pointer);
 };
 
 function lineIdByOffset(state, { offset } = {}) {
@@ -308,9 +307,8 @@ function singleLineReset(d, q) {
 
 function nextLineOf(d) {
   const pointer = readPointer(d);
-  const lines = linesOf(findSection(d.projectData, pointer?.sectionId)?.section);
-  const index = lines.findIndex((l) => l.id === pointer?.lineId);
-  return index === -1 ? undefined : lines[index + 1];
+  const index = linePosition(d.projectData, pointer?.sectionId, pointer?.lineId);
+  return index === -1 ? undefined : linesOf(findSection(d.projectData, pointer?.sectionId)?.section)[index + 1];
 }
 
 function moveForward(d, q, next) {

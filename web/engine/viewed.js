@@ -1,6 +1,6 @@
 // The viewed registry: which sections (up to which line) and resources the
 // player has seen. Skip mode reads it; changes go out as account updates.
-import { findSection, linesOf } from './presentation.js';
+import { findSection, linePosition, linesOf } from './presentation.js';
 import { hasOwn, isObject } from './util.js';
 
 const N = 'accountViewedRegistry';
@@ -43,9 +43,8 @@ export function isLineViewed(state, { sectionId, lineId } = {}) {
   const entry = (state.global.accountViewedRegistry?.sections || []).find((s) => s.sectionId === sectionId);
   if (!entry) return false;
   if (!entry.lastLineId || lineId === undefined || lineId === null) return true;
-  const lines = linesOf(findSection(state.projectData, sectionId)?.section);
-  const a = lines.findIndex((l) => l.id === lineId);
-  const b = lines.findIndex((l) => l.id === entry.lastLineId);
+  const a = linePosition(state.projectData, sectionId, lineId);
+  const b = linePosition(state.projectData, sectionId, entry.lastLineId);
   if (a === -1 || b === -1) return lineId === entry.lastLineId;
   return a <= b;
 }
@@ -68,10 +67,10 @@ export function markLineViewed(draft, queue, sectionId, lineId) {
     registry.sections.push({ sectionId, lastLineId: lineId });
     changed = true;
   } else if (hasOwn(entry, 'lastLineId') && entry.lastLineId) {
-    const lines = linesOf(findSection(draft.projectData, sectionId)?.section);
-    const last = lines.findIndex((l) => l.id === entry.lastLineId);
-    const at = lines.findIndex((l) => l.id === lineId);
-    if ((last === -1 || lines.length === 0 || at > last) && entry.lastLineId !== lineId) {
+    const count = linesOf(findSection(draft.projectData, sectionId)?.section).length;
+    const last = linePosition(draft.projectData, sectionId, entry.lastLineId);
+    const at = linePosition(draft.projectData, sectionId, lineId);
+    if ((last === -1 || count === 0 || at > last) && entry.lastLineId !== lineId) {
       entry.lastLineId = lineId;
       changed = true;
     }

@@ -126,6 +126,12 @@ function failureResult(error) {
   return { valid: false, error: out };
 }
 
+/**
+ * Applies commands to a repository document through the command engine.
+ * The engine already works on its own copy, so the next document it returns
+ * is handed out as is (nextCreatorModelState and repositoryState are the same
+ * object) instead of being copied again after every batch.
+ */
 export function applyCommandsToRepositoryState({ repositoryState, commands } = {}) {
   const state = normalizeRepositoryState(repositoryState);
   let copies;
@@ -141,7 +147,7 @@ export function applyCommandsToRepositoryState({ repositoryState, commands } = {
   }
   const result = applyCommandsToState({ state, commands: copies });
   if (!result.valid) return failureResult(result.error);
-  return { valid: true, creatorModelCommands: copies, nextCreatorModelState: result.state, repositoryState: structuredClone(result.state) };
+  return { valid: true, creatorModelCommands: copies, nextCreatorModelState: result.state, repositoryState: result.state };
 }
 
 export function applyRepositoryEvents({ repositoryState, events } = {}) {
