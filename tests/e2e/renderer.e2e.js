@@ -314,3 +314,43 @@ test('wheel scrolling: one event per wheel, for the topmost element', async () =
   await render({ id: 'clear8' });
   await events();
 });
+
+test('radial gradients, audio from URLs, and the automatic ticker driving animations', async () => {
+  await render({ id: 'radial', elements: [rect('r', { type: 'radial-gradient', innerCenter: { x: 0.5, y: 0.5 }, innerRadius: 0, outerCenter: { x: 0.5, y: 0.5 }, outerRadius: 0.5, stops: [{ offset: 1, color: '#0000ff' }, { offset: 0, color: '#ff0000' }] }, { x: 100, y: 100, width: 100, height: 100 })] });
+  const [centre, edge, mid] = [await pixel(150, 150), await pixel(150, 101), await pixel(150, 125)];
+  assert.ok(centre[0] > 240 && centre[2] < 15, `red at the centre: ${centre}`);
+  assert.ok(edge[2] > 240 && edge[0] < 15, `blue at the edge: ${edge}`);
+  assert.ok(Math.abs(mid[0] - mid[2]) < 40, `half way in between: ${mid}`);
+  await render({ id: 'clear-radial' });
+  await events();
+
+  // a WAV from a blob: URL decodes once; a second call gets the same buffer
+  const audio = await call(async () => {
+    const rate = 8000;
+    const samples = 800;
+    const view = new DataView(new ArrayBuffer(44 + samples * 2));
+    const text = (at, s) => [...s].forEach((ch, i) => view.setUint8(at + i, ch.charCodeAt(0)));
+    text(0, 'RIFF'); view.setUint32(4, 36 + samples * 2, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, rate, true); view.setUint32(28, rate * 2, true); view.setUint16(32, 2, true); view.setUint16(34, 16, true);
+    text(36, 'data'); view.setUint32(40, samples * 2, true);
+    const url = URL.createObjectURL(new Blob([view.buffer], { type: 'audio/wav' }));
+    const r = window.__rfx.renderer();
+    const [first] = await r.loadAudioAssets([url]);
+    const [again] = await r.loadAudioAssets([url]);
+    return { duration: first.duration, same: first === again, none: (await r.loadAudioAssets()).length };
+  });
+  assert.deepEqual(audio, { duration: 0.1, same: true, none: 0 });
+
+  // without debug the application's ticker advances animations by itself
+  await call(() => window.__rfx.create({ debug: false }));
+  try {
+    const slide = { id: 'auto', targetId: 't', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 100, duration: 200 }] } } };
+    await render({ id: 'ticker', elements: [rect('t', 'red', { x: 100 })], animations: [slide] });
+    await page.waitForFunction(() => window.__rfx.events.some(([name, d]) => name === 'renderComplete' && d.id === 'ticker'), null, { timeout: 10000 });
+    assert.deepEqual(await events(), [['renderComplete', { id: 'ticker', aborted: false }]]);
+    assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('t').x), 100);
+  } finally {
+    await call(() => window.__rfx.create());
+  }
+});
