@@ -354,3 +354,39 @@ test('radial gradients, audio from URLs, and the automatic ticker driving animat
     await call(() => window.__rfx.create());
   }
 });
+
+test('compositor mesh grid: the filter pass draws the grid with its own global uniforms', async () => {
+  // The vertex program moves the grid's middle column to a quarter of the width while
+  // keeping its texture coordinate: only a real 2 x 1 grid bends the picture.
+  const vertex = `in vec2 aPosition;
+out vec2 vTextureCoord;
+uniform vec4 uInputSize;
+uniform vec4 uOutputFrame;
+uniform vec4 uOutputTexture;
+void main() {
+  vec2 p = aPosition;
+  if (abs(p.x - 0.5) < 0.01) p.x = 0.25;
+  vec2 position = p * uOutputFrame.zw + uOutputFrame.xy;
+  position.x = position.x * (2.0 / uOutputTexture.x) - 1.0;
+  position.y = position.y * (2.0 * uOutputTexture.z / uOutputTexture.y) - uOutputTexture.z;
+  gl_Position = vec4(position, 0.0, 1.0);
+  vTextureCoord = aPosition * (uOutputFrame.zw * uInputSize.zw);
+}`;
+  const fragment = `in vec2 vTextureCoord;
+out vec4 finalColor;
+uniform sampler2D uTexture;
+void main() { finalColor = texture(uTexture, vTextureCoord); }`;
+  const shader = (grid) => ({ type: 'shader', mesh: { grid }, source: { webgl: { vertex, fragment }, webgpu: { source: '@vertex fn mainVertex() {} @fragment fn mainFragment() {}' } } });
+  const ramp = { type: 'linear-gradient', start: { x: 0, y: 0 }, end: { x: 1, y: 0 }, stops: [{ offset: 0, color: '#ff0000' }, { offset: 1, color: '#0000ff' }] };
+  for (const [grid, redSide] of [[[1, 1], true], [[2, 1], false], [[2, 3], false]]) {
+    await render({ id: `mesh-${grid}`, elements: [rect('ramp', ramp, { x: 400, y: 200, width: 200, height: 100 })] });
+    await call((s) => window.__rfx.compositorOn('ramp', s), shader(grid));
+    await frame();
+    const [r, , b] = await pixel(470, 250);
+    assert.equal(r > b, redSide, `grid ${grid}: ${[r, b]}`);
+    const left = await pixel(440, 250);
+    assert.ok(left[0] > left[2], `grid ${grid} left part stays red: ${left}`);
+  }
+  await render({ id: 'clear-mesh' });
+  await events();
+});
