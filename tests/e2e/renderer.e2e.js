@@ -390,3 +390,27 @@ void main() { finalColor = texture(uTexture, vTextureCoord); }`;
   await render({ id: 'clear-mesh' });
   await events();
 });
+
+test('interaction sounds go to the audio stage as direct one-shot sounds', async () => {
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ffd000'), source: 'buffer' } }));
+  const noisy = { id: 'noisy', type: 'sprite', src: 'gold', x: 100, y: 100, width: 60, height: 60, hover: { soundSrc: 'blip' }, click: { soundSrc: 'tap', soundVolume: 40 }, rightClick: { soundSrc: 'menu' } };
+  const loud = rect('loud', 'red', { x: 300, y: 100, width: 60, height: 60, click: { soundSrc: 'bang', soundVolume: 150, payload: {} } });
+  await render({ id: 'sounds', elements: [noisy, loud] });
+  await call(() => window.__rfx.recordSounds());
+  await page.mouse.move(130, 130);
+  await page.mouse.click(130, 130);
+  await page.mouse.click(130, 130, { button: 'right' });
+  await page.mouse.click(330, 130);
+  const sounds = await call(() => window.__sounds);
+  assert.deepEqual(sounds.map(({ id, ...rest }) => [id.replace(/\d+$/, 'N'), rest]), [
+    ['hover-N', { src: 'blip', loop: false }],
+    ['click-N', { src: 'tap', loop: false, volume: 0.4 }],
+    ['rightClick-N', { src: 'menu', loop: false }],
+    ['click-N', { src: 'bang', loop: false, volume: 1 }],
+  ]);
+  assert.ok(sounds.every(({ id }) => Math.abs(Number(id.split('-')[1]) - Date.now()) < 60000), 'ids end in the current time');
+  assert.deepEqual((await events()).filter(([name]) => name !== 'renderComplete'), [['click', { _event: { id: 'loud' } }]], 'no payload, no event; the sound still plays');
+  await page.mouse.move(600, 300);
+  await render({ id: 'clear-sounds' });
+  await events();
+});
