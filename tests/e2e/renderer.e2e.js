@@ -314,3 +314,103 @@ test('wheel scrolling: one event per wheel, for the topmost element', async () =
   await render({ id: 'clear8' });
   await events();
 });
+
+test('radial gradients, audio from URLs, and the automatic ticker driving animations', async () => {
+  await render({ id: 'radial', elements: [rect('r', { type: 'radial-gradient', innerCenter: { x: 0.5, y: 0.5 }, innerRadius: 0, outerCenter: { x: 0.5, y: 0.5 }, outerRadius: 0.5, stops: [{ offset: 1, color: '#0000ff' }, { offset: 0, color: '#ff0000' }] }, { x: 100, y: 100, width: 100, height: 100 })] });
+  const [centre, edge, mid] = [await pixel(150, 150), await pixel(150, 101), await pixel(150, 125)];
+  assert.ok(centre[0] > 240 && centre[2] < 15, `red at the centre: ${centre}`);
+  assert.ok(edge[2] > 240 && edge[0] < 15, `blue at the edge: ${edge}`);
+  assert.ok(Math.abs(mid[0] - mid[2]) < 40, `half way in between: ${mid}`);
+  await render({ id: 'clear-radial' });
+  await events();
+
+  // a WAV from a blob: URL decodes once; a second call gets the same buffer
+  const audio = await call(async () => {
+    const rate = 8000;
+    const samples = 800;
+    const view = new DataView(new ArrayBuffer(44 + samples * 2));
+    const text = (at, s) => [...s].forEach((ch, i) => view.setUint8(at + i, ch.charCodeAt(0)));
+    text(0, 'RIFF'); view.setUint32(4, 36 + samples * 2, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, rate, true); view.setUint32(28, rate * 2, true); view.setUint16(32, 2, true); view.setUint16(34, 16, true);
+    text(36, 'data'); view.setUint32(40, samples * 2, true);
+    const url = URL.createObjectURL(new Blob([view.buffer], { type: 'audio/wav' }));
+    const r = window.__rfx.renderer();
+    const [first] = await r.loadAudioAssets([url]);
+    const [again] = await r.loadAudioAssets([url]);
+    return { duration: first.duration, same: first === again, none: (await r.loadAudioAssets()).length };
+  });
+  assert.deepEqual(audio, { duration: 0.1, same: true, none: 0 });
+
+  // without debug the application's ticker advances animations by itself
+  await call(() => window.__rfx.create({ debug: false }));
+  try {
+    const slide = { id: 'auto', targetId: 't', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 100, duration: 200 }] } } };
+    await render({ id: 'ticker', elements: [rect('t', 'red', { x: 100 })], animations: [slide] });
+    await page.waitForFunction(() => window.__rfx.events.some(([name, d]) => name === 'renderComplete' && d.id === 'ticker'), null, { timeout: 10000 });
+    assert.deepEqual(await events(), [['renderComplete', { id: 'ticker', aborted: false }]]);
+    assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('t').x), 100);
+  } finally {
+    await call(() => window.__rfx.create());
+  }
+});
+
+test('compositor mesh grid: the filter pass draws the grid with its own global uniforms', async () => {
+  // The vertex program moves the grid's middle column to a quarter of the width while
+  // keeping its texture coordinate: only a real 2 x 1 grid bends the picture.
+  const vertex = `in vec2 aPosition;
+out vec2 vTextureCoord;
+uniform vec4 uInputSize;
+uniform vec4 uOutputFrame;
+uniform vec4 uOutputTexture;
+void main() {
+  vec2 p = aPosition;
+  if (abs(p.x - 0.5) < 0.01) p.x = 0.25;
+  vec2 position = p * uOutputFrame.zw + uOutputFrame.xy;
+  position.x = position.x * (2.0 / uOutputTexture.x) - 1.0;
+  position.y = position.y * (2.0 * uOutputTexture.z / uOutputTexture.y) - uOutputTexture.z;
+  gl_Position = vec4(position, 0.0, 1.0);
+  vTextureCoord = aPosition * (uOutputFrame.zw * uInputSize.zw);
+}`;
+  const fragment = `in vec2 vTextureCoord;
+out vec4 finalColor;
+uniform sampler2D uTexture;
+void main() { finalColor = texture(uTexture, vTextureCoord); }`;
+  const shader = (grid) => ({ type: 'shader', mesh: { grid }, source: { webgl: { vertex, fragment }, webgpu: { source: '@vertex fn mainVertex() {} @fragment fn mainFragment() {}' } } });
+  const ramp = { type: 'linear-gradient', start: { x: 0, y: 0 }, end: { x: 1, y: 0 }, stops: [{ offset: 0, color: '#ff0000' }, { offset: 1, color: '#0000ff' }] };
+  for (const [grid, redSide] of [[[1, 1], true], [[2, 1], false], [[2, 3], false]]) {
+    await render({ id: `mesh-${grid}`, elements: [rect('ramp', ramp, { x: 400, y: 200, width: 200, height: 100 })] });
+    await call((s) => window.__rfx.compositorOn('ramp', s), shader(grid));
+    await frame();
+    const [r, , b] = await pixel(470, 250);
+    assert.equal(r > b, redSide, `grid ${grid}: ${[r, b]}`);
+    const left = await pixel(440, 250);
+    assert.ok(left[0] > left[2], `grid ${grid} left part stays red: ${left}`);
+  }
+  await render({ id: 'clear-mesh' });
+  await events();
+});
+
+test('interaction sounds go to the audio stage as direct one-shot sounds', async () => {
+  await call(async () => window.__rfx.renderer().loadAssets({ gold: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ffd000'), source: 'buffer' } }));
+  const noisy = { id: 'noisy', type: 'sprite', src: 'gold', x: 100, y: 100, width: 60, height: 60, hover: { soundSrc: 'blip' }, click: { soundSrc: 'tap', soundVolume: 40 }, rightClick: { soundSrc: 'menu' } };
+  const loud = rect('loud', 'red', { x: 300, y: 100, width: 60, height: 60, click: { soundSrc: 'bang', soundVolume: 150, payload: {} } });
+  await render({ id: 'sounds', elements: [noisy, loud] });
+  await call(() => window.__rfx.recordSounds());
+  await page.mouse.move(130, 130);
+  await page.mouse.click(130, 130);
+  await page.mouse.click(130, 130, { button: 'right' });
+  await page.mouse.click(330, 130);
+  const sounds = await call(() => window.__sounds);
+  assert.deepEqual(sounds.map(({ id, ...rest }) => [id.replace(/\d+$/, 'N'), rest]), [
+    ['hover-N', { src: 'blip', loop: false }],
+    ['click-N', { src: 'tap', loop: false, volume: 0.4 }],
+    ['rightClick-N', { src: 'menu', loop: false }],
+    ['click-N', { src: 'bang', loop: false, volume: 1 }],
+  ]);
+  assert.ok(sounds.every(({ id }) => Math.abs(Number(id.split('-')[1]) - Date.now()) < 60000), 'ids end in the current time');
+  assert.deepEqual((await events()).filter(([name]) => name !== 'renderComplete'), [['click', { _event: { id: 'loud' } }]], 'no payload, no event; the sound still plays');
+  await page.mouse.move(600, 300);
+  await render({ id: 'clear-sounds' });
+  await events();
+});

@@ -33,6 +33,24 @@ export function raise(eventHandler, name, id, config, extra = {}) {
   eventHandler?.(name, createEventPayload({ id, ...extra }, config.payload));
 }
 
+/**
+ * Plays a configured `soundSrc` once as a direct sound of the application's
+ * audio stage (id "{kind}-{now ms}"); the click sound at `soundVolume` / 100.
+ * @param {{audioStage?: {add: Function}} | undefined} app
+ * @param {'hover' | 'click' | 'rightClick'} kind
+ */
+export function playInteractionSound(app, kind, config) {
+  const src = config?.soundSrc;
+  const stage = app?.audioStage;
+  if (!src || !stage) return;
+  const sound = { id: `${kind}-${Date.now()}`, src, loop: false };
+  if (kind === 'click') {
+    const level = Number(config.soundVolume ?? 100);
+    sound.volume = Math.min(100, Math.max(0, Number.isFinite(level) ? level : 100)) / 100;
+  }
+  stage.add(sound);
+}
+
 /** Raises `name` whenever the configuration is present (drag events). */
 export function raiseAlways(eventHandler, name, id, config, extra = {}) {
   if (!config) return;

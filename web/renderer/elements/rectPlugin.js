@@ -9,7 +9,7 @@ import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
-import { installWheelScrolling, raise, raiseAlways, teardownInteraction } from './interaction.js';
+import { installWheelScrolling, playInteractionSound, raise, raiseAlways, teardownInteraction } from './interaction.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
@@ -38,7 +38,8 @@ function draw(g, element) {
   g.rotation = rotation;
 }
 
-function configure(g, element, eventHandler, canvas) {
+function configure(g, element, eventHandler, app) {
+  const canvas = app?.canvas;
   teardownInteraction(g);
   installWheelScrolling(g, element, eventHandler, canvas, { width: element.width, height: element.height });
   const { id, hover, click, rightClick, drag } = element;
@@ -48,11 +49,23 @@ function configure(g, element, eventHandler, canvas) {
     g.on('pointerover', () => {
       g.cursor = hover.cursor ?? 'pointer';
       raise(eventHandler, 'hover', id, hover);
+      playInteractionSound(app, 'hover', hover);
     });
     g.on('pointerout', () => { g.cursor = 'auto'; });
   }
-  if (click) g.on('pointerup', (event) => { if (isPrimaryButton(event)) raise(eventHandler, 'click', id, click); });
-  if (rightClick) g.on('rightclick', () => raise(eventHandler, 'rightClick', id, rightClick));
+  if (click) {
+    g.on('pointerup', (event) => {
+      if (!isPrimaryButton(event)) return;
+      raise(eventHandler, 'click', id, click);
+      playInteractionSound(app, 'click', click);
+    });
+  }
+  if (rightClick) {
+    g.on('rightclick', () => {
+      raise(eventHandler, 'rightClick', id, rightClick);
+      playInteractionSound(app, 'rightClick', rightClick);
+    });
+  }
   if (drag) {
     let dragging = false;
     g.on('pointerdown', () => {
@@ -96,7 +109,7 @@ export const rectPlugin = createElementPlugin({
     g.zIndex = zIndex;
     draw(g, element);
     const progress = applyShaderFilters(g, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) });
-    configure(g, element, eventHandler, rest.app?.canvas);
+    configure(g, element, eventHandler, rest.app);
     parent.addChild(g);
     startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
   },
@@ -115,7 +128,7 @@ export const rectPlugin = createElementPlugin({
       g.label = nextElement.id;
       draw(g, nextElement);
       applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
-      configure(g, nextElement, eventHandler, rest.app?.canvas);
+      configure(g, nextElement, eventHandler, rest.app);
     };
     if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
     const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};

@@ -8,7 +8,7 @@ import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/rend
 import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
-import { installStateReceivers, installWheelScrolling, raise, teardownInteraction } from './interaction.js';
+import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { holdsStaleProgress } from './rectPlugin.js';
@@ -28,7 +28,8 @@ function place(sprite, element) {
   sprite.rotation = rotation;
 }
 
-function configure(sprite, element, eventHandler, canvas) {
+function configure(sprite, element, eventHandler, app) {
+  const canvas = app?.canvas;
   teardownInteraction(sprite);
   installWheelScrolling(sprite, element, eventHandler, canvas);
   const { id, hover, click, rightClick } = element;
@@ -56,6 +57,7 @@ function configure(sprite, element, eventHandler, canvas) {
       direct.hover = true;
       sprite.cursor = hover.cursor ?? 'pointer';
       raise(eventHandler, 'hover', id, hover);
+      playInteractionSound(app, 'hover', hover);
       look();
     });
     sprite.on('pointerout', () => {
@@ -71,6 +73,7 @@ function configure(sprite, element, eventHandler, canvas) {
       direct.press = false;
       look();
       raise(eventHandler, 'click', id, click);
+      playInteractionSound(app, 'click', click);
     });
     sprite.on('pointerupoutside', () => { direct.press = false; look(); });
   }
@@ -82,6 +85,7 @@ function configure(sprite, element, eventHandler, canvas) {
       direct.rightPress = false;
       look();
       raise(eventHandler, 'rightClick', id, rightClick);
+      playInteractionSound(app, 'rightClick', rightClick);
     });
     sprite.on('rightupoutside', () => { direct.rightPress = false; look(); });
   }
@@ -111,7 +115,7 @@ export const spritePlugin = createElementPlugin({
     place(sprite, element);
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
-    configure(sprite, element, eventHandler, rest.app?.canvas);
+    configure(sprite, element, eventHandler, rest.app);
     parent.addChild(sprite);
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
@@ -136,7 +140,7 @@ export const spritePlugin = createElementPlugin({
       place(sprite, nextElement);
       applyBlur(sprite, nextElement.blur, false);
       applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
-      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
+      configure(sprite, nextElement, eventHandler, rest.app);
     };
     const started = startUpdateAnimations({
       ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
@@ -147,7 +151,7 @@ export const spritePlugin = createElementPlugin({
       sprite.texture = textureOf(nextElement.src);
       sprite.width = roundHalfUp(nextElement.width);
       sprite.height = roundHalfUp(nextElement.height);
-      configure(sprite, nextElement, eventHandler, rest.app?.canvas);
+      configure(sprite, nextElement, eventHandler, rest.app);
     }
     if (started === 'none' || started === 'deferred') apply();
   },

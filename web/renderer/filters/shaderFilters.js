@@ -9,6 +9,7 @@
 // Shader text goes to the GPU compiler only; nothing here evaluates it.
 
 import { Assets, Filter, GlProgram, GpuProgram, ImageSource, UniformGroup } from 'pixi.js';
+import { attachMeshGrid } from './meshFilter.js';
 import { textureSymbol, uniformSymbol } from '../state/shader.js';
 import { setManagedFilters } from './filterSlots.js';
 
@@ -86,7 +87,7 @@ export function buildShaderFilter(shader, { width, height, progress, name }) {
     destroy();
     owned.forEach((s) => s.destroy());
   };
-  return filter;
+  return attachMeshGrid(filter, shader.mesh?.grid);
 }
 
 function stateOf(object) {
