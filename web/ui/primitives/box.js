@@ -4,7 +4,7 @@ import {
   GAP, PADDING, MARGIN, BORDER, BACKGROUND_ATTR, SHADOW_ATTR, POSITION, CURSOR_ATTR, scrollBooleans,
 } from '../vocabulary/codes.js';
 import { resolveDimension, boxDeclarations, plainNumber, acceptsValue } from '../vocabulary/dimensions.js';
-import { supports, withBreakpoints, LINK_ATTRIBUTES } from './base.js';
+import { PrimitiveElement, computedText, supports, withBreakpoints, LINK_ATTRIBUTES } from './base.js';
 
 export const hoverableCodes = {
   ...GAP, ...PADDING, ...MARGIN, ...BORDER, ...BACKGROUND_ATTR, ...SHADOW_ATTR, ...POSITION, ...CURSOR_ATTR,
@@ -74,3 +74,29 @@ export function freeDeclarations(get, bp, table) {
 
 export const BOX_COMPUTED = withBreakpoints(['w', 'h', 'wh', 'z', 'op']);
 export const BOX_OBSERVED = ['key', ...BOX_COMPUTED, ...LINK_ATTRIBUTES];
+
+/**
+ * A slotted box whose computed rules follow its attributes: tsln-view and
+ * tsln-grid differ only in their class sheet and `declarationsAt(bp)`.
+ */
+export class BoxElement extends PrimitiveElement {
+  constructor() {
+    super();
+    this.shadowRoot.append(document.createElement('slot'));
+  }
+
+  connectedCallback() {
+    this.update();
+    this.syncCoveringLink();
+  }
+
+  attributeChangedCallback(name, oldValue, newValue) {
+    if (oldValue === newValue || !this.isConnected) return;
+    if (name === 'href' || name === 'new-tab' || name === 'rel') this.syncCoveringLink();
+    else this.update();
+  }
+
+  update() {
+    this.writeComputed(computedText(':host', (bp) => this.declarationsAt(bp)));
+  }
+}

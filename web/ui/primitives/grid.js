@@ -1,12 +1,12 @@
 // tsln-grid: a grid box of one shrinkable column unless `cols` says otherwise.
 import { generateSheet } from '../vocabulary/sheet.js';
 import { gridColumns } from '../vocabulary/dimensions.js';
-import { PrimitiveElement, ANCHOR_RESET, COVERING_LINK, computedText, withBreakpoints, supports } from './base.js';
-import { boxFamilies, SCROLLBAR_RULES, sizeDeclarations, numberDeclarations, BOX_OBSERVED } from './box.js';
+import { ANCHOR_RESET, COVERING_LINK, withBreakpoints, supports } from './base.js';
+import { BoxElement, boxFamilies, SCROLLBAR_RULES, sizeDeclarations, numberDeclarations, BOX_OBSERVED } from './box.js';
 
 const OBSERVED = [...BOX_OBSERVED, ...withBreakpoints(['cols'])];
 
-export class TslnGrid extends PrimitiveElement {
+export class TslnGrid extends BoxElement {
   static get observedAttributes() {
     return OBSERVED;
   }
@@ -21,22 +21,6 @@ export class TslnGrid extends PrimitiveElement {
     ].join('\n');
   }
 
-  constructor() {
-    super();
-    this.shadowRoot.append(document.createElement('slot'));
-  }
-
-  connectedCallback() {
-    this.update();
-    this.syncCoveringLink();
-  }
-
-  attributeChangedCallback(name, oldValue, newValue) {
-    if (oldValue === newValue || !this.isConnected) return;
-    if (name === 'href' || name === 'new-tab' || name === 'rel') this.syncCoveringLink();
-    else this.update();
-  }
-
   declarationsAt(bp) {
     const get = (n) => this.getAttribute(n);
     const cols = gridColumns(get(bp ? `${bp}-cols` : 'cols'), supports);
@@ -45,9 +29,5 @@ export class TslnGrid extends PrimitiveElement {
       ...numberDeclarations(get, bp),
       ...(cols ? { 'grid-template-columns': cols } : {}),
     };
-  }
-
-  update() {
-    this.writeComputed(computedText(':host', (bp) => this.declarationsAt(bp)));
   }
 }

@@ -3,13 +3,13 @@
 import { generateSheet } from '../vocabulary/sheet.js';
 import { directionDeclarations } from '../vocabulary/direction.js';
 import { aspectRatio } from '../vocabulary/dimensions.js';
-import { PrimitiveElement, ANCHOR_RESET, COVERING_LINK, computedText, withBreakpoints, supports } from './base.js';
-import { boxFamilies, SCROLLBAR_RULES, sizeDeclarations, numberDeclarations, freeDeclarations, BOX_OBSERVED } from './box.js';
+import { ANCHOR_RESET, COVERING_LINK, withBreakpoints, supports } from './base.js';
+import { BoxElement, boxFamilies, SCROLLBAR_RULES, sizeDeclarations, numberDeclarations, freeDeclarations, BOX_OBSERVED } from './box.js';
 
 const BACKGROUND_FREE = [['bgi', 'background-image'], ['bgs', 'background-size'], ['bgp', 'background-position'], ['bgr', 'background-repeat']];
 const OBSERVED = [...BOX_OBSERVED, ...withBreakpoints(['d', 'ah', 'av', 'ar', 'bgi', 'bgs', 'bgp', 'bgr'])];
 
-export class TslnView extends PrimitiveElement {
+export class TslnView extends BoxElement {
   static get observedAttributes() {
     return OBSERVED;
   }
@@ -24,22 +24,6 @@ export class TslnView extends PrimitiveElement {
     ].join('\n');
   }
 
-  constructor() {
-    super();
-    this.shadowRoot.append(document.createElement('slot'));
-  }
-
-  connectedCallback() {
-    this.update();
-    this.syncCoveringLink();
-  }
-
-  attributeChangedCallback(name, oldValue, newValue) {
-    if (oldValue === newValue || !this.isConnected) return;
-    if (name === 'href' || name === 'new-tab' || name === 'rel') this.syncCoveringLink();
-    else this.update();
-  }
-
   /** Declarations at one breakpoint. */
   declarationsAt(bp) {
     const get = (n) => this.getAttribute(n);
@@ -51,9 +35,5 @@ export class TslnView extends PrimitiveElement {
       ...(ar ? { 'aspect-ratio': ar } : {}),
       ...freeDeclarations(get, bp, BACKGROUND_FREE),
     };
-  }
-
-  update() {
-    this.writeComputed(computedText(':host', (bp) => this.declarationsAt(bp)));
   }
 }
