@@ -79,6 +79,7 @@ export async function buildUiLibrary() {
     logLevel: 'warning',
     absWorkingDir: root,
     write: false,
+    plugins: [viewYamlPlugin()],
   });
   return result.outputFiles[0].contents;
 }

@@ -555,3 +555,89 @@ test('popover: measured position, hidden until positioned, backdrop click, no-ov
   await page.evaluate(() => document.getElementById('pop-free').removeAttribute('open'));
   await page.setViewportSize({ width: 1280, height: 800 });
 });
+
+/** The focused element through open shadow roots, as "id>inner". */
+const focusPath = () => page.evaluate(() => {
+  let el = document.activeElement;
+  const path = [el.id || el.localName];
+  while (el.shadowRoot?.activeElement) { el = el.shadowRoot.activeElement; path.push(el.id || el.localName); }
+  return path.join('>');
+});
+
+test('modal popover: focus moves in, Tab stays inside, Escape and an engine close re-show it, focus returns', async () => {
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.evaluate(() => { globalThis.__gallery.owner.popoverCloses = 0; });
+  await page.locator('#pop-focus').locator('input').focus();
+  await page.evaluate(() => document.getElementById('pop').setAttribute('open', ''));
+  await page.waitForFunction(() => document.getElementById('pop').hasAttribute('positioned'));
+  assert.equal(await focusPath(), 'pop-first>input', 'the first focusable control of the content');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusPath(), 'pop-last>button');
+  await page.keyboard.press('Tab');
+  assert.equal(await focusPath(), 'pop-first>input', 'Tab wraps inside the popover');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focusPath(), 'pop-last>button');
+  const native = () => page.evaluate(() => {
+    const p = document.getElementById('pop');
+    const d = p.shadowRoot.querySelector('dialog');
+    return { attr: p.hasAttribute('open'), open: d.open, modal: d.matches(':modal'), closes: globalThis.__gallery.owner.popoverCloses };
+  });
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await frame();
+  assert.deepEqual(await native(), { attr: true, open: true, modal: true, closes: 2 }, 'only the owner closes it');
+  await page.evaluate(() => document.getElementById('pop').shadowRoot.querySelector('dialog').close());
+  assert.deepEqual(await native(), { attr: true, open: true, modal: true, closes: 2 }, 'a native close while open is undone at once');
+  await page.evaluate(() => document.getElementById('pop').removeAttribute('open'));
+  assert.deepEqual((({ attr, open }) => ({ attr, open }))(await native()), { attr: false, open: false });
+  assert.equal(await focusPath(), 'pop-focus>input', 'focus back where it was');
+  await page.setViewportSize({ width: 1280, height: 800 });
+});
+
+test('tooltip: sizes, text content, bad size and place, focus staying in an input', async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const show = async (id) => {
+    await page.evaluate((i) => document.getElementById(i).setAttribute('open', ''), id);
+    await page.waitForFunction((i) => document.getElementById(i).shadowRoot.querySelector('tsln-popover').hasAttribute('positioned'), id);
+    return page.evaluate((i) => {
+      const pop = document.getElementById(i).shadowRoot.querySelector('tsln-popover');
+      const r = pop.popover.getBoundingClientRect();
+      const text = pop.content.querySelector('tsln-text');
+      const probe = document.createElement('div');
+      probe.style.fontSize = `var(--${text.getAttribute('s')}-font-size)`;
+      document.body.append(probe);
+      const step = getComputedStyle(probe).fontSize;
+      probe.remove();
+      return {
+        w: Math.round(pop.content.getBoundingClientRect().width), left: Math.round(r.left), top: Math.round(r.top), h: Math.round(r.height),
+        step: text.getAttribute('s'), sized: getComputedStyle(text).fontSize === step, noOverlay: pop.hasAttribute('no-overlay'),
+        bgc: pop.content.getAttribute('bgc'), text: text.textContent, markup: !!pop.content.querySelector('b'),
+      };
+    }, id);
+  };
+  const hide = (id) => page.evaluate((i) => document.getElementById(i).removeAttribute('open'), id);
+  await page.locator('#pop-focus').locator('input').focus();
+  const sm = await show('tip-sm');
+  assert.deepEqual((({ w, step, sized, noOverlay, bgc, markup }) => ({ w, step, sized, noOverlay, bgc, markup }))(sm),
+    { w: 320, step: 'sm', sized: true, noOverlay: true, bgc: 'mu', markup: false });
+  assert.ok(sm.text.startsWith('<b>not bold</b> words'), 'the content is text');
+  assert.deepEqual([sm.left, sm.top], [300 - 160, 400 - sm.h - 8], 'place t by default: centred above the anchor');
+  assert.equal(await focusPath(), 'pop-focus>input', 'focus stays in the input');
+  await page.keyboard.type('7');
+  assert.equal(await page.evaluate(() => document.getElementById('pop-focus').value), '7', 'typing goes on in the input');
+  await hide('tip-sm');
+  const rows = [['tip-md', 360, 'sm'], ['tip-lg', 420, 'md'], ['tip-odd', 320, 'sm']];
+  for (const [id, w, step] of rows) {
+    const r = await show(id);
+    assert.deepEqual([r.w, r.step, r.sized], [w, step, true], id);
+    if (id === 'tip-odd') assert.equal(r.top, 408, 'an unknown place counts as bs');
+    await hide(id);
+  }
+  await page.setViewportSize({ width: 300, height: 800 });
+  assert.equal((await show('tip-lg')).w, 300 - 16, 'never wider than the viewport less 16px');
+  await hide('tip-lg');
+  assert.equal(await focusPath(), 'pop-focus>input');
+  await page.evaluate(() => { document.getElementById('pop-focus').value = ''; });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  assert.deepEqual(errors, []);
+});

@@ -140,3 +140,19 @@ test('a popover near the right edge is kept inside the window', async () => {
   assert.deepEqual(r, [r[3] - r[2] - 8, 108, r[2], r[3], 'visible']);
   await d.executeScript("const p = document.getElementById('pop'); p.removeAttribute('open'); p.setAttribute('x', '990');");
 });
+
+test('a tooltip and a no-overlay popover open while an input keeps the focus and the typing', async () => {
+  const d = win.driver;
+  await d.executeScript(`const el = document.getElementById('pop-focus'); el.scrollIntoView(); el.shadowRoot.querySelector('input').focus();
+    document.getElementById('tip-sm').setAttribute('open', ''); document.getElementById('pop-free').setAttribute('open', '');`);
+  await d.wait(async () => d.executeScript(`return document.getElementById('tip-sm').shadowRoot.querySelector('tsln-popover').hasAttribute('positioned')
+    && document.getElementById('pop-free').hasAttribute('positioned')`), 5000);
+  assert.equal(await focusPath(), 'pop-focus>input');
+  await d.actions({ async: true }).sendKeys('42').perform();
+  const r = await d.executeScript(`const pop = document.getElementById('tip-sm').shadowRoot.querySelector('tsln-popover');
+    return [document.getElementById('pop-focus').value, Math.round(pop.content.getBoundingClientRect().width), Math.min(320, innerWidth - 16)];`);
+  assert.deepEqual(r, ['42', r[2], r[2]], 'typed into the input; the sm tooltip as wide as its maximum');
+  await d.executeScript(`document.getElementById('tip-sm').removeAttribute('open'); document.getElementById('pop-free').removeAttribute('open');
+    document.getElementById('pop-focus').value = '';`);
+  assert.equal(await focusPath(), 'pop-focus>input');
+});

@@ -43,6 +43,7 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
     this.openTimer = 0;
     this.observer = null;
     this.returnFocus = null;
+    this.focusPending = false;
 
     // Clicks on the backdrop hit the dialog itself; clicks inside stay inside.
     this.dialog.addEventListener('click', (e) => {
@@ -55,9 +56,10 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
       this.sendClose();
     });
     this.dialog.addEventListener('keydown', (e) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      this.sendClose();
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        this.sendClose();
+      } else if (e.key === 'Tab' && !this.hasAttribute('no-overlay')) this.keepTab(e);
     });
     this.dialog.addEventListener('cancel', (e) => {
       e.preventDefault();
@@ -71,6 +73,21 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
   /** The positioned container (in place of the platform's popover attribute property). */
   get popover() {
     return this.container;
+  }
+
+  /** While modal, Tab and Shift+Tab wrap around the content's controls. */
+  keepTab(e) {
+    const list = focusables(this.container);
+    const active = deepActiveElement();
+    const i = list.indexOf(active);
+    let next = null;
+    if (list.length === 0) next = this.dialog;
+    else if (e.shiftKey && i <= 0) next = list[list.length - 1];
+    else if (!e.shiftKey && (i === -1 || i === list.length - 1)) next = list[0];
+    if (next) {
+      e.preventDefault();
+      next.focus();
+    }
   }
 
   sendClose() {
@@ -171,7 +188,11 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
         const keep = noOverlay ? deepActiveElement() : null;
         this.showNative();
         if (noOverlay) keep?.focus?.();
-        else (focusables(this.container)[0] ?? this.dialog).focus();
+        else {
+          // Controls of a hidden container cannot take focus: the dialog holds it until positioned.
+          this.dialog.focus();
+          this.focusPending = true;
+        }
       }, 0);
     }
     this.position();
@@ -187,6 +208,7 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
     this.observer = null;
     const wasOpen = this.isOpen;
     this.isOpen = false;
+    this.focusPending = false;
     if (this.dialog.open) this.dialog.close();
     this.slotEl.remove();
     this.removeAttribute('positioned');
@@ -217,7 +239,12 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
       this.container.style.top = `${top}px`;
       const mine = this.pass;
       requestAnimationFrame(() => {
-        if (this.isOpen && this.pass === mine) this.setAttribute('positioned', '');
+        if (!this.isOpen || this.pass !== mine) return;
+        this.setAttribute('positioned', '');
+        if (this.focusPending) {
+          this.focusPending = false;
+          focusables(this.container)[0]?.focus();
+        }
       });
     };
     this.frame = requestAnimationFrame(step);
