@@ -10,6 +10,7 @@
 // decides what may be opened.
 
 import { invoke as hostInvoke } from '../../app/bridge.js';
+import { fsExists as hostFsExists } from '../../app/host/hostCommands.js';
 import { joinPathWith } from '../../app/host/paths.js';
 import { getSharedSqlConnection as sharedConnection } from '../../app/host/sharedSqlConnection.js';
 import { failureText, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
@@ -29,7 +30,7 @@ const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.ha
 export function createDesktopStorageAdapter(deps = {}) {
   const invoke = deps.invoke ?? hostInvoke;
   const joinPath = deps.joinPath ?? ((...parts) => joinPathWith(invoke, ...parts));
-  const fsExists = deps.fsExists ?? ((path) => invoke('plugin:fs|exists', { path, options: {} }));
+  const fsExists = deps.fsExists ?? ((path) => hostFsExists(path, {}, { invoke }));
   const getConnection = deps.getSharedSqlConnection ?? ((o) => sharedConnection({ ...o, invoke }));
   const open = deps.openProjectStore ?? ((o) => openStore({ ...o, invoke, logger: deps.logger }));
   const close = deps.closeProjectStore ?? ((o) => closeStore({ ...o, invoke }));
