@@ -59,7 +59,8 @@ function cacheOf(invoke) {
 
 /**
  * The connection cached for `dbPath`, created on first use.
- * @param {{ dbPath: string, busyTimeoutMs?: number, onConnect?: (c: SharedSqlConnection) => any,
+ * @param {{ dbPath: string, busyTimeoutMs?: number,
+ *   onConnect?: (c: Pick<SharedSqlConnection, 'dbPath' | 'execute' | 'select'>) => any,
  *   invoke?: (cmd: string, args?: object) => Promise<any> }} options
  * @returns {SharedSqlConnection}
  */
@@ -98,8 +99,22 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
     await withSqliteBusyRetry(() => call('plugin:sql|load', { db: dbPath }));
     if (!cache.has(dbPath)) cache.set(dbPath, connection);
     await withSqliteBusyRetry(() => call('plugin:sql|execute', { db: dbPath, query: `PRAGMA busy_timeout=${busyTimeoutMs}`, values: [] }));
-    if (typeof onConnect === 'function') await onConnect(connection);
+    if (typeof onConnect === 'function') await onConnect(direct);
   }
+
+  // What onConnect gets: statements that go straight to the bridge. It runs inside
+  // the load, so the queued connection would wait on that very load for ever.
+  const direct = {
+    dbPath,
+    async execute(sql, args) {
+      const [rowsAffected, lastInsertId] = await call('plugin:sql|execute', { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) });
+      return { rowsAffected, lastInsertId };
+    },
+    async select(sql, args) {
+      const rows = await call('plugin:sql|select', { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) });
+      return Array.isArray(rows) ? rows : [];
+    },
+  };
 
   function ensureLoaded() {
     if (!loading) {

@@ -30,13 +30,20 @@ const count = (cmd) => calls.filter((c) => c === cmd).length;
 test('one connection per database; concurrent inits share one load; busy timeout and onConnect run once', async () => {
   const db = freshDb();
   const connected = [];
-  const a = getSharedSqlConnection({ dbPath: db, invoke, busyTimeoutMs: 1234, onConnect: (c) => connected.push(c) });
+  // onConnect may run statements of its own during the load.
+  const onConnect = async (c) => {
+    connected.push(c.dbPath);
+    await c.execute('CREATE TABLE IF NOT EXISTS made_on_connect (v)');
+    assert.deepEqual(await c.select('SELECT count(*) AS n FROM made_on_connect'), [{ n: 0 }]);
+  };
+  const a = getSharedSqlConnection({ dbPath: db, invoke, busyTimeoutMs: 1234, onConnect });
   const b = getSharedSqlConnection({ dbPath: db, invoke });
   assert.equal(a, b);
   calls.length = 0;
   await Promise.all([a.init(), b.init(), a.init()]);
   assert.equal(count('plugin:sql|load'), 1);
-  assert.deepEqual(connected, [a]);
+  assert.deepEqual(connected, [db]);
+  assert.deepEqual(await a.select("SELECT name FROM sqlite_master WHERE name = 'made_on_connect'"), [{ name: 'made_on_connect' }]);
   assert.deepEqual(await a.select('PRAGMA busy_timeout'), [{ timeout: 1234 }]);
   await a.execute('CREATE TABLE t (v BLOB)');
   assert.deepEqual(await a.execute('INSERT INTO t VALUES (?)', [new Uint8Array([1, 2])]), { rowsAffected: 1, lastInsertId: 1 });
