@@ -12,6 +12,9 @@
 namespace qz_fuzz {
 namespace {
 
+// Well below the kernel's default unix socket buffer (about 208 KiB).
+constexpr size_t kDefaultBufferRoom = 32 * 1024;
+
 std::vector<std::filesystem::path>& trees() {
   static std::vector<std::filesystem::path> list;
   return list;
@@ -61,11 +64,15 @@ std::string exchange(std::string_view request, const std::function<void(int fd)>
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
     fail(__FILE__, __LINE__, "socketpair");
-  // Requests and answers stay far below these, so neither side ever blocks.
-  int big = 1 << 20;
-  for (int fd : fds) {
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  // Requests and answers stay far below the buffers, so neither side ever
+  // blocks; the default ones already hold small exchanges, and growing them
+  // costs more than many a request.
+  if (request.size() > kDefaultBufferRoom) {
+    int big = 1 << 20;
+    for (int fd : fds) {
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    }
   }
   size_t off = 0;
   while (off < request.size()) {
