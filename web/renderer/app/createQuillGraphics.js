@@ -15,6 +15,7 @@ import { continuedAnimationIds } from '../core/continuation.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
+import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { AudioAsset } from './audioAsset.js';
 import { loadAssets } from './loadAssets.js';
 
@@ -34,6 +35,7 @@ export default function createQuillGraphics() {
   let parsers = [];
   let eventHandler = null;
   let tracker = null;
+  let keyboard = null;
   let bus = null;
   let busListeners = [];
   let renderSignal = null;
@@ -98,6 +100,7 @@ export default function createQuillGraphics() {
       };
       parsers = parserPluginsOf(plugins.elements);
       eventHandler = options.eventHandler ?? null;
+      keyboard = createKeyboardManager((name, detail) => eventHandler?.(name, detail));
       tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
 
       size = { width: options.width, height: options.height };
@@ -156,6 +159,7 @@ export default function createQuillGraphics() {
       renderSignal?.abort();
       renderSignal = new AbortController();
       tracker.reset(next.id);
+      keyboard.registerHotkeys(next.global?.keyboard ?? {});
       applyCursorStyles(previous.global?.cursorStyles, next.global?.cursorStyles);
       bus.cancelAllExcept(continued);
       renderElements({
@@ -235,6 +239,9 @@ export default function createQuillGraphics() {
       if (debugListener) window.removeEventListener('snapShotKeyFrame', debugListener);
       if (tickerCallback) app?.ticker.remove(tickerCallback);
       if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
+      app?.inputDomBridge?.destroy();
+      keyboard?.destroy();
+      keyboard = null;
       busListeners.forEach((off) => off());
       busListeners = [];
       bus?.destroy();
