@@ -180,3 +180,66 @@ test('spritesheet animation: clip order, frame speed, alpha without reload, load
   await render({ id: 'clear-s', elements: [] });
   await events();
 });
+
+const GREY = [128, 128, 128, 255];
+const slider = (over = {}) => ({
+  id: 'sl', type: 'slider', x: 100, y: 200, width: 200, height: 20, min: 0, max: 100, step: 10, initialValue: 0,
+  barSrc: 'bar', inactiveBarSrc: 'grey', thumbSrc: 'thumb', change: { payload: { setting: 'volume' } },
+  hover: { cursor: 'pointer', thumbSrc: '' }, ...over,
+});
+const thumbX = () => call(() => Math.round(window.__cfx.renderer().findElementByLabel('sl-thumb').x * 1000) / 1000);
+
+test('slider: clicks, drags past the canvas and released anywhere, re-renders while dragging, hover pictures', async () => {
+  await call(async () => {
+    await window.__cfx.loadStrip('bar', ['#0000ff']);
+    await window.__cfx.loadStrip('grey', ['#808080']);
+    await window.__cfx.loadStrip('thumb', ['#ffffff']);
+  });
+  await page.mouse.move(600, 450);
+  assert.equal(await render({ id: 'sl1', elements: [slider()] }), null);
+  await events();
+  // 8x8 thumb fitted to the 20 pixel track: free track 180 pixels from x 110
+  assert.deepEqual([await pixel(110, 210), await pixel(200, 210), await thumbX()], [WHITE, GREY, 0]);
+
+  const changes = async () => (await events()).filter(([name]) => name !== 'renderComplete');
+  await page.mouse.click(195, 210); // 47 % of the free track
+  await page.mouse.click(195, 210);
+  await page.mouse.move(600, 450);
+  await frame();
+  assert.deepEqual(await changes(), [['change', { _event: { id: 'sl', value: 50 }, setting: 'volume' }]], 'the same value twice raises once, no hover event');
+  assert.deepEqual([await pixel(150, 210), await pixel(250, 210), await pixel(200, 210), await thumbX()], [BLUE, GREY, WHITE, 90]);
+
+  // a drag that leaves the canvas keeps following the pointer
+  await page.mouse.move(200, 210);
+  await page.mouse.down();
+  await page.mouse.move(630, 450, { steps: 3 });
+  await page.mouse.move(169, 450, { steps: 2 });
+  await page.mouse.move(229, 450);
+  assert.equal(await render({ id: 'sl2', elements: [slider({ barSrc: 'bar', hover: { cursor: 'pointer', thumbSrc: '', barSrc: 'bar' } })] }), null, 're-render with the same initial value');
+  assert.equal(await thumbX(), 126, 'the dragged value stays');
+  await page.mouse.move(600, 450);
+  await page.mouse.up();
+  await page.mouse.move(150, 450);
+  assert.deepEqual((await changes()).map(([, d]) => d._event.value), [100, 30, 70, 100]);
+  assert.equal(await thumbX(), 126 + 54, 'released outside: no more moves');
+  await render({ id: 'sl3', elements: [slider({ initialValue: 20 })] });
+  assert.equal(await thumbX(), 36, 'a changed initial value is adopted');
+
+  // hover shows the hover pictures (an empty thumb) and cursor
+  await page.mouse.move(250, 210);
+  await frame();
+  assert.notDeepEqual(await pixel(146, 210), WHITE);
+  assert.equal(await call(() => window.__cfx.renderer().findElementByLabel('sl').cursor), 'pointer');
+  await page.mouse.move(600, 450);
+  await frame();
+  assert.deepEqual(await pixel(146, 210), WHITE);
+  assert.deepEqual(named(await events(), 'hover'), []);
+
+  // a vertical slider at its minimum: thumb at the top, nothing filled
+  await render({ id: 'sl4', elements: [slider({ id: 'vs', direction: 'vertical', x: 400, y: 50, width: 20, height: 200, initialValue: -5 })] });
+  assert.deepEqual([await pixel(410, 60), await pixel(410, 150), await pixel(410, 245)], [WHITE, GREY, GREY]);
+  assert.equal(await render({ elements: [slider({ max: 0 })] }), 'Input error: the max value of a slider must be larger than the min value');
+  assert.equal(await render({ elements: [slider({ initialValue: undefined })] }), 'Input error: slider initialValue is required');
+  await render({ id: 'clear-sl', elements: [] });
+  await events();
+});
