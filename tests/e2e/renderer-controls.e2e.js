@@ -243,3 +243,146 @@ test('slider: clicks, drags past the canvas and released anywhere, re-renders wh
   await render({ id: 'clear-sl', elements: [] });
   await events();
 });
+
+const input = (over = {}) => ({
+  id: 'name', type: 'input', x: 100, y: 40, width: 200, height: 40, value: '', placeholder: 'Your name',
+  change: { payload: { field: 'name' } }, submit: { payload: { sent: true } }, focusEvent: { payload: {} }, blurEvent: { payload: {} },
+  compositionStart: { payload: {} }, compositionUpdate: { payload: {} }, compositionEnd: { payload: {} }, ...over,
+});
+const fieldState = (id) => call((i) => {
+  const f = window.__cfx.field(i);
+  if (!f) return null;
+  const r = f.getBoundingClientRect();
+  return {
+    tag: f.tagName, value: f.value, start: f.selectionStart, end: f.selectionEnd, active: document.activeElement === f,
+    rect: [r.left, r.top, r.width, r.height], clip: f.style.clipPath, opacity: f.style.opacity, pointer: f.style.pointerEvents,
+  };
+}, id);
+const lineText = (label) => call((l) => window.__cfx.renderer().findElementByLabel(l)?.text ?? null, label);
+const inputEvents = async () => (await events()).filter(([name]) => !['renderComplete', 'selectionChange'].includes(name));
+
+test('input: typing, selection, Shift-click, submit keys, state values while typing, multiline switch, blur by page press', async () => {
+  assert.equal(await render({ id: 'i1', elements: [input(), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] }), null);
+  await events();
+  assert.deepEqual(await fieldState('name'), {
+    tag: 'INPUT', value: '', start: 0, end: 0, active: false, rect: [100, 40, 200, 40], clip: 'none', opacity: '0', pointer: 'none',
+  });
+  assert.equal((await fieldState('notes')).tag, 'TEXTAREA');
+  assert.equal(await call(() => window.__cfx.renderer().findElementByLabel('name-placeholder').visible), true);
+
+  await page.mouse.click(200, 60);
+  await page.keyboard.type('Hello');
+  const typed = await inputEvents();
+  assert.deepEqual(typed[0], ['focus', { _event: { id: 'name', value: '', selectionStart: 0, selectionEnd: 0, composing: false } }]);
+  assert.deepEqual(typed.at(-1), ['change', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, field: 'name' }]);
+  assert.equal(named(typed, 'change').length, 5);
+  assert.equal(await lineText('name-text-line-0'), 'Hello');
+  assert.equal(await call(() => window.__cfx.renderer().findElementByLabel('name-placeholder').visible), false);
+
+  // the state keeps sending its older value while the user types: the typed text stays
+  await render({ id: 'i2', elements: [input({ placeholder: 'Name?' }), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] });
+  assert.deepEqual([await lineText('name-text-line-0'), (await fieldState('name')).value], ['Hello', 'Hello']);
+
+  // selection: keyboard, then a click at the end and a Shift-click at the start
+  await page.keyboard.press('Shift+Home');
+  await frame();
+  const tint = await pixel(118, 60);
+  assert.ok(tint[2] - tint[0] > 20, `selection tint ${tint}`);
+  await page.mouse.click(295, 60);
+  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [5, 5]);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(105, 60);
+  await page.keyboard.up('Shift');
+  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end, (await fieldState('name')).active], [0, 5, true]);
+  await page.mouse.click(105, 60);
+  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [0, 0]);
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(named(await inputEvents(), 'submit', 'focus', 'blur'), [['submit', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, sent: true }]]);
+
+  // multi-line: Enter breaks the line, Ctrl+Enter submits; moving from field to field blurs the first
+  await page.mouse.click(200, 160);
+  await page.keyboard.type('ab');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('c');
+  await page.keyboard.press('Control+Enter');
+  const notes = await inputEvents();
+  assert.deepEqual(named(notes, 'blur').map(([, d]) => d._event.id), ['name']);
+  assert.deepEqual(named(notes, 'submit').map(([, d]) => d._event.value), ['ab\nc']);
+  assert.deepEqual([await lineText('notes-text-line-0'), await lineText('notes-text-line-1')], ['ab', 'c']);
+
+  // switching `multiline` on a focused field keeps focus and selection
+  await page.mouse.click(295, 60);
+  await page.keyboard.press('Shift+ArrowLeft');
+  await page.keyboard.press('Shift+ArrowLeft');
+  assert.deepEqual(named(await inputEvents(), 'focus', 'blur').map(([name, d]) => [name, d._event.id]), [['focus', 'name'], ['blur', 'notes']], 'the blur is reported after the task');
+  await render({ id: 'i3', elements: [input({ multiline: true }), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] });
+  await page.waitForFunction(() => window.__cfx.field('name').tagName === 'TEXTAREA' && document.activeElement === window.__cfx.field('name'));
+  assert.deepEqual(await fieldState('name').then((f) => [f.tag, f.value, f.start, f.end, f.active]), ['TEXTAREA', 'Hello', 3, 5, true]);
+  assert.deepEqual(named(await inputEvents(), 'focus', 'blur'), [], 'no focus or blur for the swap');
+
+  // a press elsewhere on the page leaves the field
+  await page.mouse.click(600, 450);
+  await page.waitForFunction(() => document.activeElement !== window.__cfx.field('name'));
+  await call(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  assert.deepEqual(named(await inputEvents(), 'blur').map(([, d]) => d._event.id), ['name']);
+  await render({ id: 'i4', elements: [] });
+  assert.deepEqual(await call(() => [document.querySelectorAll('[data-quill-graphics-input-id]').length, document.querySelectorAll('[data-quill-graphics-input-bridge]').length]), [0, 0]);
+  await events();
+});
+
+test('input: IME composition through CDP, the missing bridge message', async () => {
+  await render({ id: 'c1', elements: [input({ value: 'Hi' })] });
+  await page.mouse.click(295, 60);
+  await events();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'にほ', selectionStart: 2, selectionEnd: 2 });
+  await call(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  // the state resends its value during the composition: the composition is not disturbed
+  await render({ id: 'c2', elements: [input({ value: 'Hi', placeholder: 'x' })] });
+  await cdp.send('Input.imeSetComposition', { text: 'にほん', selectionStart: 3, selectionEnd: 3 });
+  await cdp.send('Input.insertText', { text: '日本' });
+  await call(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  const composed = await inputEvents();
+  const kinds = composed.map(([name]) => name);
+  assert.equal(kinds[0], 'compositionStart');
+  assert.ok(kinds.includes('compositionUpdate'));
+  assert.deepEqual(named(composed, 'compositionEnd'), [['compositionEnd', { _event: { id: 'name', value: 'Hi日本', selectionStart: 4, selectionEnd: 4, composing: false } }]]);
+  assert.ok(named(composed, 'compositionUpdate').every(([, d]) => d._event.composing === true));
+  assert.equal(await lineText('name-text-line-0'), 'Hi日本');
+  await cdp.detach();
+
+  assert.equal(await call(() => {
+    try {
+      window.__cfx.inputPlugin.add({ app: {}, parent: null, element: { id: 'x' } });
+      return null;
+    } catch (error) { return error.message; }
+  }), 'Input plugin requires app.inputDomBridge to be initialized');
+  await render({ id: 'c3', elements: [] });
+  await events();
+});
+
+test('input inside a half-scrolled container is clipped on the page like on the canvas', async (t) => {
+  if (!(await call(() => window.__cfx.hasContainer))) {
+    // written against the container element's render-state form; runs once that element is registered
+    t.skip('the container element is not registered in this build');
+    return;
+  }
+  const filler = (id, height) => ({ id, type: 'rect', x: 0, y: 0, width: 200, height, fill: 'red' });
+  const box = {
+    id: 'box', type: 'container', x: 350, y: 200, width: 200, height: 80, scroll: true, direction: 'vertical',
+    children: [filler('top', 100), input({ id: 'deep', x: 0, y: 0, width: 200, height: 40 }), filler('bottom', 60)],
+  };
+  await render({ id: 'h1', elements: [box] });
+  await page.mouse.move(450, 240);
+  await page.mouse.wheel(0, 40);
+  await call(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await frame();
+  // the field now lies at 260..300 on the page, of which the viewport (200..280) shows the upper half
+  assert.deepEqual((await fieldState('deep')).rect, [350, 260, 200, 40]);
+  assert.equal((await fieldState('deep')).clip, 'inset(0px 0px 20px)');
+  assert.deepEqual([await pixel(450, 265), await pixel(450, 278)], [WHITE, WHITE]);
+  assert.notDeepEqual(await pixel(450, 282), WHITE);
+  await render({ id: 'h2', elements: [] });
+  await events();
+});

@@ -14,3 +14,4 @@ export { videoPlugin } from './elements/videoPlugin.js';
 export { Application, Assets } from 'pixi.js';
 export { spritesheetAnimationPlugin, spritesheetAnimationPlugin as animatedSpritePlugin } from './elements/spritesheetAnimationPlugin.js';
 export { sliderPlugin } from './elements/sliderPlugin.js';
+export { inputPlugin } from './elements/inputPlugin.js';

@@ -16,6 +16,7 @@ import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
 import { createKeyboardManager } from '../keyboard/keyboardManager.js';
+import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
 import { loadAssets } from './loadAssets.js';
 
@@ -115,6 +116,7 @@ export default function createQuillGraphics() {
       // rendering happens on demand only
       app.ticker.remove(app.render, app);
       app.debug = options.debug === true;
+      app.inputDomBridge = createInputDomBridge(app);
       contextMenuListener = (event) => event.preventDefault();
       app.canvas.addEventListener('contextmenu', contextMenuListener);
 
