@@ -296,6 +296,13 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end, (await fieldState('name')).active], [0, 5, true]);
   await page.mouse.click(105, 60);
   assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [0, 0]);
+  // dragging across the text selects from the press to the pointer
+  await page.mouse.move(295, 60);
+  await page.mouse.down();
+  await page.mouse.move(200, 60, { steps: 2 });
+  await page.mouse.move(105, 60, { steps: 2 });
+  await page.mouse.up();
+  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [0, 5]);
   await page.keyboard.press('End');
   await page.keyboard.press('Enter');
   assert.deepEqual(named(await inputEvents(), 'submit', 'focus', 'blur'), [['submit', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, sent: true }]]);
@@ -352,13 +359,21 @@ test('input: IME composition through CDP, the missing bridge message', async () 
   assert.equal(await lineText('name-text-line-0'), 'Hi日本');
   await cdp.detach();
 
+  // a field running off the stage is clipped at the canvas edge; a disabled one takes no focus
+  await render({ id: 'c3', elements: [input({ id: 'edge', x: 560, y: 300, width: 200, height: 30 }), input({ id: 'off', y: 200, disabled: true, value: 'no' })] });
+  assert.deepEqual(await fieldState('edge').then((f) => [f.rect, f.clip]), [[560, 300, 200, 30], 'inset(0px 120px 0px 0px)']);
+  await page.mouse.click(200, 220);
+  assert.deepEqual(await fieldState('off').then((f) => [f.active, f.value]), [false, 'no']);
+  assert.equal(await call(() => window.__cfx.renderer().findElementByLabel('off').cursor), 'default');
+  assert.deepEqual(named(await inputEvents(), 'focus'), []);
+
   assert.equal(await call(() => {
     try {
       window.__cfx.inputPlugin.add({ app: {}, parent: null, element: { id: 'x' } });
       return null;
     } catch (error) { return error.message; }
   }), 'Input plugin requires app.inputDomBridge to be initialized');
-  await render({ id: 'c3', elements: [] });
+  await render({ id: 'c4', elements: [] });
   await events();
 });
 
