@@ -12,3 +12,6 @@ export { rectPlugin } from './elements/rectPlugin.js';
 export { spritePlugin } from './elements/spritePlugin.js';
 export { videoPlugin } from './elements/videoPlugin.js';
 export { Application, Assets } from 'pixi.js';
+export { spritesheetAnimationPlugin, spritesheetAnimationPlugin as animatedSpritePlugin } from './elements/spritesheetAnimationPlugin.js';
+export { sliderPlugin } from './elements/sliderPlugin.js';
+export { inputPlugin } from './elements/inputPlugin.js';

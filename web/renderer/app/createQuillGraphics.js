@@ -15,6 +15,8 @@ import { continuedAnimationIds } from '../core/continuation.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
+import { createKeyboardManager } from '../keyboard/keyboardManager.js';
+import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
 import { loadAssets } from './loadAssets.js';
 
@@ -34,6 +36,7 @@ export default function createQuillGraphics() {
   let parsers = [];
   let eventHandler = null;
   let tracker = null;
+  let keyboard = null;
   let bus = null;
   let busListeners = [];
   let renderSignal = null;
@@ -98,6 +101,7 @@ export default function createQuillGraphics() {
       };
       parsers = parserPluginsOf(plugins.elements);
       eventHandler = options.eventHandler ?? null;
+      keyboard = createKeyboardManager((name, detail) => eventHandler?.(name, detail));
       tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
 
       size = { width: options.width, height: options.height };
@@ -112,6 +116,7 @@ export default function createQuillGraphics() {
       // rendering happens on demand only
       app.ticker.remove(app.render, app);
       app.debug = options.debug === true;
+      app.inputDomBridge = createInputDomBridge(app);
       contextMenuListener = (event) => event.preventDefault();
       app.canvas.addEventListener('contextmenu', contextMenuListener);
 
@@ -156,6 +161,7 @@ export default function createQuillGraphics() {
       renderSignal?.abort();
       renderSignal = new AbortController();
       tracker.reset(next.id);
+      keyboard.registerHotkeys(next.global?.keyboard ?? {});
       applyCursorStyles(previous.global?.cursorStyles, next.global?.cursorStyles);
       bus.cancelAllExcept(continued);
       renderElements({
@@ -235,6 +241,9 @@ export default function createQuillGraphics() {
       if (debugListener) window.removeEventListener('snapShotKeyFrame', debugListener);
       if (tickerCallback) app?.ticker.remove(tickerCallback);
       if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
+      app?.inputDomBridge?.destroy();
+      keyboard?.destroy();
+      keyboard = null;
       busListeners.forEach((off) => off());
       busListeners = [];
       bus?.destroy();
