@@ -3,7 +3,7 @@
 // --serve-test host so that the real built-in file table answers.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from '../../../tests/e2e/lib/host.js';
 import { addProjectEntries, createTestKeyValueStore, quietLogger, selectOn, writeProject } from '../../../tests/js/lib/projectFixtures.js';
@@ -152,8 +152,11 @@ test('creation refusals: missing arguments, a missing template, a folder that al
   // A folder holding a project stays as it was, byte for byte.
   const projectId = 'held';
   const projectPath = await writeProject({ invoke: host.invoke, root: folder.dir, name: 'held project', projectId });
-  mkdirSync(path.join(projectPath, 'files'));
-  const snapshot = () => ({ names: readdirSync(projectPath).sort(), db: readFileSync(path.join(projectPath, 'project.db')) });
+  const snapshot = () => ({
+    names: readdirSync(projectPath).sort(),
+    files: readdirSync(path.join(projectPath, 'files')).sort(),
+    db: readFileSync(path.join(projectPath, 'project.db')),
+  });
   const beforeState = snapshot();
   await assert.rejects(
     adapterWith().initializeProject({ projectId: 'other', projectPath, template: 'default' }),
@@ -161,8 +164,8 @@ test('creation refusals: missing arguments, a missing template, a folder that al
   );
   const afterState = snapshot();
   assert.deepEqual(afterState.names, beforeState.names);
+  assert.deepEqual(afterState.files, beforeState.files);
   assert.ok(afterState.db.equals(beforeState.db));
-  assert.deepEqual(readdirSync(path.join(projectPath, 'files')), []);
 });
 
 test('template files: an unsafe name is refused, a name the table lacks is left out, the rest are copied', async () => {
