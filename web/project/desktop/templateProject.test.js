@@ -13,7 +13,7 @@ import { createRepositoryManager } from '../repository/manager.js';
 import { stripSceneLines } from '../repository/partitions.js';
 import { unwrapCheckpointValue } from '../store/projectStore.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
-import { PROJECT_ALREADY_EXISTS } from './templateProject.js';
+import { normalizeBootstrapDraft, PROJECT_ALREADY_EXISTS } from './templateProject.js';
 
 const templateDir = new URL('../../../templates/default/', import.meta.url);
 const template = JSON.parse(readFileSync(new URL('repository.json', templateDir), 'utf8'));
@@ -184,4 +184,20 @@ test('template files: an unsafe name is refused, a name the table lacks is left 
   assert.equal(existsSync(path.join(folder.dir, 'project.db')), false);
   // The page shell answered for the missing file: nothing was written in its place.
   assert.equal(existsSync(path.join(projectPath, 'files', 'NoSuchFile12')), false);
+});
+
+test('bootstrap draft times fall back in order and are always finite', () => {
+  const cases = [
+    { event: { clientTs: 5, createdAt: 7 }, fallback: 0, expected: [5, 7] },
+    { event: { clientTs: '5' }, fallback: 0, expected: [5, 5] },
+    { event: { meta: { clientTs: 9 } }, fallback: 0, expected: [9, 9] },
+    { event: { clientTs: 'soon', meta: { clientTs: 'later' } }, fallback: 10, expected: [11, 11] },
+    { event: { clientTs: null, createdAt: 3 }, fallback: 0, expected: [1, 3] },
+    { event: { clientTs: Infinity, createdAt: NaN, meta: { clientTs: 4 } }, fallback: 'x', expected: [4, 4] },
+  ];
+  for (const c of cases) {
+    const { clientTs, createdAt, ...rest } = normalizeBootstrapDraft({ id: 'b', ...c.event }, c.fallback);
+    assert.deepEqual([clientTs, createdAt], c.expected, JSON.stringify(c));
+    assert.equal(rest.id, 'b');
+  }
 });
