@@ -57,11 +57,12 @@ async function waitForDriver(url, child) {
 /**
  * Opens the real window. Returns the selenium driver and a close() that ends
  * the session, the driver and the display.
- * @param {{ args?: string[] }} [o]  extra host arguments
+ * @param {{ args?: string[], configDir?: string }} [o]  extra host arguments; a configuration
+ *   folder to reuse (kept on close) instead of a fresh one
  */
 export async function openWindow(o = {}) {
   const xvfb = await startXvfb();
-  const config = tempDir('qz-config-');
+  const config = o.configDir ? { dir: o.configDir, remove() {} } : tempDir('qz-config-');
   const port = await freePort();
   const env = { ...process.env, DISPLAY: xvfb.display };
   delete env.WAYLAND_DISPLAY;

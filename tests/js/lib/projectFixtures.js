@@ -1,12 +1,17 @@
-// Project folders for tests over the real host (--bridge-stdio): a project.db
-// written through the real project store, an app key-value store on the
-// host's app.db, and damaged main checkpoints written straight into the
-// database, so every open path can be checked against a replay of the log.
+// Project folders for tests over the real host (--bridge-stdio): a project
+// made from the default template by the editor's own new-project code (the
+// template read from the repository instead of the built-in file table),
+// further drafts written through the real project store, an app key-value
+// store on the host's app.db, and damaged main checkpoints written straight
+// into the database, so every open path can be checked against a replay of
+// the log.
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { getSharedSqlConnection } from '../../../web/app/host/sharedSqlConnection.js';
+import { fsMkdir, fsWriteFile } from '../../../web/app/host/hostCommands.js';
+import { createProjectInitializer, createTemplateLoader } from '../../../web/project/desktop/templateProject.js';
 import { closeProjectStore, openProjectStore } from '../../../web/project/store/projectStore.js';
-import { applyRepositoryEvents, commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent } from '../../../web/project/repository/modelAdapter.js';
+import { applyRepositoryEvents, commandToRepositoryEvent, createEmptyRepositoryState } from '../../../web/project/repository/modelAdapter.js';
 import { readProjectEvents } from '../../../web/project/repository/projectEvents.js';
 import { MAIN_VIEW_NAME, stripSceneLines } from '../../../web/project/repository/partitions.js';
 
@@ -48,17 +53,47 @@ export function createTestKeyValueStore(invoke) {
   };
 }
 
+const templateRoot = new URL('../../../templates/default/', import.meta.url);
+/** The template's files as the editor's file table serves them under "/templates/default/". */
+async function templateFromDisk(url) {
+  const name = /^\/templates\/default\/([^?]+)(\?raw)?$/.exec(url)?.[1];
+  try {
+    if (!name) throw new Error(url);
+    const bytes = readFileSync(new URL(decodeURIComponent(name), templateRoot));
+    return new Response(bytes, { headers: { 'content-type': name.endsWith('.json') ? 'application/json' : 'application/octet-stream' } });
+  } catch {
+    return new Response('not found', { status: 404 });
+  }
+}
+
+/** The editor's new-project step over the given host road. */
+export function templateProjectInitializer({ invoke, creatorVersion = 1, now = () => 0 }) {
+  return createProjectInitializer({
+    loader: createTemplateLoader({ fetch: templateFromDisk, logger: quietLogger }),
+    creatorVersion,
+    joinPath: (...paths) => invoke('plugin:path|join', { paths }),
+    fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }),
+    fsMkdir: (p, o) => fsMkdir(p, o, { invoke }),
+    fsWriteFile: (p, bytes) => fsWriteFile(p, bytes, {}, { invoke }),
+    getSharedSqlConnection: (o) => getSharedSqlConnection({ ...o, invoke }),
+    openProjectStore: (o) => openProjectStore({ ...o, invoke, logger: quietLogger }),
+    now,
+  });
+}
+
 /**
- * A project folder under `root` with a bootstrap draft, `drafts` more drafts and
- * the given app keys; the store is closed again.
+ * A project folder under `root` made from the template (bootstrap draft, main
+ * checkpoint, files), then `drafts` more drafts and the given app keys written
+ * as they are; the store is closed again.
  * @returns {Promise<string>} the project folder
  */
 export async function writeProject({ invoke, root, name, projectId, creatorVersion = 1, drafts = [], appKeys = {}, projectInfo }) {
   const projectPath = path.join(root, name);
   mkdirSync(projectPath, { recursive: true });
+  await templateProjectInitializer({ invoke, creatorVersion: creatorVersion ?? 1 })({ projectId, projectPath, template: 'default' });
   const store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
-  await store.insertDrafts([createProjectCreateEvent({ projectId, state: projectTemplate() }), ...drafts]);
-  if (creatorVersion !== null) await store.app.set('creatorVersion', creatorVersion);
+  await store.insertDrafts(drafts);
+  if (creatorVersion === null) await store.app.remove('creatorVersion');
   await store.app.set('projectInfo', projectInfo ?? { id: projectId, namespace: `ns-${projectId}`, name: `Name ${projectId}`, description: '', iconFileId: null });
   for (const [k, v] of Object.entries(appKeys)) await store.app.set(k, v);
   await store.close();

@@ -7,15 +7,17 @@
 // Host functions come in as dependencies, so the same module runs over the
 // page's bridge and over the test transport. Paths from the project list are
 // data: they reach the disk and SQLite only through the host, whose scope
-// decides what may be opened.
+// decides what may be opened. New projects are made from a built-in template
+// (templateProject.js).
 
 import { invoke as hostInvoke } from '../../app/bridge.js';
-import { fsExists as hostFsExists } from '../../app/host/hostCommands.js';
+import { fsExists as hostFsExists, fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile } from '../../app/host/hostCommands.js';
 import { joinPathWith } from '../../app/host/paths.js';
 import { getSharedSqlConnection as sharedConnection } from '../../app/host/sharedSqlConnection.js';
 import { failureText, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
 import { normalizeProjectInfo, PROJECT_ENTRIES_KEY, PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 import { closeProjectStore as closeStore, openProjectStore as openStore, PROJECT_DB_FILE, SQLITE_BUSY_TIMEOUT_MS } from '../store/projectStore.js';
+import { createProjectInitializer, createTemplateLoader } from './templateProject.js';
 
 export const MISSING_DATABASE_ERROR = 'error returned from database: (code: 14) unable to open database file';
 
@@ -24,8 +26,11 @@ const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.ha
 
 /**
  * @param {{ invoke?: Function, joinPath?: (...parts: string[]) => Promise<string>, fsExists?: (path: string) => Promise<boolean>,
- *   getSharedSqlConnection?: Function, openProjectStore?: Function, closeProjectStore?: Function, logger?: Console }} [deps]
- *   Each host function defaults to one over `invoke` (the page's bridge when none is given).
+ *   fsMkdir?: Function, fsWriteFile?: Function, getSharedSqlConnection?: Function, openProjectStore?: Function,
+ *   closeProjectStore?: Function, logger?: Console, creatorVersion?: number, fetch?: (url: string) => Promise<Response>,
+ *   now?: () => number }} [deps]
+ *   Each host function defaults to one over `invoke` (the page's bridge when none is given); `fetch`
+ *   reaches the editor's built-in files (the page's own fetch by default).
  */
 export function createDesktopStorageAdapter(deps = {}) {
   const invoke = deps.invoke ?? hostInvoke;
@@ -34,6 +39,18 @@ export function createDesktopStorageAdapter(deps = {}) {
   const getConnection = deps.getSharedSqlConnection ?? ((o) => sharedConnection({ ...o, invoke }));
   const open = deps.openProjectStore ?? ((o) => openStore({ ...o, invoke, logger: deps.logger }));
   const close = deps.closeProjectStore ?? ((o) => closeStore({ ...o, invoke }));
+  const templates = createTemplateLoader({ fetch: deps.fetch, logger: deps.logger });
+  const initializeProject = createProjectInitializer({
+    loader: templates,
+    creatorVersion: deps.creatorVersion,
+    joinPath,
+    fsExists,
+    fsMkdir: deps.fsMkdir ?? ((path, options) => hostFsMkdir(path, options, { invoke })),
+    fsWriteFile: deps.fsWriteFile ?? ((path, bytes) => hostFsWriteFile(path, bytes, {}, { invoke })),
+    getSharedSqlConnection: (o) => getConnection({ ...o, busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS }),
+    openProjectStore: open,
+    now: deps.now,
+  });
 
   /** A value under an app_state key, read without opening the store. */
   async function readAppStateValueByReference({ reference, key } = {}) {
@@ -95,5 +112,8 @@ export function createDesktopStorageAdapter(deps = {}) {
     evictStoreByReference({ reference } = {}) {
       return close({ projectPath: reference?.projectPath });
     },
+
+    initializeProject,
+    ...templates,
   };
 }

@@ -1,0 +1,96 @@
+// projectService in the real window, on a page the host serves itself: a
+// project made from the built-in template into a folder picked in the dialog
+// (a long name with quotes, "%27", spaces and unicode), released, and opened
+// again after the host restarts on the same configuration folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+import { tempDir } from './lib/host.js';
+import { openWindow } from './lib/webkit.js';
+import { buildHostTestPages } from './lib/fixtures.js';
+
+const PROJECT_ID = 'windowTale1';
+let pages;
+let parent;
+let config;
+let folder;
+before(async () => {
+  pages = await buildHostTestPages({ project: 'tests/e2e/fixtures/project/project-page.js' });
+  parent = tempDir('qz-project-window-');
+  config = tempDir('qz-project-config-');
+  folder = path.join(parent.dir, `Tale "quoted" it's %27 – Ünïcødé 物語 ${'and a long name '.repeat(6)}end`);
+  mkdirSync(folder);
+});
+after(async () => {
+  await pages?.remove();
+  parent?.remove();
+  config?.remove();
+});
+
+async function onPage(win, script, ...args) {
+  const d = win.driver;
+  await d.get(`quillmere://localhost${pages.path('project')}`);
+  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.ready')) === 'true', 60000);
+  const result = await d.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+    const args = Array.from(arguments).slice(0, -1);
+    (async () => {
+      const { createDesktopProjectService, createFilePicker, createKeyValueStore } = window.project;
+      const db = createKeyValueStore();
+      await db.init();
+      const filePicker = createFilePicker();
+      const router = { getPayload: () => ({ p: args[0] }) };
+      const service = createDesktopProjectService({ router, db, filePicker, creatorVersion: 1 });
+      ${script}
+    })().then(done, (e) => done({ error: String((e && e.stack) || e) }));`,
+    ...args,
+  );
+  assert.equal(result?.error, undefined, result?.error);
+  return result;
+}
+
+test('create from the template into a picked folder, release, restart the host, reopen: same state and revision', async (t) => {
+  const first = await openWindow({ configDir: config.dir, args: [...pages.hostArgs, '--test-dialog-answer', folder] });
+  let made;
+  try {
+    made = await onPage(first, `
+      const projectPath = await filePicker.openFolderPicker({ title: 'Project folder' });
+      const t0 = performance.now();
+      await service.initializeProject({ projectId: args[0], projectPath, template: 'default',
+        projectInfo: { id: args[0], namespace: 'ns', name: 'Window tale' }, projectResolution: { width: 1280, height: 720 } });
+      const createMs = performance.now() - t0;
+      await db.set('projectEntries', [{ id: args[0], projectPath, name: '', description: '', iconFileId: null }]);
+      await service.ensureRepository();
+      const result = { projectPath, createMs, revision: service.getRepositoryRevision(), state: service.getRepositoryState(),
+        sceneOrder: service.getState().story.sceneOrder, info: await service.getCurrentProjectInfo() };
+      await service.releaseProjectRuntime();
+      result.ensuredAfterRelease = service.getEnsuredProjectId() ?? null;
+      return result;`, PROJECT_ID);
+  } finally {
+    await first.close();
+  }
+  assert.equal(made.projectPath, folder);
+  assert.equal(made.revision, 1);
+  assert.deepEqual(made.state.project.resolution, { width: 1280, height: 720 });
+  assert.equal(made.sceneOrder.length, 3);
+  assert.deepEqual(made.info, { id: PROJECT_ID, namespace: 'ns', name: 'Window tale', description: '', iconFileId: null });
+  assert.equal(made.ensuredAfterRelease, null);
+  assert.ok(readdirSync(path.join(folder, 'files')).length > 0);
+
+  const second = await openWindow({ configDir: config.dir, args: pages.hostArgs });
+  let reopened;
+  try {
+    reopened = await onPage(second, `
+      const t0 = performance.now();
+      await service.ensureRepository();
+      const openMs = performance.now() - t0;
+      return { openMs, revision: service.getRepositoryRevision(), state: service.getRepositoryState(), entries: await db.get('projectEntries') };`, PROJECT_ID);
+  } finally {
+    await second.close();
+  }
+  assert.equal(reopened.revision, made.revision);
+  assert.deepEqual(reopened.state, made.state);
+  assert.equal(reopened.entries[0].name, 'Window tale');
+  t.diagnostic(`create ${Math.round(made.createMs)} ms, reopen ${Math.round(reopened.openMs)} ms`);
+});

@@ -1,0 +1,83 @@
+// The desktop host's three project adapters and the start-up factory of
+// projectService over them. A project is a folder holding "project.db" and a
+// "files" folder; its files are written through the host, whose file-system
+// scope (folders picked in a dialog) bounds every write.
+
+import { invoke as hostInvoke } from '../../app/bridge.js';
+import { generateId } from '../model/ids.js';
+import { createProjectService } from '../service/projectService.js';
+import { desktopParts, notConnected } from '../service/serviceParts.js';
+import { createDistributionZipHandoff } from './distributionZip.js';
+import { createDesktopStorageAdapter } from './storageAdapter.js';
+
+export const COLLAB_LOG_LABEL = '[quillmere.collab.hostkit]';
+
+/** Writes only warnings and errors, labelled; "info" and "debug" are dropped. */
+export function createDesktopCollabLog(target = console) {
+  return (level, message, meta = {}) => {
+    if (level === 'warn') target.warn(`${COLLAB_LOG_LABEL} ${message}`, meta);
+    else if (level === 'error') target.error(`${COLLAB_LOG_LABEL} ${message}`, meta);
+  };
+}
+
+const noop = () => {};
+
+/**
+ * @param {{ collabLog?: Function, creatorVersion: number, invoke?: Function, fetch?: (url: string) => Promise<Response>,
+ *   logger?: Console, parts?: typeof desktopParts }} options
+ *   `invoke` and `fetch` default to the page's bridge and fetch; tests hand in the real host's.
+ */
+export function createDesktopProjectAdapters(options = {}) {
+  const { creatorVersion, invoke = hostInvoke, fetch, logger } = options;
+  const collabLog = options.collabLog ?? createDesktopCollabLog();
+  const parts = { ...desktopParts, ...(options.parts ?? {}) };
+
+  const storageAdapter = createDesktopStorageAdapter({ invoke, fetch, logger, creatorVersion });
+
+  const files = parts.createDesktopFileAdapter ? parts.createDesktopFileAdapter({ invoke, collabLog, creatorVersion, logger }) : null;
+  const zip = createDistributionZipHandoff({ invoke, logger });
+  const fileAdapter = {
+    continueOnUploadError: false,
+    storeFile: notConnected('storeFile', 'desktop file adapter'),
+    getFileContent: notConnected('getFileContent', 'desktop file adapter'),
+    getFileByProjectId: notConnected('getFileByProjectId', 'desktop file adapter'),
+    ...(files ?? {}),
+    promptDistributionZipPath: zip.promptDistributionZipPath,
+    createDistributionZipStreamedToPath: zip.createDistributionZipStreamedToPath,
+    createDistributionZipStreamed: zip.createDistributionZipStreamed,
+  };
+
+  const collab = parts.createDesktopCollabAdapter ? parts.createDesktopCollabAdapter({ invoke, collabLog, creatorVersion, logger }) : null;
+  const collabAdapter = collab ?? {
+    beforeCreateRepository: noop,
+    afterCreateRepository: noop,
+    onEnsureLocalSession: noop,
+    onSessionCleared: noop,
+    onSessionTransportUpdated: noop,
+  };
+
+  return { storageAdapter, fileAdapter, collabAdapter, collabLog };
+}
+
+/**
+ * The editor's projectService on the desktop host.
+ * @param {{ router: any, db: any, filePicker: any, creatorVersion: number, invoke?: Function,
+ *   fetch?: (url: string) => Promise<Response>, logger?: Console, now?: () => number }} options
+ */
+export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now() }) {
+  const collabLog = createDesktopCollabLog();
+  const { storageAdapter, fileAdapter, collabAdapter } = createDesktopProjectAdapters({ collabLog, creatorVersion, invoke, fetch, logger });
+  return createProjectService({
+    router,
+    db,
+    filePicker,
+    idGenerator: generateId,
+    now,
+    collabLog,
+    creatorVersion,
+    storageAdapter,
+    fileAdapter,
+    collabAdapter,
+    logger,
+  });
+}

@@ -1,0 +1,36 @@
+// The pieces the project service is assembled from that live in other
+// folders, gathered here so that connecting one is a single import line: the
+// file service, the release export service, and the desktop file and
+// collaboration adapters. A piece that is null is not connected; the
+// operations that need it then fail with the stable code "not_connected"
+// instead of doing something else. The command operations need no entry: they
+// come from the session manager's `commandApi`.
+
+/**
+ * @type {{ createFileService: null | ((deps: object) => any),
+ *   createReleaseExportService: null | ((deps: object) => any) }}
+ */
+export const serviceParts = {
+  // createFileService from ../files/fileService.js
+  createFileService: null,
+  // createReleaseExportService from the release export service
+  createReleaseExportService: null,
+};
+
+/**
+ * @type {{ createDesktopFileAdapter: null | ((deps: object) => any),
+ *   createDesktopCollabAdapter: null | ((deps: object) => any) }}
+ */
+export const desktopParts = {
+  // the file adapter of ../desktop/fileAdapter.js (storing, URLs, the refusal of reads by id)
+  createDesktopFileAdapter: null,
+  // the collaboration adapter of ../desktop/collabAdapter.js (createSessionForProject and its hooks)
+  createDesktopCollabAdapter: null,
+};
+
+/** An operation of a piece that is not connected. */
+export function notConnected(name, piece) {
+  return async () => {
+    throw Object.assign(new Error(`${name} is not available: the ${piece} is not connected.`), { code: 'not_connected' });
+  };
+}
