@@ -185,6 +185,11 @@ export function createCommandSubmitter(deps) {
     });
   }
 
+  // A session that answers nothing has not stored the command.
+  const refusedBySession = (submitted) => (isPlainObject(submitted)
+    ? submitted
+    : { valid: false, error: { code: 'submit_failed', message: 'The command session gave no result' } });
+
   const baseStateOf = (context) => (isPlainObject(context.state) ? context.state : context.repository.getState());
 
   async function flushCheckpoint(context) {
@@ -209,7 +214,7 @@ export function createCommandSubmitter(deps) {
     const checked = applyCommandsToRepositoryState({ repositoryState: baseStateOf(context), commands: [command] });
     if (!checked.valid) return checked;
     const submitted = await context.session.submitCommand(command);
-    if (!submitted || submitted.valid === false) return submitted;
+    if (!isPlainObject(submitted) || submitted.valid === false) return refusedBySession(submitted);
     await projectCommandIntoRepository({ repository: context.repository, command, projectId: context.projectId });
     await flushCheckpoint(context);
     advance(context, checked);
@@ -222,7 +227,7 @@ export function createCommandSubmitter(deps) {
     const checked = applyCommandsToRepositoryState({ repositoryState: baseStateOf(context), commands: list });
     if (!checked.valid) return checked;
     const submitted = await context.session.submitCommands(list);
-    if (!submitted || submitted.valid === false) return submitted;
+    if (!isPlainObject(submitted) || submitted.valid === false) return refusedBySession(submitted);
     await projectCommandsIntoRepository({ repository: context.repository, commands: list.map((c) => deepCopy(c)), projectId: context.projectId });
     await flushCheckpoint(context);
     advance(context, checked);
