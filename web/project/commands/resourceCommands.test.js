@@ -139,6 +139,13 @@ test('tags, layouts, controls, their elements and character sprites', async () =
     assert.equal((await api.deleteTags({ scopeKey: 'images', tagIds: ['tag0'] })).valid, true);
 
     assert.deepEqual(await api.upgradeLayoutSchemaVersion({}), { valid: true, migratedCount: 0 });
+    // A layout from before schema versions (none stored counts as 1).
+    const older = { layoutId: 'old1', data: { type: 'layout', name: 'Old', layoutType: 'general', elements: { items: {}, tree: [] } }, parentId: null, position: 'last' };
+    assert.equal((await api.submitCommandWithContext({ context: await api.ensureCommandContext(), scope: 'layouts', type: 'layout.create', payload: older })).valid, true);
+    const upgraded = await api.upgradeLayoutSchemaVersion({ layoutIds: ['old1', 'uZJXyWr52c8Q', 'constructor'] });
+    assert.deepEqual([upgraded.valid, upgraded.migratedCount], [true, 1]);
+    assert.equal(project.state().layouts.items.old1.layoutSchemaVersion, 2);
+    assert.deepEqual(await api.upgradeLayoutSchemaVersion({}), { valid: true, migratedCount: 0 });
     const layoutId = await api.createLayoutItem({ layoutId: 'lay1', name: 'Mine' });
     assert.equal(layoutId, 'lay1');
     assert.equal(await api.createLayoutItem({ layoutId: 'dir1', name: 'Dir', data: { type: 'folder' } }), 'dir1');
@@ -167,7 +174,8 @@ test('tags, layouts, controls, their elements and character sprites', async () =
     assert.ok(drafts.every(([, partition]) => partition === 'm'));
     const pick = (type) => drafts.filter(([t]) => t === type).map(([, , payload]) => payload);
     assert.deepEqual(pick('tag.create').map((p) => p.scopeKey), ['images', 'characterSprites:hero']);
-    const [created, createdFolder] = pick('layout.create');
+    assert.deepEqual(pick('layout.schema.upgrade'), [{ layoutIds: ['old1'], targetSchemaVersion: 2 }]);
+    const [, created, createdFolder] = pick('layout.create');
     assert.deepEqual(created, {
       layoutId: 'lay1', data: { type: 'layout', name: 'Mine', layoutSchemaVersion: 2, layoutType: 'general', elements: { items: {}, tree: [] } },
       parentId: null, index: project.state().layouts.tree.length - 1,

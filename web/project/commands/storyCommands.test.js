@@ -150,6 +150,15 @@ test('partitions and draft order of the story operations', async () => {
         ['section.create', storyScenePartition('sc2'), { sceneId: 'sc2', sectionId: 'dupSec', parentId: null, position: 'after', positionTargetId: 'sec2', data: { name: 'Sec2' } }],
         ['line.create', scenePartition('sc2'), { sectionId: 'dupSec', lines: [{ lineId: 'dupLine', data: { actions: {} } }], position: 'last' }],
       ], (r) => assert.equal(r, 'dupSec'), ['dupSec', 'dupLine']],
+      ['a scene reordered', () => api.reorderSceneItem({ sceneId: 'sc2', parentId: SCENES_FOLDER, position: 'before', positionTargetId: TITLE }), [
+        ['scene.move', storyScenePartition('sc2'), { sceneId: 'sc2', parentId: SCENES_FOLDER, index: 1 }],
+      ]],
+      ['a section renamed through its scene', () => api.renameSectionItem({ sectionId: 'dupSec', name: 'Copy' }), [
+        ['section.update', storyScenePartition('sc2'), { sectionId: 'dupSec', data: { name: 'Copy' } }],
+      ]],
+      ['sections of two scenes deleted', () => api.deleteSectionItem({ sceneId: 'sc2', sectionIds: ['dupSec', 'sec1c'] }), [
+        ['section.delete', 'm', { sectionIds: ['dupSec', 'sec1c'] }],
+      ]],
       ['one scene deleted', () => api.deleteSceneItem({ sceneIds: ['sc2'] }), [['scene.delete', storyScenePartition('sc2'), { sceneIds: ['sc2'] }]]],
       ['two scenes deleted', () => api.deleteSceneItem({ sceneIds: ['sc1', PROLOGUE] }), [['scene.delete', 'm', { sceneIds: ['sc1', PROLOGUE] }]]],
       ['initial scene', () => api.setInitialScene({ sceneId: TITLE }), [['story.update', 'm', { data: { initialSceneId: TITLE } }]]],
