@@ -246,3 +246,24 @@ test('operations started together run in order: the second sees the first, and t
     await project.close();
   }
 });
+
+test('a checkpoint that cannot be written is only logged; the command is stored and shown', async () => {
+  const warnings = [];
+  const project = await harness.open({ warnings });
+  try {
+    faults = {
+      match: (cmd, args) => cmd === 'plugin:sql|execute' && /INTO materialized_view_state/.test(args?.query ?? ''),
+      left: 100,
+      error: 'error returned from database: (code: 8) attempt to write a readonly database',
+    };
+    const colorId = await project.api.createColor({ colorId: 'c1', data: { type: 'color', name: 'Red', hex: '#ff0000' } });
+    faults = null;
+    assert.equal(colorId, 'c1');
+    assert.equal(project.state().colors.items.c1.name, 'Red');
+    assert.deepEqual((await project.drafts()).map((d) => d.type), ['color.create']);
+    assert.deepEqual(warnings, [['Failed to flush repository checkpoint after command submit', { projectId: project.projectId, error: 'error returned from database: (code: 8) attempt to write a readonly database' }]]);
+  } finally {
+    faults = null;
+    await project.close();
+  }
+});
