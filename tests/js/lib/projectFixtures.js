@@ -14,6 +14,7 @@ import { closeProjectStore, openProjectStore } from '../../../web/project/store/
 import { applyRepositoryEvents, commandToRepositoryEvent, createEmptyRepositoryState } from '../../../web/project/repository/modelAdapter.js';
 import { readProjectEvents } from '../../../web/project/repository/projectEvents.js';
 import { MAIN_VIEW_NAME, stripSceneLines } from '../../../web/project/repository/partitions.js';
+import { decodePayload } from '../../../web/consortine/records.js';
 
 export const TITLE_SCENE = 'Lukcr7B6aXJj';
 export const quietLogger = { warn() {}, error() {}, log() {}, info() {}, debug() {} };
@@ -159,4 +160,10 @@ export async function replayStoredLog({ invoke, projectPath, projectId }) {
   } finally {
     await closeProjectStore({ projectPath, invoke });
   }
+}
+
+/** The draft rows of a project's database in log order, payloads decoded. */
+export async function readDraftRows(invoke, projectPath) {
+  const rows = await selectOn(invoke, projectPath, 'SELECT id, partition, type, payload FROM local_drafts ORDER BY draft_clock ASC, id ASC');
+  return rows.map((r) => ({ id: r.id, partition: r.partition, type: r.type, payload: decodePayload(r.payload) }));
 }

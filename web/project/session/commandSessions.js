@@ -6,6 +6,7 @@ import { filter, tap } from 'rxjs';
 import { commandToSyncEvent } from '../../consortine/eventMapping.js';
 import { scenePartition, storyScenePartition } from '../repository/partitions.js';
 import { generateId } from '../model/index.js';
+import { createCommandApi } from '../commands/index.js';
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== null && v !== undefined;
@@ -117,8 +118,10 @@ export function subscribeCollabRemoteEvents({ deps, refresh, matches = () => tru
 }
 
 /**
- * Keeps one command session per project.
- * @param {{ getCurrentProjectId: () => string | undefined, idGenerator?: () => string,
+ * Keeps one command session per project; `commandApi` holds the command
+ * operations, submitted through the project's session.
+ * @param {{ getCurrentProjectId?: () => string | undefined, router?: { getPayload?: () => any },
+ *   idGenerator?: () => string, now?: () => number, getCurrentRepository?: () => Promise<any>, getCachedRepository?: () => any,
  *   createSessionForProject: (args: object) => any, createTransport?: (args: {endpointUrl: string}) => any,
  *   onEnsureLocalSession?: Function, onSessionCleared?: Function, onSessionTransportUpdated?: Function,
  *   collabLog?: (level: string, message: string, data?: object) => void }} deps
@@ -135,7 +138,12 @@ export function createCollabSessionManager(deps) {
   const sessions = new Map();
   const modes = new Map();
   const actors = new Map();
-  const currentProjectId = () => deps.getCurrentProjectId?.();
+  const currentProjectId = () => {
+    if (typeof deps.getCurrentProjectId === 'function') return deps.getCurrentProjectId();
+    const payload = typeof deps.router?.getPayload === 'function' ? deps.router.getPayload() : undefined;
+    const p = payload !== null && typeof payload === 'object' ? payload.p : undefined;
+    return typeof p === 'string' && p.length > 0 ? p : undefined;
+  };
 
   function getOrCreateLocalActor(projectId) {
     if (!actors.has(projectId)) actors.set(projectId, { userId: `local-${projectId}`, clientId: `local-${newId()}` });
@@ -209,6 +217,20 @@ export function createCollabSessionManager(deps) {
       return session.submitCommand(command);
     },
   };
+  manager.commandApi = createCommandApi({
+    idGenerator: deps.idGenerator,
+    now: deps.now,
+    getCurrentProjectId: currentProjectId,
+    getCurrentRepository: () => deps.getCurrentRepository(),
+    getCachedRepository: () => deps.getCachedRepository(),
+    ensureCommandSessionForProject: manager.ensureCommandSessionForProject,
+    getOrCreateLocalActor,
+    storyBasePartitionFor: manager.storyBasePartitionFor,
+    storyScenePartitionFor: manager.storyScenePartitionFor,
+    scenePartitionFor: manager.scenePartitionFor,
+    resourceTypePartitionFor: manager.resourceTypePartitionFor,
+    logger: deps.logger,
+  });
   return manager;
 }
 
