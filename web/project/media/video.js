@@ -78,16 +78,28 @@ function waitFor(video, event, ms, timeout, failure) {
   });
 }
 
-function nextFrame(video, ms) {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    const end = () => {
-      clearTimeout(timer);
-      resolve();
-    };
-    if (typeof video.requestVideoFrameCallback === 'function') video.requestVideoFrameCallback(end);
-    else if (typeof globalThis.requestAnimationFrame === 'function') globalThis.requestAnimationFrame(end);
+// The next presented frame, bounded by `ms` from when the wait starts. It is
+// armed before a seek: a paused element presents the sought frame once and
+// then nothing more, so a callback asked for after "seeked" may never come.
+function armNextFrame(video) {
+  let presented;
+  const frame = new Promise((resolve) => {
+    presented = resolve;
   });
+  let armed = false;
+  if (typeof video.requestVideoFrameCallback === 'function') {
+    video.requestVideoFrameCallback(() => presented());
+    armed = true;
+  }
+  return {
+    wait(ms) {
+      if (!armed && typeof globalThis.requestAnimationFrame === 'function') globalThis.requestAnimationFrame(() => presented());
+      let timer;
+      return Promise.race([frame, new Promise((resolve) => {
+        timer = setTimeout(resolve, ms);
+      })]).finally(() => clearTimeout(timer));
+    },
+  };
 }
 
 function drawCover(context, video, width, height) {
@@ -100,6 +112,7 @@ async function seekAndDraw(video, context, width, height, time) {
   if (video.readyState < 2) {
     await waitFor(video, 'loadeddata', FRAME_WAIT_MS, 'Timed out waiting for video frame data', 'Failed to load video frame data');
   }
+  const next = armNextFrame(video);
   if (time !== undefined) {
     const target = Math.min(Math.max(time, 0), lastFrameTime(video.duration));
     if (Math.abs(video.currentTime - target) > 0.001) {
@@ -109,7 +122,7 @@ async function seekAndDraw(video, context, width, height, time) {
       await seeked;
     }
   }
-  await nextFrame(video, FRAME_WAIT_MS);
+  await next.wait(FRAME_WAIT_MS);
   drawCover(context, video, width, height);
 }
 

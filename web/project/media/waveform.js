@@ -2,8 +2,21 @@
 // at most `bucketCount` mean absolute amplitudes scaled so the loudest is 1.
 // The reduction is plain arithmetic over a sample array (node tests it); the
 // decoding needs an audio context, which is closed on every path.
+//
+// Decoding runs in an offline context where the engine has one: it needs no
+// audio device (a live context costs seconds to open where there is none)
+// and decodes at a fixed rate, the usual 44.1 kHz of game audio.
 
 export const WAVEFORM_BUCKETS = 1000;
+export const DECODE_SAMPLE_RATE = 44100;
+
+function newAudioContext() {
+  const Offline = globalThis.OfflineAudioContext ?? globalThis.webkitOfflineAudioContext;
+  if (typeof Offline === 'function') return new Offline(1, 1, DECODE_SAMPLE_RATE);
+  const Live = globalThis.AudioContext ?? globalThis.webkitAudioContext;
+  if (typeof Live === 'function') return new Live();
+  throw new Error('Audio decoding is not available here');
+}
 
 /**
  * Mean absolute amplitude per bucket, divided by the largest (all zeros when
@@ -44,9 +57,7 @@ function copyOf(bytes) {
 export async function decodeAudioWaveform(bytes, bucketCount = WAVEFORM_BUCKETS) {
   let context;
   try {
-    const Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
-    if (typeof Context !== 'function') throw new Error('Audio decoding is not available here');
-    context = new Context();
+    context = newAudioContext();
     const buffer = await context.decodeAudioData(copyOf(bytes));
     return {
       amplitudes: waveformBuckets(buffer.getChannelData(0), bucketCount),
@@ -58,7 +69,7 @@ export async function decodeAudioWaveform(bytes, bucketCount = WAVEFORM_BUCKETS)
     const reason = typeof err?.message === 'string' && err.message !== '' ? err.message : 'Unsupported format';
     throw Object.assign(new Error(`Failed to decode audio file: ${reason}`), { code: 'audio_decode_failed' });
   } finally {
-    if (context) {
+    if (typeof context?.close === 'function') {
       try {
         await context.close();
       } catch {
