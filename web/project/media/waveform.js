@@ -57,8 +57,11 @@ function copyOf(bytes) {
 export async function decodeAudioWaveform(bytes, bucketCount = WAVEFORM_BUCKETS) {
   let context;
   try {
+    const data = copyOf(bytes);
+    // WebKitGTK never settles a decode of zero bytes.
+    if (data.byteLength === 0) throw new Error('No audio data');
     context = newAudioContext();
-    const buffer = await context.decodeAudioData(copyOf(bytes));
+    const buffer = await context.decodeAudioData(data);
     return {
       amplitudes: waveformBuckets(buffer.getChannelData(0), bucketCount),
       duration: Math.round(buffer.duration * 100) / 100,
