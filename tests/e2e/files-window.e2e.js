@@ -77,10 +77,11 @@ test('the real window stores an upload of each kind in a picked folder and reads
     for (const r of results) if (r.thumbnailFileId) thumbs.push(await show((await service.getFileContent(r.thumbnailFileId)).url));
     const font = results.find((r) => r.type === 'font');
     return { folder, probe, results: window.plain(results), urls, thumbs, image: await show(results[0].downloadUrl),
-      fontLoaded: [...document.fonts].some((f) => f.status === 'loaded' && f.family.includes('Quill')),
+      fontLoaded: window.familyRenders(args[2]),
+      faces: [...document.fonts].filter((f) => f.family.includes('Quill')).length,
       fontAgain: await service.loadFontFile({ fontName: font.fontName, fileId: font.fileId }),
       empty: await service.uploadFiles([new File([], 'silence.mp3', { type: 'audio/mpeg' })]).then(() => 'stored', (e) => e.message) };
-  `, files, [...mediaFixture('tone.ogg')]);
+  `, files, [...mediaFixture('tone.ogg')], '"9 \\"Quill\\" [x] %27"');
   console.log('# webkitgtk media', JSON.stringify(got.probe));
   assert.equal(got.folder, picked);
   assert.deepEqual(got.results.map((r) => r.type), ['image', 'audio', 'video', 'font']);
@@ -108,6 +109,7 @@ test('the real window stores an upload of each kind in a picked folder and reads
   assert.equal(font.fileRecords[0].mimeType, 'font/ttf');
   assert.equal(got.fontLoaded, true);
   assert.deepEqual(got.fontAgain, { success: true });
+  assert.equal(got.faces, 1, 'loading the stored font again reuses the face');
   assert.equal(got.empty, 'Failed to decode audio file: No audio data', 'an empty sound fails instead of hanging the upload');
 });
 

@@ -139,7 +139,9 @@ test('an upload of every kind: records match the stored bytes, thumbnails, wavef
     }));
     return {
       results: window.plain(results), fetched, waveform: { ...waveform, amplitudes: waveform.amplitudes.length, whole: waveform.amplitudes.every((a) => Number.isInteger(a) && a >= 0 && a <= 255), top: Math.max(...waveform.amplitudes) },
-      fontLoaded: [...document.fonts].some((f) => f.status === 'loaded' && f.family.includes('Quill')),
+      // The face answers to the name written as a CSS string, as a page's style would name it.
+      fontLoaded: window.familyRenders('"1942 \\"Quill\\" [Bold]"'),
+      faces: [...document.fonts].filter((f) => f.family.includes('Quill')).length,
       fontReused: await service.loadFontFile({ fontName: font.fontName, fileId: font.fileId }),
     };
   }, { files: list, projectPath });
@@ -206,6 +208,7 @@ test('an upload of every kind: records match the stored bytes, thumbnails, wavef
   assert.ok(font.fontUrl.startsWith('blob:'));
   assert.equal(got.fontLoaded, true, 'a family name CSS would refuse bare still loads');
   assert.deepEqual(got.fontReused, { success: true });
+  assert.equal(got.faces, 1, 'loading the stored font again reuses the face');
 
   const notes = byName['notes.txt'];
   assert.deepEqual([notes.type, notes.fileRecords, notes.fileRecord], ['generic', [], null]);

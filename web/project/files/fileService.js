@@ -12,7 +12,8 @@ import { createImageThumbnail, readImageDimensions } from '../media/images.js';
 import { decodeAudioWaveform } from '../media/waveform.js';
 import { createVideoThumbnail, readVideoMetadata } from '../media/video.js';
 import { THUMBNAIL_MAX_HEIGHT, THUMBNAIL_MAX_WIDTH } from '../media/geometry.js';
-import { cssFamilyString, displayNameOf, fontNameOf } from './names.js';
+import { displayNameOf, fontNameOf } from './names.js';
+import { fontFaceFamily, loadedFace } from './fontFamily.js';
 import { sha256Hex } from './sha256.js';
 
 export { sha256Hex } from './sha256.js';
@@ -44,6 +45,12 @@ async function mimeTypeOf(file, bytes) {
  *   getStoreByProject?: Function, fontLoader?: (family: string, url: string) => Promise<any> }} options
  */
 export function createFileService({ idGenerator = generateId, fileAdapter, getCurrentReference, fontLoader = loadFontFace } = {}) {
+  /** Loads the URL as a face of the family named; a loaded face of that family is reused. */
+  async function loadFamily(name, url) {
+    const { argument, family } = fontFaceFamily(name);
+    return loadedFace(family) ?? fontLoader(argument, url);
+  }
+
   /** Stores the file and computes its record at the same time. */
   async function storeWithRecord({ file, bytes, projectId, projectPath }) {
     const data = await bytesOf(file, bytes);
@@ -111,7 +118,7 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     const fontName = fontNameOf(file?.name);
     const fontUrl = URL.createObjectURL(file);
     try {
-      await fontLoader(cssFamilyString(fontName), fontUrl);
+      await loadFamily(fontName, fontUrl);
     } catch (err) {
       URL.revokeObjectURL(fontUrl);
       throw Object.assign(new Error(`Invalid font file: ${messageOf(err)}`), { code: 'invalid_font_file' });
@@ -188,7 +195,7 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
       if (!fontName || !fileId || fileId === 'undefined') throw Object.assign(new Error(INVALID_FONT_PARAMETERS), { code: 'invalid_font_parameters' });
       try {
         const { url } = await getFileContent(fileId);
-        await fontLoader(cssFamilyString(fontName), url);
+        await loadFamily(fontName, url);
         return { success: true };
       } catch (err) {
         console.error('Failed to load font file:', err);
