@@ -237,7 +237,9 @@ test('skipped thumbnails, unreadable video frames and fonts that are no fonts', 
     const [video] = await service.uploadFiles([window.fileOf(junk)]);
     const notFont = await service.uploadFiles([window.fileOf({ bytes: [1, 2, 3, 4, 5, 6, 7, 8], name: 'fake.woff2', type: '' })]).catch((e) => e.message);
     const missing = await service.loadFontFile({ fontName: 'Gone', fileId: 'neverStored1' });
-    return { skipped: window.plain(skipped), video: window.plain(video), notFont, missing, kind: service.detectFileType(window.fileOf(junk)) };
+    const [text] = await service.uploadFiles([window.fileOf({ bytes: [110, 111], name: 'no.json', type: 'application/json' })]);
+    const metadata = [await service.downloadMetadata('neverStored1'), await service.downloadMetadata(text.fileId), await service.downloadMetadata('../x')];
+    return { skipped: window.plain(skipped), video: window.plain(video), notFont, missing, metadata, kind: service.detectFileType(window.fileOf(junk)) };
   }, { png: filePart(makePng(40, 20), 'skip.png', 'image/png'), junk: filePart(Buffer.alloc(600, 7), 'noise.mp4', 'video/mp4'), projectPath });
   assert.equal(got.skipped.fileRecords.length, 1);
   assert.equal(got.skipped.thumbnailFileId, undefined);
@@ -248,4 +250,5 @@ test('skipped thumbnails, unreadable video frames and fonts that are no fonts', 
   assert.ok(warnings.some((w) => w.startsWith('[videoUpload] thumbnail.failed')), warnings.join('\n'));
   assert.match(got.notFont, /^Invalid font file: ./);
   assert.equal(got.missing.success, false);
+  assert.deepEqual(got.metadata, [null, null, null], 'a missing file, text that is no JSON and a bad id give null');
 });

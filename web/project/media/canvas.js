@@ -1,6 +1,6 @@
 // Small helpers shared by the image and video code: a detached canvas that is
-// emptied when done, encoding that reports the type the engine really wrote,
-// and object URLs that are always revoked.
+// emptied when done, and encoding that reports the type the engine really
+// wrote.
 
 /** A detached canvas of the size. */
 export function createCanvas(width, height) {
@@ -46,14 +46,4 @@ export async function encodeCanvas(canvas, preferredFormat, quality, failure) {
   const format = blob.type || tried;
   const dataUrl = format === preferredFormat ? canvas.toDataURL(format, quality) : canvas.toDataURL(format);
   return { blob, format, dataUrl };
-}
-
-/** Runs `use(url)` with an object URL of the blob, revoked when it settles. */
-export async function withObjectUrl(blob, use) {
-  const url = globalThis.URL.createObjectURL(blob);
-  try {
-    return await use(url);
-  } finally {
-    globalThis.URL.revokeObjectURL(url);
-  }
 }
