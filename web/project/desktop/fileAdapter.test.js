@@ -98,13 +98,17 @@ test('records carry the digest, size and type of the stored bytes; a write outsi
   const noProject = () => {
     throw new Error('Project reference not initialized. Call ensureRepository() first.');
   };
-  const service = createFileService({ idGenerator: sequence('rec1', 'rec2', 'rec3', 'rec4'), fileAdapter: adapter, getCurrentReference: noProject });
+  const service = createFileService({ idGenerator: sequence('rec1', 'rec2', 'rec3', 'rec4', 'rec5'), fileAdapter: adapter, getCurrentReference: noProject });
   const text = 'plain notes\n';
   const digest = createHash('sha256').update(text).digest('hex');
   const stored = await service.storeFileForProject({ projectId: 'p1', projectPath, file: new File([text], 'notes.txt', { type: 'text/plain' }) });
   assert.deepEqual(stored.fileRecord, { id: 'rec1', mimeType: 'text/plain', size: 12, sha256: digest });
   const untyped = await service.storeFileForProject({ projectPath, file: new File([new Uint8Array(0)], 'blank') });
   assert.deepEqual(untyped.fileRecord, { id: 'rec2', mimeType: 'application/octet-stream', size: 0, sha256: createHash('sha256').digest('hex') });
+
+  const converted = await service.storeFileForProject({ projectPath, file: new File(['original'], 'icon.png', { type: 'image/png' }), bytes: Uint8Array.of(7, 7) });
+  assert.deepEqual(converted.fileRecord, { id: 'rec3', mimeType: 'image/png', size: 2, sha256: createHash('sha256').update(Buffer.from([7, 7])).digest('hex') },
+    'the record describes the bytes stored');
 
   await assert.rejects(service.storeFile({ file: new File(['x'], 'x.txt') }), { message: /Project reference not initialized/ });
   await assert.rejects(service.uploadFiles([new File(['x'], 'x.txt')]), { message: /Project reference not initialized/ });

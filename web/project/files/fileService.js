@@ -59,8 +59,8 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
       sha256Hex(data),
       mimeTypeOf(file, data),
     ]);
-    const size = typeof file?.size === 'number' ? file.size : data.byteLength;
-    return { fileId: stored.fileId, downloadUrl: stored.downloadUrl, fileRecord: { id: stored.fileId, mimeType, size, sha256 } };
+    // The size of the bytes stored (the file's own unless other bytes were given), like the digest.
+    return { fileId: stored.fileId, downloadUrl: stored.downloadUrl, fileRecord: { id: stored.fileId, mimeType, size: data.byteLength, sha256 } };
   }
 
   const base = (file, type, stored) => ({
