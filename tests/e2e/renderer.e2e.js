@@ -414,3 +414,105 @@ test('interaction sounds go to the audio stage as direct one-shot sounds', async
   await render({ id: 'clear-sounds' });
   await events();
 });
+
+// ---- containers, text and text reveals ----
+
+// Wheels reach the page asynchronously: wait for two animation frames after one.
+const wheel = async (dx, dy) => {
+  await page.mouse.wheel(dx, dy);
+  await call(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+};
+const controllerOf = (id) => call((label) => {
+  const c = window.__rfx.renderer().findElementByLabel(label).__quillGraphicsScrollController;
+  return c ? { x: c.scrollXOffset, y: c.scrollYOffset, minY: c.minScrollY, minX: c.minScrollX, content: [c.contentContainer.x, c.contentContainer.y] } : null;
+}, id);
+
+test('container viewports: wheel offsets across renders, anchoring to the end, scrollbar, inherited hover', async () => {
+  const rows = (n, colour = 'red') => Array.from({ length: n }, (_, i) => rect(`row${i}`, i % 2 ? 'blue' : colour, { width: 200, height: 60 }));
+  const list = (children, over = {}) => ({ id: 'list', type: 'container', x: 100, y: 50, width: 200, height: 100, direction: 'vertical', scroll: true, children, ...over });
+  await render({ id: 'v1', elements: [list(rows(5))] });
+  assert.deepEqual(await controllerOf('list'), { x: 0, y: 0, minY: -200, minX: 0, content: [0, 0] });
+  assert.deepEqual(await pixel(150, 160), BLACK, 'clipped below the viewport');
+  await page.mouse.move(150, 100);
+  await wheel(0, 70);
+  await frame();
+  assert.equal((await controllerOf('list')).y, -70);
+  assert.deepEqual(await pixel(150, 55), BLUE, 'row 1 moved up into view');
+  await wheel(0, 1000);
+  assert.equal((await controllerOf('list')).y, -200, 'clamped at the end');
+  await render({ id: 'v2', elements: [list(rows(5, 'lime'))] });
+  assert.equal((await controllerOf('list')).y, -200, 'a render keeps the offset');
+  await render({ id: 'v3', elements: [list(rows(2))] });
+  assert.equal((await controllerOf('list')).y, -20, 'and clamps it to the new content');
+  // sideways with Shift in a row that does not wrap
+  const strip = { id: 'strip', type: 'container', x: 100, y: 200, width: 200, height: 60, direction: 'horizontal', gapX: 10, scroll: true, children: rows(3).map((r) => ({ ...r, width: 120 })) };
+  await render({ id: 'v4', elements: [strip] });
+  await page.mouse.move(150, 230);
+  await page.keyboard.down('Shift');
+  await wheel(0, 40);
+  await page.keyboard.up('Shift');
+  assert.deepEqual(await controllerOf('strip'), { x: -40, y: 0, minY: 0, minX: -180, content: [-40, 0] });
+
+  // anchored to the end while the user has not scrolled up
+  const chat = (n) => list(rows(n), { anchorToBottom: true });
+  await render({ id: 'a1', elements: [chat(3)] });
+  assert.equal((await controllerOf('list')).y, -80);
+  await render({ id: 'a2', elements: [chat(4)] });
+  assert.equal((await controllerOf('list')).y, -140);
+  await page.mouse.move(150, 100);
+  await wheel(0, -50);
+  await render({ id: 'a3', elements: [chat(5)] });
+  assert.equal((await controllerOf('list')).y, -90, 'scrolled up: stays where the user left it');
+  await wheel(0, 500);
+  await render({ id: 'a4', elements: [chat(6)] });
+  assert.equal((await controllerOf('list')).y, -260, 'back at the end: follows again');
+
+  // scrollbar: track press pages, thumb drag follows, presses on the bar raise no container click
+  await call(async () => window.__rfx.renderer().loadAssets({
+    track: { type: 'image/png', buffer: await window.__rfx.pngBytes('#404040'), source: 'buffer' },
+    thumb: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ffffff'), source: 'buffer' },
+  }));
+  const scrollbar = { vertical: { thickness: 10, track: { src: 'track' }, thumb: { src: 'thumb' } } };
+  await render({ id: 's0' });
+  await render({ id: 's1', elements: [list(rows(5), { scrollbar, click: { payload: { list: true } } })] });
+  await events();
+  const bar = () => call(() => { const f = (l) => window.__rfx.renderer().findElementByLabel(l); const t = f('list-scrollbar-vertical-thumb'); return { visible: f('list-scrollbar-vertical').visible, thumb: [t.y, t.height] }; });
+  assert.deepEqual(await bar(), { visible: true, thumb: [0, 33] });
+  assert.deepEqual(await pixel(295, 60), [255, 255, 255, 255], 'thumb drawn at the right edge');
+  await page.mouse.click(295, 140); // track below the thumb: one viewport down
+  await frame(); // debug mode draws (and so places objects for hit tests) on request only
+  assert.equal((await controllerOf('list')).y, -100);
+  assert.deepEqual(await bar(), { visible: true, thumb: [33.5, 33] });
+  await page.mouse.move(295, 50 + 40);
+  await page.mouse.down();
+  await page.mouse.move(295, 50 + 40 + 67, { steps: 3 });
+  await page.mouse.up();
+  assert.equal((await controllerOf('list')).y, -200, 'dragged to the end');
+  await page.mouse.click(150, 100);
+  assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['click', { _event: { id: 'list' }, list: true }]], 'only the press on the content clicked');
+
+  // a container hover with inheritToChildren lights a child sprite that the pointer is not over
+  await call(async () => window.__rfx.renderer().loadAssets({
+    plain: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+    lit: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
+  }));
+  const button = {
+    id: 'button', type: 'container', x: 300, y: 200, width: 200, height: 80, hover: { inheritToChildren: true, payload: { b: 1 } },
+    children: [rect('face', '#202020', { width: 200, height: 80 }), { id: 'icon', type: 'sprite', src: 'plain', x: 150, y: 20, width: 40, height: 40, hover: { src: 'lit' } }],
+  };
+  await page.mouse.move(10, 10);
+  await render({ id: 'h1', elements: [button] });
+  assert.deepEqual(await pixel(170, 40).then(() => pixel(470, 240)), GREEN);
+  await page.mouse.move(320, 220);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'inherited hover look');
+  await page.mouse.move(400, 250);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'moving over another child keeps the hover');
+  await page.mouse.move(600, 340);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), GREEN);
+  assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['hover', { _event: { id: 'button' }, b: 1 }]]);
+  await render({ id: 'clear-containers' });
+  await events();
+});

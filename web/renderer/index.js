@@ -11,4 +11,5 @@ export { renderElements } from './core/renderElements.js';
 export { rectPlugin } from './elements/rectPlugin.js';
 export { spritePlugin } from './elements/spritePlugin.js';
 export { videoPlugin } from './elements/videoPlugin.js';
+export { containerPlugin } from './elements/containerPlugin.js';
 export { Application, Assets } from 'pixi.js';
