@@ -516,3 +516,57 @@ test('container viewports: wheel offsets across renders, anchoring to the end, s
   await render({ id: 'clear-containers' });
   await events();
 });
+
+const FONT = 'QuillTest';
+const typeface = { fontFamily: FONT, fontSize: 20, fill: 'white' };
+const parsed = (element) => call((e) => window.__rfx.renderer().parse({ elements: [e] }).elements[0], element);
+const bounds = (label) => call((l) => { const b = window.__rfx.renderer().findElementByLabel(l).getBounds(); return [b.x, b.y, b.width, b.height]; }, label);
+
+test('text: the test font, plain sizes, anchors and alignment, rich line breaking, furigana, hover growth', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const font = await readFile(new URL('../../templates/default/files/HvojGdWUTv76', import.meta.url));
+  await page.route('**/test-font.ttf', (route) => route.fulfill({ body: font, contentType: 'font/ttf' }));
+  assert.equal(await call((key) => window.__rfx.loadFont(key, '/test-font.ttf'), FONT), true, 'the font loads and is usable');
+  const plain = { id: 'p', type: 'text', x: 300, y: 40, content: 'Hello world', textStyle: typeface };
+  const serif = await parsed({ ...plain, textStyle: { ...typeface, fontFamily: 'serif' } });
+  const hello = await parsed(plain);
+  assert.notEqual(hello.measuredWidth, serif.measuredWidth, 'measured in the loaded font, not a system one');
+  assert.equal(hello.width, hello.measuredWidth);
+  assert.equal((await parsed({ ...plain, textStyle: { ...typeface, lineHeight: 1.5 } })).textStyle.lineHeight, 30);
+  const bold = await parsed({ ...plain, textStyle: { ...typeface, fontWeight: 'bold' } });
+  assert.ok(bold.measuredWidth >= hello.measuredWidth, 'bold is measured in bold');
+
+  await render({ id: 't1', elements: [{ ...plain, anchorX: 1 }, { ...plain, id: 'boxed', y: 100, width: 300, textStyle: { ...typeface, align: 'right' } }] });
+  const anchored = await call(() => { const t = window.__rfx.renderer().findElementByLabel('p'); return [t.x, t.y]; });
+  assert.deepEqual(anchored, [300 - hello.measuredWidth, 40], 'anchorX 1 puts the right edge at x');
+  const boxed = await call(() => window.__rfx.renderer().findElementByLabel('boxed').x);
+  assert.equal(boxed + hello.measuredWidth, 600, 'right-aligned in the 300-wide box');
+  const lit = await call(([x0, x1]) => { let n = 0; for (let x = x0; x < x1; x += 1) if (window.__rfx.pixel(x, 110)[0] > 128) n += 1; return n; }, [300, 600]);
+  assert.ok(lit > 10, `glyphs are drawn (${lit} lit pixels)`);
+
+  // rich text: the space stays at the end of the first part; furigana over a part spanning two lines shows once
+  const rich = await parsed({ id: 'r', type: 'text', x: 0, y: 0, width: hello.measuredWidth - 10, content: [{ text: 'Hello world', furigana: { text: 'ruby' } }], textStyle: typeface });
+  assert.deepEqual(rich.content.map((l) => l.lineParts.map((p) => [p.text, p.x, p.y, Boolean(p.furigana)])), [[['Hello ', 0, 0, true]], [['world', 0, 24, false]]]);
+  assert.equal(rich.height, 48);
+  await render({ id: 't2', elements: [{ id: 'r', type: 'text', x: 100, y: 100, width: 90, content: [{ text: 'Hello world', furigana: { text: 'ruby' } }], textStyle: typeface }] });
+  const texts = await call(() => ['r-line-0', 'r-line-1'].map((l) => window.__rfx.renderer().findElementByLabel(l).children.map((c) => c.text)));
+  assert.deepEqual(texts, [['ruby', 'Hello '], ['world']]);
+  assert.equal(await render({ id: 'bad', elements: [{ id: 'r', type: 'text', x: 0, y: 0, content: [{ text: 'a', furigana: { text: 'b', placement: 'left' } }] }] }), 'Input Error: content[0].furigana.placement must be one of top, bottom.');
+  assert.equal(await render({ id: 'bad', elements: [{ id: 'r', type: 'text', x: 0, y: 0, content: [{ text: 'a' }, { text: 'a', furigana: { text: 'b', gap: -1 } }] }] }), 'Input Error: content[1].furigana.gap must be a finite number >= 0.');
+
+  // a hover style with a larger font grows about the centre
+  const centred = { id: 'c', type: 'text', x: 320, y: 250, anchorX: 0.5, anchorY: 0.5, content: 'Grow', textStyle: typeface, hover: { textStyle: { fontSize: 40 }, payload: {} } };
+  await page.mouse.move(10, 350);
+  await render({ id: 't3', elements: [centred] });
+  const [x0, y0, w0, h0] = await bounds('c');
+  await page.mouse.move(320, 250);
+  await frame();
+  const [x1, y1, w1, h1] = await bounds('c');
+  assert.ok(w1 > w0 * 1.8 && h1 > h0 * 1.5, `grown: ${[w0, h0]} -> ${[w1, h1]}`);
+  assert.ok(Math.abs(x1 + w1 / 2 - (x0 + w0 / 2)) <= 1 && Math.abs(y1 + h1 / 2 - (y0 + h0 / 2)) <= 1, 'about the same centre');
+  await page.mouse.move(10, 350);
+  await frame();
+  assert.deepEqual(await bounds('c'), [x0, y0, w0, h0], 'and back');
+  await render({ id: 'clear-text' });
+  await events();
+});

@@ -12,4 +12,5 @@ export { rectPlugin } from './elements/rectPlugin.js';
 export { spritePlugin } from './elements/spritePlugin.js';
 export { videoPlugin } from './elements/videoPlugin.js';
 export { containerPlugin } from './elements/containerPlugin.js';
+export { textPlugin } from './elements/textPlugin.js';
 export { Application, Assets } from 'pixi.js';
