@@ -570,3 +570,80 @@ test('text: the test font, plain sizes, anchors and alignment, rich line breakin
   await render({ id: 'clear-text' });
   await events();
 });
+
+const revealed = (id) => call((label) => {
+  const r = window.__rfx.renderer();
+  const c = r.findElementByLabel(label);
+  const content = r.findElementByLabel(`${label}-content`);
+  return { snapshot: c.__quillGraphicsRevealSnapshot, lines: content.children.filter((l) => l.label?.startsWith(`${label}-line-`)).map((l) => l.children.map((t) => t.text).join('|')) };
+}, id);
+const notices = async () => (await events()).filter(([name]) => name === 'renderComplete').map(([, d]) => [d.id, d.aborted]);
+
+test('text reveals: completion notice, resume after an unrelated render, restart after a move, initial characters, furigana in step; soft wipe', async () => {
+  assert.equal(await call(() => document.fonts.check('20px QuillTest')), true);
+  await call(async () => window.__rfx.renderer().loadAssets({
+    plain: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+    lit: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
+  }));
+  await page.clock.install();
+  await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
+  try {
+    const say = { id: 'say', type: 'text-revealing', x: 20, y: 20, width: 400, content: [{ text: 'Hello there, traveller.' }], textStyle: typeface, speed: 50 };
+    await render({ id: 'd1', elements: [say] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 1, completed: false }, lines: ['H'] });
+    await page.clock.runFor(26 * 11);
+    assert.equal((await revealed('say')).lines[0], 'Hello there,');
+    assert.deepEqual(await notices(), [], 'the notice waits for the reveal');
+    // another element changes: the typewriter continues at character 13 under the new render
+    await render({ id: 'd2', elements: [say, rect('other', 'red', { x: 500, y: 300, width: 10, height: 10 })] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 13, completed: false }, lines: ['Hello there, '] });
+    assert.deepEqual(await notices(), [['d1', true]]);
+    await page.clock.runFor(26 * 9);
+    assert.deepEqual(await notices(), []);
+    await page.clock.runFor(26 * 2);
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 23, completed: true }, lines: ['Hello there, traveller.'] });
+    assert.deepEqual(await notices(), [['d2', false]]);
+    // moving it restarts from the initial characters
+    await render({ id: 'd3', elements: [{ ...say, x: 30, initialRevealedCharacters: 6 }] });
+    assert.deepEqual((await revealed('say')).lines, ['Hello t']);
+    await render({ id: 'd4', elements: [{ ...say, x: 40, initialRevealedCharacters: 6 }] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 7, completed: false }, lines: ['Hello t'] });
+    assert.deepEqual(await notices(), [['d3', true]]);
+
+    // initial characters beyond the text: complete text and complete indicator at once
+    const indicator = { revealing: { src: 'plain', width: 10, height: 10 }, complete: { src: 'lit', width: 14, height: 6 }, offset: 4 };
+    await render({ id: 'd5', elements: [{ ...say, initialRevealedCharacters: 99.7, indicator }] });
+    await call(() => Promise.resolve());
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 99, completed: true }, lines: ['Hello there, traveller.'] });
+    assert.deepEqual(await notices(), [['d4', true], ['d5', false]]);
+    const sprite = await call(() => { const s = window.__rfx.renderer().findElementByLabel('say').children[1]; return [s.width, s.height, s.texture === window.__rfx.texture('lit')]; });
+    assert.deepEqual(sprite, [14, 6, true]);
+
+    // furigana of a 4-character part with 2 characters: in step with the base, across two lines and a line pause
+    const ruby = { ...say, id: 'ruby', speed: 0, content: [{ text: 'ABCD', furigana: { text: 'xy' } }, { text: '\nEF' }] };
+    await render({ id: 'f1', elements: [ruby] });
+    const steps = [];
+    for (let i = 0; i < 4; i += 1) {
+      steps.push((await revealed('ruby')).lines.join('/'));
+      await page.clock.runFor(100);
+    }
+    // the line break that opens the second segment ends the first line as an empty part
+    assert.deepEqual(steps, ['x|A', 'x|AB', 'xy|ABC', 'xy|ABCD|']);
+    await page.clock.runFor(250);
+    assert.deepEqual((await revealed('ruby')).lines, ['xy|ABCD|'], 'the pause between lines');
+    await page.clock.runFor(50);
+    assert.deepEqual((await revealed('ruby')).lines, ['xy|ABCD|', 'E']);
+    assert.deepEqual(await notices(), [], 'still revealing');
+    await page.clock.runFor(100);
+    assert.deepEqual(await notices(), [['f1', false]]);
+
+    // instant reveals still send the notice
+    await render({ id: 'i1', elements: [{ ...say, speed: 100 }, { ...say, id: 'none', y: 100, revealEffect: 'none' }] });
+    assert.deepEqual([(await revealed('say')).lines, (await revealed('none')).snapshot], [['Hello there, traveller.'], { mode: 'none', revealedCharacters: 23, completed: true }]);
+    assert.deepEqual(await notices(), [['i1', false]]);
+  } finally {
+    await page.clock.resume();
+  }
+  await render({ id: 'clear-reveal' });
+  await events();
+});

@@ -13,4 +13,5 @@ export { spritePlugin } from './elements/spritePlugin.js';
 export { videoPlugin } from './elements/videoPlugin.js';
 export { containerPlugin } from './elements/containerPlugin.js';
 export { textPlugin } from './elements/textPlugin.js';
+export { textRevealingPlugin } from './elements/textRevealingPlugin.js';
 export { Application, Assets } from 'pixi.js';
