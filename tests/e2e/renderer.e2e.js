@@ -522,11 +522,19 @@ const typeface = { fontFamily: FONT, fontSize: 20, fill: 'white' };
 const parsed = (element) => call((e) => window.__rfx.renderer().parse({ elements: [e] }).elements[0], element);
 const bounds = (label) => call((l) => { const b = window.__rfx.renderer().findElementByLabel(l).getBounds(); return [b.x, b.y, b.width, b.height]; }, label);
 
-test('text: the test font, plain sizes, anchors and alignment, rich line breaking, furigana, hover growth', async () => {
+// The template's TrueType font, loaded through loadAssets, so that no system font takes part.
+let fontLoaded = false;
+async function loadTestFont() {
+  if (fontLoaded) return true;
   const { readFile } = await import('node:fs/promises');
   const font = await readFile(new URL('../../templates/default/files/HvojGdWUTv76', import.meta.url));
   await page.route('**/test-font.ttf', (route) => route.fulfill({ body: font, contentType: 'font/ttf' }));
-  assert.equal(await call((key) => window.__rfx.loadFont(key, '/test-font.ttf'), FONT), true, 'the font loads and is usable');
+  fontLoaded = await call((key) => window.__rfx.loadFont(key, '/test-font.ttf'), FONT);
+  return fontLoaded;
+}
+
+test('text: the test font, plain sizes, anchors and alignment, rich line breaking, furigana, hover growth', async () => {
+  assert.equal(await loadTestFont(), true, 'the font loads and is usable');
   const plain = { id: 'p', type: 'text', x: 300, y: 40, content: 'Hello world', textStyle: typeface };
   const serif = await parsed({ ...plain, textStyle: { ...typeface, fontFamily: 'serif' } });
   const hello = await parsed(plain);
@@ -579,8 +587,8 @@ const revealed = (id) => call((label) => {
 }, id);
 const notices = async () => (await events()).filter(([name]) => name === 'renderComplete').map(([, d]) => [d.id, d.aborted]);
 
-test('text reveals: completion notice, resume after an unrelated render, restart after a move, initial characters, furigana in step; soft wipe', async () => {
-  assert.equal(await call(() => document.fonts.check('20px QuillTest')), true);
+test('text reveals: completion notice, resume after an unrelated render, restart after a move, initial characters, furigana in step', async () => {
+  assert.equal(await loadTestFont(), true);
   await call(async () => window.__rfx.renderer().loadAssets({
     plain: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
     lit: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
@@ -645,5 +653,81 @@ test('text reveals: completion notice, resume after an unrelated render, restart
     await page.clock.resume();
   }
   await render({ id: 'clear-reveal' });
+  await events();
+});
+
+// Compares a stage region with a golden PNG (rewritten with QZ_UPDATE_GOLDENS=1).
+async function matchesGolden(name, [x, y, W, H]) {
+  const { PNG } = await import('pngjs');
+  const { default: pixelmatch } = await import('pixelmatch');
+  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
+  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
+  const data = Buffer.from(await call(([a, b, w, h]) => window.__rfx.region(a, b, w, h), [x, y, W, H]), 'base64');
+  const file = new URL(`${name}.png`, dir);
+  if (process.env.QZ_UPDATE_GOLDENS === '1') {
+    mkdirSync(dir, { recursive: true });
+    const png = new PNG({ width: W, height: H });
+    data.copy(png.data);
+    writeFileSync(file, PNG.sync.write(png));
+    return 0;
+  }
+  const golden = PNG.sync.read(readFileSync(file));
+  const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+  return differing > W * H * 0.002 ? differing : 0;
+}
+
+test('soft wipe under manual playback: one mask per line, half way golden, completion; rich text golden', async () => {
+  const wipe = {
+    id: 'wipe', type: 'text-revealing', x: 10, y: 10, width: 180, revealEffect: 'softWipe', speed: 50,
+    softWipe: { softness: 1, lineOverlap: 0.5 }, content: [{ text: 'Soft words fade in, ' }, { text: 'line by line.', textStyle: { fill: '#ffd000' } }], textStyle: typeface,
+  };
+  assert.equal(await loadTestFont(), true);
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); });
+  try {
+    await render({ id: 'w1', elements: [wipe] });
+    const state = await call(() => {
+      const c = window.__rfx.renderer().findElementByLabel('wipe');
+      const lines = c.children[0].children.filter((l) => l.label?.startsWith('wipe-line-'));
+      return { duration: c.__quillGraphicsSoftWipe?.duration, lines: lines.length, masked: lines.filter((l) => l.mask).length };
+    });
+    assert.ok(state.duration > 0 && state.lines === 2 && state.masked === 2, JSON.stringify(state));
+    await call((t) => window.__rfx.renderer().setAnimationTime(t), state.duration / 2);
+    assert.deepEqual(await notices(), []);
+    const failures = [];
+    const halfWay = await matchesGolden('soft-wipe-half', [0, 0, 200, 70]);
+    if (halfWay) failures.push(`soft-wipe-half: ${halfWay} pixels differ`);
+    await call((t) => window.__rfx.renderer().setAnimationTime(t), state.duration);
+    assert.deepEqual(await notices(), [['w1', false]]);
+    assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('wipe-line-0').mask ?? null), null, 'masks removed at the end');
+
+    await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+    await render({
+      id: 'g1', elements: [{
+        id: 'rich', type: 'text', x: 10, y: 30, width: 180, textStyle: { ...typeface, align: 'center' },
+        content: [{ text: 'Under ' }, { text: 'moonlight', textStyle: { fill: '#80c0ff' }, furigana: { text: 'tsukiakari', textStyle: { fontSize: 10, fill: '#ffd000' } } }, { text: ' we walk on', textStyle: { shadow: { offsetX: 2, offsetY: 2, color: '#ff0000' } } }],
+      }],
+    });
+    const rich = await matchesGolden('rich-text-furigana', [0, 0, 200, 90]);
+    if (rich) failures.push(`rich-text-furigana: ${rich} pixels differ`);
+    assert.deepEqual(failures, []);
+  } finally {
+    await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  }
+  await render({ id: 'clear-wipe' });
+  await events();
+});
+
+test('destroying the renderer pauses its videos', async () => {
+  const paused = await call(async () => {
+    const r = window.__rfx.renderer();
+    await r.loadAssets({ reel: { type: 'video/webm', buffer: await window.__rfx.webmBytes('#00ff00', 300), source: 'buffer' } });
+    window.__rfx.render({ id: 'reel', elements: [{ id: 'v', type: 'video', src: 'reel', x: 0, y: 0, width: 32, height: 32, loop: true }] });
+    const video = r.findElementByLabel('v').texture.source.resource;
+    await new Promise((resolve) => { if (!video.paused) resolve(); else video.addEventListener('playing', resolve, { once: true }); });
+    const before = video.paused;
+    await window.__rfx.create();
+    return [before, video.paused];
+  });
+  assert.deepEqual(paused, [false, true]);
   await events();
 });

@@ -15,7 +15,8 @@ import { isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements } fr
 import { startUpdateAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
-import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
+import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import {
   buttonStep, captureOffsets, clampOffsets, contentSize, offsetForThumb, parseContainer, scrollbarLayout, viewportGeometry, wheelOffsets,
 } from './containerLayout.js';
@@ -382,13 +383,7 @@ export const containerPlugin = createElementPlugin({
     if (!container) return;
     container.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
-    const blurForced = blurAnimated(rest.animations, nextElement.id);
-    if (blurForced && !container._quillGraphicsBlur) applyBlur(container, prevElement.blur, true);
-    const entries = nextElement.blur || blurForced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
-    const progressForced = progressAnimated(rest.animations, nextElement.id);
-    if (!progressForced) resetShaderProgress(container);
-    else applyShaderFilters(container, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
-    if (nextElement.filters?.length || progressForced) entries.uProgress = 0;
+    const { entries, progressForced } = prepareFilterUpdate(container, prevElement, nextElement, rest.animations);
     const shared = { ...rest, eventHandler };
     let applied = false;
     const apply = () => {
