@@ -513,6 +513,16 @@ test('container viewports: wheel offsets across renders, anchoring to the end, s
   await frame();
   assert.deepEqual(await pixel(470, 240), GREEN);
   assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['hover', { _event: { id: 'button' }, b: 1 }]]);
+
+  // children that share an id are all drawn, in order, without their animations
+  const slide = { id: 'slide-dup', targetId: 'dup', type: 'update', tween: { x: { initialValue: 300, keyframes: [{ value: 0, duration: 1000 }] } } };
+  await render({ id: 'dup1', elements: [{ id: 'twins', type: 'container', x: 0, y: 200, children: [rect('dup', 'red', { width: 50, height: 50 }), rect('dup', 'blue', { x: 60, width: 50, height: 50 })] }], animations: [slide] });
+  assert.deepEqual([await pixel(25, 225), await pixel(85, 225)], [RED, BLUE]);
+  assert.deepEqual(await notices(), [['dup1', false]], 'no animation was started for them');
+  const missing = { id: 'odd', type: 'container', x: 0, y: 0, children: [{ id: 'q', type: 'input', width: 5, height: 5 }, { id: 'q', type: 'input', width: 5, height: 5 }] };
+  assert.equal(await render({ id: 'dup2', elements: [missing] }), 'No plugin found for child element type: input');
+  await render({ id: 'dup3' });
+  await events();
   await render({ id: 'clear-containers' });
   await events();
 });
@@ -575,6 +585,18 @@ test('text: the test font, plain sizes, anchors and alignment, rich line breakin
   await page.mouse.move(10, 350);
   await frame();
   assert.deepEqual(await bounds('c'), [x0, y0, w0, h0], 'and back');
+
+  // one wheel over a text inside a container, both scrolling: one event, for the text
+  const down = (tag) => ({ scrollDown: { payload: { tag } } });
+  await render({ id: 't4', elements: [{ id: 'pane', type: 'container', x: 100, y: 200, width: 300, height: 100, ...down('pane'), children: [{ id: 'line', type: 'text', x: 10, y: 10, content: 'Scroll me', textStyle: typeface, ...down('text') }] }] });
+  await events();
+  await page.mouse.move(130, 220);
+  await frame();
+  await wheel(0, 100);
+  await page.mouse.move(350, 280);
+  await frame();
+  await wheel(0, 100);
+  assert.deepEqual((await events()).map(([, d]) => d.tag), ['text', 'pane']);
   await render({ id: 'clear-text' });
   await events();
 });
@@ -618,12 +640,21 @@ test('text reveals: completion notice, resume after an unrelated render, restart
     assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 7, completed: false }, lines: ['Hello t'] });
     assert.deepEqual(await notices(), [['d3', true]]);
 
+    // inside a container, an unrelated render resumes the typewriter too
+    const box = (children, x = 0) => ({ id: 'box', type: 'container', x, y: 150, children });
+    await render({ id: 'c1', elements: [box([{ ...say, id: 'inner' }])] });
+    await page.clock.runFor(26 * 4);
+    await render({ id: 'c2', elements: [box([{ ...say, id: 'inner' }]), rect('other', 'red', { x: 500, y: 300, width: 10, height: 10 })] });
+    assert.deepEqual((await revealed('inner')).snapshot, { mode: 'typewriter', revealedCharacters: 6, completed: false });
+    await page.clock.runFor(26 * 17);
+    assert.deepEqual(await notices(), [['d4', true], ['c1', true], ['c2', false]]);
+
     // initial characters beyond the text: complete text and complete indicator at once
     const indicator = { revealing: { src: 'plain', width: 10, height: 10 }, complete: { src: 'lit', width: 14, height: 6 }, offset: 4 };
     await render({ id: 'd5', elements: [{ ...say, initialRevealedCharacters: 99.7, indicator }] });
     await call(() => Promise.resolve());
     assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 99, completed: true }, lines: ['Hello there, traveller.'] });
-    assert.deepEqual(await notices(), [['d4', true], ['d5', false]]);
+    assert.deepEqual(await notices(), [['d5', false]]);
     const sprite = await call(() => { const s = window.__rfx.renderer().findElementByLabel('say').children[1]; return [s.width, s.height, s.texture === window.__rfx.texture('lit')]; });
     assert.deepEqual(sprite, [14, 6, true]);
 
