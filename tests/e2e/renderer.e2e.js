@@ -490,6 +490,18 @@ test('container viewports: wheel offsets across renders, anchoring to the end, s
   assert.equal((await controllerOf('list')).y, -200, 'dragged to the end');
   await page.mouse.click(150, 100);
   assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['click', { _event: { id: 'list' }, list: true }]], 'only the press on the content clicked');
+  // buttons step by their `step` (default 24); the track shrinks between them
+  const buttons = { vertical: { ...scrollbar.vertical, startButton: { src: 'thumb', size: 12, step: 50 }, endButton: { src: 'thumb' } } };
+  await render({ id: 's2', elements: [list(rows(5), { scrollbar: buttons })] });
+  await frame();
+  assert.equal((await controllerOf('list')).y, -200, 'the offset survives the rebuilt bar');
+  await page.mouse.click(295, 55);
+  assert.equal((await controllerOf('list')).y, -150);
+  await frame();
+  await page.mouse.click(295, 145);
+  assert.equal((await controllerOf('list')).y, -174);
+  assert.deepEqual(await call(() => { const t = window.__rfx.renderer().findElementByLabel('list-scrollbar-vertical-track'); return [t.y, t.height]; }), [12, 78]);
+  await events();
 
   // a container hover with inheritToChildren lights a child sprite that the pointer is not over
   await call(async () => window.__rfx.renderer().loadAssets({
@@ -513,6 +525,19 @@ test('container viewports: wheel offsets across renders, anchoring to the end, s
   await frame();
   assert.deepEqual(await pixel(470, 240), GREEN);
   assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['hover', { _event: { id: 'button' }, b: 1 }]]);
+
+  // the press look reaches children too, while the primary button is held on the container
+  const pressable = { ...button, hover: undefined, click: { inheritToChildren: true, payload: {} }, children: [button.children[0], { ...button.children[1], hover: undefined, click: { src: 'lit' } }] };
+  await render({ id: 'h2', elements: [pressable] });
+  await page.mouse.move(320, 220);
+  await page.mouse.down();
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'inherited press look');
+  await page.mouse.up();
+  await frame();
+  assert.deepEqual(await pixel(470, 240), GREEN);
+  await page.mouse.move(600, 340);
+  await events();
 
   // children that share an id are all drawn, in order, without their animations
   const slide = { id: 'slide-dup', targetId: 'dup', type: 'update', tween: { x: { initialValue: 300, keyframes: [{ value: 0, duration: 1000 }] } } };
