@@ -701,6 +701,26 @@ test('text reveals: completion notice, resume after an unrelated render, restart
     await page.clock.runFor(100);
     assert.deepEqual(await notices(), [['f1', false]]);
 
+    // held back by a render context: the static states first, the queued autoplay later
+    const wipe = { ...say, id: 'w', revealEffect: 'softWipe', initialRevealedCharacters: 5 };
+    const held = await call((state) => window.__rfx.heldReveal(state), { elements: [
+      { ...say, id: 'a' }, { ...say, id: 'b', initialRevealedCharacters: 5 }, wipe, { ...say, id: 'n', revealEffect: 'none' },
+    ] });
+    assert.deepEqual(held.held, {
+      looks: [
+        { snapshot: { mode: 'typewriter', revealedCharacters: 0, completed: false }, lines: [], masks: 0 },
+        { snapshot: { mode: 'typewriter', revealedCharacters: 5, completed: false }, lines: ['Hello'], masks: 0 },
+        { snapshot: { mode: 'softWipe', revealedCharacters: 5, completed: false }, lines: ['Hello there, traveller.'], masks: 1 },
+        { snapshot: { mode: 'none', revealedCharacters: 23, completed: true }, lines: ['Hello there, traveller.'], masks: 0 },
+      ],
+      queued: ['autoplay-text-reveal', 'autoplay-text-reveal', 'autoplay-text-reveal'],
+      notices: [['renderComplete', { id: 'held', aborted: false }]],
+    });
+    assert.deepEqual(held.played.looks.map((l) => [l.snapshot.mode, l.snapshot.revealedCharacters, l.lines]), [
+      ['typewriter', 1, ['H']], ['typewriter', 6, ['Hello ']], ['softWipe', 5, ['Hello there, traveller.']], ['none', 23, ['Hello there, traveller.']],
+    ]);
+    assert.equal(held.played.looks[2].masks, 0, 'without an animation bus the wipe shows the text complete');
+
     // instant reveals still send the notice
     await render({ id: 'i1', elements: [{ ...say, speed: 100 }, { ...say, id: 'none', y: 100, revealEffect: 'none' }] });
     assert.deepEqual([(await revealed('say')).lines, (await revealed('none')).snapshot], [['Hello there, traveller.'], { mode: 'none', revealedCharacters: 23, completed: true }]);
