@@ -414,3 +414,396 @@ test('interaction sounds go to the audio stage as direct one-shot sounds', async
   await render({ id: 'clear-sounds' });
   await events();
 });
+
+// ---- containers, text and text reveals ----
+
+// Wheels reach the page asynchronously: wait for two animation frames after one.
+const wheel = async (dx, dy) => {
+  await page.mouse.wheel(dx, dy);
+  await call(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+};
+const controllerOf = (id) => call((label) => {
+  const c = window.__rfx.renderer().findElementByLabel(label).__quillGraphicsScrollController;
+  return c ? { x: c.scrollXOffset, y: c.scrollYOffset, minY: c.minScrollY, minX: c.minScrollX, content: [c.contentContainer.x, c.contentContainer.y] } : null;
+}, id);
+
+test('container viewports: wheel offsets across renders, anchoring to the end, scrollbar, inherited hover', async () => {
+  const rows = (n, colour = 'red') => Array.from({ length: n }, (_, i) => rect(`row${i}`, i % 2 ? 'blue' : colour, { width: 200, height: 60 }));
+  const list = (children, over = {}) => ({ id: 'list', type: 'container', x: 100, y: 50, width: 200, height: 100, direction: 'vertical', scroll: true, children, ...over });
+  await render({ id: 'v1', elements: [list(rows(5))] });
+  assert.deepEqual(await controllerOf('list'), { x: 0, y: 0, minY: -200, minX: 0, content: [0, 0] });
+  assert.deepEqual(await pixel(150, 160), BLACK, 'clipped below the viewport');
+  await page.mouse.move(150, 100);
+  await wheel(0, 70);
+  await frame();
+  assert.equal((await controllerOf('list')).y, -70);
+  assert.deepEqual(await pixel(150, 55), BLUE, 'row 1 moved up into view');
+  await wheel(0, 1000);
+  assert.equal((await controllerOf('list')).y, -200, 'clamped at the end');
+  await render({ id: 'v2', elements: [list(rows(5, 'lime'))] });
+  assert.equal((await controllerOf('list')).y, -200, 'a render keeps the offset');
+  await render({ id: 'v3', elements: [list(rows(2))] });
+  assert.equal((await controllerOf('list')).y, -20, 'and clamps it to the new content');
+  // sideways with Shift in a row that does not wrap
+  const strip = { id: 'strip', type: 'container', x: 100, y: 200, width: 200, height: 60, direction: 'horizontal', gapX: 10, scroll: true, children: rows(3).map((r) => ({ ...r, width: 120 })) };
+  await render({ id: 'v4', elements: [strip] });
+  await page.mouse.move(150, 230);
+  await page.keyboard.down('Shift');
+  await wheel(0, 40);
+  await page.keyboard.up('Shift');
+  assert.deepEqual(await controllerOf('strip'), { x: -40, y: 0, minY: 0, minX: -180, content: [-40, 0] });
+
+  // anchored to the end while the user has not scrolled up
+  const chat = (n) => list(rows(n), { anchorToBottom: true });
+  await render({ id: 'a1', elements: [chat(3)] });
+  assert.equal((await controllerOf('list')).y, -80);
+  await render({ id: 'a2', elements: [chat(4)] });
+  assert.equal((await controllerOf('list')).y, -140);
+  await page.mouse.move(150, 100);
+  await wheel(0, -50);
+  await render({ id: 'a3', elements: [chat(5)] });
+  assert.equal((await controllerOf('list')).y, -90, 'scrolled up: stays where the user left it');
+  await wheel(0, 500);
+  await render({ id: 'a4', elements: [chat(6)] });
+  assert.equal((await controllerOf('list')).y, -260, 'back at the end: follows again');
+
+  // scrollbar: track press pages, thumb drag follows, presses on the bar raise no container click
+  await call(async () => window.__rfx.renderer().loadAssets({
+    track: { type: 'image/png', buffer: await window.__rfx.pngBytes('#404040'), source: 'buffer' },
+    thumb: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ffffff'), source: 'buffer' },
+  }));
+  const scrollbar = { vertical: { thickness: 10, track: { src: 'track' }, thumb: { src: 'thumb' } } };
+  await render({ id: 's0' });
+  await render({ id: 's1', elements: [list(rows(5), { scrollbar, click: { payload: { list: true } } })] });
+  await events();
+  const bar = () => call(() => { const f = (l) => window.__rfx.renderer().findElementByLabel(l); const t = f('list-scrollbar-vertical-thumb'); return { visible: f('list-scrollbar-vertical').visible, thumb: [t.y, t.height] }; });
+  assert.deepEqual(await bar(), { visible: true, thumb: [0, 33] });
+  assert.deepEqual(await pixel(295, 60), [255, 255, 255, 255], 'thumb drawn at the right edge');
+  await page.mouse.click(295, 140); // track below the thumb: one viewport down
+  await frame(); // debug mode draws (and so places objects for hit tests) on request only
+  assert.equal((await controllerOf('list')).y, -100);
+  assert.deepEqual(await bar(), { visible: true, thumb: [33.5, 33] });
+  await page.mouse.move(295, 50 + 40);
+  await page.mouse.down();
+  await page.mouse.move(295, 50 + 40 + 67, { steps: 3 });
+  await page.mouse.up();
+  assert.equal((await controllerOf('list')).y, -200, 'dragged to the end');
+  await page.mouse.click(150, 100);
+  assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['click', { _event: { id: 'list' }, list: true }]], 'only the press on the content clicked');
+  // buttons step by their `step` (default 24); the track shrinks between them
+  const buttons = { vertical: { ...scrollbar.vertical, startButton: { src: 'thumb', size: 12, step: 50 }, endButton: { src: 'thumb' } } };
+  await render({ id: 's2', elements: [list(rows(5), { scrollbar: buttons })] });
+  await frame();
+  assert.equal((await controllerOf('list')).y, -200, 'the offset survives the rebuilt bar');
+  await page.mouse.click(295, 55);
+  assert.equal((await controllerOf('list')).y, -150);
+  await frame();
+  await page.mouse.click(295, 145);
+  assert.equal((await controllerOf('list')).y, -174);
+  assert.deepEqual(await call(() => { const t = window.__rfx.renderer().findElementByLabel('list-scrollbar-vertical-track'); return [t.y, t.height]; }), [12, 78]);
+  await events();
+
+  // a container hover with inheritToChildren lights a child sprite that the pointer is not over
+  await call(async () => window.__rfx.renderer().loadAssets({
+    plain: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+    lit: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
+  }));
+  const button = {
+    id: 'button', type: 'container', x: 300, y: 200, width: 200, height: 80, hover: { inheritToChildren: true, payload: { b: 1 } },
+    children: [rect('face', '#202020', { width: 200, height: 80 }), { id: 'icon', type: 'sprite', src: 'plain', x: 150, y: 20, width: 40, height: 40, hover: { src: 'lit' } }],
+  };
+  await page.mouse.move(10, 10);
+  await render({ id: 'h1', elements: [button] });
+  assert.deepEqual(await pixel(170, 40).then(() => pixel(470, 240)), GREEN);
+  await page.mouse.move(320, 220);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'inherited hover look');
+  await page.mouse.move(400, 250);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'moving over another child keeps the hover');
+  await page.mouse.move(600, 340);
+  await frame();
+  assert.deepEqual(await pixel(470, 240), GREEN);
+  assert.deepEqual((await events()).filter(([n]) => n !== 'renderComplete'), [['hover', { _event: { id: 'button' }, b: 1 }]]);
+
+  // the press look reaches children too, while the primary button is held on the container
+  const pressable = { ...button, hover: undefined, click: { inheritToChildren: true, payload: {} }, children: [button.children[0], { ...button.children[1], hover: undefined, click: { src: 'lit' } }] };
+  await render({ id: 'h2', elements: [pressable] });
+  await page.mouse.move(320, 220);
+  await page.mouse.down();
+  await frame();
+  assert.deepEqual(await pixel(470, 240), BLUE, 'inherited press look');
+  await page.mouse.up();
+  await frame();
+  assert.deepEqual(await pixel(470, 240), GREEN);
+  await page.mouse.move(600, 340);
+  await events();
+
+  // children that share an id are all drawn, in order, without their animations
+  const slide = { id: 'slide-dup', targetId: 'dup', type: 'update', tween: { x: { initialValue: 300, keyframes: [{ value: 0, duration: 1000 }] } } };
+  await render({ id: 'dup1', elements: [{ id: 'twins', type: 'container', x: 0, y: 200, children: [rect('dup', 'red', { width: 50, height: 50 }), rect('dup', 'blue', { x: 60, width: 50, height: 50 })] }], animations: [slide] });
+  assert.deepEqual([await pixel(25, 225), await pixel(85, 225)], [RED, BLUE]);
+  assert.deepEqual(await notices(), [['dup1', false]], 'no animation was started for them');
+  const missing = { id: 'odd', type: 'container', x: 0, y: 0, children: [{ id: 'q', type: 'input', width: 5, height: 5 }, { id: 'q', type: 'input', width: 5, height: 5 }] };
+  assert.equal(await render({ id: 'dup2', elements: [missing] }), 'No plugin found for child element type: input');
+  await render({ id: 'dup3' });
+  await events();
+  await render({ id: 'clear-containers' });
+  await events();
+});
+
+const FONT = 'QuillTest';
+const typeface = { fontFamily: FONT, fontSize: 20, fill: 'white' };
+const parsed = (element) => call((e) => window.__rfx.renderer().parse({ elements: [e] }).elements[0], element);
+const bounds = (label) => call((l) => { const b = window.__rfx.renderer().findElementByLabel(l).getBounds(); return [b.x, b.y, b.width, b.height]; }, label);
+
+// The template's TrueType font, loaded through loadAssets, so that no system font takes part.
+let fontLoaded = false;
+async function loadTestFont() {
+  if (fontLoaded) return true;
+  const { readFile } = await import('node:fs/promises');
+  const font = await readFile(new URL('../../templates/default/files/HvojGdWUTv76', import.meta.url));
+  await page.route('**/test-font.ttf', (route) => route.fulfill({ body: font, contentType: 'font/ttf' }));
+  fontLoaded = await call((key) => window.__rfx.loadFont(key, '/test-font.ttf'), FONT);
+  return fontLoaded;
+}
+
+test('text: the test font, plain sizes, anchors and alignment, rich line breaking, furigana, hover growth', async () => {
+  assert.equal(await loadTestFont(), true, 'the font loads and is usable');
+  const plain = { id: 'p', type: 'text', x: 300, y: 40, content: 'Hello world', textStyle: typeface };
+  const serif = await parsed({ ...plain, textStyle: { ...typeface, fontFamily: 'serif' } });
+  const hello = await parsed(plain);
+  assert.notEqual(hello.measuredWidth, serif.measuredWidth, 'measured in the loaded font, not a system one');
+  assert.equal(hello.width, hello.measuredWidth);
+  assert.equal((await parsed({ ...plain, textStyle: { ...typeface, lineHeight: 1.5 } })).textStyle.lineHeight, 30);
+  const bold = await parsed({ ...plain, textStyle: { ...typeface, fontWeight: 'bold' } });
+  assert.ok(bold.measuredWidth >= hello.measuredWidth, 'bold is measured in bold');
+
+  await render({ id: 't1', elements: [{ ...plain, anchorX: 1 }, { ...plain, id: 'boxed', y: 100, width: 300, textStyle: { ...typeface, align: 'right' } }] });
+  const anchored = await call(() => { const t = window.__rfx.renderer().findElementByLabel('p'); return [t.x, t.y]; });
+  assert.deepEqual(anchored, [300 - hello.measuredWidth, 40], 'anchorX 1 puts the right edge at x');
+  const boxed = await call(() => window.__rfx.renderer().findElementByLabel('boxed').x);
+  assert.equal(boxed + hello.measuredWidth, 600, 'right-aligned in the 300-wide box');
+  const lit = await call(([x0, x1]) => { let n = 0; for (let x = x0; x < x1; x += 1) if (window.__rfx.pixel(x, 110)[0] > 128) n += 1; return n; }, [300, 600]);
+  assert.ok(lit > 10, `glyphs are drawn (${lit} lit pixels)`);
+
+  // rich text: the space stays at the end of the first part; furigana over a part spanning two lines shows once
+  const rich = await parsed({ id: 'r', type: 'text', x: 0, y: 0, width: hello.measuredWidth - 10, content: [{ text: 'Hello world', furigana: { text: 'ruby' } }], textStyle: typeface });
+  assert.deepEqual(rich.content.map((l) => l.lineParts.map((p) => [p.text, p.x, p.y, Boolean(p.furigana)])), [[['Hello ', 0, 0, true]], [['world', 0, 24, false]]]);
+  assert.equal(rich.height, 48);
+  await render({ id: 't2', elements: [{ id: 'r', type: 'text', x: 100, y: 100, width: 90, content: [{ text: 'Hello world', furigana: { text: 'ruby' } }], textStyle: typeface }] });
+  const texts = await call(() => ['r-line-0', 'r-line-1'].map((l) => window.__rfx.renderer().findElementByLabel(l).children.map((c) => c.text)));
+  assert.deepEqual(texts, [['ruby', 'Hello '], ['world']]);
+  assert.equal(await render({ id: 'bad', elements: [{ id: 'r', type: 'text', x: 0, y: 0, content: [{ text: 'a', furigana: { text: 'b', placement: 'left' } }] }] }), 'Input Error: content[0].furigana.placement must be one of top, bottom.');
+  assert.equal(await render({ id: 'bad', elements: [{ id: 'r', type: 'text', x: 0, y: 0, content: [{ text: 'a' }, { text: 'a', furigana: { text: 'b', gap: -1 } }] }] }), 'Input Error: content[1].furigana.gap must be a finite number >= 0.');
+
+  // a hover style with a larger font grows about the centre
+  const centred = { id: 'c', type: 'text', x: 320, y: 250, anchorX: 0.5, anchorY: 0.5, content: 'Grow', textStyle: typeface, hover: { textStyle: { fontSize: 40 }, payload: {} } };
+  await page.mouse.move(10, 350);
+  await render({ id: 't3', elements: [centred] });
+  const [x0, y0, w0, h0] = await bounds('c');
+  await page.mouse.move(320, 250);
+  await frame();
+  const [x1, y1, w1, h1] = await bounds('c');
+  assert.ok(w1 > w0 * 1.8 && h1 > h0 * 1.5, `grown: ${[w0, h0]} -> ${[w1, h1]}`);
+  assert.ok(Math.abs(x1 + w1 / 2 - (x0 + w0 / 2)) <= 1 && Math.abs(y1 + h1 / 2 - (y0 + h0 / 2)) <= 1, 'about the same centre');
+  await page.mouse.move(10, 350);
+  await frame();
+  assert.deepEqual(await bounds('c'), [x0, y0, w0, h0], 'and back');
+
+  // one wheel over a text inside a container, both scrolling: one event, for the text
+  const down = (tag) => ({ scrollDown: { payload: { tag } } });
+  await render({ id: 't4', elements: [{ id: 'pane', type: 'container', x: 100, y: 200, width: 300, height: 100, ...down('pane'), children: [{ id: 'line', type: 'text', x: 10, y: 10, content: 'Scroll me', textStyle: typeface, ...down('text') }] }] });
+  await events();
+  await page.mouse.move(130, 220);
+  await frame();
+  await wheel(0, 100);
+  await page.mouse.move(350, 280);
+  await frame();
+  await wheel(0, 100);
+  assert.deepEqual((await events()).map(([, d]) => d.tag), ['text', 'pane']);
+  await render({ id: 'clear-text' });
+  await events();
+});
+
+const revealed = (id) => call((label) => {
+  const r = window.__rfx.renderer();
+  const c = r.findElementByLabel(label);
+  const content = r.findElementByLabel(`${label}-content`);
+  return { snapshot: c.__quillGraphicsRevealSnapshot, lines: content.children.filter((l) => l.label?.startsWith(`${label}-line-`)).map((l) => l.children.map((t) => t.text).join('|')) };
+}, id);
+const notices = async () => (await events()).filter(([name]) => name === 'renderComplete').map(([, d]) => [d.id, d.aborted]);
+
+test('text reveals: completion notice, resume after an unrelated render, restart after a move, initial characters, furigana in step', async () => {
+  assert.equal(await loadTestFont(), true);
+  await call(async () => window.__rfx.renderer().loadAssets({
+    plain: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+    lit: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
+  }));
+  await page.clock.install();
+  await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
+  try {
+    const say = { id: 'say', type: 'text-revealing', x: 20, y: 20, width: 400, content: [{ text: 'Hello there, traveller.' }], textStyle: typeface, speed: 50 };
+    await render({ id: 'd1', elements: [say] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 1, completed: false }, lines: ['H'] });
+    await page.clock.runFor(26 * 11);
+    assert.equal((await revealed('say')).lines[0], 'Hello there,');
+    assert.deepEqual(await notices(), [], 'the notice waits for the reveal');
+    // another element changes: the typewriter continues at character 13 under the new render
+    await render({ id: 'd2', elements: [say, rect('other', 'red', { x: 500, y: 300, width: 10, height: 10 })] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 13, completed: false }, lines: ['Hello there, '] });
+    assert.deepEqual(await notices(), [['d1', true]]);
+    await page.clock.runFor(26 * 9);
+    assert.deepEqual(await notices(), []);
+    await page.clock.runFor(26 * 2);
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 23, completed: true }, lines: ['Hello there, traveller.'] });
+    assert.deepEqual(await notices(), [['d2', false]]);
+    // moving it restarts from the initial characters
+    await render({ id: 'd3', elements: [{ ...say, x: 30, initialRevealedCharacters: 6 }] });
+    assert.deepEqual((await revealed('say')).lines, ['Hello t']);
+    await render({ id: 'd4', elements: [{ ...say, x: 40, initialRevealedCharacters: 6 }] });
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 7, completed: false }, lines: ['Hello t'] });
+    assert.deepEqual(await notices(), [['d3', true]]);
+
+    // inside a container, an unrelated render resumes the typewriter too
+    const box = (children, x = 0) => ({ id: 'box', type: 'container', x, y: 150, children });
+    await render({ id: 'c1', elements: [box([{ ...say, id: 'inner' }])] });
+    await page.clock.runFor(26 * 4);
+    await render({ id: 'c2', elements: [box([{ ...say, id: 'inner' }]), rect('other', 'red', { x: 500, y: 300, width: 10, height: 10 })] });
+    assert.deepEqual((await revealed('inner')).snapshot, { mode: 'typewriter', revealedCharacters: 6, completed: false });
+    await page.clock.runFor(26 * 17);
+    assert.deepEqual(await notices(), [['d4', true], ['c1', true], ['c2', false]]);
+
+    // initial characters beyond the text: complete text and complete indicator at once
+    const indicator = { revealing: { src: 'plain', width: 10, height: 10 }, complete: { src: 'lit', width: 14, height: 6 }, offset: 4 };
+    await render({ id: 'd5', elements: [{ ...say, initialRevealedCharacters: 99.7, indicator }] });
+    await call(() => Promise.resolve());
+    assert.deepEqual(await revealed('say'), { snapshot: { mode: 'typewriter', revealedCharacters: 99, completed: true }, lines: ['Hello there, traveller.'] });
+    assert.deepEqual(await notices(), [['d5', false]]);
+    const sprite = await call(() => { const s = window.__rfx.renderer().findElementByLabel('say').children[1]; return [s.width, s.height, s.texture === window.__rfx.texture('lit')]; });
+    assert.deepEqual(sprite, [14, 6, true]);
+
+    // furigana of a 4-character part with 2 characters: in step with the base, across two lines and a line pause
+    const ruby = { ...say, id: 'ruby', speed: 0, content: [{ text: 'ABCD', furigana: { text: 'xy' } }, { text: '\nEF' }] };
+    await render({ id: 'f1', elements: [ruby] });
+    const steps = [];
+    for (let i = 0; i < 4; i += 1) {
+      steps.push((await revealed('ruby')).lines.join('/'));
+      await page.clock.runFor(100);
+    }
+    // the line break that opens the second segment ends the first line as an empty part
+    assert.deepEqual(steps, ['x|A', 'x|AB', 'xy|ABC', 'xy|ABCD|']);
+    await page.clock.runFor(250);
+    assert.deepEqual((await revealed('ruby')).lines, ['xy|ABCD|'], 'the pause between lines');
+    await page.clock.runFor(50);
+    assert.deepEqual((await revealed('ruby')).lines, ['xy|ABCD|', 'E']);
+    assert.deepEqual(await notices(), [], 'still revealing');
+    await page.clock.runFor(100);
+    assert.deepEqual(await notices(), [['f1', false]]);
+
+    // held back by a render context: the static states first, the queued autoplay later
+    const wipe = { ...say, id: 'w', revealEffect: 'softWipe', initialRevealedCharacters: 5 };
+    const held = await call((state) => window.__rfx.heldReveal(state), { elements: [
+      { ...say, id: 'a' }, { ...say, id: 'b', initialRevealedCharacters: 5 }, wipe, { ...say, id: 'n', revealEffect: 'none' },
+    ] });
+    assert.deepEqual(held.held, {
+      looks: [
+        { snapshot: { mode: 'typewriter', revealedCharacters: 0, completed: false }, lines: [], masks: 0 },
+        { snapshot: { mode: 'typewriter', revealedCharacters: 5, completed: false }, lines: ['Hello'], masks: 0 },
+        { snapshot: { mode: 'softWipe', revealedCharacters: 5, completed: false }, lines: ['Hello there, traveller.'], masks: 1 },
+        { snapshot: { mode: 'none', revealedCharacters: 23, completed: true }, lines: ['Hello there, traveller.'], masks: 0 },
+      ],
+      queued: ['autoplay-text-reveal', 'autoplay-text-reveal', 'autoplay-text-reveal'],
+      notices: [['renderComplete', { id: 'held', aborted: false }]],
+    });
+    assert.deepEqual(held.played.looks.map((l) => [l.snapshot.mode, l.snapshot.revealedCharacters, l.lines]), [
+      ['typewriter', 1, ['H']], ['typewriter', 6, ['Hello ']], ['softWipe', 5, ['Hello there, traveller.']], ['none', 23, ['Hello there, traveller.']],
+    ]);
+    assert.equal(held.played.looks[2].masks, 0, 'without an animation bus the wipe shows the text complete');
+
+    // instant reveals still send the notice
+    await render({ id: 'i1', elements: [{ ...say, speed: 100 }, { ...say, id: 'none', y: 100, revealEffect: 'none' }] });
+    assert.deepEqual([(await revealed('say')).lines, (await revealed('none')).snapshot], [['Hello there, traveller.'], { mode: 'none', revealedCharacters: 23, completed: true }]);
+    assert.deepEqual(await notices(), [['i1', false]]);
+  } finally {
+    await page.clock.resume();
+  }
+  await render({ id: 'clear-reveal' });
+  await events();
+});
+
+// Compares a stage region with a golden PNG (rewritten with QZ_UPDATE_GOLDENS=1).
+async function matchesGolden(name, [x, y, W, H]) {
+  const { PNG } = await import('pngjs');
+  const { default: pixelmatch } = await import('pixelmatch');
+  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
+  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
+  const data = Buffer.from(await call(([a, b, w, h]) => window.__rfx.region(a, b, w, h), [x, y, W, H]), 'base64');
+  const file = new URL(`${name}.png`, dir);
+  if (process.env.QZ_UPDATE_GOLDENS === '1') {
+    mkdirSync(dir, { recursive: true });
+    const png = new PNG({ width: W, height: H });
+    data.copy(png.data);
+    writeFileSync(file, PNG.sync.write(png));
+    return 0;
+  }
+  const golden = PNG.sync.read(readFileSync(file));
+  const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+  return differing > W * H * 0.002 ? differing : 0;
+}
+
+test('soft wipe under manual playback: one mask per line, half way golden, completion; rich text golden', async () => {
+  const wipe = {
+    id: 'wipe', type: 'text-revealing', x: 10, y: 10, width: 180, revealEffect: 'softWipe', speed: 50,
+    softWipe: { softness: 1, lineOverlap: 0.5 }, content: [{ text: 'Soft words fade in, ' }, { text: 'line by line.', textStyle: { fill: '#ffd000' } }], textStyle: typeface,
+  };
+  assert.equal(await loadTestFont(), true);
+  await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); });
+  try {
+    await render({ id: 'w1', elements: [wipe] });
+    const state = await call(() => {
+      const c = window.__rfx.renderer().findElementByLabel('wipe');
+      const lines = c.children[0].children.filter((l) => l.label?.startsWith('wipe-line-'));
+      return { duration: c.__quillGraphicsSoftWipe?.duration, lines: lines.length, masked: lines.filter((l) => l.mask).length };
+    });
+    assert.ok(state.duration > 0 && state.lines === 2 && state.masked === 2, JSON.stringify(state));
+    await call((t) => window.__rfx.renderer().setAnimationTime(t), state.duration / 2);
+    assert.deepEqual(await notices(), []);
+    const failures = [];
+    const halfWay = await matchesGolden('soft-wipe-half', [0, 0, 200, 70]);
+    if (halfWay) failures.push(`soft-wipe-half: ${halfWay} pixels differ`);
+    await call((t) => window.__rfx.renderer().setAnimationTime(t), state.duration);
+    assert.deepEqual(await notices(), [['w1', false]]);
+    assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('wipe-line-0').mask ?? null), null, 'masks removed at the end');
+
+    await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+    await render({
+      id: 'g1', elements: [{
+        id: 'rich', type: 'text', x: 10, y: 30, width: 180, textStyle: { ...typeface, align: 'center' },
+        content: [{ text: 'Under ' }, { text: 'moonlight', textStyle: { fill: '#80c0ff' }, furigana: { text: 'tsukiakari', textStyle: { fontSize: 10, fill: '#ffd000' } } }, { text: ' we walk on', textStyle: { shadow: { offsetX: 2, offsetY: 2, color: '#ff0000' } } }],
+      }],
+    });
+    const rich = await matchesGolden('rich-text-furigana', [0, 0, 200, 90]);
+    if (rich) failures.push(`rich-text-furigana: ${rich} pixels differ`);
+    assert.deepEqual(failures, []);
+  } finally {
+    await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
+  }
+  await render({ id: 'clear-wipe' });
+  await events();
+});
+
+test('destroying the renderer pauses its videos', async () => {
+  const paused = await call(async () => {
+    const r = window.__rfx.renderer();
+    await r.loadAssets({ reel: { type: 'video/webm', buffer: await window.__rfx.webmBytes('#00ff00', 300), source: 'buffer' } });
+    window.__rfx.render({ id: 'reel', elements: [{ id: 'v', type: 'video', src: 'reel', x: 0, y: 0, width: 32, height: 32, loop: true }] });
+    const video = r.findElementByLabel('v').texture.source.resource;
+    await new Promise((resolve) => { if (!video.paused) resolve(); else video.addEventListener('playing', resolve, { once: true }); });
+    const before = video.paused;
+    await window.__rfx.create();
+    return [before, video.paused];
+  });
+  assert.deepEqual(paused, [false, true]);
+  await events();
+});

@@ -10,7 +10,8 @@ import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
-import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
+import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
 
 /** The texture registered under a key, or an empty one. */
@@ -124,13 +125,7 @@ export const spritePlugin = createElementPlugin({
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
-    const forced = blurAnimated(rest.animations, nextElement.id);
-    if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
-    const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
-    const progressForced = progressAnimated(rest.animations, nextElement.id);
-    if (!progressForced) resetShaderProgress(sprite);
-    else applyShaderFilters(sprite, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
-    if (nextElement.filters?.length || progressForced) blurEntries.uProgress = 0;
+    const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, rest.animations);
     let applied = false;
     const apply = () => {
       if (applied || sprite.destroyed || !changed) return;

@@ -11,7 +11,8 @@ import { roundHalfUp } from '../state/round.js';
 import { parseVideo } from './leafParsers.js';
 import { textureOf } from './spritePlugin.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
-import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
+import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
+import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
@@ -107,13 +108,7 @@ export const videoPlugin = createElementPlugin({
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
-    const forced = blurAnimated(rest.animations, nextElement.id);
-    if (forced && !sprite._quillGraphicsBlur) applyBlur(sprite, prevElement.blur, true);
-    const blurEntries = nextElement.blur || forced ? { blurX: nextElement.blur?.x ?? 0, blurY: nextElement.blur?.y ?? 0 } : {};
-    const progressForced = progressAnimated(rest.animations, nextElement.id);
-    if (!progressForced) resetShaderProgress(sprite);
-    else applyShaderFilters(sprite, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced: true });
-    if (nextElement.filters?.length || progressForced) blurEntries.uProgress = 0;
+    const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, rest.animations);
     let synced = false;
     const sync = () => {
       if (synced || sprite.destroyed) return;
