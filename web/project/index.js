@@ -7,3 +7,4 @@ export { createProjectService } from './service/projectService.js';
 export { isSqliteBusyError, SQLITE_BUSY_TIMEOUT_MS, withSqliteBusyRetry } from './store/projectStore.js';
 export { getProjectCompatibilityMessage, getProjectOpenErrorMessage, isProjectCompatibilityError } from './metadata/compatibility.js';
 export { createCollabTargetMatcher, subscribeCollabRemoteEvents } from './session/commandSessions.js';
+export { cropSquareImage, readImageDimensions, validateImageMinSize, validateSquareImage } from './media/images.js';

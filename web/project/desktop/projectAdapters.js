@@ -9,16 +9,10 @@ import { createProjectService } from '../service/projectService.js';
 import { desktopParts, notConnected } from '../service/serviceParts.js';
 import { createDistributionZipHandoff } from './distributionZip.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
+import { createCollabLog } from './collabAdapter.js';
 
-export const COLLAB_LOG_LABEL = '[quillmere.collab.hostkit]';
-
-/** Writes only warnings and errors, labelled; "info" and "debug" are dropped. */
-export function createDesktopCollabLog(target = console) {
-  return (level, message, meta = {}) => {
-    if (level === 'warn') target.warn(`${COLLAB_LOG_LABEL} ${message}`, meta);
-    else if (level === 'error') target.error(`${COLLAB_LOG_LABEL} ${message}`, meta);
-  };
-}
+// The collaboration log lives with the collaboration adapter; start-up names it for the desktop.
+export { createCollabLog as createDesktopCollabLog };
 
 const noop = () => {};
 
@@ -29,7 +23,7 @@ const noop = () => {};
  */
 export function createDesktopProjectAdapters(options = {}) {
   const { creatorVersion, invoke = hostInvoke, fetch, logger } = options;
-  const collabLog = options.collabLog ?? createDesktopCollabLog();
+  const collabLog = options.collabLog ?? createCollabLog();
   const parts = { ...desktopParts, ...(options.parts ?? {}) };
 
   const storageAdapter = createDesktopStorageAdapter({ invoke, fetch, logger, creatorVersion });
@@ -65,7 +59,7 @@ export function createDesktopProjectAdapters(options = {}) {
  *   fetch?: (url: string) => Promise<Response>, logger?: Console, now?: () => number }} options
  */
 export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now() }) {
-  const collabLog = createDesktopCollabLog();
+  const collabLog = createCollabLog();
   const { storageAdapter, fileAdapter, collabAdapter } = createDesktopProjectAdapters({ collabLog, creatorVersion, invoke, fetch, logger });
   return createProjectService({
     router,

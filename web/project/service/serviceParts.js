@@ -6,13 +6,17 @@
 // instead of doing something else. The command operations need no entry: they
 // come from the session manager's `commandApi`.
 
+import { createDesktopCollabAdapter } from '../desktop/collabAdapter.js';
+import { createDesktopFileAdapter } from '../desktop/fileAdapter.js';
+import { createFileService } from '../files/fileService.js';
+
 /**
  * @type {{ createFileService: null | ((deps: object) => any),
  *   createReleaseExportService: null | ((deps: object) => any) }}
  */
 export const serviceParts = {
   // createFileService from ../files/fileService.js
-  createFileService: null,
+  createFileService,
   // createReleaseExportService from the release export service
   createReleaseExportService: null,
 };
@@ -23,9 +27,9 @@ export const serviceParts = {
  */
 export const desktopParts = {
   // the file adapter of ../desktop/fileAdapter.js (storing, URLs, the refusal of reads by id)
-  createDesktopFileAdapter: null,
+  createDesktopFileAdapter,
   // the collaboration adapter of ../desktop/collabAdapter.js (createSessionForProject and its hooks)
-  createDesktopCollabAdapter: null,
+  createDesktopCollabAdapter,
 };
 
 /** An operation of a piece that is not connected. */
