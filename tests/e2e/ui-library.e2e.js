@@ -641,3 +641,106 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
   await page.setViewportSize({ width: 1280, height: 800 });
   assert.deepEqual(errors, []);
 });
+
+// ------------------------------------------------ choice elements and form
+
+const gallery = {
+  /** The logged events of the section's elements since the last call (document-level logs left out). */
+  events: () => page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => !e.type.startsWith('document:'))),
+  /** Waits until the popover inside the element is open and placed. */
+  placed: (id) => page.waitForFunction((i) => {
+    const root = document.getElementById(i).shadowRoot;
+    return [...root.querySelectorAll('tsln-popover')].some((p) => p.hasAttribute('positioned'));
+  }, id),
+  closed: (id) => page.waitForFunction((i) => ![...document.getElementById(i).shadowRoot.querySelectorAll('tsln-popover')].some((p) => p.isOpen), id),
+  colour: (id, sel) => page.evaluate(([i, s]) => getComputedStyle(document.getElementById(i).shadowRoot.querySelector(s)).color, [id, sel]),
+};
+
+test('select: label follows the prop, placeholder, clear, anchor, hovered row, add entry', async () => {
+  await gallery.events();
+  const button = page.locator('#sel [data-testid="select-button"]');
+  assert.equal((await button.textContent()).trim(), 'Pick one');
+  assert.equal(await gallery.colour('sel', '.label'), await token('--muted-foreground'));
+  assert.equal(await page.locator('#sel [data-testid="select-clear-button"]').count(), 0, 'no clear icon without a value');
+  await button.click();
+  await gallery.placed('sel');
+  const anchor = await page.evaluate(() => {
+    const el = document.getElementById('sel').shadowRoot;
+    const r = el.querySelector('[data-testid="select-button"]').getBoundingClientRect();
+    const pop = el.querySelector('tsln-popover');
+    return { x: Number(pop.getAttribute('x')), y: Number(pop.getAttribute('y')), want: [Math.round(r.left - 24), Math.round(r.bottom + 12)], place: pop.getAttribute('place') };
+  });
+  assert.deepEqual([anchor.x, anchor.y, anchor.place], [...anchor.want, 'rs']);
+  const rowState = () => page.evaluate(() => [...document.getElementById('sel').shadowRoot.querySelectorAll('.option')].map((o) => o.className.replace('option ', '')));
+  assert.deepEqual(await rowState(), ['plain', 'plain', 'plain'], 'nothing chosen, nothing hovered');
+  await page.locator('#sel .option >> text=Pear').hover();
+  assert.deepEqual(await rowState(), ['plain', 'hovered', 'plain']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('sel').shadowRoot.querySelectorAll('.option')[1]).backgroundColor), await page.evaluate(() => {
+    const p = document.createElement('div'); p.style.background = 'var(--accent)'; document.body.append(p); const c = getComputedStyle(p).backgroundColor; p.remove(); return c;
+  }));
+  await page.locator('#sel [data-testid="opt-apple"]').click();
+  await gallery.closed('sel');
+  const [change] = await gallery.events();
+  assert.deepEqual(change.detail, { value: 'apple', label: 'Apple', index: 1, item: { label: 'Apple', value: 'apple', icon: 'plus', suffixText: 'red', testId: 'opt-apple' } });
+  await frame();
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('sel').shadowRoot.querySelectorAll('#button .label, #button .end')].map((n) => n.textContent)), ['Apple', 'red'], 'the owner followed: label and suffix text');
+  // Opening again marks the row of the value as hovered, the chosen row is muted.
+  await button.click();
+  await gallery.placed('sel');
+  assert.deepEqual(await rowState(), ['hovered', 'plain', 'plain']);
+  const add = page.locator('#sel [data-testid="select-add-option"]');
+  assert.equal((await add.textContent()).trim(), '+ Fruit');
+  await add.click();
+  await gallery.closed('sel');
+  assert.deepEqual((await gallery.events()).map((e) => e.type), ['add-option-click']);
+  await page.locator('#sel [data-testid="select-clear-button"]').click();
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail]), [['value-change', { value: undefined, label: undefined, index: null, item: undefined }]], 'cleared');
+  await frame();
+  assert.equal((await button.textContent()).trim(), 'Pick one');
+  // A value matching no item: the default placeholder, muted, and still the clear icon; a select whose owner does not follow keeps its label.
+  assert.equal((await page.locator('#sel-nomatch [data-testid="select-button"]').textContent()).trim(), 'Select an option');
+  assert.equal(await page.locator('#sel-nomatch [data-testid="select-clear-button"]').count(), 1);
+  await page.locator('#sel-nomatch [data-testid="select-button"]').click();
+  await gallery.placed('sel-nomatch');
+  await page.locator('#sel-nomatch .option >> text=Box').click();
+  await gallery.closed('sel-nomatch');
+  assert.deepEqual((await gallery.events()).at(-1)?.detail?.value, { kind: 'box', size: [1, 2] });
+  await frame();
+  assert.equal((await page.locator('#sel-nomatch [data-testid="select-button"]').textContent()).trim(), 'Select an option');
+  // Disabled: tab index -1, no clear icon, a click opens nothing.
+  const off = page.locator('#sel-off [data-testid="select-button"]');
+  assert.equal(await off.getAttribute('tabindex'), '-1');
+  assert.equal(await page.locator('#sel-off [data-testid="select-clear-button"]').count(), 0);
+  await off.click();
+  await frame();
+  assert.equal(await page.evaluate(() => document.getElementById('sel-off').shadowRoot.querySelector('tsln-popover').hasAttribute('open')), false);
+  assert.deepEqual(await gallery.events(), []);
+});
+
+test('segmented control: toggling, noClear, object values by deep equality, aria-pressed, add segment', async () => {
+  await gallery.events();
+  const pressed = (id) => page.evaluate((i) => [...document.getElementById(i).shadowRoot.querySelectorAll('.segment')].map((s) => s.getAttribute('aria-pressed')), id);
+  const seg = (id, label) => page.locator(`#${id} .segment >> text=${label}`);
+  assert.equal(await page.evaluate(() => document.getElementById('seg').shadowRoot.querySelector('[role="group"]').getAttribute('aria-label')), 'Segmented control');
+  await seg('seg', 'Large').click();
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['false', 'true']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('seg').shadowRoot.querySelectorAll('.segment .text')[1]).color), await token('--accent-foreground'));
+  await seg('seg', 'Large').click();
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['false', 'false'], 'pressing the chosen segment clears it');
+  // The owner hands a fresh copy of an object value: still recognised.
+  await page.evaluate(() => { document.getElementById('seg').selectedValue = { w: 1 }; });
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['true', 'false']);
+  await seg('seg-noclear', 'Small').click();
+  await frame();
+  await seg('seg-noclear', 'Small').click();
+  await page.locator('#seg [data-testid="segmented-control-add-option"]').click();
+  const events = (await gallery.events()).map((e) => [e.id, e.type, e.detail?.value, e.detail?.index]);
+  assert.deepEqual(events, [
+    ['seg', 'value-change', { w: 2 }, 2 - 1], ['seg', 'value-change', undefined, null],
+    ['seg-noclear', 'value-change', { w: 1 }, 0], ['seg-noclear', 'value-change', { w: 1 }, 0],
+    ['seg', 'add-option-click', undefined, undefined],
+  ]);
+});
