@@ -744,3 +744,132 @@ test('segmented control: toggling, noClear, object values by deep equality, aria
     ['seg', 'add-option-click', undefined, undefined],
   ]);
 });
+
+test('tag select: draft against committed, Save, dismissal, methods, width', async () => {
+  await gallery.events();
+  const trigger = page.locator('#tags [data-testid="tag-select-trigger"]');
+  const tags = () => page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim()));
+  const chips = () => page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('.chip')].map((c) => `${c.textContent.trim()}:${c.getAttribute('aria-pressed')}`));
+  assert.deepEqual(await tags(), ['Add tag']);
+  await trigger.click();
+  await gallery.placed('tags');
+  const width = await page.evaluate(() => {
+    const root = document.getElementById('tags').shadowRoot;
+    return [root.querySelector('#trigger').getBoundingClientRect().width, root.querySelector('[data-tsln-popover-content]').getBoundingClientRect().width];
+  });
+  assert.deepEqual(width, [100, 240], 'a 100px trigger opens a 240px popover');
+  assert.deepEqual(await chips(), ['Red:false', 'Blue:false']);
+  await page.locator('#tags .chip >> text=Blue').click();
+  assert.deepEqual(await chips(), ['Red:false', 'Bluecold:true'], 'a drafted item shows its suffix text');
+  await page.locator('#tags .chip >> text=Red').click();
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Bluecold:true']);
+  assert.deepEqual(await tags(), ['Add tag'], 'the draft is not committed');
+  // Dismissal by the backdrop drops the draft.
+  await page.mouse.click(1200, 700);
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Add tag']);
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail]), [
+    ['open-change', { open: true }], ['draft-value-change', { value: ['blue'] }], ['draft-value-change', { value: ['blue', 'red'] }], ['open-change', { open: false }],
+  ]);
+  await trigger.click();
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['Red:false', 'Blue:false'], 'opened again from the committed values');
+  await page.locator('#tags .chip >> text=Red').click();
+  await page.locator('#tags [data-testid="tag-select-submit"]').click();
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Red']);
+  assert.deepEqual((await gallery.events()).slice(2).map((e) => [e.type, e.detail]), [
+    ['value-change', { value: ['red'], operation: 'set', changedValue: ['red'], label: undefined, item: undefined, index: null }], ['open-change', { open: false }],
+  ]);
+  // Methods: appending a drafted value changes nothing; setDraftSelectedValues and refreshPopover with keepOpen open it.
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'red' }));
+  await frame();
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.querySelector('tsln-popover')), null);
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'blue', keepOpen: true }));
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Bluecold:true']);
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'blue' }));
+  await page.evaluate(() => document.getElementById('tags').setDraftSelectedValues({ values: ['blue'] }));
+  await frame();
+  assert.deepEqual(await chips(), ['Red:false', 'Bluecold:true']);
+  await page.keyboard.press('Escape');
+  await gallery.closed('tags');
+  await page.evaluate(() => document.getElementById('tags').refreshPopover({ keepOpen: true }));
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Blue:false'], 'refreshPopover with an empty draft opens with the committed values');
+  await page.keyboard.press('Escape');
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Red']);
+  // Chip look: custom properties on each chip, the faint mix for options outside the draft.
+  const style = await page.evaluate(() => document.getElementById('tags').shadowRoot.querySelector('#trigger tsln-tag').getAttribute('style'));
+  assert.match(style, /--tag-border-radius: var\(--border-radius-md\); --muted-foreground: var\(--foreground\);/);
+  await gallery.events();
+});
+
+test('dropdown menu: rows, item-click details, href item, disabled items, close', async () => {
+  await gallery.events();
+  await page.locator('#menu-opener').click();
+  await gallery.placed('menu');
+  const rows = await page.evaluate(() => {
+    const root = document.getElementById('menu').shadowRoot;
+    return {
+      headings: [...root.querySelectorAll('.heading')].map((h) => h.textContent),
+      separators: root.querySelectorAll('.separator').length,
+      rename: root.querySelector('[data-testid="menu-rename"]').textContent,
+      help: [root.querySelector('[data-testid="menu-help"]').closest('a')?.getAttribute('href'), root.querySelector('[data-testid="menu-help"]').closest('a')?.target, root.querySelector('[data-testid="menu-help"]').closest('a')?.rel],
+      bad: root.querySelector('[data-testid="menu-bad"]').closest('a')?.hasAttribute('href'),
+      size: (({ width, height }) => [width, height])(root.querySelector('[data-tsln-popover-content]').getBoundingClientRect()),
+    };
+  });
+  assert.deepEqual(rows, { headings: ['Actions'], separators: 1, rename: 'RenameF2', help: ['https://example.org/help', '_blank', 'noopener noreferrer'], bad: false, size: [300, 300] });
+  await page.locator('#menu [data-testid="menu-delete"]').click();
+  await page.locator('#menu [data-testid="menu-rename"]').click();
+  const [click] = await gallery.events();
+  assert.deepEqual(click, { type: 'item-click', id: 'menu', detail: { index: 1, item: { label: 'Rename', id: 'rename', path: 'a.b', value: 'r', shortcut: 'F2', testId: 'menu-rename' }, id: 'rename', path: 'a.b', href: undefined, trigger: 'click' } });
+  await page.context().route('https://example.org/**', (r) => r.fulfill({ body: 'help', contentType: 'text/plain' }));
+  const popup = page.context().waitForEvent('page');
+  await page.locator('#menu [data-testid="menu-help"]').click();
+  const opened = await popup;
+  await opened.waitForLoadState();
+  assert.equal(opened.url(), 'https://example.org/help', 'opened in a new browsing context');
+  await opened.close();
+  await page.context().unroute('https://example.org/**');
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail.id, e.detail.href]), [['item-click', 'help', 'https://example.org/help']], 'a link still reports item-click; the disabled item nothing');
+  const bubbled = await page.evaluate(() => new Promise((resolve) => {
+    let seen = false;
+    const mark = () => { seen = true; };
+    document.addEventListener('item-click', mark);
+    document.getElementById('menu').shadowRoot.querySelector('[data-testid="menu-rename"]').click();
+    setTimeout(() => { document.removeEventListener('item-click', mark); resolve(seen); }, 0);
+  }));
+  assert.equal(bubbled, false, 'item-click does not bubble');
+  await gallery.events();
+  await page.keyboard.press('Escape');
+  await gallery.closed('menu');
+  assert.deepEqual((await gallery.events()).map((e) => e.type), ['close']);
+});
+
+test('keyboard only: a select opened with Enter and closed with Escape; a tag toggled with Space and saved', async () => {
+  await gallery.events();
+  await page.locator('#sel [data-testid="select-button"]').focus();
+  await page.keyboard.press('Enter');
+  await gallery.placed('sel');
+  await page.keyboard.press('Escape');
+  await gallery.closed('sel');
+  assert.equal(await page.evaluate(() => document.getElementById('sel').shadowRoot.activeElement?.getAttribute('data-testid')), 'select-button', 'focus back on the button');
+  await page.locator('#tags [data-testid="tag-select-trigger"]').focus();
+  await page.keyboard.press(' ');
+  await gallery.placed('tags');
+  // Focus moved into the popover, on the first chip (Red, committed).
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.textContent.trim()), 'RedAdded');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.getAttribute('data-testid')), 'tag-select-submit');
+  await page.keyboard.press('Enter');
+  await gallery.closed('tags');
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim())), ['Red', 'Blue']);
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.getAttribute('data-testid')), 'tag-select-trigger');
+  await gallery.events();
+});

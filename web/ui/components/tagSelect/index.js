@@ -129,9 +129,20 @@ function openWith(deps, draft) {
   deps.render();
 }
 
-function closeWithNotice(deps) {
+/**
+ * Closes the popover. It leaves the page when closed, so it cannot hand focus
+ * back itself: focus that was inside goes back to the trigger.
+ */
+function closePopover(deps) {
+  const root = deps.refs.trigger?.getRootNode?.();
+  const inside = Boolean(root?.activeElement && deps.refs.popover?.contains(root.activeElement));
   deps.store.close({});
   deps.render();
+  if (inside) deps.refs.trigger?.focus();
+}
+
+function closeWithNotice(deps) {
+  closePopover(deps);
   emit(deps, 'open-change', { open: false });
 }
 
@@ -200,8 +211,7 @@ export const handlers = Object.freeze({
     if (isOn(deps.props.disabled)) return;
     const values = copy(draft(deps));
     deps.store.commit({ values });
-    deps.store.close({});
-    deps.render();
+    closePopover(deps);
     if (typeof deps.props.onChange === 'function') deps.props.onChange(copy(values));
     emit(deps, 'value-change', { value: copy(values), operation: 'set', changedValue: copy(values), label: undefined, item: undefined, index: null });
     emit(deps, 'open-change', { open: false });
@@ -230,9 +240,7 @@ export const handlers = Object.freeze({
       if (isOn(newProps.open)) {
         if (isOn(newProps.disabled)) emit(deps, 'open-change', { open: false });
         else if (!state(deps).isOpen) openWith(deps, draft(deps));
-      } else if (state(deps).isOpen) {
-        deps.store.close({});
-      }
+      } else if (state(deps).isOpen) closePopover(deps);
     }
     deps.render();
   },
