@@ -873,3 +873,70 @@ test('keyboard only: a select opened with Enter and closed with Escape; a tag to
   assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.getAttribute('data-testid')), 'tag-select-trigger');
   await gallery.events();
 });
+
+test('popover input: delayed focus under a fake clock, Enter, Escape, Submit; slider input', async () => {
+  // A page of its own, so the fake clock never reaches the other tests.
+  const clocked = await browser.newPage();
+  await clocked.clock.install();
+  await clocked.goto(pages.url('gallery'));
+  await clocked.waitForFunction(() => globalThis.__gallery?.ready === true);
+  // From here on time moves only when the test says so.
+  await clocked.clock.pauseAt(await clocked.evaluate(() => Date.now() + 1000));
+  const events = () => clocked.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.id === 'pin' && !e.type.includes(':')).map((e) => [e.type, e.detail]));
+  const shown = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('.value').textContent);
+  const focused = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.activeElement?.id ?? null);
+  assert.equal(await shown(), '-');
+  assert.equal(await clocked.evaluate(() => getComputedStyle(document.getElementById('pin').shadowRoot.querySelector('.value')).color),
+    await clocked.evaluate(() => { const p = document.createElement('div'); p.style.color = 'var(--muted-foreground)'; document.body.append(p); const c = getComputedStyle(p).color; p.remove(); return c; }));
+  const inputValue = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('tsln-input').value);
+  /** Opens the box; the input's text 49ms and 51ms later. */
+  const open = async () => {
+    await clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('.box').click());
+    await clocked.clock.runFor(49);
+    const early = await inputValue();
+    await clocked.clock.runFor(2);
+    const late = await inputValue();
+    await clocked.clock.runFor(100);
+    return [early, late];
+  };
+  await open();
+  assert.equal(await focused(), 'input');
+  await clocked.keyboard.type('Zoe');
+  await clocked.keyboard.press('Enter');
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe');
+  assert.deepEqual(await events(), [['value-change', { value: 'Zoe' }]]);
+  await open();
+  await clocked.keyboard.type('y');
+  await clocked.keyboard.press('Escape');
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe', 'Escape leaves the value unchanged');
+  assert.deepEqual(await open(), ['Zoey', 'Zoe'], 'the input receives the value 50ms after opening');
+  assert.equal(await focused(), 'input');
+  await clocked.keyboard.press('End');
+  await clocked.keyboard.type('!');
+  await clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('tsln-button').shadowRoot.querySelector('button').click());
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe!');
+  assert.deepEqual(await events(), [['value-change', { value: 'Zoe!' }]]);
+  await clocked.close();
+
+  // Slider input: the box moves the slider, an emptied box sets 0.
+  await gallery.events();
+  const number = page.locator('#sli tsln-input-number input');
+  await number.fill('30');
+  await number.press('Tab');
+  const state = () => page.evaluate(() => {
+    const el = document.getElementById('sli');
+    return [el.getAttribute('value'), el.shadowRoot.querySelector('tsln-slider').value, el.shadowRoot.querySelector('tsln-input-number').value];
+  });
+  await frame();
+  assert.deepEqual(await state(), ['30', 30, 30]);
+  await number.fill('');
+  await number.press('Tab');
+  await frame();
+  assert.deepEqual(await state(), ['0', 0, 0], 'an emptied box gives 0');
+  const reported = (await gallery.events()).filter((e) => e.id === 'sli').map((e) => [e.type, e.detail.value]);
+  assert.deepEqual(reported.at(-1), ['value-change', 0]);
+  assert.ok(reported.some(([t, v]) => t === 'value-change' && v === 30));
+});
