@@ -940,3 +940,193 @@ test('popover input: delayed focus under a fake clock, Enter, Escape, Submit; sl
   assert.deepEqual(reported.at(-1), ['value-change', 0]);
   assert.ok(reported.some(([t, v]) => t === 'value-change' && v === 30));
 });
+
+const form = {
+  events: async (types) => (await gallery.events()).filter((e) => e.id === 'form' && (!types || types.includes(e.type))),
+  control: (name) => page.locator(`#form [data-field-name="${name}"]`),
+  errors: () => page.evaluate(() => [...document.getElementById('form').shadowRoot.querySelectorAll('.error')].map((e) => e.textContent)),
+  values: () => page.evaluate(() => document.getElementById('form').getValues()),
+};
+
+const INITIAL = {
+  name: 'Ann', secret: '', day: '', at: '', when: '', count: null, notes: '', fruit: null, size: null, labels: [], tint: '#000000',
+  level: 2, volume: 0, nick: '', agree: false, blur: false, picture: null, deep: { note: '' }, odd: '',
+};
+
+test('form: every field type, rendering against context, text only, initial values', async () => {
+  await page.evaluate(() => document.querySelector('[data-section="choices"]').scrollIntoView());
+  const r = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const controls = Object.fromEntries([...root.querySelectorAll('[data-field-name]')].map((c) => [c.getAttribute('data-field-name'), c.localName]));
+    const field = (label) => [...root.querySelectorAll('.field')].find((f) => f.querySelector('.label')?.textContent === label);
+    return {
+      controls,
+      title: root.querySelector('.title').textContent,
+      description: root.querySelector('.heading .description').textContent,
+      password: root.querySelector('[data-field-name="secret"]').shadowRoot.querySelector('input').type,
+      fruitOptions: root.querySelector('[data-field-name="fruit"]').options.length,
+      odd: field('Odd one').querySelectorAll('[data-field-name]').length,
+      readOnly: [root.querySelector('.readOnly').textContent, root.querySelector('.readOnly b')],
+      section: [...root.querySelectorAll('.sectionTitle')].map((s) => s.textContent),
+      slot: root.querySelector('slot[name="extra"]').assignedElements().map((e) => e.id),
+      star: field('Name').querySelector('.star')?.textContent,
+      image: root.querySelector('.image').textContent,
+      imageBorder: getComputedStyle(root.querySelector('.imageBox')).borderTopWidth,
+      widths: ['name', 'tint', 'agree'].map((n) => Math.round(root.querySelector(`[data-field-name="${n}"]`).shadowRoot.querySelector('.control')?.getBoundingClientRect().width ?? -1)),
+      formWidth: Math.round(root.querySelector('.formRoot').getBoundingClientRect().width - 2 * parseFloat(getComputedStyle(root.querySelector('.formRoot')).paddingLeft)),
+    };
+  });
+  assert.deepEqual(r.controls, {
+    name: 'tsln-input', secret: 'tsln-input', day: 'tsln-input-date', at: 'tsln-input-time', when: 'tsln-input-datetime', count: 'tsln-input-number',
+    notes: 'tsln-textarea', fruit: 'tsln-select', size: 'tsln-segmented-control', labels: 'tsln-tag-select', tint: 'tsln-color-picker', level: 'tsln-slider',
+    volume: 'tsln-slider-input', nick: 'tsln-popover-input', agree: 'tsln-checkbox', blur: 'tsln-checkbox', picture: 'div', 'deep.note': 'tsln-input',
+  });
+  assert.deepEqual([r.title, r.description, r.password, r.fruitOptions, r.odd], ['Every field', 'Values of the gallery', 'password', 4, 0]);
+  assert.deepEqual(r.readOnly, ['Read <b>only</b>', null], 'texts are text');
+  assert.deepEqual([r.section, r.slot, r.star, r.image, r.imageBorder], [['More'], ['slotted'], '*', 'No Image', '2px']);
+  assert.equal(r.widths[0], r.formWidth, 'controls are full width');
+  assert.ok(r.widths[1] < 100 && r.widths[2] < 100, `colour input and checkbox keep their size: ${r.widths}`);
+  assert.deepEqual(await form.values(), INITIAL, 'type defaults, a hidden field and an unknown default key left out');
+  assert.equal(await form.control('name').evaluate((el) => el.value), 'Ann');
+  assert.equal(await form.control('level').evaluate((el) => el.value), 2);
+});
+
+test('form: the four events, validation on press and as you type, $when, the info tooltip, image events', async () => {
+  await gallery.events();
+  const name = form.control('name').locator('input');
+  await name.fill('Al');
+  await name.press('Tab');
+  const typed = await form.events();
+  assert.deepEqual(typed.map((e) => [e.type, e.detail.name, e.detail.value, e.detail.values.name]), [['form-input', 'name', 'Al', 'Al'], ['form-change', 'name', 'Al', 'Al']]);
+  await page.locator('#form tsln-button >> text=Cancel').click();
+  const [cancel] = await form.events();
+  assert.deepEqual(Object.keys(cancel.detail), ['actionId', 'values']);
+  assert.equal(cancel.detail.actionId, 'cancel');
+  assert.deepEqual(await form.errors(), [], 'a button without validate shows no errors');
+  // Typing before any failed validation shows nothing.
+  await name.fill('A');
+  assert.deepEqual(await form.errors(), []);
+  await page.locator('#form tsln-button >> text=Save').click();
+  const [save] = await form.events(['form-action']);
+  assert.deepEqual([save.detail.actionId, save.detail.valid, save.detail.errors], ['save', false, { name: 'Must be at least 3 characters', count: 'This field is required', agree: 'Please agree' }]);
+  assert.deepEqual(await form.errors(), ['Must be at least 3 characters', 'This field is required', 'Please agree']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('form').shadowRoot.querySelector('.error')).color), await token('--destructive'));
+  // Now errors follow typing at once; 0 is a number.
+  await name.fill('Alex');
+  assert.deepEqual(await form.errors(), ['This field is required', 'Please agree']);
+  await form.control('count').locator('input').fill('0');
+  assert.deepEqual(await form.errors(), ['Please agree']);
+  await form.control('agree').locator('label').click();
+  assert.deepEqual(await form.errors(), []);
+  // $when: the field shows with its condition; hiding it drops its value.
+  await form.control('blur').locator('label').click();
+  await form.control('position.x').locator('input').fill('5');
+  assert.deepEqual((await form.values()).position, { x: 5 });
+  await form.control('blur').locator('label').click();
+  assert.equal(await form.control('position.x').count(), 0);
+  assert.equal('position' in await form.values(), false);
+  await form.control('blur').locator('label').click();
+  assert.equal(await form.control('position.x').locator('input').inputValue(), '', 'a field that shows again starts without a value');
+  await form.control('blur').locator('label').click();
+  // A select inside the form: its value-change becomes form-change.
+  await gallery.events();
+  await form.control('fruit').locator('[data-testid="select-button"]').click();
+  await page.waitForFunction(() => document.getElementById('form').shadowRoot.querySelector('[data-field-name="fruit"]').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await form.control('fruit').locator('.option >> text=Pear').click();
+  assert.deepEqual((await form.events()).map((e) => [e.type, e.detail.name, e.detail.value]), [['form-change', 'fruit', 'pear']]);
+  await frame();
+  assert.equal((await form.control('fruit').locator('.label').first().textContent()), 'Pear', 'the form passes the value back');
+  // The info tooltip.
+  const info = page.locator('#form .info').first();
+  await info.hover();
+  const tip = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const t = root.querySelector('tsln-tooltip');
+    const r = root.querySelector('.info').getBoundingClientRect();
+    return { open: t.hasAttribute('open'), x: Number(t.getAttribute('x')), y: Number(t.getAttribute('y')), content: t.getAttribute('content'), want: [Math.round(r.left + r.width / 2), Math.round(r.top - 8)] };
+  });
+  assert.deepEqual([tip.open, tip.x, tip.y, tip.content], [true, ...tip.want, 'Shown in lists']);
+  await page.mouse.move(5, 5);
+  assert.equal(await page.evaluate(() => document.getElementById('form').shadowRoot.querySelector('tsln-tooltip').hasAttribute('open')), false);
+  // Image fields report clicks and context-menu clicks; the page's menu is suppressed.
+  await gallery.events();
+  await page.locator('#form .image').click();
+  await page.locator('#form .image').click({ button: 'right' });
+  const image = await form.events(['form-field-event']);
+  assert.deepEqual(image.map((e) => [e.detail.name, e.detail.event, e.detail.values.name]), [['picture', 'click', 'Alex'], ['picture', 'contextmenu', 'Alex']]);
+  // add-option-click of the tag select reaches the page through two shadow roots.
+  await form.control('labels').locator('[data-testid="tag-select-trigger"]').click();
+  await page.waitForFunction(() => document.getElementById('form').shadowRoot.querySelector('[data-field-name="labels"]').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await page.evaluate(() => { globalThis.__gallery.events.length = 0; });
+  await form.control('labels').locator('[data-testid="tag-select-add-option"]').click();
+  const adds = await page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.type.endsWith('add-option-click')));
+  assert.deepEqual(adds.map((e) => [e.type, e.id ?? e.target]), [['add-option-click', 'form'], ['document:add-option-click', 'form']]);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('form').shadowRoot.querySelector('[data-field-name="labels"]').shadowRoot.querySelector('tsln-popover'));
+  assert.equal((await form.events(['open-change', 'draft-value-change'])).length, 0, 'the tag select\'s own events stay inside the form');
+});
+
+test('form: methods, Enter, Shift, a textarea, composing, a broken rendering, reactive reset', async () => {
+  const f = (fn, arg) => page.evaluate(([body, a]) => new Function('form', 'arg', body)(document.getElementById('form'), a), [fn, arg]);
+  await f('form.reset()');
+  await frame();
+  assert.deepEqual(await form.values(), INITIAL);
+  assert.deepEqual(await form.errors(), []);
+  assert.equal(await form.control('name').locator('input').inputValue(), 'Ann', 'controls are refreshed');
+  await f('form.setValues({ values: { name: "Set", "deep.note": "n", fruit: "pear", labels: [1], agree: true, nowhere: 1, "position.x": 9 } })');
+  await frame();
+  const shown = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const c = (n) => root.querySelector(`[data-field-name="${n}"]`);
+    return [c('name').value, c('deep.note').value, c('fruit').shadowRoot.querySelector('.label').textContent,
+      [...c('labels').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim()), c('agree').checked];
+  });
+  assert.deepEqual(shown, ['Set', 'n', 'Pear', ['One'], true]);
+  const after = await form.values();
+  assert.equal('nowhere' in after, false, 'a value for no field is not stored');
+  assert.equal('position' in after, false, 'nor one for a hidden field');
+  await f('form.setValues({ name: "Flat" })');
+  assert.equal((await form.values()).name, 'Flat', 'an object of values without the values key');
+  const checked = await f('return form.validate()');
+  assert.deepEqual(checked, { valid: false, errors: { count: 'This field is required' } });
+  assert.deepEqual(await form.errors(), ['This field is required']);
+  await gallery.events();
+  // Enter in a text input presses the first validating button.
+  await form.control('count').locator('input').fill('4');
+  await form.control('name').locator('input').press('Enter');
+  const enter = await form.events(['form-action']);
+  assert.deepEqual(enter.map((e) => [e.detail.actionId, e.detail.valid]), [['save', true]]);
+  // Shift with Enter, Enter in the textarea (a line break), Enter while composing: nothing sent.
+  await form.control('name').locator('input').press('Shift+Enter');
+  await form.control('notes').locator('textarea').fill('one');
+  await form.control('notes').locator('textarea').press('Enter');
+  await page.keyboard.type('two');
+  assert.equal(await form.control('notes').locator('textarea').inputValue(), 'one\ntwo');
+  const cdp = await page.context().newCDPSession(page);
+  await form.control('name').locator('input').focus();
+  await cdp.send('Input.imeSetComposition', { text: 'ka', selectionStart: 2, selectionEnd: 2 });
+  await page.keyboard.press('Enter');
+  await cdp.send('Input.insertText', { text: '' });
+  await cdp.detach();
+  assert.deepEqual((await form.events(['form-action'])).length, 0, 'Shift+Enter, a textarea and a composing Enter submit nothing');
+  // A disabled form: Enter does nothing, controls and buttons are disabled.
+  await f('form.disabled = true');
+  await frame();
+  await form.control('name').locator('input').press('Enter').catch(() => {});
+  assert.equal((await form.events(['form-action'])).length, 0);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('form').shadowRoot.querySelectorAll('tsln-button, [data-field-name="name"]')].map((b) => b.hasAttribute('disabled'))), [true, true, true]);
+  await f('form.disabled = false');
+  // A definition whose rendering throws: logged, the last rendering and the typed values stay.
+  const logged = [];
+  const onConsole = (m) => { if (m.type() === 'error') logged.push(m.text()); };
+  page.on('console', onConsole);
+  await form.control('name').locator('input').fill('Kept');
+  await f('window.__savedForm = form.form; form.form = { ...form.form, "$for x in xs": [1] }');
+  await frame();
+  page.off('console', onConsole);
+  assert.ok(logged.some((t) => t.includes('could not be rendered')), logged.join('\n'));
+  assert.equal(await form.control('name').locator('input').inputValue(), 'Kept');
+  assert.equal((await form.values()).name, 'Kept');
+  await f('form.form = window.__savedForm');
+  await gallery.events();
+});
