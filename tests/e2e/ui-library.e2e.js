@@ -1130,3 +1130,48 @@ test('form: methods, Enter, Shift, a textarea, composing, a broken rendering, re
   await f('form.form = window.__savedForm');
   await gallery.events();
 });
+
+test('a qmw- component of the editor\'s framework copy holds a form and a select through bindings, refs and getValues', async () => {
+  await gallery.events();
+  const host = (fn) => page.evaluate(fn);
+  const inner = () => host(() => {
+    const root = document.getElementById('qmw').shadowRoot;
+    const f = root.querySelector('tsln-form');
+    return {
+      select: root.querySelector('#hostSelect').shadowRoot.querySelector('#button .label').textContent,
+      title: f.shadowRoot.querySelector('[data-field-name="title"]').value,
+      pick: f.shadowRoot.querySelector('[data-field-name="pick"]').shadowRoot.querySelector('#button .label').textContent,
+      shown: root.querySelector('#hostShown').textContent,
+      slotted: f.shadowRoot.querySelector('slot') === null,
+    };
+  });
+  assert.deepEqual(await inner(), { select: 'Pear', title: 'From the page', pick: 'Pear', shown: '', slotted: true });
+  await page.locator('#hostSelect [data-testid="select-button"]').click();
+  await page.waitForFunction(() => document.getElementById('qmw').shadowRoot.querySelector('#hostSelect').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await page.locator('#hostSelect .option >> text=Box').click();
+  await frame();
+  await frame();
+  const afterPick = await inner();
+  assert.equal(afterPick.select, 'Box', 'the host stored the value and bound it back');
+  const title = page.locator('#qmw tsln-form [data-field-name="title"] input');
+  await title.fill('Typed');
+  await title.press('Tab');
+  await page.locator('#qmw tsln-form tsln-button >> text=OK').click();
+  await frame();
+  const logged = await page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.type.startsWith('qmw:')));
+  assert.deepEqual(logged.map((e) => e.type), ['qmw:form-change', 'qmw:form-action']);
+  assert.deepEqual(logged[1].values, { title: 'Typed', pick: 'pear' }, 'getValues called through the ref');
+  assert.equal(JSON.parse((await inner()).shown).title, 'Typed');
+  // A new key starts again from the default values, which now hold the host's latest pick.
+  await host(() => {
+    const el = document.getElementById('qmw');
+    el.store.setKey({ key: 'k2' });
+    el.render();
+  });
+  await frame();
+  await frame();
+  const reset = await inner();
+  assert.deepEqual([reset.title, reset.pick], ['From the page', 'Box']);
+  assert.deepEqual(await page.evaluate(() => document.getElementById('qmw').shadowRoot.querySelector('tsln-form').getValues()), { title: 'From the page', pick: { kind: 'box', size: [1, 2] } });
+  assert.deepEqual(errors, []);
+});
