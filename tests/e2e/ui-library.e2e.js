@@ -641,3 +641,537 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
   await page.setViewportSize({ width: 1280, height: 800 });
   assert.deepEqual(errors, []);
 });
+
+// ------------------------------------------------ choice elements and form
+
+const gallery = {
+  /** The logged events of the section's elements since the last call (document-level logs left out). */
+  events: () => page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => !e.type.startsWith('document:'))),
+  /** Waits until the popover inside the element is open and placed. */
+  placed: (id) => page.waitForFunction((i) => {
+    const root = document.getElementById(i).shadowRoot;
+    return [...root.querySelectorAll('tsln-popover')].some((p) => p.hasAttribute('positioned'));
+  }, id),
+  closed: (id) => page.waitForFunction((i) => ![...document.getElementById(i).shadowRoot.querySelectorAll('tsln-popover')].some((p) => p.isOpen), id),
+  colour: (id, sel) => page.evaluate(([i, s]) => getComputedStyle(document.getElementById(i).shadowRoot.querySelector(s)).color, [id, sel]),
+};
+
+test('select: label follows the prop, placeholder, clear, anchor, hovered row, add entry', async () => {
+  await gallery.events();
+  const button = page.locator('#sel [data-testid="select-button"]');
+  assert.equal((await button.textContent()).trim(), 'Pick one');
+  assert.equal(await gallery.colour('sel', '.label'), await token('--muted-foreground'));
+  assert.equal(await page.locator('#sel [data-testid="select-clear-button"]').count(), 0, 'no clear icon without a value');
+  await button.click();
+  await gallery.placed('sel');
+  const anchor = await page.evaluate(() => {
+    const el = document.getElementById('sel').shadowRoot;
+    const r = el.querySelector('[data-testid="select-button"]').getBoundingClientRect();
+    const pop = el.querySelector('tsln-popover');
+    return { x: Number(pop.getAttribute('x')), y: Number(pop.getAttribute('y')), want: [Math.round(r.left - 24), Math.round(r.bottom + 12)], place: pop.getAttribute('place') };
+  });
+  assert.deepEqual([anchor.x, anchor.y, anchor.place], [...anchor.want, 'rs']);
+  const rowState = () => page.evaluate(() => [...document.getElementById('sel').shadowRoot.querySelectorAll('.option')].map((o) => o.className.replace('option ', '')));
+  assert.deepEqual(await rowState(), ['plain', 'plain', 'plain'], 'nothing chosen, nothing hovered');
+  await page.locator('#sel .option >> text=Pear').hover();
+  assert.deepEqual(await rowState(), ['plain', 'hovered', 'plain']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('sel').shadowRoot.querySelectorAll('.option')[1]).backgroundColor), await page.evaluate(() => {
+    const p = document.createElement('div'); p.style.background = 'var(--accent)'; document.body.append(p); const c = getComputedStyle(p).backgroundColor; p.remove(); return c;
+  }));
+  await page.locator('#sel [data-testid="opt-apple"]').click();
+  await gallery.closed('sel');
+  const [change] = await gallery.events();
+  assert.deepEqual(change.detail, { value: 'apple', label: 'Apple', index: 1, item: { label: 'Apple', value: 'apple', icon: 'plus', suffixText: 'red', testId: 'opt-apple' } });
+  await frame();
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('sel').shadowRoot.querySelectorAll('#button .label, #button .end')].map((n) => n.textContent)), ['Apple', 'red'], 'the owner followed: label and suffix text');
+  // Opening again marks the row of the value as hovered, the chosen row is muted.
+  await button.click();
+  await gallery.placed('sel');
+  assert.deepEqual(await rowState(), ['hovered', 'plain', 'plain']);
+  const add = page.locator('#sel [data-testid="select-add-option"]');
+  assert.equal((await add.textContent()).trim(), '+ Fruit');
+  await add.click();
+  await gallery.closed('sel');
+  assert.deepEqual((await gallery.events()).map((e) => e.type), ['add-option-click']);
+  await page.locator('#sel [data-testid="select-clear-button"]').click();
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail]), [['value-change', { value: undefined, label: undefined, index: null, item: undefined }]], 'cleared');
+  await frame();
+  assert.equal((await button.textContent()).trim(), 'Pick one');
+  // A value matching no item: the default placeholder, muted, and still the clear icon; a select whose owner does not follow keeps its label.
+  assert.equal((await page.locator('#sel-nomatch [data-testid="select-button"]').textContent()).trim(), 'Select an option');
+  assert.equal(await page.locator('#sel-nomatch [data-testid="select-clear-button"]').count(), 1);
+  await page.locator('#sel-nomatch [data-testid="select-button"]').click();
+  await gallery.placed('sel-nomatch');
+  await page.locator('#sel-nomatch .option >> text=Box').click();
+  await gallery.closed('sel-nomatch');
+  assert.deepEqual((await gallery.events()).at(-1)?.detail?.value, { kind: 'box', size: [1, 2] });
+  await frame();
+  assert.equal((await page.locator('#sel-nomatch [data-testid="select-button"]').textContent()).trim(), 'Select an option');
+  // Disabled: tab index -1, no clear icon, a click opens nothing.
+  const off = page.locator('#sel-off [data-testid="select-button"]');
+  assert.equal(await off.getAttribute('tabindex'), '-1');
+  assert.equal(await page.locator('#sel-off [data-testid="select-clear-button"]').count(), 0);
+  await off.click();
+  await frame();
+  assert.equal(await page.evaluate(() => document.getElementById('sel-off').shadowRoot.querySelector('tsln-popover').hasAttribute('open')), false);
+  assert.deepEqual(await gallery.events(), []);
+});
+
+test('segmented control: toggling, noClear, object values by deep equality, aria-pressed, add segment', async () => {
+  await gallery.events();
+  const pressed = (id) => page.evaluate((i) => [...document.getElementById(i).shadowRoot.querySelectorAll('.segment')].map((s) => s.getAttribute('aria-pressed')), id);
+  const seg = (id, label) => page.locator(`#${id} .segment >> text=${label}`);
+  assert.equal(await page.evaluate(() => document.getElementById('seg').shadowRoot.querySelector('[role="group"]').getAttribute('aria-label')), 'Segmented control');
+  await seg('seg', 'Large').click();
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['false', 'true']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('seg').shadowRoot.querySelectorAll('.segment .text')[1]).color), await token('--accent-foreground'));
+  await seg('seg', 'Large').click();
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['false', 'false'], 'pressing the chosen segment clears it');
+  // The owner hands a fresh copy of an object value: still recognised.
+  await page.evaluate(() => { document.getElementById('seg').selectedValue = { w: 1 }; });
+  await frame();
+  assert.deepEqual(await pressed('seg'), ['true', 'false']);
+  await seg('seg-noclear', 'Small').click();
+  await frame();
+  await seg('seg-noclear', 'Small').click();
+  await page.locator('#seg [data-testid="segmented-control-add-option"]').click();
+  const events = (await gallery.events()).map((e) => [e.id, e.type, e.detail?.value, e.detail?.index]);
+  assert.deepEqual(events, [
+    ['seg', 'value-change', { w: 2 }, 2 - 1], ['seg', 'value-change', undefined, null],
+    ['seg-noclear', 'value-change', { w: 1 }, 0], ['seg-noclear', 'value-change', { w: 1 }, 0],
+    ['seg', 'add-option-click', undefined, undefined],
+  ]);
+});
+
+test('tag select: draft against committed, Save, dismissal, methods, width', async () => {
+  await gallery.events();
+  const trigger = page.locator('#tags [data-testid="tag-select-trigger"]');
+  const tags = () => page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim()));
+  const chips = () => page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('.chip')].map((c) => `${c.textContent.trim()}:${c.getAttribute('aria-pressed')}`));
+  assert.deepEqual(await tags(), ['Add tag']);
+  await trigger.click();
+  await gallery.placed('tags');
+  const width = await page.evaluate(() => {
+    const root = document.getElementById('tags').shadowRoot;
+    return [root.querySelector('#trigger').getBoundingClientRect().width, root.querySelector('[data-tsln-popover-content]').getBoundingClientRect().width];
+  });
+  assert.deepEqual(width, [100, 240], 'a 100px trigger opens a 240px popover');
+  assert.deepEqual(await chips(), ['Red:false', 'Blue:false']);
+  await page.locator('#tags .chip >> text=Blue').click();
+  assert.deepEqual(await chips(), ['Red:false', 'Bluecold:true'], 'a drafted item shows its suffix text');
+  await page.locator('#tags .chip >> text=Red').click();
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Bluecold:true']);
+  assert.deepEqual(await tags(), ['Add tag'], 'the draft is not committed');
+  // Dismissal by the backdrop drops the draft.
+  await page.mouse.click(1200, 700);
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Add tag']);
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail]), [
+    ['open-change', { open: true }], ['draft-value-change', { value: ['blue'] }], ['draft-value-change', { value: ['blue', 'red'] }], ['open-change', { open: false }],
+  ]);
+  await trigger.click();
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['Red:false', 'Blue:false'], 'opened again from the committed values');
+  await page.locator('#tags .chip >> text=Red').click();
+  await page.locator('#tags [data-testid="tag-select-submit"]').click();
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Red']);
+  assert.deepEqual((await gallery.events()).slice(2).map((e) => [e.type, e.detail]), [
+    ['value-change', { value: ['red'], operation: 'set', changedValue: ['red'], label: undefined, item: undefined, index: null }], ['open-change', { open: false }],
+  ]);
+  // Methods: appending a drafted value changes nothing; setDraftSelectedValues and refreshPopover with keepOpen open it.
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'red' }));
+  await frame();
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.querySelector('tsln-popover')), null);
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'blue', keepOpen: true }));
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Bluecold:true']);
+  await page.evaluate(() => document.getElementById('tags').appendDraftSelectedValue({ value: 'blue' }));
+  await page.evaluate(() => document.getElementById('tags').setDraftSelectedValues({ values: ['blue'] }));
+  await frame();
+  assert.deepEqual(await chips(), ['Red:false', 'Bluecold:true']);
+  await page.keyboard.press('Escape');
+  await gallery.closed('tags');
+  await page.evaluate(() => document.getElementById('tags').refreshPopover({ keepOpen: true }));
+  await gallery.placed('tags');
+  assert.deepEqual(await chips(), ['RedAdded:true', 'Blue:false'], 'refreshPopover with an empty draft opens with the committed values');
+  await page.keyboard.press('Escape');
+  await gallery.closed('tags');
+  assert.deepEqual(await tags(), ['Red']);
+  // Chip look: custom properties on each chip, the faint mix for options outside the draft.
+  const style = await page.evaluate(() => document.getElementById('tags').shadowRoot.querySelector('#trigger tsln-tag').getAttribute('style'));
+  assert.match(style, /--tag-border-radius: var\(--border-radius-md\); --muted-foreground: var\(--foreground\);/);
+  await gallery.events();
+});
+
+test('dropdown menu: rows, item-click details, href item, disabled items, close', async () => {
+  await gallery.events();
+  await page.locator('#menu-opener').click();
+  await gallery.placed('menu');
+  const rows = await page.evaluate(() => {
+    const root = document.getElementById('menu').shadowRoot;
+    return {
+      headings: [...root.querySelectorAll('.heading')].map((h) => h.textContent),
+      separators: root.querySelectorAll('.separator').length,
+      rename: root.querySelector('[data-testid="menu-rename"]').textContent,
+      help: [root.querySelector('[data-testid="menu-help"]').closest('a')?.getAttribute('href'), root.querySelector('[data-testid="menu-help"]').closest('a')?.target, root.querySelector('[data-testid="menu-help"]').closest('a')?.rel],
+      bad: root.querySelector('[data-testid="menu-bad"]').closest('a')?.hasAttribute('href'),
+      size: (({ width, height }) => [width, height])(root.querySelector('[data-tsln-popover-content]').getBoundingClientRect()),
+    };
+  });
+  assert.deepEqual(rows, { headings: ['Actions'], separators: 1, rename: 'RenameF2', help: ['https://example.org/help', '_blank', 'noopener noreferrer'], bad: false, size: [300, 300] });
+  await page.locator('#menu [data-testid="menu-delete"]').click();
+  await page.locator('#menu [data-testid="menu-rename"]').click();
+  const [click] = await gallery.events();
+  assert.deepEqual(click, { type: 'item-click', id: 'menu', detail: { index: 1, item: { label: 'Rename', id: 'rename', path: 'a.b', value: 'r', shortcut: 'F2', testId: 'menu-rename' }, id: 'rename', path: 'a.b', href: undefined, trigger: 'click' } });
+  await page.context().route('https://example.org/**', (r) => r.fulfill({ body: 'help', contentType: 'text/plain' }));
+  const popup = page.context().waitForEvent('page');
+  await page.locator('#menu [data-testid="menu-help"]').click();
+  const opened = await popup;
+  await opened.waitForLoadState();
+  assert.equal(opened.url(), 'https://example.org/help', 'opened in a new browsing context');
+  await opened.close();
+  await page.context().unroute('https://example.org/**');
+  assert.deepEqual((await gallery.events()).map((e) => [e.type, e.detail.id, e.detail.href]), [['item-click', 'help', 'https://example.org/help']], 'a link still reports item-click; the disabled item nothing');
+  const bubbled = await page.evaluate(() => new Promise((resolve) => {
+    let seen = false;
+    const mark = () => { seen = true; };
+    document.addEventListener('item-click', mark);
+    document.getElementById('menu').shadowRoot.querySelector('[data-testid="menu-rename"]').click();
+    setTimeout(() => { document.removeEventListener('item-click', mark); resolve(seen); }, 0);
+  }));
+  assert.equal(bubbled, false, 'item-click does not bubble');
+  await gallery.events();
+  await page.keyboard.press('Escape');
+  await gallery.closed('menu');
+  assert.deepEqual((await gallery.events()).map((e) => e.type), ['close']);
+});
+
+test('keyboard only: a select opened with Enter and closed with Escape; a tag toggled with Space and saved', async () => {
+  await gallery.events();
+  await page.locator('#sel [data-testid="select-button"]').focus();
+  await page.keyboard.press('Enter');
+  await gallery.placed('sel');
+  await page.keyboard.press('Escape');
+  await gallery.closed('sel');
+  assert.equal(await page.evaluate(() => document.getElementById('sel').shadowRoot.activeElement?.getAttribute('data-testid')), 'select-button', 'focus back on the button');
+  await page.locator('#tags [data-testid="tag-select-trigger"]').focus();
+  await page.keyboard.press(' ');
+  await gallery.placed('tags');
+  // Focus moved into the popover, on the first chip (Red, committed).
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.textContent.trim()), 'RedAdded');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.getAttribute('data-testid')), 'tag-select-submit');
+  await page.keyboard.press('Enter');
+  await gallery.closed('tags');
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('tags').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim())), ['Red', 'Blue']);
+  assert.equal(await page.evaluate(() => document.getElementById('tags').shadowRoot.activeElement?.getAttribute('data-testid')), 'tag-select-trigger');
+  await gallery.events();
+});
+
+test('popover input: delayed focus under a fake clock, Enter, Escape, Submit; slider input', async () => {
+  // A page of its own, so the fake clock never reaches the other tests.
+  const clocked = await browser.newPage();
+  await clocked.clock.install();
+  await clocked.goto(pages.url('gallery'));
+  await clocked.waitForFunction(() => globalThis.__gallery?.ready === true);
+  // From here on time moves only when the test says so.
+  await clocked.clock.pauseAt(await clocked.evaluate(() => Date.now() + 1000));
+  const events = () => clocked.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.id === 'pin' && !e.type.includes(':')).map((e) => [e.type, e.detail]));
+  const shown = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('.value').textContent);
+  const focused = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.activeElement?.id ?? null);
+  assert.equal(await shown(), '-');
+  assert.equal(await clocked.evaluate(() => getComputedStyle(document.getElementById('pin').shadowRoot.querySelector('.value')).color),
+    await clocked.evaluate(() => { const p = document.createElement('div'); p.style.color = 'var(--muted-foreground)'; document.body.append(p); const c = getComputedStyle(p).color; p.remove(); return c; }));
+  const inputValue = () => clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('tsln-input').value);
+  /** Opens the box; the input's text 49ms and 51ms later. */
+  const open = async () => {
+    await clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('.box').click());
+    await clocked.clock.runFor(49);
+    const early = await inputValue();
+    await clocked.clock.runFor(2);
+    const late = await inputValue();
+    await clocked.clock.runFor(100);
+    return [early, late];
+  };
+  await open();
+  assert.equal(await focused(), 'input');
+  await clocked.keyboard.type('Zoe');
+  await clocked.keyboard.press('Enter');
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe');
+  assert.deepEqual(await events(), [['value-change', { value: 'Zoe' }]]);
+  await open();
+  await clocked.keyboard.type('y');
+  await clocked.keyboard.press('Escape');
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe', 'Escape leaves the value unchanged');
+  assert.deepEqual(await open(), ['Zoey', 'Zoe'], 'the input receives the value 50ms after opening');
+  assert.equal(await focused(), 'input');
+  await clocked.keyboard.press('End');
+  await clocked.keyboard.type('!');
+  await clocked.evaluate(() => document.getElementById('pin').shadowRoot.querySelector('tsln-button').shadowRoot.querySelector('button').click());
+  await clocked.clock.runFor(50);
+  assert.equal(await shown(), 'Zoe!');
+  assert.deepEqual(await events(), [['value-change', { value: 'Zoe!' }]]);
+  await clocked.close();
+
+  // Slider input: the box moves the slider, an emptied box sets 0.
+  await gallery.events();
+  const number = page.locator('#sli tsln-input-number input');
+  await number.fill('30');
+  await number.press('Tab');
+  const state = () => page.evaluate(() => {
+    const el = document.getElementById('sli');
+    return [el.getAttribute('value'), el.shadowRoot.querySelector('tsln-slider').value, el.shadowRoot.querySelector('tsln-input-number').value];
+  });
+  await frame();
+  assert.deepEqual(await state(), ['30', 30, 30]);
+  await number.fill('');
+  await number.press('Tab');
+  await frame();
+  assert.deepEqual(await state(), ['0', 0, 0], 'an emptied box gives 0');
+  const reported = (await gallery.events()).filter((e) => e.id === 'sli').map((e) => [e.type, e.detail.value]);
+  assert.deepEqual(reported.at(-1), ['value-change', 0]);
+  assert.ok(reported.some(([t, v]) => t === 'value-change' && v === 30));
+});
+
+const form = {
+  events: async (types) => (await gallery.events()).filter((e) => e.id === 'form' && (!types || types.includes(e.type))),
+  control: (name) => page.locator(`#form [data-field-name="${name}"]`),
+  errors: () => page.evaluate(() => [...document.getElementById('form').shadowRoot.querySelectorAll('.error')].map((e) => e.textContent)),
+  values: () => page.evaluate(() => document.getElementById('form').getValues()),
+};
+
+const INITIAL = {
+  name: 'Ann', secret: '', day: '', at: '', when: '', count: null, notes: '', fruit: null, size: null, labels: [], tint: '#000000',
+  level: 2, volume: 0, nick: '', agree: false, blur: false, picture: null, deep: { note: '' }, odd: '',
+};
+
+test('form: every field type, rendering against context, text only, initial values', async () => {
+  await page.evaluate(() => document.querySelector('[data-section="choices"]').scrollIntoView());
+  const r = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const controls = Object.fromEntries([...root.querySelectorAll('[data-field-name]')].map((c) => [c.getAttribute('data-field-name'), c.localName]));
+    const field = (label) => [...root.querySelectorAll('.field')].find((f) => f.querySelector('.label')?.textContent === label);
+    return {
+      controls,
+      title: root.querySelector('.title').textContent,
+      description: root.querySelector('.heading .description').textContent,
+      password: root.querySelector('[data-field-name="secret"]').shadowRoot.querySelector('input').type,
+      fruitOptions: root.querySelector('[data-field-name="fruit"]').options.length,
+      odd: field('Odd one').querySelectorAll('[data-field-name]').length,
+      readOnly: [root.querySelector('.readOnly').textContent, root.querySelector('.readOnly b')],
+      section: [...root.querySelectorAll('.sectionTitle')].map((s) => s.textContent),
+      slot: root.querySelector('slot[name="extra"]').assignedElements().map((e) => e.id),
+      star: field('Name').querySelector('.star')?.textContent,
+      image: root.querySelector('.image').textContent,
+      imageBorder: getComputedStyle(root.querySelector('.imageBox')).borderTopWidth,
+      widths: ['name', 'tint', 'agree'].map((n) => Math.round(root.querySelector(`[data-field-name="${n}"]`).shadowRoot.querySelector('.control')?.getBoundingClientRect().width ?? -1)),
+      formWidth: Math.round(root.querySelector('.formRoot').getBoundingClientRect().width - 2 * parseFloat(getComputedStyle(root.querySelector('.formRoot')).paddingLeft)),
+    };
+  });
+  assert.deepEqual(r.controls, {
+    name: 'tsln-input', secret: 'tsln-input', day: 'tsln-input-date', at: 'tsln-input-time', when: 'tsln-input-datetime', count: 'tsln-input-number',
+    notes: 'tsln-textarea', fruit: 'tsln-select', size: 'tsln-segmented-control', labels: 'tsln-tag-select', tint: 'tsln-color-picker', level: 'tsln-slider',
+    volume: 'tsln-slider-input', nick: 'tsln-popover-input', agree: 'tsln-checkbox', blur: 'tsln-checkbox', picture: 'div', 'deep.note': 'tsln-input',
+  });
+  assert.deepEqual([r.title, r.description, r.password, r.fruitOptions, r.odd], ['Every field', 'Values of the gallery', 'password', 4, 0]);
+  assert.deepEqual(r.readOnly, ['Read <b>only</b>', null], 'texts are text');
+  assert.deepEqual([r.section, r.slot, r.star, r.image, r.imageBorder], [['More'], ['slotted'], '*', 'No Image', '2px']);
+  assert.equal(r.widths[0], r.formWidth, 'controls are full width');
+  assert.ok(r.widths[1] < 100 && r.widths[2] < 100, `colour input and checkbox keep their size: ${r.widths}`);
+  assert.deepEqual(await form.values(), INITIAL, 'type defaults, a hidden field and an unknown default key left out');
+  assert.equal(await form.control('name').evaluate((el) => el.value), 'Ann');
+  assert.equal(await form.control('level').evaluate((el) => el.value), 2);
+});
+
+test('form: the four events, validation on press and as you type, $when, the info tooltip, image events', async () => {
+  await gallery.events();
+  const name = form.control('name').locator('input');
+  await name.fill('Al');
+  await name.press('Tab');
+  const typed = await form.events();
+  assert.deepEqual(typed.map((e) => [e.type, e.detail.name, e.detail.value, e.detail.values.name]), [['form-input', 'name', 'Al', 'Al'], ['form-change', 'name', 'Al', 'Al']]);
+  await page.locator('#form tsln-button >> text=Cancel').click();
+  const [cancel] = await form.events();
+  assert.deepEqual(Object.keys(cancel.detail), ['actionId', 'values']);
+  assert.equal(cancel.detail.actionId, 'cancel');
+  assert.deepEqual(await form.errors(), [], 'a button without validate shows no errors');
+  // Typing before any failed validation shows nothing.
+  await name.fill('A');
+  assert.deepEqual(await form.errors(), []);
+  await page.locator('#form tsln-button >> text=Save').click();
+  const [save] = await form.events(['form-action']);
+  assert.deepEqual([save.detail.actionId, save.detail.valid, save.detail.errors], ['save', false, { name: 'Must be at least 3 characters', count: 'This field is required', agree: 'Please agree' }]);
+  assert.deepEqual(await form.errors(), ['Must be at least 3 characters', 'This field is required', 'Please agree']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('form').shadowRoot.querySelector('.error')).color), await token('--destructive'));
+  // Now errors follow typing at once; 0 is a number.
+  await name.fill('Alex');
+  assert.deepEqual(await form.errors(), ['This field is required', 'Please agree']);
+  await form.control('count').locator('input').fill('0');
+  assert.deepEqual(await form.errors(), ['Please agree']);
+  await form.control('agree').locator('label').click();
+  assert.deepEqual(await form.errors(), []);
+  // $when: the field shows with its condition; hiding it drops its value.
+  await form.control('blur').locator('label').click();
+  await form.control('position.x').locator('input').fill('5');
+  assert.deepEqual((await form.values()).position, { x: 5 });
+  await form.control('blur').locator('label').click();
+  assert.equal(await form.control('position.x').count(), 0);
+  assert.equal('position' in await form.values(), false);
+  await form.control('blur').locator('label').click();
+  assert.equal(await form.control('position.x').locator('input').inputValue(), '', 'a field that shows again starts without a value');
+  await form.control('blur').locator('label').click();
+  // A select inside the form: its value-change becomes form-change.
+  await gallery.events();
+  await form.control('fruit').locator('[data-testid="select-button"]').click();
+  await page.waitForFunction(() => document.getElementById('form').shadowRoot.querySelector('[data-field-name="fruit"]').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await form.control('fruit').locator('.option >> text=Pear').click();
+  assert.deepEqual((await form.events()).map((e) => [e.type, e.detail.name, e.detail.value]), [['form-change', 'fruit', 'pear']]);
+  await frame();
+  assert.equal((await form.control('fruit').locator('.label').first().textContent()), 'Pear', 'the form passes the value back');
+  // The info tooltip.
+  const info = page.locator('#form .info').first();
+  await info.hover();
+  const tip = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const t = root.querySelector('tsln-tooltip');
+    const r = root.querySelector('.info').getBoundingClientRect();
+    return { open: t.hasAttribute('open'), x: Number(t.getAttribute('x')), y: Number(t.getAttribute('y')), content: t.getAttribute('content'), want: [Math.round(r.left + r.width / 2), Math.round(r.top - 8)] };
+  });
+  assert.deepEqual([tip.open, tip.x, tip.y, tip.content], [true, ...tip.want, 'Shown in lists']);
+  await page.mouse.move(5, 5);
+  assert.equal(await page.evaluate(() => document.getElementById('form').shadowRoot.querySelector('tsln-tooltip').hasAttribute('open')), false);
+  // Image fields report clicks and context-menu clicks; the page's menu is suppressed.
+  await gallery.events();
+  await page.locator('#form .image').click();
+  await page.locator('#form .image').click({ button: 'right' });
+  const image = await form.events(['form-field-event']);
+  assert.deepEqual(image.map((e) => [e.detail.name, e.detail.event, e.detail.values.name]), [['picture', 'click', 'Alex'], ['picture', 'contextmenu', 'Alex']]);
+  // add-option-click of the tag select reaches the page through two shadow roots.
+  await form.control('labels').locator('[data-testid="tag-select-trigger"]').click();
+  await page.waitForFunction(() => document.getElementById('form').shadowRoot.querySelector('[data-field-name="labels"]').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await page.evaluate(() => { globalThis.__gallery.events.length = 0; });
+  await form.control('labels').locator('[data-testid="tag-select-add-option"]').click();
+  const adds = await page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.type.endsWith('add-option-click')));
+  assert.deepEqual(adds.map((e) => [e.type, e.id ?? e.target]), [['add-option-click', 'form'], ['document:add-option-click', 'form']]);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('form').shadowRoot.querySelector('[data-field-name="labels"]').shadowRoot.querySelector('tsln-popover'));
+  assert.equal((await form.events(['open-change', 'draft-value-change'])).length, 0, 'the tag select\'s own events stay inside the form');
+});
+
+test('form: methods, Enter, Shift, a textarea, composing, a broken rendering, reactive reset', async () => {
+  const f = (fn, arg) => page.evaluate(([body, a]) => new Function('form', 'arg', body)(document.getElementById('form'), a), [fn, arg]);
+  await f('form.reset()');
+  await frame();
+  assert.deepEqual(await form.values(), INITIAL);
+  assert.deepEqual(await form.errors(), []);
+  assert.equal(await form.control('name').locator('input').inputValue(), 'Ann', 'controls are refreshed');
+  await f('form.setValues({ values: { name: "Set", "deep.note": "n", fruit: "pear", labels: [1], agree: true, nowhere: 1, "position.x": 9 } })');
+  await frame();
+  const shown = await page.evaluate(() => {
+    const root = document.getElementById('form').shadowRoot;
+    const c = (n) => root.querySelector(`[data-field-name="${n}"]`);
+    return [c('name').value, c('deep.note').value, c('fruit').shadowRoot.querySelector('.label').textContent,
+      [...c('labels').shadowRoot.querySelectorAll('#trigger tsln-tag')].map((t) => t.textContent.trim()), c('agree').checked];
+  });
+  assert.deepEqual(shown, ['Set', 'n', 'Pear', ['One'], true]);
+  const after = await form.values();
+  assert.equal('nowhere' in after, false, 'a value for no field is not stored');
+  assert.equal('position' in after, false, 'nor one for a hidden field');
+  await f('form.setValues({ name: "Flat" })');
+  assert.equal((await form.values()).name, 'Flat', 'an object of values without the values key');
+  const checked = await f('return form.validate()');
+  assert.deepEqual(checked, { valid: false, errors: { count: 'This field is required' } });
+  assert.deepEqual(await form.errors(), ['This field is required']);
+  await gallery.events();
+  // Enter in a text input presses the first validating button.
+  await form.control('count').locator('input').fill('4');
+  await form.control('name').locator('input').press('Enter');
+  const enter = await form.events(['form-action']);
+  assert.deepEqual(enter.map((e) => [e.detail.actionId, e.detail.valid]), [['save', true]]);
+  // Shift with Enter, Enter in the textarea (a line break), Enter while composing: nothing sent.
+  await form.control('name').locator('input').press('Shift+Enter');
+  await form.control('notes').locator('textarea').fill('one');
+  await form.control('notes').locator('textarea').press('Enter');
+  await page.keyboard.type('two');
+  assert.equal(await form.control('notes').locator('textarea').inputValue(), 'one\ntwo');
+  const cdp = await page.context().newCDPSession(page);
+  await form.control('name').locator('input').focus();
+  await cdp.send('Input.imeSetComposition', { text: 'ka', selectionStart: 2, selectionEnd: 2 });
+  await page.keyboard.press('Enter');
+  await cdp.send('Input.insertText', { text: '' });
+  await cdp.detach();
+  assert.deepEqual((await form.events(['form-action'])).length, 0, 'Shift+Enter, a textarea and a composing Enter submit nothing');
+  // A disabled form: Enter does nothing, controls and buttons are disabled.
+  await f('form.disabled = true');
+  await frame();
+  await form.control('name').locator('input').press('Enter').catch(() => {});
+  assert.equal((await form.events(['form-action'])).length, 0);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('form').shadowRoot.querySelectorAll('tsln-button, [data-field-name="name"]')].map((b) => b.hasAttribute('disabled'))), [true, true, true]);
+  await f('form.disabled = false');
+  // A definition whose rendering throws: logged, the last rendering and the typed values stay.
+  const logged = [];
+  const onConsole = (m) => { if (m.type() === 'error') logged.push(m.text()); };
+  page.on('console', onConsole);
+  await form.control('name').locator('input').fill('Kept');
+  await f('window.__savedForm = form.form; form.form = { ...form.form, "$for x in xs": [1] }');
+  await frame();
+  page.off('console', onConsole);
+  assert.ok(logged.some((t) => t.includes('could not be rendered')), logged.join('\n'));
+  assert.equal(await form.control('name').locator('input').inputValue(), 'Kept');
+  assert.equal((await form.values()).name, 'Kept');
+  await f('form.form = window.__savedForm');
+  await gallery.events();
+});
+
+test('a qmw- component of the editor\'s framework copy holds a form and a select through bindings, refs and getValues', async () => {
+  await gallery.events();
+  const host = (fn) => page.evaluate(fn);
+  const inner = () => host(() => {
+    const root = document.getElementById('qmw').shadowRoot;
+    const f = root.querySelector('tsln-form');
+    return {
+      select: root.querySelector('#hostSelect').shadowRoot.querySelector('#button .label').textContent,
+      title: f.shadowRoot.querySelector('[data-field-name="title"]').value,
+      pick: f.shadowRoot.querySelector('[data-field-name="pick"]').shadowRoot.querySelector('#button .label').textContent,
+      shown: root.querySelector('#hostShown').textContent,
+      slotted: f.shadowRoot.querySelector('slot') === null,
+    };
+  });
+  assert.deepEqual(await inner(), { select: 'Pear', title: 'From the page', pick: 'Pear', shown: '', slotted: true });
+  await page.locator('#hostSelect [data-testid="select-button"]').click();
+  await page.waitForFunction(() => document.getElementById('qmw').shadowRoot.querySelector('#hostSelect').shadowRoot.querySelector('tsln-popover[positioned]'));
+  await page.locator('#hostSelect .option >> text=Box').click();
+  await frame();
+  await frame();
+  const afterPick = await inner();
+  assert.equal(afterPick.select, 'Box', 'the host stored the value and bound it back');
+  const title = page.locator('#qmw tsln-form [data-field-name="title"] input');
+  await title.fill('Typed');
+  await title.press('Tab');
+  await page.locator('#qmw tsln-form tsln-button >> text=OK').click();
+  await frame();
+  const logged = await page.evaluate(() => globalThis.__gallery.events.splice(0).filter((e) => e.type.startsWith('qmw:')));
+  assert.deepEqual(logged.map((e) => e.type), ['qmw:form-change', 'qmw:form-action']);
+  assert.deepEqual(logged[1].values, { title: 'Typed', pick: 'pear' }, 'getValues called through the ref');
+  assert.equal(JSON.parse((await inner()).shown).title, 'Typed');
+  // A new key starts again from the default values, which now hold the host's latest pick.
+  await host(() => {
+    const el = document.getElementById('qmw');
+    el.store.setKey({ key: 'k2' });
+    el.render();
+  });
+  await frame();
+  await frame();
+  const reset = await inner();
+  assert.deepEqual([reset.title, reset.pick], ['From the page', 'Box']);
+  assert.deepEqual(await page.evaluate(() => document.getElementById('qmw').shadowRoot.querySelector('tsln-form').getValues()), { title: 'From the page', pick: { kind: 'box', size: [1, 2] } });
+  assert.deepEqual(errors, []);
+});

@@ -156,3 +156,51 @@ test('a tooltip and a no-overlay popover open while an input keeps the focus and
     document.getElementById('pop-focus').value = '';`);
   assert.equal(await focusPath(), 'pop-focus>input');
 });
+
+test('a form in a dialog: typed into, refused with errors, fixed, a select chosen, a tag select saved, sent', async () => {
+  const d = win.driver;
+  const keys = (k) => d.actions({ async: true }).sendKeys(k).perform();
+  /** Clicks the centre of an element found by a script returning it. */
+  const press = async (find) => {
+    const r = await d.executeScript(`const el = (${find})(); el.scrollIntoView({ block: 'nearest' }); const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    await d.actions({ async: true }).move({ x: r[0], y: r[1] }).press().release().perform();
+  };
+  const inForm = (sel) => `() => document.getElementById('dialog-form').shadowRoot.querySelector('${sel}')`;
+  const control = (name, sel) => `() => document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="${name}"]').shadowRoot.querySelector('${sel}')`;
+  const placed = (name) => d.wait(async () => d.executeScript(`return !!document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="${name}"]').shadowRoot.querySelector('tsln-popover[positioned]')`), 5000);
+  const closed = (name) => d.wait(async () => d.executeScript(`return ![...document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="${name}"]').shadowRoot.querySelectorAll('tsln-popover')].some((p) => p.isOpen)`), 5000);
+  const errors = () => d.executeScript("return [...document.getElementById('dialog-form').shadowRoot.querySelectorAll('.error')].map((e) => e.textContent)");
+  await d.executeScript("globalThis.__gallery.events.length = 0; document.getElementById('form-dialog').setAttribute('open', '')");
+  await d.wait(async () => d.executeScript("return document.getElementById('form-dialog').dialog.open"), 5000);
+  await frames();
+  assert.equal(await focusPath(), 'dialog-form>tsln-input>input', 'focus moves into the form\'s first control');
+  await press(control('email', 'input'));
+  await keys('ann@example');
+  await press(inForm('tsln-button:last-of-type'));
+  await frames();
+  assert.deepEqual(await errors(), ['Not an e-mail address', 'This field is required'], 'refused with the messages');
+  assert.equal(await d.executeScript("return document.getElementById('form-dialog').hasAttribute('open')"), true);
+  await press(control('email', 'input'));
+  await keys('\uE010.org'); // End, then the rest
+  assert.deepEqual(await errors(), ['This field is required'], 'the e-mail error goes while typing');
+  await press(control('plan', '[data-testid="select-button"]'));
+  await placed('plan');
+  await press(`() => [...document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="plan"]').shadowRoot.querySelectorAll('.option')].find((o) => o.textContent.trim() === 'Pro')`);
+  await closed('plan');
+  await frames();
+  assert.deepEqual(await errors(), []);
+  assert.equal(await d.executeScript(`return (${control('plan', '#button .label')})().textContent`), 'Pro');
+  await press(control('topics', '[data-testid="tag-select-trigger"]'));
+  await placed('topics');
+  await press(`() => [...document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="topics"]').shadowRoot.querySelectorAll('.chip')].find((o) => o.textContent.trim() === 'Tips')`);
+  await press(control('topics', '[data-testid="tag-select-submit"]'));
+  await closed('topics');
+  await frames();
+  assert.deepEqual(await d.executeScript(`return [...(${control('topics', '#trigger')})().querySelectorAll('tsln-tag')].map((t) => t.textContent.trim())`), ['Tips']);
+  assert.equal(await d.executeScript("return document.getElementById('form-dialog').dialog.open"), true, 'the inner popovers leave the dialog open');
+  await press(inForm('tsln-button:last-of-type'));
+  await d.wait(async () => !(await d.executeScript("return document.getElementById('form-dialog').hasAttribute('open')")), 5000);
+  const sent = await d.executeScript("return globalThis.__gallery.events.filter((e) => e.type === 'dialog:form-action').map((e) => e.detail)");
+  assert.deepEqual(sent.map((e) => [e.actionId, e.valid]), [['send', false], ['send', true]]);
+  assert.deepEqual(sent[1].values, { email: 'ann@example.org', plan: 'pro', topics: ['tips'] });
+});

@@ -39,7 +39,6 @@ label.wrap:has(input:disabled) { cursor: not-allowed; }
 
   constructor() {
     super();
-    this.frame = 0;
     this.syncing = false;
     this.control.addEventListener('change', () => this.emit('value-change', this.control.checked));
     this.labelSlot.addEventListener('slotchange', () => this.syncLabel());
@@ -68,20 +67,11 @@ label.wrap:has(input:disabled) { cursor: not-allowed; }
     this.applySizes();
   }
 
-  disconnectedCallback() {
-    if (this.frame) cancelAnimationFrame(this.frame);
-    this.frame = 0;
-  }
-
   attributeChangedCallback(name, oldValue, newValue) {
     if (!this.isConnected || oldValue === newValue) return;
     if (name === 'checked') this.control.checked = newValue !== null;
     else if (name === 'key') {
-      if (this.frame) cancelAnimationFrame(this.frame);
-      this.frame = requestAnimationFrame(() => {
-        this.frame = 0;
-        this.control.checked = this.hasAttribute('checked');
-      });
+      this.onNextFrame(() => { this.control.checked = this.hasAttribute('checked'); });
     } else if (name === 'label') this.syncLabel();
     else if (name === 'disabled') this.applyDisabled();
     else this.applySizes();

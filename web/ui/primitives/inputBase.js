@@ -41,10 +41,28 @@ export class InputElement extends PrimitiveElement {
 
   constructor() {
     super();
+    this.frame = 0;
     this.control = this.createControl();
     this.control.classList.add('control');
     this.control.setAttribute('part', 'control');
     this.shadowRoot.append(this.wrapControl(this.control));
+  }
+
+  /**
+   * Runs `fn` on the next animation frame, replacing a pending one: a `key`
+   * change re-reads the attributes once the parent's patch has set them all.
+   */
+  onNextFrame(fn) {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      fn();
+    });
+  }
+
+  disconnectedCallback() {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
   }
 
   /** What goes into the shadow root (the checkbox wraps its control in a label). */

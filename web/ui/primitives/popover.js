@@ -187,7 +187,7 @@ dialog::backdrop { background: transparent; pointer-events: auto; }
         // A popover without overlay never takes focus from the page.
         const keep = noOverlay ? deepActiveElement() : null;
         this.showNative();
-        if (noOverlay) keep?.focus?.();
+        if (noOverlay) keep?.focus?.({ preventScroll: true });
         else {
           // Controls of a hidden container cannot take focus: the dialog holds it until positioned.
           this.dialog.focus();

@@ -20,7 +20,6 @@ input.control:disabled { opacity: 0.5; cursor: not-allowed; }`);
   constructor() {
     super();
     this.control.type = 'range';
-    this.frame = 0;
     this.control.addEventListener('input', () => this.emit('value-input', Number(this.control.value)));
     this.control.addEventListener('change', () => this.emit('value-change', Number(this.control.value)));
   }
@@ -38,19 +37,10 @@ input.control:disabled { opacity: 0.5; cursor: not-allowed; }`);
     this.applySizes();
   }
 
-  disconnectedCallback() {
-    if (this.frame) cancelAnimationFrame(this.frame);
-    this.frame = 0;
-  }
-
   attributeChangedCallback(name, oldValue, newValue) {
     if (!this.isConnected || oldValue === newValue) return;
     if (name === 'key') {
-      if (this.frame) cancelAnimationFrame(this.frame);
-      this.frame = requestAnimationFrame(() => {
-        this.frame = 0;
-        this.applyValue();
-      });
+      this.onNextFrame(() => this.applyValue());
     } else if (['value', 'min', 'max', 'step', 'disabled'].includes(name)) this.applyValue();
     else this.applySizes();
   }
