@@ -6,6 +6,7 @@
 // otherwise a shallow copy that shares every collection it did not touch.
 
 import { defineOwn, isPlainObject } from './copy.js';
+import { RUNTIME_FIELD_DEFINITIONS } from './runtimeFields.js';
 
 const freeze = (list) => Object.freeze(list);
 
@@ -29,11 +30,7 @@ export const CHARACTER_SPRITES_SCOPE_PREFIX = 'characterSprites:';
 
 export const CURRENT_LAYOUT_SCHEMA_VERSION = 2;
 
-export const RUNTIME_CONDITION_IDS = freeze([
-  'dialogueTextSpeed', 'autoForwardDelay', 'skipUnseenText', 'skipTransitionsAndAnimations',
-  'soundVolume', 'musicVolume', 'muteAll', 'saveLoadPagination', 'menuPage', 'menuEntryPoint',
-  'autoMode', 'skipMode', 'dialogueUIHidden', 'isLineCompleted',
-]);
+export const RUNTIME_CONDITION_IDS = freeze(RUNTIME_FIELD_DEFINITIONS.map((field) => field.id));
 
 const EASING_FAMILIES = ['Quad', 'Cubic', 'Quart', 'Quint', 'Sine', 'Expo', 'Circ', 'Back', 'Bounce', 'Elastic'];
 export const EASINGS = freeze([
