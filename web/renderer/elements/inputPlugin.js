@@ -32,6 +32,21 @@ function stylesOf(element, contentWidth) {
   return { text: new TextStyle(base), placeholder: new TextStyle({ ...base, fill: COLOURS.placeholder }) };
 }
 
+/**
+ * Global bounds of a mask. PixiJS marks a display object that serves as a
+ * mask as not measurable, so its own `getBounds` comes back empty; PixiJS
+ * measures it the same way when it adds mask bounds.
+ */
+function maskBounds(mask) {
+  const measurable = mask.measurable;
+  mask.measurable = true;
+  try {
+    return mask.getBounds();
+  } finally {
+    mask.measurable = measurable;
+  }
+}
+
 /** The part of the element the page field must cover: its bounds cut by ancestor masks and the screen. */
 export function inputGeometry(container, element, app) {
   if (container.destroyed) return null;
@@ -60,7 +75,7 @@ export function inputGeometry(container, element, app) {
   };
   for (let node = container.parent; node; node = node.parent) {
     if (node.visible === false || node.renderable === false) visible = false;
-    if (node.mask && typeof node.mask.getBounds === 'function') cut(node.mask.getBounds());
+    if (node.mask && typeof node.mask.getBounds === 'function') cut(maskBounds(node.mask));
   }
   if (container.visible === false || container.renderable === false) visible = false;
   const screen = app?.renderer?.screen;
