@@ -148,3 +148,26 @@ export function isNonEmptyString(value) {
 export function isFiniteNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);
 }
+
+/**
+ * Freezes plain data all the way down (explicit stack, so deep nesting is
+ * fine) and returns it.
+ * @template T
+ * @param {T} value
+ * @returns {T}
+ */
+export function deepFreeze(value) {
+  if (typeof value !== 'object' || value === null) return value;
+  const stack = [value];
+  while (stack.length > 0) {
+    const node = stack.pop();
+    if (Object.isFrozen(node)) continue;
+    Object.freeze(node);
+    for (const key in node) {
+      if (!hasOwn(node, key)) continue;
+      const v = node[key];
+      if (typeof v === 'object' && v !== null && !Object.isFrozen(v)) stack.push(v);
+    }
+  }
+  return value;
+}
