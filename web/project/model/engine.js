@@ -17,7 +17,7 @@
 
 import { Immer } from 'immer';
 import { COMMAND_DEFINITIONS } from './commands/index.js';
-import { deepCopy, deepFreeze, isNonEmptyString, isPlainObject } from './copy.js';
+import { deepCopy, deepCopyFrozen, isNonEmptyString, isPlainObject } from './copy.js';
 import { normalizeRepositoryState } from './document.js';
 import { asPayloadResult, isFailure, payloadError, preconditionError, runValidation, stateError, withKind } from './validation.js';
 import { validateRepositoryState, validateRepositoryStateAgainst } from './validators/state.js';
@@ -46,10 +46,11 @@ const drafts = new Immer({ autoFreeze: true });
 // Documents this module produced: valid, normalised and deep-frozen.
 const checked = new WeakSet();
 
-function seal(state) {
-  deepFreeze(state);
-  checked.add(state);
-  return state;
+// A frozen private copy of a valid document, remembered as checked.
+function sealedCopy(state) {
+  const copy = deepCopyFrozen(state);
+  checked.add(copy);
+  return copy;
 }
 
 function withCommandDetails(result, index, type) {
@@ -134,7 +135,8 @@ export function createCommandEngine(definitions) {
     const finalState = normalizeRepositoryState(working);
     const final = validateRepositoryState({ state: finalState });
     if (isFailure(final)) return final;
-    return { valid: true, state: seal(ifAcyclic(() => deepCopy(finalState), () => finalState)) };
+    // Copied, so freezing never reaches payload values a reducer stored as they came.
+    return { valid: true, state: ifAcyclic(() => sealedCopy(finalState), () => finalState) };
   }
 
   /** Applies every command or none; the input document is never modified. */
@@ -146,9 +148,8 @@ export function createCommandEngine(definitions) {
       if (!checked.has(normalized)) {
         const initial = validateRepositoryState({ state: normalized });
         if (isFailure(initial)) return initial.error.kind === 'invariant' ? initial : withKind(initial, 'state');
-        base = ifAcyclic(() => deepCopy(normalized), () => stateError('state must not contain circular references'));
+        base = ifAcyclic(() => sealedCopy(normalized), () => stateError('state must not contain circular references'));
         if (isFailure(base)) return base;
-        seal(base);
       }
       return applyShared(base, commands) ?? applyCopied(base, commands);
     });
