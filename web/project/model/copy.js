@@ -50,6 +50,30 @@ function copyRecursive(value, depth) {
   return out;
 }
 
+// The same walk as copyRecursive, freezing every new node once it is filled
+// (one pass; freezing a finished copy in a second walk costs about twice as much).
+function copyFrozenRecursive(value, depth) {
+  if (depth > RECURSION_LIMIT) return deepFreeze(copyIterative(value));
+  if (Array.isArray(value)) {
+    const n = value.length;
+    const out = new Array(n);
+    for (let i = 0; i < n; i += 1) {
+      const v = value[i];
+      out[i] = typeof v === 'object' && v !== null ? copyFrozenRecursive(v, depth + 1) : v;
+    }
+    return Object.freeze(out);
+  }
+  const out = {};
+  for (const key in value) {
+    if (!hasOwn(value, key)) continue;
+    const v = value[key];
+    const c = typeof v === 'object' && v !== null ? copyFrozenRecursive(v, depth + 1) : v;
+    if (key === '__proto__') defineOwn(out, key, c);
+    else out[key] = c;
+  }
+  return Object.freeze(out);
+}
+
 const CLOSE = Symbol('close');
 
 /** The error of a value that contains itself; its `code` is "circular_value". */
@@ -113,6 +137,17 @@ export function deepCopy(value) {
 }
 
 /**
+ * Deep copy as deepCopy, with every copied object and array frozen.
+ * @throws {Error} code "circular_value" when the value contains itself
+ * @template T
+ * @param {T} value
+ * @returns {T}
+ */
+export function deepCopyFrozen(value) {
+  return typeof value === 'object' && value !== null ? copyFrozenRecursive(value, 0) : value;
+}
+
+/**
  * True for a non-null, non-array object.
  * @param {unknown} value
  * @returns {value is Record<string, unknown>}
@@ -147,4 +182,27 @@ export function isNonEmptyString(value) {
 /** Finite number test. */
 export function isFiniteNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);
+}
+
+/**
+ * Freezes plain data all the way down (explicit stack, so deep nesting is
+ * fine) and returns it.
+ * @template T
+ * @param {T} value
+ * @returns {T}
+ */
+export function deepFreeze(value) {
+  if (typeof value !== 'object' || value === null) return value;
+  const stack = [value];
+  while (stack.length > 0) {
+    const node = stack.pop();
+    if (Object.isFrozen(node)) continue;
+    Object.freeze(node);
+    for (const key in node) {
+      if (!hasOwn(node, key)) continue;
+      const v = node[key];
+      if (typeof v === 'object' && v !== null && !Object.isFrozen(v)) stack.push(v);
+    }
+  }
+  return value;
 }

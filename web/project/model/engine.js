@@ -1,17 +1,26 @@
 // The command engine: the only code that changes a repository document.
 //
-// applyCommandsToState validates the input document, deep-copies it once,
-// runs each command's payload check, state check and reducer on that private
-// copy, and validates the result as a whole; either every command applies or
-// none does, and the caller's document is never touched. Cost of a batch of
-// n commands: one copy, two whole-document validations (both linear in the
-// document) and n command checks. Pure: no storage, clock or randomness.
+// applyCommandsToState runs each command's payload check, state check and
+// reducer and validates the result as a whole; either every command applies
+// or none does, and the caller's document is never touched.
+//
+// Every document the engine returns is deep-frozen and remembered as checked.
+// A batch on such a document drafts it (Immer): the reducers change a draft,
+// only the changed path is copied, everything else is shared, and the result
+// is checked against the known-good document, skipping what it shares. So a
+// one-line edit costs the path to that line, not the project. Any other
+// document is checked in full and frozen-copied once first. A batch the
+// draft cannot finish as a success (a refusal, a reducer that replaces the
+// document or writes a "__proto__" key) is run again the plain way, on a
+// private deep copy with the full check, which decides every refusal.
+// Pure: no storage, clock or randomness.
 
+import { Immer } from 'immer';
 import { COMMAND_DEFINITIONS } from './commands/index.js';
-import { deepCopy, isNonEmptyString, isPlainObject } from './copy.js';
+import { deepCopy, deepCopyFrozen, isNonEmptyString, isPlainObject } from './copy.js';
 import { normalizeRepositoryState } from './document.js';
 import { asPayloadResult, isFailure, payloadError, preconditionError, runValidation, stateError, withKind } from './validation.js';
-import { validateRepositoryState } from './validators/state.js';
+import { validateRepositoryState, validateRepositoryStateAgainst } from './validators/state.js';
 
 /**
  * @typedef {{type: string, validatePayload: (payload: object) => unknown,
@@ -28,6 +37,20 @@ function ifAcyclic(run, onCycle) {
     if (error?.code === 'circular_value') return onCycle();
     throw error;
   }
+}
+
+// A private Immer with deep freezing on, so results never alias a draft and
+// the settings of other Immer users do not matter.
+const drafts = new Immer({ autoFreeze: true });
+
+// Documents this module produced: valid, normalised and deep-frozen.
+const checked = new WeakSet();
+
+// A frozen private copy of a valid document, remembered as checked.
+function sealedCopy(state) {
+  const copy = deepCopyFrozen(state);
+  checked.add(copy);
+  return copy;
 }
 
 function withCommandDetails(result, index, type) {
@@ -70,32 +93,65 @@ export function createCommandEngine(definitions) {
     });
   }
 
+  // The batch on a draft of `base` (checked and frozen). Returns the success,
+  // or undefined when the plain run must decide.
+  function applyShared(base, commands) {
+    try {
+      const draft = drafts.createDraft(base);
+      for (let i = 0; i < commands.length; i += 1) {
+        const command = commands[i];
+        const result = validateCommand({ state: draft, command });
+        if (isFailure(result)) return undefined;
+        const out = result.definition.reduce({ state: draft, payload: command.payload });
+        if (out !== undefined && out !== draft) return undefined;
+      }
+      const next = drafts.finishDraft(draft);
+      if (normalizeRepositoryState(next) !== next) return undefined;
+      if (next !== base && isFailure(validateRepositoryStateAgainst({ state: next, base }))) return undefined;
+      checked.add(next);
+      return { valid: true, state: next };
+    } catch {
+      return undefined;
+    }
+  }
+
+  // Today's plain run on a private copy of a valid document.
+  function applyCopied(valid, commands) {
+    let working = ifAcyclic(() => deepCopy(valid), () => stateError('state must not contain circular references'));
+    if (isFailure(working)) return working;
+    for (let i = 0; i < commands.length; i += 1) {
+      const command = commands[i];
+      const type = isPlainObject(command) ? command.type : undefined;
+      const checkedCommand = validateCommand({ state: working, command });
+      if (isFailure(checkedCommand)) return withCommandDetails(checkedCommand, i, type);
+      const reduced = ifAcyclic(() => runValidation(() => {
+        const out = checkedCommand.definition.reduce({ state: working, payload: command.payload });
+        if (isFailure(out)) return out;
+        if (out !== undefined && out !== working) working = out;
+        return undefined;
+      }), () => payloadError('payload must not contain circular references', { type }));
+      if (isFailure(reduced)) return withCommandDetails(reduced, i, type);
+    }
+    const finalState = normalizeRepositoryState(working);
+    const final = validateRepositoryState({ state: finalState });
+    if (isFailure(final)) return final;
+    // Copied, so freezing never reaches payload values a reducer stored as they came.
+    return { valid: true, state: ifAcyclic(() => sealedCopy(finalState), () => finalState) };
+  }
+
   /** Applies every command or none; the input document is never modified. */
   function applyCommandsToState({ state, commands } = {}) {
     return runValidation(() => {
       if (!Array.isArray(commands)) return preconditionError('commands must be an array');
       const normalized = normalizeRepositoryState(state);
-      const initial = validateRepositoryState({ state: normalized });
-      if (isFailure(initial)) return initial.error.kind === 'invariant' ? initial : withKind(initial, 'state');
-      let working = ifAcyclic(() => deepCopy(normalized), () => stateError('state must not contain circular references'));
-      if (isFailure(working)) return working;
-      for (let i = 0; i < commands.length; i += 1) {
-        const command = commands[i];
-        const type = isPlainObject(command) ? command.type : undefined;
-        const checked = validateCommand({ state: working, command });
-        if (isFailure(checked)) return withCommandDetails(checked, i, type);
-        const reduced = ifAcyclic(() => runValidation(() => {
-          const out = checked.definition.reduce({ state: working, payload: command.payload });
-          if (isFailure(out)) return out;
-          if (out !== undefined && out !== working) working = out;
-          return undefined;
-        }), () => payloadError('payload must not contain circular references', { type }));
-        if (isFailure(reduced)) return withCommandDetails(reduced, i, type);
+      let base = normalized;
+      if (!checked.has(normalized)) {
+        const initial = validateRepositoryState({ state: normalized });
+        if (isFailure(initial)) return initial.error.kind === 'invariant' ? initial : withKind(initial, 'state');
+        base = ifAcyclic(() => sealedCopy(normalized), () => stateError('state must not contain circular references'));
+        if (isFailure(base)) return base;
       }
-      const finalState = normalizeRepositoryState(working);
-      const final = validateRepositoryState({ state: finalState });
-      if (isFailure(final)) return final;
-      return { valid: true, state: finalState };
+      return applyShared(base, commands) ?? applyCopied(base, commands);
     });
   }
 

@@ -2,9 +2,11 @@
 // line ids are unique across the whole story; scenes of type "scene" are
 // scanned in key order and the first holder wins.
 
+import { isDraft } from 'immer';
 import { isPlainObject } from '../copy.js';
 
 const hasOwn = Object.hasOwn;
+const describe = Object.getOwnPropertyDescriptor;
 const EMPTY = Object.freeze({ items: Object.freeze({}), tree: Object.freeze([]) });
 
 /** [sceneId, scene] of every non-folder scene, in key order. */
@@ -26,14 +28,41 @@ export function linesOf(section) {
   return isPlainObject(section.lines) && isPlainObject(section.lines.items) ? section.lines : EMPTY;
 }
 
+// Reads an own property without drafting it: on an Immer draft the property
+// descriptor holds the current value (a plain object where nothing below it
+// changed), so scanning the whole story creates no proxies; only the path to
+// what is found is then read through the draft.
+function peek(object, key) {
+  if (!isDraft(object)) return hasOwn(object, key) ? object[key] : undefined;
+  const d = describe(object, key);
+  return d === undefined ? undefined : d.value;
+}
+
+function peekItems(collection, key) {
+  const inner = isPlainObject(collection) ? peek(collection, key) : undefined;
+  const items = isPlainObject(inner) ? peek(inner, 'items') : undefined;
+  return isPlainObject(items) ? items : undefined;
+}
+
+// Key order of the non-folder scenes; the same scan as storyScenes.
+function* peekScenes(state) {
+  const scenes = peekItems(state, 'scenes') ?? {};
+  for (const sceneId of Object.keys(scenes)) {
+    const scene = peek(scenes, sceneId);
+    if (isPlainObject(scene) && peek(scene, 'type') === 'scene') yield [sceneId, scene];
+  }
+}
+
 /**
  * @returns {{sceneId: string, scene: object, sections: object, section: object, lines: object}|undefined}
  */
 export function findSection(state, sectionId) {
   if (typeof sectionId !== 'string') return undefined;
-  for (const [sceneId, scene] of storyScenes(state)) {
-    const sections = sectionsOf(scene);
-    if (hasOwn(sections.items, sectionId) && isPlainObject(sections.items[sectionId])) {
+  for (const [sceneId, peeked] of peekScenes(state)) {
+    const items = peekItems(peeked, 'sections');
+    if (items !== undefined && hasOwn(items, sectionId) && isPlainObject(peek(items, sectionId))) {
+      const scene = state.scenes.items[sceneId];
+      const sections = sectionsOf(scene);
       const section = sections.items[sectionId];
       return { sceneId, scene, sections, section, lines: linesOf(section) };
     }
@@ -46,13 +75,17 @@ export function findSection(state, sectionId) {
  */
 export function findLine(state, lineId) {
   if (typeof lineId !== 'string') return undefined;
-  for (const [sceneId, scene] of storyScenes(state)) {
-    const sections = sectionsOf(scene);
-    for (const sectionId of Object.keys(sections.items)) {
-      const section = sections.items[sectionId];
+  for (const [sceneId, peeked] of peekScenes(state)) {
+    const sectionItems = peekItems(peeked, 'sections') ?? {};
+    for (const sectionId of Object.keys(sectionItems)) {
+      const section = peek(sectionItems, sectionId);
       if (!isPlainObject(section)) continue;
-      const lines = linesOf(section);
-      if (hasOwn(lines.items, lineId)) return { sceneId, sectionId, section, lines, line: lines.items[lineId] };
+      const lineItems = peekItems(section, 'lines') ?? {};
+      if (hasOwn(lineItems, lineId)) {
+        const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
+        const lines = linesOf(drafted);
+        return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
+      }
     }
   }
   return undefined;
@@ -61,11 +94,11 @@ export function findLine(state, lineId) {
 /** Every line id of the story, for checks over a batch of new lines. */
 export function allLineIds(state) {
   const ids = new Set();
-  for (const [, scene] of storyScenes(state)) {
-    const sections = sectionsOf(scene);
-    for (const sectionId of Object.keys(sections.items)) {
-      const section = sections.items[sectionId];
-      if (isPlainObject(section)) for (const id of Object.keys(linesOf(section).items)) ids.add(id);
+  for (const [, scene] of peekScenes(state)) {
+    const sectionItems = peekItems(scene, 'sections') ?? {};
+    for (const sectionId of Object.keys(sectionItems)) {
+      const section = peek(sectionItems, sectionId);
+      if (isPlainObject(section)) for (const id of Object.keys(peekItems(section, 'lines') ?? {})) ids.add(id);
     }
   }
   return ids;

@@ -46,18 +46,27 @@ function nestingFailure(spec, node, item, path, errorFactory) {
 
 /**
  * Checks one collection (C = its path) against `spec` (see COLLECTION_SPECS).
- * @param {{value: unknown, path: string, spec: object, errorFactory: Function}} args
+ * `base`, when given, is the same collection in a document that passed this
+ * check and cannot have changed since (frozen): an item that is the very
+ * object under the same key there is known to pass, so it is skipped, and the
+ * first failure stays the one of the full check.
+ * @param {{value: unknown, path: string, spec: object, errorFactory: Function, base?: unknown}} args
  */
-export function validateCollection({ value, path: C, spec, errorFactory }) {
+export function validateCollection({ value, path: C, spec, errorFactory, base }) {
   let bad = validateExactKeys({ value, expectedKeys: COLLECTION_KEYS, path: C, errorFactory });
   if (bad) return bad;
   const items = value.items;
   if (!isPlainObject(items)) return failAt(errorFactory, `${C}.items`, ' must be an object');
   const ctx = spec.newContext ? spec.newContext() : undefined;
   const itemsPath = `${C}.items`;
+  // Items that share a context (unique names) are always checked together.
+  const baseItems = ctx === undefined && isPlainObject(base) && isPlainObject(base.items) ? base.items : undefined;
   for (const key in items) {
     if (!hasOwn(items, key)) continue;
-    bad = spec.validateItem(items[key], key, `${itemsPath}.${key}`, errorFactory, ctx);
+    const item = items[key];
+    const before = baseItems !== undefined && hasOwn(baseItems, key) ? baseItems[key] : undefined;
+    if (before !== undefined && before === item) continue;
+    bad = spec.validateItem(item, key, `${itemsPath}.${key}`, errorFactory, ctx, before);
     if (bad) return bad;
   }
   const tree = value.tree;

@@ -155,17 +155,34 @@ function characterRefs(state, id, item) {
   return undefined;
 }
 
-function sectionAndLineKeys(state) {
+// The items map under `key` of `collection` in a known-good document, when
+// there is one; objects found there under the same key are known to pass.
+function baseItemsOf(collection, key) {
+  const col = isPlainObject(collection) ? collection[key] : undefined;
+  return isPlainObject(col) && isPlainObject(col.items) ? col.items : undefined;
+}
+
+function sameAsBefore(baseItems, key, value) {
+  return baseItems !== undefined && hasOwn(baseItems, key) && baseItems[key] === value;
+}
+
+function sectionAndLineKeys(state, base) {
+  const baseScenes = base === undefined ? undefined : baseItemsOf(base, 'scenes');
   for (const [sceneId, scene] of nonFolders(itemsOf(state, 'scenes'))) {
+    if (sameAsBefore(baseScenes, sceneId, scene)) continue;
+    const baseSections = baseScenes === undefined ? undefined : baseItemsOf(ownItem(baseScenes, sceneId), 'sections');
     const sections = isPlainObject(scene.sections) && isPlainObject(scene.sections.items) ? scene.sections.items : {};
     for (const sectionId in sections) {
       if (!hasOwn(sections, sectionId)) continue;
       const section = sections[sectionId];
+      if (sameAsBefore(baseSections, sectionId, section)) continue;
       if (!isPlainObject(section) || section.id !== sectionId) return failWith(f, 'section.id must match the section key', { sceneId, sectionId });
+      const baseLines = baseSections === undefined ? undefined : baseItemsOf(ownItem(baseSections, sectionId), 'lines');
       const lines = isPlainObject(section.lines) && isPlainObject(section.lines.items) ? section.lines.items : {};
       for (const lineId in lines) {
         if (!hasOwn(lines, lineId)) continue;
         const line = lines[lineId];
+        if (sameAsBefore(baseLines, lineId, line)) continue;
         if (!isPlainObject(line) || line.id !== lineId) return failWith(f, 'line.id must match the line key', { sceneId, sectionId, lineId });
         if (!isPlainObject(line.actions)) return failWith(f, 'line.actions must be an object', { sceneId, sectionId, lineId });
       }
@@ -210,6 +227,39 @@ function elementRefs(state) {
  * @param {unknown} state
  */
 export function validateInvariants(state) {
+  return invariantsFrom(state, undefined);
+}
+
+// Collections whose changes only the initial scene and the section and line
+// keys can notice: no other reference check reads them.
+const STORY_ONLY_KEYS = new Set(['scenes', 'story', 'project']);
+
+/**
+ * The invariants of `state` given `base`, a document that passed them and
+ * cannot have changed since (frozen): parts shared with it are skipped, so the
+ * first failure is the one validateInvariants reports.
+ * @param {object} state
+ * @param {object} base
+ */
+export function validateInvariantsAgainst(state, base) {
+  return invariantsFrom(state, base);
+}
+
+function ownItem(items, key) {
+  return hasOwn(items, key) ? items[key] : undefined;
+}
+
+function onlyStoryChanged(state, base) {
+  for (const key in state) {
+    if (hasOwn(state, key) && !STORY_ONLY_KEYS.has(key) && (!hasOwn(base, key) || state[key] !== base[key])) return false;
+  }
+  for (const key in base) {
+    if (hasOwn(base, key) && !hasOwn(state, key)) return false;
+  }
+  return true;
+}
+
+function invariantsFrom(state, base) {
   if (!isPlainObject(state)) return failWith(f, 'state must be an object');
   const story = isPlainObject(state.story) ? state.story : {};
   const initialSceneId = story.initialSceneId;
@@ -223,7 +273,10 @@ export function validateInvariants(state) {
       return failWith(f, 'story.initialSceneId must reference a non-folder scene', { initialSceneId });
     }
   }
-  const r = sectionAndLineKeys(state) ?? textStyleRefs(state);
+  const storyPart = sectionAndLineKeys(state, base);
+  if (storyPart) return storyPart;
+  if (base !== undefined && onlyStoryChanged(state, base)) return undefined;
+  const r = textStyleRefs(state);
   if (r) return r;
   for (const [key, check] of REFERENCE_CHECKS) {
     for (const [id, item] of nonFolders(itemsOf(state, key))) {

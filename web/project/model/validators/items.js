@@ -296,7 +296,7 @@ const TAG_KEYS = new Set(['id', 'type', 'name', 'color']);
 const FILE_KEYS = new Set(['id', 'type', 'mimeType', 'size', 'sha256']);
 const FILE_FOLDER_KEYS = new Set(['id', 'type', 'name']);
 
-function validateScene(item, key, P, f) {
+function validateScene(item, key, P, f, ctx, before) {
   if (!isPlainObject(item)) return failAt(f, `${P}`, ' must be an object');
   const isScene = item.type === 'scene';
   const bad = validateAllowedKeys({ value: item, allowedKeys: isScene ? SCENE_KEYS : SCENE_FOLDER_KEYS, path: P, errorFactory: f })
@@ -306,18 +306,22 @@ function validateScene(item, key, P, f) {
     ?? validateScenePosition({ value: item.position, path: `${P}.position`, errorFactory: f });
   if (bad) return bad;
   if (isScene && hasOwn(item, 'sections')) {
-    return validateCollection({ value: item.sections, path: `${P}.sections`, spec: COLLECTION_SPECS.sections, errorFactory: f });
+    const base = isPlainObject(before) ? before.sections : undefined;
+    return validateCollection({ value: item.sections, path: `${P}.sections`, spec: COLLECTION_SPECS.sections, errorFactory: f, base });
   }
   return undefined;
 }
 
-function validateSection(item, key, P, f) {
+function validateSection(item, key, P, f, ctx, before) {
   if (!isPlainObject(item)) return failAt(f, `${P}`, ' must be an object');
   const bad = validateAllowedKeys({ value: item, allowedKeys: SECTION_KEYS, path: P, errorFactory: f })
     ?? idSteps(item, key, P, f)
     ?? (isNonBlankString(item.name) ? undefined : failAt(f, `${P}.name`, ' must be a non-empty string'));
   if (bad) return bad;
-  if (hasOwn(item, 'lines')) return validateCollection({ value: item.lines, path: `${P}.lines`, spec: COLLECTION_SPECS.lines, errorFactory: f });
+  if (hasOwn(item, 'lines')) {
+    const base = isPlainObject(before) ? before.lines : undefined;
+    return validateCollection({ value: item.lines, path: `${P}.lines`, spec: COLLECTION_SPECS.lines, errorFactory: f, base });
+  }
   return undefined;
 }
 

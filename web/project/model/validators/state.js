@@ -9,7 +9,7 @@ import {
 import { VALID, createStateValidationError, failAt, runValidation } from '../validation.js';
 import { validateAllowedKeys, validateExactKeys } from './blocks.js';
 import { validateCollection } from './collection.js';
-import { validateInvariants } from './invariants.js';
+import { validateInvariants, validateInvariantsAgainst } from './invariants.js';
 import { COLLECTION_SPECS } from './items.js';
 
 const hasOwn = Object.hasOwn;
@@ -47,7 +47,7 @@ function validateTags(state) {
   return undefined;
 }
 
-function validateStructure(state) {
+function validateStructure(state, base) {
   let bad = validateExactKeys({ value: state, expectedKeys: REPOSITORY_STATE_KEYS, path: 'state', errorFactory: f });
   if (bad) return bad;
   bad = validateAllowedKeys({ value: state.project, allowedKeys: PROJECT_KEYS, path: 'state.project', errorFactory: f });
@@ -63,10 +63,14 @@ function validateStructure(state) {
   if (bad) return bad;
   const initial = state.story.initialSceneId;
   if (initial !== null && !isNonEmptyString(initial)) return failAt(f, 'state.story.initialSceneId', ' must be a non-empty string or null');
-  bad = validateTags(state);
-  if (bad) return bad;
+  if (base === undefined || state.tags !== base.tags || state.characters !== base.characters) {
+    bad = validateTags(state);
+    if (bad) return bad;
+  }
   for (const key of REPOSITORY_COLLECTION_KEYS) {
-    bad = validateCollection({ value: state[key], path: `state.${key}`, spec: COLLECTION_SPECS[key], errorFactory: f });
+    if (base !== undefined && state[key] === base[key]) continue;
+    const before = base === undefined ? undefined : base[key];
+    bad = validateCollection({ value: state[key], path: `state.${key}`, spec: COLLECTION_SPECS[key], errorFactory: f, base: before });
     if (bad) return bad;
   }
   return undefined;
@@ -81,5 +85,20 @@ export function validateRepositoryState({ state } = {}) {
   return runValidation(() => {
     const normalized = normalizeRepositoryState(state);
     return validateStructure(normalized) ?? validateInvariants(normalized) ?? VALID;
+  });
+}
+
+/**
+ * The whole-document check of `state` when `base` is a normalised document
+ * that passed it and cannot have changed since (deep-frozen): parts shared
+ * with `base` are skipped, so the cost follows what changed and the result is
+ * the one validateRepositoryState gives.
+ * @param {{state: object, base: object}} args
+ * @returns {import('../validation.js').ValidationResult}
+ */
+export function validateRepositoryStateAgainst({ state, base }) {
+  return runValidation(() => {
+    const normalized = normalizeRepositoryState(state);
+    return validateStructure(normalized, base) ?? validateInvariantsAgainst(normalized, base) ?? VALID;
   });
 }
