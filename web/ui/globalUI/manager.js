@@ -69,8 +69,11 @@ export function createGlobalUIManager(globalUIElement) {
   };
   const manager = { once, emit };
   for (const [op, name] of Object.entries(ASYNC_OPERATIONS)) {
-    manager[op] = async (options) => handler(name)(op === 'closeAll' ? {} : options);
+    if (op !== 'closeAll') manager[op] = async (options) => handler(name)(options);
   }
+  manager.closeAll = async () => {
+    await handler(ASYNC_OPERATIONS.closeAll)({});
+  };
   manager.showToast = (options) => {
     handler('handleShowToast')(options);
   };
