@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
+import { registerGlobalUICases } from './ui-library/globalUI.cases.js';
 
 let browser;
 let pages;
@@ -641,3 +642,6 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
   await page.setViewportSize({ width: 1280, height: 800 });
   assert.deepEqual(errors, []);
 });
+
+// The global UI element, navigation and display elements of the library, in this same browser.
+registerGlobalUICases({ page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors });

@@ -264,6 +264,27 @@ async function handleShowFormDialog(deps, options) {
   return wait(deps);
 }
 
+/**
+ * Creates the body element. The engine reports (rather than throws) an error
+ * of a custom element's constructor and returns a plain element; the
+ * reported error is caught here and thrown instead.
+ */
+function createBody(tag) {
+  let reported = null;
+  const onError = (e) => {
+    reported = e.error ?? new Error(e.message);
+  };
+  window.addEventListener('error', onError);
+  let body;
+  try {
+    body = document.createElement(tag);
+  } finally {
+    window.removeEventListener('error', onError);
+  }
+  if (reported) throw reported;
+  return body;
+}
+
 async function handleShowComponentDialog(deps, options) {
   replace(deps);
   const o = componentDialogOptions(options);
@@ -274,7 +295,7 @@ async function handleShowComponentDialog(deps, options) {
   globalThis.setTimeout(() => {
     if (!sameComponentDialog(deps, key)) return;
     try {
-      const body = document.createElement(o.component);
+      const body = createBody(o.component);
       for (const [k, v] of propEntries(o.props)) body[k] = v;
       const host = bodyHostOf(deps);
       if (!host) throw new Error('component dialog body host is missing');
