@@ -8,6 +8,7 @@ import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
 import { registerGlobalUICases } from './ui-library/globalUI.cases.js';
+import { registerNavigationCases } from './ui-library/navigation.cases.js';
 
 let browser;
 let pages;
@@ -644,4 +645,6 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
 });
 
 // The global UI element, navigation and display elements of the library, in this same browser.
-registerGlobalUICases({ page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors });
+const libraryContext = { page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors };
+registerGlobalUICases(libraryContext);
+registerNavigationCases(libraryContext);
