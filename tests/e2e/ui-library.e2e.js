@@ -9,6 +9,7 @@ import { buildFixturePages } from './lib/fixtures.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
 import { registerGlobalUICases } from './ui-library/globalUI.cases.js';
 import { registerNavigationCases } from './ui-library/navigation.cases.js';
+import { registerCarouselCases } from './ui-library/carousel.cases.js';
 
 let browser;
 let pages;
@@ -648,3 +649,4 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
 const libraryContext = { page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors };
 registerGlobalUICases(libraryContext);
 registerNavigationCases(libraryContext);
+registerCarouselCases(libraryContext);

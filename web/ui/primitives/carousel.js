@@ -389,11 +389,6 @@ export class TslnCarousel extends PrimitiveElement {
     if (e.button !== 0 || e.pointerType !== 'mouse' || this.slides.length === 0) return;
     const inner = e.composedPath().find((n) => n instanceof Element && n.matches(NO_DRAG));
     if (inner && inner !== this.viewport) return;
-    try {
-      this.viewport.setPointerCapture(e.pointerId);
-    } catch {
-      // capture is a convenience; the drag works without it inside the viewport
-    }
     this.drag = { id: e.pointerId, x: e.clientX, scroll: this.viewport.scrollLeft, moved: false };
   }
 
@@ -404,6 +399,12 @@ export class TslnCarousel extends PrimitiveElement {
     if (!d.moved) {
       if (Math.abs(dx) <= DRAG_THRESHOLD) return;
       d.moved = true;
+      // Captured only once it is a drag: a captured press would send its click to the viewport, not the slide.
+      try {
+        this.viewport.setPointerCapture(d.id);
+      } catch {
+        // the drag still works while the pointer stays over the viewport
+      }
       this.stopAnimation();
       this.setAttribute('dragging', '');
       this.freeScrolling(true);
