@@ -646,7 +646,21 @@ test('tooltip: sizes, text content, bad size and place, focus staying in an inpu
 });
 
 // The global UI element, navigation and display elements of the library, in this same browser.
-const libraryContext = { page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors };
+// One more gallery page under a fake clock, made when first asked for and shared by the timing cases.
+let clockPage = null;
+const clockErrors = [];
+async function openClockPage() {
+  if (clockPage) return clockPage;
+  clockPage = await browser.newPage();
+  clockPage.on('pageerror', (e) => clockErrors.push(String(e)));
+  await clockPage.clock.install({ time: 0 });
+  await clockPage.goto(pages.url('gallery'));
+  await clockPage.waitForFunction(() => globalThis.__gallery?.ready === true);
+  // From here on its time moves only when a test says so.
+  await clockPage.clock.pauseAt(60_000);
+  return clockPage;
+}
+const libraryContext = { page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors, clockPage: openClockPage, clockErrors };
 registerGlobalUICases(libraryContext);
 registerNavigationCases(libraryContext);
 registerCarouselCases(libraryContext);

@@ -8,6 +8,8 @@ import * as esbuild from 'esbuild';
 import path from 'node:path';
 import { openWindow } from './lib/webkit.js';
 import { repoRoot } from './lib/fixtures.js';
+import { viewYamlPlugin } from '../../scripts/esbuild-view-plugin.mjs';
+import { registerGlobalUIWindowCases } from './ui-library/window.cases.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
 
 let win;
@@ -15,7 +17,7 @@ let win;
 before(async () => {
   const built = await esbuild.build({
     entryPoints: [path.join(repoRoot, 'tests/e2e/fixtures/ui/gallery.js')],
-    bundle: true, format: 'iife', target: 'es2022', write: false, logLevel: 'warning',
+    bundle: true, format: 'iife', target: 'es2022', write: false, logLevel: 'warning', plugins: [viewYamlPlugin()],
   });
   win = await openWindow();
   const d = win.driver;
@@ -156,3 +158,6 @@ test('a tooltip and a no-overlay popover open while an input keeps the focus and
     document.getElementById('pop-focus').value = '';`);
   assert.equal(await focusPath(), 'pop-focus>input');
 });
+
+// The global UI, the sidebar tooltip and a carousel drag, in this same window.
+registerGlobalUIWindowCases({ win: () => win });

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-/** @param {{ page: () => import('playwright-core').Page, browser: () => object, url: () => string, errors: string[] }} ctx */
+/** @param {{ page: () => import('playwright-core').Page, clockPage: () => Promise<import('playwright-core').Page>, errors: string[], clockErrors: string[] }} ctx */
 export function registerCarouselCases(ctx) {
   const events = () => ctx.page().evaluate(() => globalThis.__gallery.navEvents.splice(0).map(({ where, type, id, detail }) => ({ where, type, id, detail })));
   const frames = (n = 2) => ctx.page().evaluate((k) => new Promise((r) => {
@@ -115,7 +115,7 @@ export function registerCarouselCases(ctx) {
     assert.deepEqual(seen.filter((e) => e.type === 'slide-click'), [], 'the click after a drag is swallowed');
     await settle('car');
     assert.deepEqual([(await state('car')).index, (await state('car')).scroll], [0, 0], 'snapped back to the nearest slide');
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(260);
     await page.mouse.click(at.x, at.y);
     assert.deepEqual((await events()).filter((e) => e.type === 'slide-click').map((e) => e.id), ['slide-0'], 'clicks pass again after 250ms');
 
@@ -163,12 +163,8 @@ export function registerCarouselCases(ctx) {
   });
 
   test('carousel animation under a fake clock: duration and easing', async () => {
-    const page = await ctx.browser().newPage();
-    try {
-      await page.clock.install({ time: 0 });
-      await page.goto(ctx.url());
-      await page.waitForFunction(() => globalThis.__gallery?.ready === true);
-      await page.clock.pauseAt(60_000);
+    const page = await ctx.clockPage();
+    {
       await page.evaluate(() => document.getElementById('car').scrollIntoView());
       await page.clock.runFor(100);
       const target = await page.evaluate(() => {
@@ -194,8 +190,7 @@ export function registerCarouselCases(ctx) {
       assert.ok(Math.abs(half - target / 2) <= target * (ease(0.5 + 16 / duration) - 0.5) + 1, `half way: ${half} of ${target}`);
       assert.equal(Math.round(end), Math.round(target));
       assert.equal(await page.evaluate(() => document.getElementById('car').shadowRoot.querySelector('.viewport').style.scrollSnapType), '', 'snapping back on');
-    } finally {
-      await page.close();
+      assert.deepEqual(ctx.clockErrors, []);
     }
   });
 }

@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 /**
- * @param {{ page: () => import('playwright-core').Page, browser: () => import('playwright-core').Browser,
- *   url: () => string, errors: string[] }} ctx
+ * @param {{ page: () => import('playwright-core').Page, clockPage: () => Promise<import('playwright-core').Page>,
+ *   errors: string[], clockErrors: string[] }} ctx
  */
 export function registerGlobalUICases(ctx) {
   const ask = (op, options) => ctx.page().evaluate(([o, opts]) => globalThis.__gallery.ask(o, opts), [op, options]);
@@ -274,15 +274,8 @@ export function registerGlobalUICases(ctx) {
   });
 
   test('toasts under a fake clock: stacking, sizes, positions, exit phase, removal, reduced motion', async () => {
-    const page = await ctx.browser().newPage();
-    const pageErrors = [];
-    page.on('pageerror', (e) => pageErrors.push(String(e)));
+    const page = await ctx.clockPage();
     try {
-      await page.clock.install({ time: 0 });
-      await page.goto(ctx.url());
-      await page.waitForFunction(() => globalThis.__gallery?.ready === true);
-      // From here on time moves only when the test says so.
-      await page.clock.pauseAt(60_000);
       const toast = (o) => page.evaluate((x) => globalThis.__gallery.globalUI.showToast(x), o);
       const state = () => page.evaluate(() => {
         const root = document.querySelector('tsln-global-ui').shadowRoot;
@@ -333,9 +326,9 @@ export function registerGlobalUICases(ctx) {
       await page.evaluate(() => globalThis.__gallery.globalUI.closeAll());
       await page.clock.runFor(5000);
       assert.deepEqual(await state(), { top: [], bottom: [], vh: s.vh, xl: s.xl });
-      assert.deepEqual(pageErrors, []);
+      assert.deepEqual(ctx.clockErrors, []);
     } finally {
-      await page.close();
+      await page.emulateMedia({ reducedMotion: 'no-preference' });
     }
   });
 }

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 /**
- * @param {{ page: () => import('playwright-core').Page, browser: () => object, url: () => string, errors: string[] }} ctx
+ * @param {{ page: () => import('playwright-core').Page, errors: string[] }} ctx
  */
 export function registerNavigationCases(ctx) {
   const events = () => ctx.page().evaluate(() => globalThis.__gallery.navEvents.splice(0).map(({ where, type, id, detail, defaultPrevented }) => ({
