@@ -46,6 +46,7 @@ export function registerNavigationCases(ctx) {
       ['bc', 'home', 0, '/', undefined, 'click'], ['bc', 'project', 1, undefined, '#project', 'click'], ['bc', 'scenes', 2, undefined, undefined, 'click'],
     ], 'item-click reaches only the element itself');
     assert.equal(clicks[0].detail.item.label, 'Home');
+    assert.deepEqual(seen.filter((e) => e.type === 'link-click').map((e) => [e.id, e.defaultPrevented]), [['#project', false]], 'a link item is still followed');
   });
 
   test('tabs and navbar: selection look, item-click and start-click stay on the element', async () => {

@@ -77,3 +77,12 @@ test('once and emit: one-shot listeners per name, removable, registered-at-emit 
   two.emit('x');
   assert.equal(hits, 0);
 });
+
+test('the manager bundles alone: the editor\'s script may import it without pulling in the library', async () => {
+  const esbuild = await import('esbuild');
+  const { fileURLToPath } = await import('node:url');
+  const r = await esbuild.build({
+    entryPoints: [fileURLToPath(new URL('./manager.js', import.meta.url))], bundle: true, write: false, metafile: true, format: 'esm', logLevel: 'silent',
+  });
+  assert.deepEqual(Object.keys(r.metafile.inputs).map((p) => p.split('/').slice(-2).join('/')), ['globalUI/manager.js']);
+});
