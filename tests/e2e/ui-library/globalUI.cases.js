@@ -212,30 +212,55 @@ export function registerGlobalUICases(ctx) {
     assert.deepEqual(ctx.errors, []);
   });
 
-  test('form dialog: the validation loop, mount, field events', async (t) => {
+  test('form dialog: options reach the form element, mount, field events, the answer loop over form-action', async () => {
+    const page = ctx.page();
+    const form = { title: 'Scene', fields: [{ type: 'input-text', name: 'title', label: 'Title', required: true }], actions: { buttons: [{ id: 'save', label: 'Save', validate: true }] } };
+    const open = (size) => page.evaluate(([f, sz]) => {
+      const g = globalThis.__gallery;
+      g.mounted = [];
+      g.fieldEvents = [];
+      return g.ask('showFormDialog', {
+        form: f, defaultValues: { title: 'T' }, context: 'not an object', disabled: true, size: sz,
+        mount: (el) => g.mounted.push([el?.localName, el?.getAttribute('key')]),
+        onFieldEvent: ({ detail, formEl }) => g.fieldEvents.push([detail.name, detail.event, formEl?.localName]),
+      });
+    }, [form, size]);
+    let n = await open('lg');
+    await waitOpen('formDialog');
+    await page.waitForFunction(() => globalThis.__gallery.mounted.length === 1);
+    const el = await ui(`const f = root.getElementById('formDialogForm');
+      return { key: f.getAttribute('key'), title: f.form?.title, defaults: f.defaultValues, context: f.context, disabled: f.hasAttribute('disabled'), size: root.getElementById('formDialog').getAttribute('s') };`);
+    assert.deepEqual(el, { key: el.key, title: 'Scene', defaults: { title: 'T' }, context: {}, disabled: true, size: 'lg' });
+    assert.deepEqual(await page.evaluate(() => globalThis.__gallery.mounted), [['tsln-form', el.key]]);
+    const fire = (type, detail) => ui(`root.getElementById('formDialogForm').dispatchEvent(new CustomEvent(arg.type, { detail: arg.detail, bubbles: true }));`, { type, detail });
+    await fire('form-field-event', { name: 'cover', event: 'contextmenu', values: {} });
+    assert.deepEqual(await page.evaluate(() => globalThis.__gallery.fieldEvents), [['cover', 'contextmenu', 'tsln-form']]);
+    await fire('form-action', { actionId: 'save', values: { title: '' }, valid: false, errors: { title: 'This field is required' } });
+    assert.equal(await dialogOpen('formDialog'), true, 'a failed validation leaves it open');
+    const done = { actionId: 'save', values: { title: 'Intro' }, valid: true, errors: {} };
+    await fire('form-action', done);
+    assert.deepEqual(await answer(n), { settled: true, value: done });
+    n = await open('weird');
+    await waitOpen('formDialog');
+    const again = await ui("return [root.getElementById('formDialogForm').getAttribute('key'), root.getElementById('formDialog').getAttribute('s')];");
+    assert.notEqual(again[0], el.key, 'each opening starts a fresh form');
+    assert.equal(again[1], 'md', 'an unknown size is md');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await answer(n), { settled: true, value: null });
+    assert.deepEqual(ctx.errors, []);
+  });
+
+  test('form dialog with the real form: the validation loop', async (t) => {
     const page = ctx.page();
     // tsln-form comes with the choice composites; this runs once both are in the library.
     if (!(await page.evaluate(() => !!customElements.get('tsln-form')))) {
       t.skip('tsln-form is not defined in this build');
       return;
     }
-    const n = await page.evaluate(() => {
-      const g = globalThis.__gallery;
-      g.mounted = [];
-      g.fieldEvents = [];
-      return g.ask('showFormDialog', {
-        form: {
-          title: 'Scene',
-          fields: [{ type: 'input-text', name: 'title', label: 'Title', required: true }, { type: 'image', name: 'cover', label: 'Cover' }],
-          actions: { buttons: [{ id: 'save', label: 'Save', validate: true }] },
-        },
-        size: 'lg',
-        mount: (el) => g.mounted.push(el?.localName),
-        onFieldEvent: ({ detail, formEl }) => g.fieldEvents.push([detail.name, detail.event, formEl?.localName]),
-      });
+    const n = await ask('showFormDialog', {
+      form: { fields: [{ type: 'input-text', name: 'title', label: 'Title', required: true }], actions: { buttons: [{ id: 'save', label: 'Save', validate: true }] } },
     });
     await waitOpen('formDialog');
-    await page.waitForFunction(() => globalThis.__gallery.mounted.length === 1);
     const deep = (selector) => page.evaluateHandle((sel) => {
       const walk = (root) => {
         for (const el of root.querySelectorAll('*')) {
@@ -246,6 +271,7 @@ export function registerGlobalUICases(ctx) {
       };
       return walk(document.querySelector('tsln-global-ui').shadowRoot.getElementById('formDialogForm').shadowRoot);
     }, selector);
+    await page.waitForTimeout(50);
     const save = async () => (await deep('tsln-button')).evaluate((b) => b.shadowRoot.querySelector('button').click());
     await save();
     await page.waitForTimeout(100);
@@ -254,8 +280,7 @@ export function registerGlobalUICases(ctx) {
     await (await deep('[data-field-name="title"]')).evaluate((el) => el.shadowRoot.querySelector('input').focus());
     await page.keyboard.type('Intro');
     await save();
-    assert.deepEqual(await answer(n), { settled: true, value: { actionId: 'save', values: { title: 'Intro', cover: null }, valid: true, errors: {} } });
-    assert.deepEqual(await page.evaluate(() => globalThis.__gallery.mounted), ['tsln-form']);
+    assert.deepEqual(await answer(n), { settled: true, value: { actionId: 'save', values: { title: 'Intro' }, valid: true, errors: {} } });
     assert.deepEqual(ctx.errors, []);
   });
 
