@@ -86,29 +86,34 @@ export function registerGlobalUIWindowCases(ctx) {
     await d().wait(async () => run("return document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast').length === 0;"), 6000);
   });
 
+  test('the compact sidebar shows an item tooltip to its right while hovered', async () => {
+    const [x, y] = await centreOf("() => document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id=\"/scenes\"]')");
+    await d().actions({ async: true }).move({ x, y }).perform();
+    await d().wait(async () => run("return document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
+    // The popover's container is measured here rather than its `positioned` mark: in WebKitGTK that mark
+    // did not arrive for this nested tooltip (see the closing note).
+    const place = () => run(`const r = document.getElementById('sb-compact').shadowRoot;
+      const item = r.querySelector('[data-item-id="/scenes"]').getBoundingClientRect();
+      const box = r.getElementById('tooltip').shadowRoot.querySelector('tsln-popover').content.getBoundingClientRect();
+      return [box.left >= item.right, Math.abs((box.top + box.height / 2) - (item.top + item.height / 2)) <= 2, r.getElementById('tooltip').shadowRoot.textContent.trim()];`);
+    await d().wait(async () => (await place())[0], 5000).catch(() => {});
+    const r = await place();
+    assert.deepEqual(r, [true, true, 'All scenes']);
+    await d().actions({ async: true }).move({ x: x + 200, y }).perform();
+    await d().wait(async () => run("return !document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
+  });
   test('a carousel dragged with pointer actions moves to the next slide; a short press stays a click', async () => {
     await run('globalThis.__gallery.navEvents.length = 0;');
     const [x, y] = await centreOf("() => document.getElementById('car').shadowRoot.querySelector('.viewport')");
     await d().actions({ async: true }).move({ x, y: y - 15 }).press().move({ x: x - 4, y: y - 15 }).release().perform();
     assert.deepEqual(await run("return globalThis.__gallery.navEvents.filter((e) => e.type === 'slide-click').map((e) => e.id);"), ['slide-0']);
-    await d().actions({ async: true }).move({ x, y: y - 15 }).press()
-      .move({ x: x - 60, y: y - 15, duration: 50 }).move({ x: x - 160, y: y - 15, duration: 50 }).move({ x: x - 260, y: y - 15, duration: 50 })
+    // From the right part of the 400px viewport (clear of the next button), 260px to the left.
+    const from = x + 120;
+    await d().actions({ async: true }).move({ x: from, y: y - 15 }).press()
+      .move({ x: from - 60, y: y - 15, duration: 50 }).move({ x: from - 160, y: y - 15, duration: 50 }).move({ x: from - 260, y: y - 15, duration: 50 })
       .release().perform();
     await d().wait(async () => run("const c = document.getElementById('car'); return c.index === 1 && !c.shadowRoot.querySelector('.viewport').style.scrollSnapType;"), 5000);
     assert.deepEqual(await run("return globalThis.__gallery.navEvents.filter((e) => e.type === 'slide-click').length;"), 1, 'the click ending the drag was swallowed');
     await run("document.getElementById('car').setAttribute('index', '0');");
-  });
-
-  test('the compact sidebar shows an item tooltip to its right while hovered', async () => {
-    const [x, y] = await centreOf("() => document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id=\"/scenes\"]')");
-    await d().actions({ async: true }).move({ x, y }).perform();
-    await d().wait(async () => run("return document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').shadowRoot.querySelector('tsln-popover').hasAttribute('positioned');"), 5000);
-    const r = await run(`const r = document.getElementById('sb-compact').shadowRoot;
-      const item = r.querySelector('[data-item-id="/scenes"]').getBoundingClientRect();
-      const box = r.getElementById('tooltip').shadowRoot.querySelector('tsln-popover').content.getBoundingClientRect();
-      return [box.left >= item.right, Math.abs((box.top + box.height / 2) - (item.top + item.height / 2)) <= 2, r.getElementById('tooltip').shadowRoot.textContent.trim()];`);
-    assert.deepEqual(r, [true, true, 'All scenes']);
-    await d().actions({ async: true }).move({ x: 900, y: 5 }).perform();
-    await d().wait(async () => run("return !document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
   });
 }
