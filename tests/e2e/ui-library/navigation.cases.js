@@ -58,7 +58,7 @@ export function registerNavigationCases(ctx) {
     await clickIn('tabs', "return root.querySelector('[data-testid=tab-c]')");
     await clickIn('navbar', "return root.getElementById('startClick')");
     await clickIn('navbar-link', "return root.getElementById('startLink').firstElementChild");
-    const seen = (await events()).filter((e) => e.type !== 'click');
+    const seen = (await events()).filter((e) => e.type !== 'click' && e.type !== 'link-click');
     assert.deepEqual(seen.map((e) => [e.where, e.type, e.detail]), [['tabs', 'item-click', { id: 'c' }], ['navbar', 'start-click', { path: '/home' }]]);
     const nav = await page.evaluate(() => {
       const r = document.getElementById('navbar').shadowRoot;
@@ -108,7 +108,7 @@ export function registerNavigationCases(ctx) {
     await clickIn('nav-shadow-host', "return root.getElementById('sb-full').shadowRoot.getElementById('headerLabel')");
     await clickIn('sb-compact', "return root.getElementById('headerImage').shadowRoot.querySelector('img')");
     await clickIn('sb-compact', "return root.getElementById('headerRow')", { position: { x: 2, y: 2 } });
-    const seen = (await events()).filter((e) => e.type !== 'click');
+    const seen = (await events()).filter((e) => e.type !== 'click' && e.type !== 'link-click');
     assert.deepEqual(seen.map((e) => [e.where, e.type, e.detail.path ?? e.detail.item.id]), [
       ['wrapper', 'item-click', '#images'], ['document', 'item-click', '#images'],
       ['wrapper', 'header-click', '/label'], ['document', 'header-click', '/label'],
@@ -180,7 +180,7 @@ export function registerNavigationCases(ctx) {
     for (let i = 0; i < 3; i++) await clickIn('table', "return root.getElementById('header1')");
     await clickIn('table', "return root.getElementById('header0')");
     await clickIn('table', "return root.getElementById('row1')");
-    const seen = (await events()).filter((e) => e.type !== 'click');
+    const seen = (await events()).filter((e) => e.type !== 'click' && e.type !== 'link-click');
     assert.deepEqual(seen.map((e) => [e.where, e.type, e.detail]), [
       ['table', 'header-click', { column: 'a.b', direction: 'asc', sortInfo: { column: 'a.b', direction: 'asc' } }],
       ['table', 'header-click', { column: 'a.b', direction: 'desc', sortInfo: { column: 'a.b', direction: 'desc' } }],
