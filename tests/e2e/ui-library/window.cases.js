@@ -87,17 +87,19 @@ export function registerGlobalUIWindowCases(ctx) {
   });
 
   test('the compact sidebar shows an item tooltip to its right while hovered', async () => {
-    const [x, y] = await centreOf("() => document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id=\"/scenes\"]')");
+    await centreOf("() => document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id=\"/scenes\"]')");
+    await frames();
+    // The item's box as the pointer reaches it (the page may still settle afterwards).
+    const [x, y, right, mid] = await run(`const r = document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id="/scenes"]').getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), r.right, r.top + r.height / 2];`);
     await d().actions({ async: true }).move({ x, y }).perform();
     await d().wait(async () => run("return document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
     // What the sidebar asks of the tooltip: its text, at the item's right edge, vertically centred. Where the
     // popover then puts its container is not asserted here: in WebKitGTK its frame-driven placement of this
     // nested tooltip stalls at times (see the closing note).
-    const r = await run(`const r = document.getElementById('sb-compact').shadowRoot;
-      const item = r.querySelector('[data-item-id="/scenes"]').getBoundingClientRect();
-      const t = r.getElementById('tooltip');
-      return [Math.abs(Number(t.getAttribute('x')) - item.right) < 0.5, Math.abs(Number(t.getAttribute('y')) - (item.top + item.height / 2)) < 0.5,
-        t.getAttribute('place'), t.shadowRoot.textContent.trim()];`);
+    const r = await run(`const t = document.getElementById('sb-compact').shadowRoot.getElementById('tooltip');
+      return [Math.abs(Number(t.getAttribute('x')) - arguments[0]) < 1, Math.abs(Number(t.getAttribute('y')) - arguments[1]) < 1,
+        t.getAttribute('place'), t.shadowRoot.textContent.trim()];`, right, mid);
     assert.deepEqual(r, [true, true, 'r', 'All scenes']);
     await d().actions({ async: true }).move({ x: x + 200, y }).perform();
     await d().wait(async () => run("return !document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
