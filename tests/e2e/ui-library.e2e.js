@@ -7,6 +7,9 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
+import { registerGlobalUICases } from './ui-library/globalUI.cases.js';
+import { registerNavigationCases } from './ui-library/navigation.cases.js';
+import { registerCarouselCases } from './ui-library/carousel.cases.js';
 
 let browser;
 let pages;
@@ -1175,3 +1178,22 @@ test('a qmw- component of the editor\'s framework copy holds a form and a select
   assert.deepEqual(await page.evaluate(() => document.getElementById('qmw').shadowRoot.querySelector('tsln-form').getValues()), { title: 'From the page', pick: { kind: 'box', size: [1, 2] } });
   assert.deepEqual(errors, []);
 });
+// The global UI element, navigation and display elements of the library, in this same browser.
+// One more gallery page under a fake clock, made when first asked for and shared by the timing cases.
+let clockPage = null;
+const clockErrors = [];
+async function openClockPage() {
+  if (clockPage) return clockPage;
+  clockPage = await browser.newPage();
+  clockPage.on('pageerror', (e) => clockErrors.push(String(e)));
+  await clockPage.clock.install({ time: 0 });
+  await clockPage.goto(pages.url('gallery'));
+  await clockPage.waitForFunction(() => globalThis.__gallery?.ready === true);
+  // From here on its time moves only when a test says so.
+  await clockPage.clock.pauseAt(60_000);
+  return clockPage;
+}
+const libraryContext = { page: () => page, browser: () => browser, url: () => pages.url('gallery'), errors, clockPage: openClockPage, clockErrors };
+registerGlobalUICases(libraryContext);
+registerNavigationCases(libraryContext);
+registerCarouselCases(libraryContext);

@@ -8,6 +8,8 @@ import * as esbuild from 'esbuild';
 import path from 'node:path';
 import { openWindow } from './lib/webkit.js';
 import { repoRoot } from './lib/fixtures.js';
+import { viewYamlPlugin } from '../../scripts/esbuild-view-plugin.mjs';
+import { registerGlobalUIWindowCases } from './ui-library/window.cases.js';
 import { darkTokens, decodePng, pixelsIn, distance, iconFaults } from './lib/colour.js';
 
 let win;
@@ -15,7 +17,7 @@ let win;
 before(async () => {
   const built = await esbuild.build({
     entryPoints: [path.join(repoRoot, 'tests/e2e/fixtures/ui/gallery.js')],
-    bundle: true, format: 'iife', target: 'es2022', write: false, logLevel: 'warning',
+    bundle: true, format: 'iife', target: 'es2022', write: false, logLevel: 'warning', plugins: [viewYamlPlugin()],
   });
   win = await openWindow();
   const d = win.driver;
@@ -204,3 +206,5 @@ test('a form in a dialog: typed into, refused with errors, fixed, a select chose
   assert.deepEqual(sent.map((e) => [e.actionId, e.valid]), [['send', false], ['send', true]]);
   assert.deepEqual(sent[1].values, { email: 'ann@example.org', plan: 'pro', topics: ['tips'] });
 });
+// The global UI, the sidebar tooltip and a carousel drag, in this same window.
+registerGlobalUIWindowCases({ win: () => win });

@@ -9,6 +9,35 @@ import * as segmentedControl from './components/segmentedControl/index.js';
 import * as tagSelect from './components/tagSelect/index.js';
 import * as popoverInput from './components/popoverInput/index.js';
 import * as sliderInput from './components/sliderInput/index.js';
+import * as globalUI from './components/globalUI/index.js';
+import * as breadcrumb from './components/breadcrumb/index.js';
+import * as tabs from './components/tabs/index.js';
+import * as sidebar from './components/sidebar/index.js';
+import * as navbar from './components/navbar/index.js';
+import * as pageOutline from './components/pageOutline/index.js';
+import * as table from './components/table/index.js';
+import * as accordionItem from './components/accordionItem/index.js';
+import * as card from './components/card/index.js';
+import * as waveform from './components/waveform/index.js';
 
 /** @type {Array<{schema: {componentName: string}, view: object, store?: object, handlers?: object, methods?: object}>} */
-export const registry = [tooltip, dropdownMenu, form, select, segmentedControl, tagSelect, popoverInput, sliderInput];
+export const registry = [
+  tooltip,
+  dropdownMenu,
+  form,
+  select,
+  segmentedControl,
+  tagSelect,
+  popoverInput,
+  sliderInput,
+  globalUI,
+  breadcrumb,
+  tabs,
+  sidebar,
+  navbar,
+  pageOutline,
+  table,
+  accordionItem,
+  card,
+  waveform,
+];

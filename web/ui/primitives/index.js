@@ -14,6 +14,7 @@ import { TslnSlider } from './slider.js';
 import { TslnCheckbox } from './checkbox.js';
 import { TslnDialog } from './dialog.js';
 import { TslnPopover } from './popover.js';
+import { TslnCarousel } from './carousel.js';
 
 export const PRIMITIVES = {
   'tsln-view': TslnView,
@@ -34,6 +35,7 @@ export const PRIMITIVES = {
   'tsln-checkbox': TslnCheckbox,
   'tsln-dialog': TslnDialog,
   'tsln-popover': TslnPopover,
+  'tsln-carousel': TslnCarousel,
 };
 
 export { TslnView, TslnGrid, TslnText, TslnImage, TslnSvg, TslnButton, TslnTag };
