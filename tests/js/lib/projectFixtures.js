@@ -56,7 +56,7 @@ export function createTestKeyValueStore(invoke) {
 
 const templateRoot = new URL('../../../templates/default/', import.meta.url);
 /** The template's files as the editor's file table serves them under "/templates/default/". */
-async function templateFromDisk(url) {
+export async function templateFromDisk(url) {
   const name = /^\/templates\/default\/([^?]+)(\?raw)?$/.exec(url)?.[1];
   try {
     if (!name) throw new Error(url);

@@ -148,6 +148,7 @@ export function createProjectService(options) {
     idGenerator,
     now,
     collabLog,
+    logger,
     getCurrentProjectId: manager.getCurrentProjectId,
     getCurrentRepository: manager.getCurrentRepository,
     getCachedRepository: manager.getCachedRepository,
