@@ -15,3 +15,4 @@ export { Application, Assets } from 'pixi.js';
 export { spritesheetAnimationPlugin, spritesheetAnimationPlugin as animatedSpritePlugin } from './elements/spritesheetAnimationPlugin.js';
 export { sliderPlugin } from './elements/sliderPlugin.js';
 export { inputPlugin } from './elements/inputPlugin.js';
+export { particlesPlugin } from './elements/particlesPlugin.js';
