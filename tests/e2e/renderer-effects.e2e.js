@@ -115,3 +115,112 @@ test('golden: seeded snow after one second of debug frames', async () => {
   assert.ok(differing <= 320 * 240 * 0.002, `${differing} pixels differ`);
   await render({ id: 'g2', elements: [] });
 });
+
+const audioState = (id, audio, audioEffects = []) => ({ id, elements: [], audio, audioEffects });
+const inspect = () => call(() => window.__efx.audio());
+const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const sound = (id, extra = {}) => ({ id, type: 'sound', src: 'tone', ...extra });
+const fade = (targetId, volume) => ({ id: `fx-${targetId}`, type: 'audioTransition', targetId, properties: { volume } });
+
+test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop sections, direct sounds', async () => {
+  // a voice node hands the page the stage (and shows the plug-in diff order)
+  assert.equal(await call(async () => [await window.__efx.loadSound('tone', 2), await window.__efx.loadSound('blip', 0.15), await window.__efx.loadSound('other', 2)].map((d) => Math.round(d * 100) / 100)).then(String), '2,0.15,2');
+  assert.equal(await render(audioState('a0', [{ id: 'v1', type: 'voice', line: 'hi' }])), null);
+  assert.equal(await render(audioState('a0b', [{ id: 'v1', type: 'voice', line: 'ho' }, { id: 'v2', type: 'voice' }])), null);
+  assert.equal(await render(audioState('a0c', [{ id: 'v2', type: 'voice' }])), null);
+  assert.deepEqual(await call(() => window.__efx.voiceCalls.splice(0)), [['add', 'v1'], ['add', 'v2'], ['update', 'v1', 'ho'], ['delete', 'v1']]);
+  assert.equal(await render(audioState('a0d', [{ id: 'n1', type: 'narration' }])), 'No audio plugin found for type: narration');
+  assert.equal(await call(() => window.__efx.stage._inspect().channels.size), 0, 'no audio yet, no context made');
+
+  // enter: from 0 up to the sound's 50 % over 300 ms; exit: down to 0 over 300 ms, then disposed
+  const bgmFx = fade('bgm', { enter: { from: 0, duration: 300, easing: 'linear' }, exit: { to: 0, duration: 300, easing: 'linear' } });
+  assert.equal(await render(audioState('a1', [sound('bgm', { volume: 50 })], [bgmFx])), null);
+  let view = await inspect();
+  const key = view.soundKeys.bgm;
+  assert.match(key, /^render:bgm:\d+$/);
+  assert.ok(view.instances[key].gain < 0.3, `entering at ${view.instances[key].gain}`);
+  assert.equal(view.instances[key].channel, '__quill_graphics_audio_root__');
+  await wait(450);
+  view = await inspect();
+  assert.equal(view.instances[key].gain, 0.5);
+  assert.equal(view.channels.__quill_graphics_audio_root__.gain, 1);
+  await render(audioState('a2', []));
+  await wait(150);
+  view = await inspect();
+  assert.ok(view.instances[key].closing && view.instances[key].gain > 0 && view.instances[key].gain < 0.5, JSON.stringify(view.instances[key]));
+  assert.equal(view.soundKeys.bgm, undefined);
+  await wait(350);
+  assert.equal((await inspect()).instances[key], undefined);
+
+  // a channel leaving over 200 ms waits for its sound's 500 ms exit
+  const music = (extra = {}) => ({ id: 'music', type: 'audio-channel', children: [sound('song')], ...extra });
+  const waits = [fade('music', { exit: { to: 0, duration: 200, easing: 'linear' } }), fade('song', { exit: { to: 0, duration: 500, easing: 'linear' } })];
+  await render(audioState('a3', [music()], waits));
+  await wait(50);
+  await render(audioState('a4', []));
+  await wait(300);
+  view = await inspect();
+  assert.ok(view.channels.music?.closing, 'channel still there after its own fade');
+  await wait(400);
+  view = await inspect();
+  assert.equal(view.channels.music, undefined);
+  assert.deepEqual(Object.keys(view.instances), []);
+
+  // mute at the same volume: at once without an update phase, a ramp with one
+  await render(audioState('a5', [music()]));
+  await wait(50);
+  await render(audioState('a6', [music({ muted: true })]));
+  await wait(40);
+  assert.equal((await inspect()).channels.music.gain, 0);
+  await render(audioState('a7', [music()], [fade('music', { update: { duration: 400, easing: 'linear' } })]));
+  await wait(150);
+  const ramping = (await inspect()).channels.music.gain;
+  assert.ok(ramping > 0.05 && ramping < 0.9, `ramping at ${ramping}`);
+  await wait(400);
+  assert.equal((await inspect()).channels.music.gain, 1);
+
+  // a new src restarts the sound under a new key with its enter fade
+  const songFx = [fade('song', { enter: { from: 0, duration: 400, easing: 'linear' } })];
+  const songKey = (await inspect()).soundKeys.song;
+  await render(audioState('a8', [{ ...music(), children: [sound('song', { src: 'other' })] }], songFx));
+  await wait(40);
+  view = await inspect();
+  assert.notEqual(view.soundKeys.song, songKey);
+  assert.ok(view.instances[view.soundKeys.song].gain < 0.5, 'the new instance fades in');
+  assert.ok(view.instances[songKey] === undefined || view.instances[songKey].closing);
+
+  // a loop section between startAt and endAt
+  await render(audioState('a9', [sound('loop', { loop: true, startAt: 0.5, endAt: 1.5 })]));
+  view = await inspect();
+  assert.deepEqual(view.instances[view.soundKeys.loop], {
+    gain: 1, playing: true, closing: false, waiting: false, loop: true, loopStart: 0.5, loopEnd: 1.5, channel: '__quill_graphics_audio_root__',
+  });
+  // a delayed start waits; a missing asset warns and plays nothing
+  await call(() => window.__efx.logged.splice(0));
+  await render(audioState('a10', [sound('late', { startDelayMs: 300 }), sound('ghost', { src: 'nothing' })]));
+  view = await inspect();
+  assert.equal(view.instances[view.soundKeys.late].waiting, true);
+  assert.equal(view.instances[view.soundKeys.ghost].playing, false);
+  assert.deepEqual(await call(() => window.__efx.logged.splice(0)), [['warn', 'AudioStage: asset not found nothing']]);
+  await wait(400);
+  view = await inspect();
+  assert.equal(view.instances[view.soundKeys.late].playing, true);
+  await render(audioState('a11', []));
+
+  // direct sounds: started by the ticker; an ended one-shot is dropped with its record, a loop stays
+  await call(() => {
+    window.__efx.stage.add({ id: 'click-1', src: 'blip', volume: 0.5 });
+    window.__efx.stage.add({ id: 'hum', src: 'blip', loop: true });
+  });
+  await wait(80);
+  view = await inspect();
+  assert.deepEqual(view.directSounds, ['click-1', 'hum']);
+  assert.equal(view.instances['direct:click-1'].gain, 0.5);
+  assert.equal(view.instances['direct:click-1'].channel, '__quill_graphics_audio_direct__');
+  await wait(400);
+  view = await inspect();
+  assert.deepEqual(view.directSounds, ['hum']);
+  assert.equal(view.instances['direct:click-1'], undefined);
+  await call(() => window.__efx.stage.remove('hum'));
+  assert.deepEqual(Object.keys((await inspect()).instances), []);
+});

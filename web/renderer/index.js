@@ -16,3 +16,5 @@ export { spritesheetAnimationPlugin, spritesheetAnimationPlugin as animatedSprit
 export { sliderPlugin } from './elements/sliderPlugin.js';
 export { inputPlugin } from './elements/inputPlugin.js';
 export { particlesPlugin } from './elements/particlesPlugin.js';
+export { createAudioStage, sharedAudioContext } from './audio/audioStage.js';
+export { renderAudio, soundPlugin } from './audio/renderAudio.js';
