@@ -224,3 +224,93 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   await call(() => window.__efx.stage.remove('hum'));
   assert.deepEqual(Object.keys((await inspect()).instances), []);
 });
+
+const box = (id, fill, extra = {}) => ({ id, type: 'rect', x: 0, y: 0, width: 100, height: 100, fill, ...extra });
+const fadeIn = (targetId, extra = {}) => ({
+  id: `in-${targetId}`, type: 'transition', targetId, next: { tween: { alpha: { initialValue: 0, keyframes: [{ value: 1, duration: 400 }] } } }, ...extra,
+});
+const labels = () => call(() => window.__efx.stageLabels());
+const at = (ms) => call((t) => window.__efx.manual(t), ms);
+const pixel = (x, y) => call(([px, py]) => window.__efx.pixel(px, py), [x, y]);
+const near = (actual, expected, tolerance = 6) => actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance);
+
+test('transitions: appearing, disappearing, changing with a next tween only, persistent across renders', async () => {
+  await render({ id: 't0', elements: [] });
+  await at(0);
+  await call(() => window.__efx.events.splice(0));
+  // appearing: the picture fades in, the real rect shows only at the end
+  assert.equal(await render({ id: 't1', elements: [box('a', '#ff0000')], animations: [fadeIn('a')] }), null);
+  assert.deepEqual(await labels(), ['a (hidden)', '']);
+  await at(200);
+  assert.ok(near(await pixel(50, 50), [128, 0, 0, 255]), String(await pixel(50, 50)));
+  assert.deepEqual(await call(() => window.__efx.events.splice(0)), []);
+  await at(400);
+  assert.deepEqual(await labels(), ['a']);
+  assert.deepEqual(await pixel(50, 50), [255, 0, 0, 255]);
+  assert.deepEqual(await call(() => window.__efx.events.splice(0)), [['renderComplete', { id: 't1', aborted: false }]]);
+
+  // changing, with only a next tween: the previous look is gone at once
+  await at(0);
+  await render({ id: 't2', elements: [box('a', '#0000ff')], animations: [fadeIn('a')] });
+  await at(200);
+  assert.ok(near(await pixel(50, 50), [0, 0, 128, 255]), String(await pixel(50, 50)));
+  await at(400);
+  assert.deepEqual(await pixel(50, 50), [0, 0, 255, 255]);
+
+  // disappearing: deleted at once, its picture fades out
+  await at(0);
+  const fadeOut = { id: 'out-a', type: 'transition', targetId: 'a', prev: { tween: { alpha: { keyframes: [{ value: 0, duration: 400 }] } } } };
+  await render({ id: 't3', elements: [], animations: [fadeOut] });
+  assert.deepEqual(await labels(), ['']);
+  await at(200);
+  assert.ok(near(await pixel(50, 50), [0, 0, 128, 255]), String(await pixel(50, 50)));
+  await at(400);
+  assert.deepEqual(await labels(), []);
+  assert.deepEqual(await pixel(50, 50), [0, 0, 0, 255]);
+
+  // persistent: a later render with the same descriptor leaves it running
+  await at(0);
+  const keep = fadeIn('b', { playback: { continuity: 'persistent' } });
+  await render({ id: 't4', elements: [box('b', '#00ff00')], animations: [keep] });
+  await at(100);
+  await render({ id: 't5', elements: [box('c', '#ffffff', { x: 200 }), box('b', '#00ff00')], animations: [keep] });
+  await at(200);
+  assert.deepEqual(await labels(), ['c', 'b (hidden)', '']);
+  assert.ok(near(await pixel(50, 50), [0, 128, 0, 255]), String(await pixel(50, 50)));
+  await at(400);
+  assert.deepEqual(await labels(), ['c', 'b']);
+  await call(() => window.__efx.renderer().setAnimationPlaybackMode('auto'));
+  await render({ id: 't6', elements: [] });
+  assert.deepEqual(await labels(), []);
+});
+
+test('transitions: a render while the next element loads leaves nothing behind; failures', async () => {
+  await call(() => window.__efx.loadPicture('strip', 16, 8));
+  const sheet = {
+    id: 's', type: 'spritesheet-animation', src: 'strip', x: 0, y: 0, width: 40, height: 40,
+    atlas: { frames: [0, 1].map((i) => ({ filename: `f${i}`, frame: { x: i * 8, y: 0, w: 8, h: 8 } })) }, playback: { frames: ['f0'] },
+  };
+  await call(() => window.__efx.events.splice(0));
+  assert.deepEqual(await call(([a, b]) => [window.__efx.render(a), window.__efx.render(b)], [
+    { id: 'l1', elements: [sheet], animations: [fadeIn('s')] }, { id: 'l2', elements: [] },
+  ]), [null, null]);
+  await page.waitForFunction(() => window.__efx.events.some(([n, d]) => n === 'renderComplete' && d.id === 'l2'));
+  await wait(100);
+  assert.deepEqual(await labels(), []);
+  // without the interruption the overlay starts once the sheet has loaded
+  await at(0);
+  assert.equal(await render({ id: 'l3', elements: [sheet], animations: [fadeIn('s')] }), null);
+  await page.waitForFunction(() => window.__efx.stageLabels().length === 2);
+  assert.deepEqual(await labels(), ['s (hidden)', '']);
+  await at(400);
+  assert.deepEqual(await labels(), ['s']);
+  assert.deepEqual(await pixel(20, 20), [255, 0, 0, 255]);
+  await call(() => window.__efx.renderer().setAnimationPlaybackMode('auto'));
+
+  const missing = { id: 'gone', type: 'transition', targetId: 'nope', prev: { tween: { alpha: { keyframes: [{ value: 0, duration: 100 }] } } } };
+  await render({ id: 'l4', elements: [box('nope', '#fff')] });
+  await call(() => { const o = window.__efx.renderer().findElementByLabel('nope'); o.label = 'renamed'; });
+  assert.equal(await render({ id: 'l5', elements: [], animations: [missing] }), 'Transition animation "gone" could not find the previous element "nope".');
+  await call(() => { const o = window.__efx.renderer().findElementByLabel('renamed'); o.label = 'nope'; });
+  await render({ id: 'l6', elements: [] });
+});

@@ -19,6 +19,7 @@ import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
 import { createAudioStage } from '../audio/audioStage.js';
+import { transitions } from '../transitions/runTransition.js';
 import { cancelPendingSoundAdds, checkAudioPlugins, renderAudio } from '../audio/renderAudio.js';
 import { loadAssets } from './loadAssets.js';
 
@@ -174,7 +175,7 @@ export default function createQuillGraphics() {
       renderElements({
         app, parent: app.stage, prevComputedTree: previous.elements, nextComputedTree: next.elements,
         animations: next.animations, animationBus: bus, completionTracker: tracker, eventHandler,
-        elementPlugins: plugins.elements, signal: renderSignal.signal,
+        elementPlugins: plugins.elements, signal: renderSignal.signal, transitions,
       });
       renderAudio({
         app, prevAudioTree: previous.audio, nextAudioTree: next.audio, prevAudioEffects: previous.audioEffects,

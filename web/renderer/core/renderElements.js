@@ -84,7 +84,7 @@ export function renderElements(args) {
   const animations = animationsByTarget(args.animations);
   const shared = {
     app: args.app, parent, animations, animationBus: args.animationBus, completionTracker: args.completionTracker,
-    eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal,
+    eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal, transitions,
   };
 
   const prevById = new Map(prevComputedTree.map((e) => [e.id, e]));
