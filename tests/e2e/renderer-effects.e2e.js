@@ -225,6 +225,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   assert.deepEqual(Object.keys((await inspect()).instances), []);
 });
 
+const kf = (value, duration) => ({ keyframes: [{ value, duration }] });
 const box = (id, fill, extra = {}) => ({ id, type: 'rect', x: 0, y: 0, width: 100, height: 100, fill, ...extra });
 const fadeIn = (targetId, extra = {}) => ({
   id: `in-${targetId}`, type: 'transition', targetId, next: { tween: { alpha: { initialValue: 0, keyframes: [{ value: 1, duration: 400 }] } } }, ...extra,
@@ -313,4 +314,59 @@ test('transitions: a render while the next element loads leaves nothing behind; 
   assert.equal(await render({ id: 'l5', elements: [], animations: [missing] }), 'Transition animation "gone" could not find the previous element "nope".');
   await call(() => { const o = window.__efx.renderer().findElementByLabel('renamed'); o.label = 'nope'; });
   await render({ id: 'l6', elements: [] });
+});
+
+test('goldens: a single-mask transition and a compositor at progress 0.5', async () => {
+  await call(() => window.__efx.loadPicture('ramp', 64, 8));
+  const W = 160;
+  const H = 120;
+  const wide = (id, fill) => box(id, fill, { width: W, height: H });
+  const compositor = {
+    type: 'shader',
+    source: {
+      webgl: {
+        fragment: `in vec2 vTextureCoord;
+out vec4 finalColor;
+uniform sampler2D uTexture;
+uniform sampler2D uNextTexture;
+uniform mat3 uNextTextureMatrix;
+uniform vec4 uNextTextureClamp;
+uniform float uProgress;
+void main() {
+  vec2 uv = clamp((uNextTextureMatrix * vec3(vTextureCoord, 1.0)).xy, uNextTextureClamp.xy, uNextTextureClamp.zw);
+  float wipe = step(uv.y, uProgress);
+  finalColor = mix(texture(uTexture, vTextureCoord), texture(uNextTexture, uv), wipe);
+}`,
+      },
+      webgpu: { source: '@vertex fn mainVertex() {} @fragment fn mainFragment() {}' },
+    },
+  };
+  const scenes = {
+    'mask-transition': { id: 'mask', type: 'transition', targetId: 'a', mask: { kind: 'single', texture: 'ramp', softness: 0.1, progress: kf(1, 1000) } },
+    'compositor-transition': { id: 'comp', type: 'transition', targetId: 'a', compositor, tween: { uProgress: { initialValue: 0, keyframes: [{ value: 1, duration: 1000 }] } } },
+  };
+  const failures = [];
+  for (const [name, animation] of Object.entries(scenes)) {
+    await call(() => window.__efx.renderer().setAnimationPlaybackMode('auto'));
+    await render({ id: `${name}-0`, elements: [wide('a', '#ff0000')] });
+    await at(500);
+    assert.equal(await render({ id: name, elements: [wide('a', '#0000ff')], animations: [animation] }), null);
+    await at(500);
+    const differing = await matchGolden(name, W, H);
+    if (differing > W * H * 0.002) failures.push(`${name}: ${differing} pixels differ`);
+    if (name === 'mask-transition') {
+      // white (right) turns first, black (left) last
+      assert.deepEqual([await pixel(5, 60), await pixel(155, 60)], [[255, 0, 0, 255], [0, 0, 255, 255]]);
+    } else {
+      assert.deepEqual([await pixel(80, 20), await pixel(80, 100)], [[0, 0, 255, 255], [255, 0, 0, 255]]);
+    }
+    await at(1000);
+    await frames(2);
+    await call(() => window.__efx.renderer().setAnimationPlaybackMode('auto'));
+    await frames(2);
+    assert.deepEqual(await labels(), ['a']);
+    assert.deepEqual(await pixel(80, 60), [0, 0, 255, 255]);
+  }
+  assert.deepEqual(failures, []);
+  await render({ id: 'gold-end', elements: [] });
 });
