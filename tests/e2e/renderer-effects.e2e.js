@@ -124,7 +124,7 @@ const fade = (targetId, volume) => ({ id: `fx-${targetId}`, type: 'audioTransiti
 
 test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop sections, direct sounds', async () => {
   // a voice node hands the page the stage (and shows the plug-in diff order)
-  assert.equal(await call(async () => [await window.__efx.loadSound('tone', 2), await window.__efx.loadSound('blip', 0.15), await window.__efx.loadSound('other', 2)].map((d) => Math.round(d * 100) / 100)).then(String), '2,0.15,2');
+  assert.equal(await call(async () => [await window.__efx.loadSound('tone', 2), await window.__efx.loadSound('blip', 0.4), await window.__efx.loadSound('other', 2)].map((d) => Math.round(d * 100) / 100)).then(String), '2,0.4,2');
   assert.equal(await render(audioState('a0', [{ id: 'v1', type: 'voice', line: 'hi' }])), null);
   assert.equal(await render(audioState('a0b', [{ id: 'v1', type: 'voice', line: 'ho' }, { id: 'v2', type: 'voice' }])), null);
   assert.equal(await render(audioState('a0c', [{ id: 'v2', type: 'voice' }])), null);
@@ -212,12 +212,12 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
     window.__efx.stage.add({ id: 'click-1', src: 'blip', volume: 0.5 });
     window.__efx.stage.add({ id: 'hum', src: 'blip', loop: true });
   });
-  await wait(80);
+  await wait(40);
   view = await inspect();
   assert.deepEqual(view.directSounds, ['click-1', 'hum']);
   assert.equal(view.instances['direct:click-1'].gain, 0.5);
   assert.equal(view.instances['direct:click-1'].channel, '__quill_graphics_audio_direct__');
-  await wait(400);
+  await wait(700);
   view = await inspect();
   assert.deepEqual(view.directSounds, ['hum']);
   assert.equal(view.instances['direct:click-1'], undefined);

@@ -169,7 +169,10 @@ function add({ parent, element, zIndex, renderContext, ...rest }) {
   parent.addChild(container);
   if (!buildEmitter(container, element, app)) return;
   if (renderContext?.suppressAnimations) {
-    renderContext.deferredMountOperations.push({ kind: 'start-particles', start: () => { if (!container.destroyed) startTicking(container, app); } });
+    renderContext.deferredMountOperations.push({
+      kind: 'start-particles', app, emitter: container[RUNTIME].emitter, container,
+      start: () => { if (!container.destroyed) startTicking(container, app); },
+    });
   } else startTicking(container, app);
   container.alpha = element.alpha;
   startUpdateAnimations({ ...rest, renderContext, element, displayObject: container, targetState: { x: element.x, y: element.y, alpha: element.alpha } });
@@ -218,3 +221,10 @@ export const particlesPlugin = createElementPlugin({
 
 /** The emitter of a particles container (for inspection), or null. */
 export const emitterOf = (container) => container?.[RUNTIME]?.emitter ?? null;
+
+/** Stops every particle emitter in a subtree (before the subtree is destroyed). */
+export function stopParticlesInSubtree(object, app) {
+  if (!object || object.destroyed) return;
+  if (object[RUNTIME]) stopAll(object, app);
+  for (const child of object.children ?? []) stopParticlesInSubtree(child, app);
+}

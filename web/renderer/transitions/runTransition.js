@@ -9,6 +9,7 @@ import { createRenderContext, flushDeferredMountOperations } from '../core/rende
 import { animationSignature } from '../state/animations.js';
 import { fail } from '../state/shape.js';
 import { buildEffect, destroySnapshot, snapshot } from './transitionEffects.js';
+import { stopParticlesInSubtree } from '../elements/particlesPlugin.js';
 
 const childOf = (parent, id) => (parent.children ?? []).find((c) => c.label === id);
 
@@ -47,6 +48,7 @@ export function runTransition(context) {
   };
   const cleanUp = () => {
     flushDeferredMountOperations(held, { drop: true });
+    stopParticlesInSubtree(staging, app);
     if (!staging.destroyed) staging.destroy({ children: true });
     destroySnapshot(prevSnap);
     completeTracking();
