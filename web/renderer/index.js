@@ -18,3 +18,6 @@ export { Application, Assets } from 'pixi.js';
 export { spritesheetAnimationPlugin, spritesheetAnimationPlugin as animatedSpritePlugin } from './elements/spritesheetAnimationPlugin.js';
 export { sliderPlugin } from './elements/sliderPlugin.js';
 export { inputPlugin } from './elements/inputPlugin.js';
+export { particlesPlugin } from './elements/particlesPlugin.js';
+export { createAudioStage, sharedAudioContext } from './audio/audioStage.js';
+export { renderAudio, soundPlugin } from './audio/renderAudio.js';

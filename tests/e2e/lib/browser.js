@@ -28,8 +28,8 @@ export const CHROMIUM_ARGS = [
  * installed by one test never reach another).
  * @returns {Promise<{browser: import('playwright-core').Browser, newPage: (opts?: object) => Promise<import('playwright-core').Page>, close: () => Promise<void>}>}
  */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 } } = {}) {
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [] } = {}) {
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: [...CHROMIUM_ARGS, ...args] });
   return {
     browser,
     async newPage(opts = {}) {

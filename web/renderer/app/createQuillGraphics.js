@@ -18,6 +18,9 @@ import { renderElements } from '../core/renderElements.js';
 import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
+import { createAudioStage } from '../audio/audioStage.js';
+import { transitions } from '../transitions/runTransition.js';
+import { cancelPendingSoundAdds, checkAudioPlugins, renderAudio } from '../audio/renderAudio.js';
 import { loadAssets } from './loadAssets.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
@@ -46,6 +49,7 @@ export default function createQuillGraphics() {
   let firstRenderDone = false;
   let tickerCallback = null;
   let debugListener = null;
+  let audioTick = null;
   let contextMenuListener = null;
   let background = null;
   let size = { width: 0, height: 0 };
@@ -117,6 +121,9 @@ export default function createQuillGraphics() {
       app.ticker.remove(app.render, app);
       app.debug = options.debug === true;
       app.inputDomBridge = createInputDomBridge(app);
+      app.audioStage = createAudioStage();
+      audioTick = () => app?.audioStage?.tick();
+      app.ticker.add(audioTick);
       contextMenuListener = (event) => event.preventDefault();
       app.canvas.addEventListener('contextmenu', contextMenuListener);
 
@@ -157,6 +164,7 @@ export default function createQuillGraphics() {
         renderStage();
         return;
       }
+      checkAudioPlugins({ app, nodes: next.audio, audioPlugins: plugins.audio });
       const continued = continuedAnimationIds(previous, next, bus.getContinuableAnimations(), animationSignature);
       renderSignal?.abort();
       renderSignal = new AbortController();
@@ -167,7 +175,11 @@ export default function createQuillGraphics() {
       renderElements({
         app, parent: app.stage, prevComputedTree: previous.elements, nextComputedTree: next.elements,
         animations: next.animations, animationBus: bus, completionTracker: tracker, eventHandler,
-        elementPlugins: plugins.elements, signal: renderSignal.signal,
+        elementPlugins: plugins.elements, signal: renderSignal.signal, transitions,
+      });
+      renderAudio({
+        app, prevAudioTree: previous.audio, nextAudioTree: next.audio, prevAudioEffects: previous.audioEffects,
+        nextAudioEffects: next.audioEffects, audioPlugins: plugins.audio,
       });
       bus.flush();
       if (playbackMode === 'manual' && manualTime !== null) bus.setTime(manualTime);
@@ -242,6 +254,9 @@ export default function createQuillGraphics() {
       if (tickerCallback) app?.ticker.remove(tickerCallback);
       if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
       app?.inputDomBridge?.destroy();
+      if (audioTick) app?.ticker.remove(audioTick);
+      cancelPendingSoundAdds(app);
+      app?.audioStage?.destroy();
       keyboard?.destroy();
       keyboard = null;
       busListeners.forEach((off) => off());

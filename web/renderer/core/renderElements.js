@@ -33,7 +33,8 @@ export function flushDeferredMountOperations(renderContext, { drop = false, runn
     else if (op.kind === 'play-video') op.video?.play?.()?.catch?.(() => {});
     else if (op.kind === 'play-animated-sprite') {
       if (!op.animatedSprite?.destroyed) op.animatedSprite?.play?.();
-    } else if (op.kind === 'start-update-animations' && !op.displayObject?.destroyed) {
+    } else if (op.kind === 'start-particles') op.start?.();
+    else if (op.kind === 'start-update-animations' && !op.displayObject?.destroyed) {
       dispatchUpdateAnimations(op);
     }
   }
@@ -83,7 +84,7 @@ export function renderElements(args) {
   const animations = animationsByTarget(args.animations);
   const shared = {
     app: args.app, parent, animations, animationBus: args.animationBus, completionTracker: args.completionTracker,
-    eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal,
+    eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal, transitions,
   };
 
   const prevById = new Map(prevComputedTree.map((e) => [e.id, e]));

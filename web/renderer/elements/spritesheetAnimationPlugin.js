@@ -184,7 +184,7 @@ export const spritesheetAnimationPlugin = createElementPlugin({
   // also re-visits an element whose loading a newer render abandoned
   shouldUpdateUnchanged: (context) => !context.parent.getChildByLabel(context.nextElement.id) || holdsStaleProgress(context),
   add(context) {
-    add(context);
+    return add(context);
   },
   update,
   delete({ parent, element, ...rest }) {

@@ -8,7 +8,7 @@
 //
 // Shader text goes to the GPU compiler only; nothing here evaluates it.
 
-import { Assets, Filter, GlProgram, GpuProgram, ImageSource, UniformGroup } from 'pixi.js';
+import { Assets, Filter, GlProgram, GpuProgram, ImageSource, Matrix, UniformGroup } from 'pixi.js';
 import { attachMeshGrid } from './meshFilter.js';
 import { textureSymbol, uniformSymbol } from '../state/shader.js';
 import { setManagedFilters } from './filterSlots.js';
@@ -56,13 +56,18 @@ function ownedSource(key, pipeline, owned) {
 /**
  * Builds one filter from a validated shader description.
  * @param {object} shader
- * @param {{width: number, height: number, progress: number, name: string}} options
+ * @param {{width: number, height: number, progress: number, name: string, nextTexture?: import('pixi.js').Texture}} options
  */
-export function buildShaderFilter(shader, { width, height, progress, name }) {
+export function buildShaderFilter(shader, { width, height, progress, name, nextTexture }) {
   const uniforms = {
     uProgress: { value: finiteOr0(progress), type: 'f32' },
     uResolution: { value: [Math.max(1, width), Math.max(1, height)], type: 'vec2<f32>' },
   };
+  if (nextTexture) {
+    // a compositor reads the next look through these
+    uniforms.uNextTextureMatrix = { value: new Matrix(), type: 'mat3x3<f32>' };
+    uniforms.uNextTextureClamp = { value: [0, 0, 1, 1], type: 'vec4<f32>' };
+  }
   for (const [key, value] of Object.entries(shader.uniforms)) {
     uniforms[uniformSymbol(key)] = { value: Array.isArray(value) ? [...value] : value, type: uniformType(value) };
   }
@@ -72,6 +77,7 @@ export function buildShaderFilter(shader, { width, height, progress, name }) {
     const source = ownedSource(asset, shader.pipeline, owned);
     if (source) resources[textureSymbol(key)] = source;
   }
+  if (nextTexture) resources.uNextTexture = nextTexture.source;
   const filter = new Filter({
     glProgram: GlProgram.from({ vertex: shader.source.webgl.vertex ?? FILTER_VERTEX, fragment: shader.source.webgl.fragment, name }),
     gpuProgram: GpuProgram.from({
