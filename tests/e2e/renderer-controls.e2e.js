@@ -4,6 +4,7 @@
 // browser, one page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { isDeepStrictEqual } from 'node:util';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 
@@ -260,6 +261,25 @@ const fieldState = (id) => call((i) => {
 }, id);
 const lineText = (label) => call((l) => window.__cfx.renderer().findElementByLabel(l)?.text ?? null, label);
 const inputEvents = async () => (await events()).filter(([name]) => !['renderComplete', 'selectionChange'].includes(name));
+/** The input events once every name given has been recorded (blur and late key handling arrive a task later). */
+async function inputEventsAfter(...names) {
+  await page.waitForFunction((ns) => ns.every((n) => window.__cfx.events.some(([e]) => e === n)), names, { timeout: 3000 }).catch(() => {});
+  return inputEvents();
+}
+
+/**
+ * The field's state picked by `pick`, read again until it equals `expected`
+ * (pointer and key handling land a frame or more later on a loaded machine);
+ * the caller asserts on what it returns.
+ */
+async function settledField(id, pick, expected, waitMs = 3000) {
+  const until = Date.now() + waitMs;
+  for (;;) {
+    const value = pick(await fieldState(id));
+    if (isDeepStrictEqual(value, expected) || Date.now() > until) return value;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
 
 test('input: typing, selection, Shift-click, submit keys, state values while typing, multiline switch, blur by page press', async () => {
   assert.equal(await render({ id: 'i1', elements: [input(), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] }), null);
@@ -289,23 +309,24 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   const tint = await pixel(118, 60);
   assert.ok(tint[2] - tint[0] > 20, `selection tint ${tint}`);
   await page.mouse.click(295, 60);
-  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [5, 5]);
+  assert.deepEqual(await settledField('name', (f) => [f.start, f.end], [5, 5]), [5, 5]);
   await page.keyboard.down('Shift');
   await page.mouse.click(105, 60);
   await page.keyboard.up('Shift');
-  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end, (await fieldState('name')).active], [0, 5, true]);
+  assert.deepEqual(await settledField('name', (f) => [f.start, f.end, f.active], [0, 5, true]), [0, 5, true]);
   await page.mouse.click(105, 60);
-  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [0, 0]);
+  assert.deepEqual(await settledField('name', (f) => [f.start, f.end], [0, 0]), [0, 0]);
   // dragging across the text selects from the press to the pointer
   await page.mouse.move(295, 60);
   await page.mouse.down();
   await page.mouse.move(200, 60, { steps: 2 });
   await page.mouse.move(105, 60, { steps: 2 });
   await page.mouse.up();
-  assert.deepEqual([(await fieldState('name')).start, (await fieldState('name')).end], [0, 5]);
+  assert.deepEqual(await settledField('name', (f) => [f.start, f.end], [0, 5]), [0, 5]);
   await page.keyboard.press('End');
+  assert.deepEqual(await settledField('name', (f) => [f.start, f.end], [5, 5]), [5, 5]);
   await page.keyboard.press('Enter');
-  assert.deepEqual(named(await inputEvents(), 'submit', 'focus', 'blur'), [['submit', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, sent: true }]]);
+  assert.deepEqual(named(await inputEventsAfter('submit'), 'submit', 'focus', 'blur'), [['submit', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, sent: true }]]);
 
   // multi-line: Enter breaks the line, Ctrl+Enter submits; moving from field to field blurs the first
   await page.mouse.click(200, 160);
@@ -313,7 +334,7 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   await page.keyboard.press('Enter');
   await page.keyboard.type('c');
   await page.keyboard.press('Control+Enter');
-  const notes = await inputEvents();
+  const notes = await inputEventsAfter('blur', 'submit');
   assert.deepEqual(named(notes, 'blur').map(([, d]) => d._event.id), ['name']);
   assert.deepEqual(named(notes, 'submit').map(([, d]) => d._event.value), ['ab\nc']);
   assert.deepEqual([await lineText('notes-text-line-0'), await lineText('notes-text-line-1')], ['ab', 'c']);
@@ -325,7 +346,7 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   assert.deepEqual(named(await inputEvents(), 'focus', 'blur').map(([name, d]) => [name, d._event.id]), [['focus', 'name'], ['blur', 'notes']], 'the blur is reported after the task');
   await render({ id: 'i3', elements: [input({ multiline: true }), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] });
   await page.waitForFunction(() => window.__cfx.field('name').tagName === 'TEXTAREA' && document.activeElement === window.__cfx.field('name'));
-  assert.deepEqual(await fieldState('name').then((f) => [f.tag, f.value, f.start, f.end, f.active]), ['TEXTAREA', 'Hello', 3, 5, true]);
+  assert.deepEqual(await settledField('name', (f) => [f.tag, f.value, f.start, f.end, f.active], ['TEXTAREA', 'Hello', 3, 5, true]), ['TEXTAREA', 'Hello', 3, 5, true]);
   assert.deepEqual(named(await inputEvents(), 'focus', 'blur'), [], 'no focus or blur for the swap');
 
   // a press elsewhere on the page leaves the field
