@@ -6,6 +6,7 @@
 // Progress goes to `onProgress`; the loop yields every 128 events.
 
 import { applyRepositoryEvents, createEmptyRepositoryState } from './modelAdapter.js';
+import { ProjectStoreFormatUnsupportedError } from '../store/projectStore.js';
 
 const PAGE_SIZE = 500;
 const YIELD_EVERY = 128;
@@ -187,6 +188,12 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
 
   async function reject(list, at, failed = {}) {
     const draft = list[at];
+    // The bootstrap holds the whole project: discarding it would discard
+    // every later draft with it. The open fails instead and nothing is deleted.
+    if (draft?.type === 'project.create') {
+      logger.warn('Unreadable project bootstrap draft', { projectId, draftId: draft.id, code: failed.code, message: failed.message });
+      throw new ProjectStoreFormatUnsupportedError(projectId, 'invalid_bootstrap_event');
+    }
     current += 1;
     report('replay_local_drafts', READ_LABEL, current, total);
     await yieldToLoop();

@@ -44,6 +44,20 @@ test('committed events then accepted drafts, progress by phase, a bad draft dele
   await store.close();
 });
 
+test('a bootstrap draft the model refuses fails the open and every draft stays', async () => {
+  const projectPath = path.join(folder.dir, 'bad-boot');
+  mkdirSync(projectPath);
+  const store = await openProjectStore({ invoke: host.invoke, projectPath, projectId: 'p', logger: quietLogger });
+  const state = projectTemplate();
+  for (const layout of Object.values(state.layouts.items)) if (layout.type === 'layout') layout.layoutSchemaVersion = 1;
+  await store.insertDrafts([createProjectCreateEvent({ projectId: 'p', state }), renameScene('p', 'd1', 'd1')]);
+  await assert.rejects(readProjectEvents(store, 'p', () => {}, { logger: quietLogger }), {
+    code: 'project_store_format_unsupported',
+    message: 'This project stores a bootstrap event that this Quillmere Ziroruv build cannot read.',
+  });
+  assert.deepEqual((await store.listDraftsOrdered()).map((d) => d.type), ['project.create', 'scene.update']);
+});
+
 test('row and event checks name what is missing', () => {
   assert.throws(() => storedRowToRepositoryEvent({ id: 'x' }, { projectId: 'p' }), { message: 'Stored collab row is missing partition' });
   assert.throws(() => storedRowToRepositoryEvent({ id: 'x', partition: 'm' }), { message: 'Stored collab row is missing projectId' });

@@ -72,6 +72,7 @@ const FORMAT_MESSAGES = {
   misordered_bootstrap_committed_event: 'This project stores its bootstrap event in the wrong committed position.',
   multiple_bootstrap_events: 'This project contains multiple bootstrap events.',
   missing_bootstrap_event: 'This project is missing the required bootstrap event.',
+  invalid_bootstrap_event: 'This project stores a bootstrap event that this Quillmere Ziroruv build cannot read.',
 };
 
 export class ProjectStoreFormatUnsupportedError extends Error {
