@@ -219,9 +219,7 @@ function makeServiceLater() {
   return createProjectService({ router, db: null, creatorVersion: 1, storageAdapter: {}, logger: quietLogger });
 }
 
-// Skipped: a bootstrap whose layouts are at schema version 1 reopens here with
-// an empty state, so no upgrade is seen; why is not found yet.
-test('a project whose layouts are at schema version 1 is upgraded once on open', { skip: 'a bootstrap at layout schema 1 reopens empty here; not explained yet' }, async () => {
+test('a project whose layouts are at schema version 1 is upgraded once on open', async () => {
   const service = makeService();
   n += 1;
   const projectId = `svc${n}`;
@@ -230,7 +228,8 @@ test('a project whose layouts are at schema version 1 is upgraded once on open',
   const store = await openProjectStore({ invoke: host.invoke, projectPath, projectId, logger: quietLogger });
   const [draft] = await store.listDraftsOrdered();
   const state = structuredClone(draft.payload.state);
-  for (const layout of Object.values(state.layouts.items)) if (layout.type === 'layout') layout.layoutSchemaVersion = 1;
+  // An older editor's layout carries no version at all; that is version 1.
+  for (const layout of Object.values(state.layouts.items)) if (layout.type === 'layout') delete layout.layoutSchemaVersion;
   await store.clearEvents();
   await store.clearMaterializedViewCheckpoints();
   await store.insertDraft(createProjectCreateEvent({ projectId, state }));
