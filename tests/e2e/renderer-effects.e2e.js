@@ -43,6 +43,17 @@ const snow = (extra = {}) => ({
   ...extra,
 });
 
+test('particles inside a container stop with it when the container goes', async () => {
+  const box = { id: 'box', type: 'container', x: 0, y: 0, width: 320, height: 240, children: [snow()] };
+  assert.equal(await render({ id: 'c1', elements: [box] }), null);
+  await frames(5);
+  await call(() => { window.__efx.nested = window.__efx.emitter('snow'); });
+  assert.equal(await call(() => Boolean(window.__efx.nested) && window.__efx.nested.destroyed), false);
+  await render({ id: 'c2', elements: [] });
+  await frames(2);
+  assert.equal(await call(() => window.__efx.nested.destroyed), true);
+});
+
 test('particles: a seed replays after a reload; x keeps the emitter, behaviours restart it; bad textures', async () => {
   assert.equal(await render({ id: 'p1', elements: [snow()] }), null);
   await frames(30);

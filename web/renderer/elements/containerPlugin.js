@@ -24,6 +24,7 @@ import {
   INHERITED_KEYS, TREE_FLAGS, installWheelScrolling, playInteractionSound, raise, teardownInteraction,
 } from './interaction.js';
 import { holdsStaleProgress } from './rectPlugin.js';
+import { stopParticlesInSubtree } from './particlesPlugin.js';
 import { textureOf } from './spritePlugin.js';
 
 export const SCROLL_CONTROLLER = '__quillGraphicsScrollController';
@@ -301,7 +302,7 @@ function drawChildren(holder, prevChildren, nextChildren, shared) {
     // ids do not tell duplicates apart, so they are drawn afresh, in order
     for (const child of [...holder.children]) {
       if (!prevChildren.some((c) => c.id === child.label)) continue;
-      teardownSubtree(child);
+      teardownSubtree(child, shared.app);
       child.destroy({ children: true });
     }
     addChildrenDirectly(holder, nextChildren, shared);
@@ -310,8 +311,10 @@ function drawChildren(holder, prevChildren, nextChildren, shared) {
   renderElements({ ...shared, parent: holder, prevComputedTree: prevChildren, nextComputedTree: nextChildren });
 }
 
-function teardownSubtree(object) {
+// Nested particle emitters hang on the ticker; they stop before their subtree goes.
+function teardownSubtree(object, app) {
   for (const node of [object, ...descendants(object)]) if (node.eventMode !== undefined) teardownInteraction(node);
+  stopParticlesInSubtree(object, app);
 }
 
 function place(container, element) {
@@ -338,8 +341,8 @@ function childWantsUpdate(holder, prevChildren, nextChildren, shared) {
   });
 }
 
-function destroyContainer(container) {
-  teardownSubtree(container);
+function destroyContainer(container, app) {
+  teardownSubtree(container, app);
   removeViewport(container);
   container.removeFromParent();
   container.destroy({ children: true });
@@ -418,8 +421,8 @@ export const containerPlugin = createElementPlugin({
     if (!container) return;
     const started = startUpdateAnimations({
       ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroyContainer(container); },
+      onComplete: () => { if (!container.destroyed) destroyContainer(container, rest.app); },
     });
-    if (started === 'none') destroyContainer(container);
+    if (started === 'none') destroyContainer(container, rest.app);
   },
 });
