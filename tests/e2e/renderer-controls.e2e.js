@@ -343,7 +343,7 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   await page.mouse.click(295, 60);
   await page.keyboard.press('Shift+ArrowLeft');
   await page.keyboard.press('Shift+ArrowLeft');
-  assert.deepEqual(named(await inputEvents(), 'focus', 'blur').map(([name, d]) => [name, d._event.id]), [['focus', 'name'], ['blur', 'notes']], 'the blur is reported after the task');
+  assert.deepEqual(named(await inputEventsAfter('focus', 'blur'), 'focus', 'blur').map(([name, d]) => [name, d._event.id]), [['focus', 'name'], ['blur', 'notes']], 'the blur is reported after the task');
   await render({ id: 'i3', elements: [input({ multiline: true }), input({ id: 'notes', y: 120, width: 300, height: 80, multiline: true, placeholder: '' })] });
   await page.waitForFunction(() => window.__cfx.field('name').tagName === 'TEXTAREA' && document.activeElement === window.__cfx.field('name'));
   assert.deepEqual(await settledField('name', (f) => [f.tag, f.value, f.start, f.end, f.active], ['TEXTAREA', 'Hello', 3, 5, true]), ['TEXTAREA', 'Hello', 3, 5, true]);
