@@ -130,6 +130,19 @@ test('golden: seeded snow after one second of debug frames', async () => {
 const audioState = (id, audio, audioEffects = []) => ({ id, elements: [], audio, audioEffects });
 const inspect = () => call(() => window.__efx.audio());
 const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+/**
+ * The stage once `ready` holds of it: gains are read from the audio thread's
+ * parameters, which a loaded machine brings up to date a little later. The
+ * caller asserts on what it returns.
+ */
+async function inspectWhen(ready, waitMs = 3000) {
+  const until = Date.now() + waitMs;
+  for (;;) {
+    const view = await inspect();
+    if (ready(view) || Date.now() > until) return view;
+    await wait(25);
+  }
+}
 const sound = (id, extra = {}) => ({ id, type: 'sound', src: 'tone', ...extra });
 const fade = (targetId, volume) => ({ id: `fx-${targetId}`, type: 'audioTransition', targetId, properties: { volume } });
 
@@ -152,7 +165,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   assert.ok(view.instances[key].gain < 0.3, `entering at ${view.instances[key].gain}`);
   assert.equal(view.instances[key].channel, '__quill_graphics_audio_root__');
   await wait(450);
-  view = await inspect();
+  view = await inspectWhen((v) => v.instances[key]?.gain === 0.5);
   assert.equal(view.instances[key].gain, 0.5);
   assert.equal(view.channels.__quill_graphics_audio_root__.gain, 1);
   await render(audioState('a2', []));
@@ -161,7 +174,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   assert.ok(view.instances[key].closing && view.instances[key].gain > 0 && view.instances[key].gain < 0.5, JSON.stringify(view.instances[key]));
   assert.equal(view.soundKeys.bgm, undefined);
   await wait(350);
-  assert.equal((await inspect()).instances[key], undefined);
+  assert.equal((await inspectWhen((v) => v.instances[key] === undefined)).instances[key], undefined);
 
   // a channel leaving over 200 ms waits for its sound's 500 ms exit
   const music = (extra = {}) => ({ id: 'music', type: 'audio-channel', children: [sound('song')], ...extra });
@@ -173,7 +186,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   view = await inspect();
   assert.ok(view.channels.music?.closing, 'channel still there after its own fade');
   await wait(400);
-  view = await inspect();
+  view = await inspectWhen((v) => v.channels.music === undefined && Object.keys(v.instances).length === 0);
   assert.equal(view.channels.music, undefined);
   assert.deepEqual(Object.keys(view.instances), []);
 
@@ -182,13 +195,13 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   await wait(50);
   await render(audioState('a6', [music({ muted: true })]));
   await wait(40);
-  assert.equal((await inspect()).channels.music.gain, 0);
+  assert.equal((await inspectWhen((v) => v.channels.music?.gain === 0)).channels.music.gain, 0);
   await render(audioState('a7', [music()], [fade('music', { update: { duration: 400, easing: 'linear' } })]));
   await wait(150);
   const ramping = (await inspect()).channels.music.gain;
   assert.ok(ramping > 0.05 && ramping < 0.9, `ramping at ${ramping}`);
   await wait(400);
-  assert.equal((await inspect()).channels.music.gain, 1);
+  assert.equal((await inspectWhen((v) => v.channels.music?.gain === 1)).channels.music.gain, 1);
 
   // a new src restarts the sound under a new key with its enter fade
   const songFx = [fade('song', { enter: { from: 0, duration: 400, easing: 'linear' } })];
@@ -202,7 +215,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
 
   // a loop section between startAt and endAt
   await render(audioState('a9', [sound('loop', { loop: true, startAt: 0.5, endAt: 1.5 })]));
-  view = await inspect();
+  view = await inspectWhen((v) => v.instances[v.soundKeys.loop]?.gain === 1);
   assert.deepEqual(view.instances[view.soundKeys.loop], {
     gain: 1, playing: true, closing: false, waiting: false, loop: true, loopStart: 0.5, loopEnd: 1.5, channel: '__quill_graphics_audio_root__',
   });
@@ -214,7 +227,7 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   assert.equal(view.instances[view.soundKeys.ghost].playing, false);
   assert.deepEqual(await call(() => window.__efx.logged.splice(0)), [['warn', 'AudioStage: asset not found nothing']]);
   await wait(400);
-  view = await inspect();
+  view = await inspectWhen((v) => v.instances[v.soundKeys.late]?.playing === true);
   assert.equal(view.instances[view.soundKeys.late].playing, true);
   await render(audioState('a11', []));
 
@@ -224,12 +237,12 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
     window.__efx.stage.add({ id: 'hum', src: 'blip', loop: true });
   });
   await wait(40);
-  view = await inspect();
+  view = await inspectWhen((v) => v.instances['direct:click-1']?.gain === 0.5 && v.directSounds.length === 2);
   assert.deepEqual(view.directSounds, ['click-1', 'hum']);
   assert.equal(view.instances['direct:click-1'].gain, 0.5);
   assert.equal(view.instances['direct:click-1'].channel, '__quill_graphics_audio_direct__');
   await wait(700);
-  view = await inspect();
+  view = await inspectWhen((v) => v.directSounds.length === 1 && v.instances['direct:click-1'] === undefined);
   assert.deepEqual(view.directSounds, ['hum']);
   assert.equal(view.instances['direct:click-1'], undefined);
   await call(() => window.__efx.stage.remove('hum'));
