@@ -100,3 +100,18 @@ export function dispatchUpdateAnimations({ animations, displayObject, targetStat
     });
   }
 }
+
+/**
+ * Removes an element's display object once its exit animations have run
+ * (at once when it has none); `destroy` takes the object.
+ * @param {{ parent: any, element: { id: string }, rest: object, destroy: (object: any) => void }} args
+ */
+export function removeAfterExitAnimations({ parent, element, rest, destroy }) {
+  const object = parent.getChildByLabel(element.id);
+  if (!object) return;
+  const started = startUpdateAnimations({
+    ...rest, renderContext: undefined, element, displayObject: object, targetState: null,
+    onComplete: () => { if (!object.destroyed) destroy(object); },
+  });
+  if (started === 'none') destroy(object);
+}

@@ -12,7 +12,7 @@ import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements } from '../core/renderElements.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
@@ -417,12 +417,6 @@ export const containerPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred' || started === 'held') apply();
   },
   delete({ parent, element, ...rest }) {
-    const container = parent.getChildByLabel(element.id);
-    if (!container) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroyContainer(container, rest.app); },
-    });
-    if (started === 'none') destroyContainer(container, rest.app);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroyContainer(o, rest.app) });
   },
 });

@@ -7,7 +7,7 @@
 import { CanvasTextMetrics, Container, Graphics, Text, TextStyle } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { raise } from './interaction.js';
 import {
@@ -395,12 +395,6 @@ export const inputPlugin = createElementPlugin({
   },
   delete({ parent, element, ...rest }) {
     bridgeOf(rest.app, ['unmount']);
-    const container = parent.getChildByLabel(element.id);
-    if (!container) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroy(container, rest.app); },
-    });
-    if (started === 'none') destroy(container, rest.app);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o, rest.app) });
   },
 });

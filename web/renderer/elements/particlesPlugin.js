@@ -6,7 +6,7 @@
 import { Assets, Container, Graphics, Sprite, UPDATE_PRIORITY } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { parseParticles } from '../particles/particleValidation.js';
 import { createEmitter, frameStep, prefill } from '../particles/emitter.js';
 import { colorNumber } from '../particles/valueCurve.js';
@@ -209,13 +209,7 @@ export const particlesPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') apply();
   },
   delete({ parent, element, ...rest }) {
-    const container = parent.getChildByLabel(element.id);
-    if (!container) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroy(container, rest.app); },
-    });
-    if (started === 'none') destroy(container, rest.app);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o, rest.app) });
   },
 });
 

@@ -5,7 +5,7 @@ import { Graphics } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, pivotPlacement } from '../core/renderElements.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
@@ -140,12 +140,6 @@ export const rectPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') apply();
   },
   delete({ parent, element, ...rest }) {
-    const g = parent.getChildByLabel(element.id);
-    if (!g) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: g, targetState: null,
-      onComplete: () => { if (!g.destroyed) destroy(g); },
-    });
-    if (started === 'none') destroy(g);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });

@@ -7,7 +7,7 @@
 import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { playInteractionSound, raise } from './interaction.js';
 import { textureOf } from './spritePlugin.js';
 import { barMaskRect, parseSlider, sliderPictures, sliderRatio, thumbPosition, thumbScale, valueAt } from './sliderMath.js';
@@ -219,12 +219,6 @@ export const sliderPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') apply();
   },
   delete({ parent, element, ...rest }) {
-    const container = parent.getChildByLabel(element.id);
-    if (!container) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroy(container); },
-    });
-    if (started === 'none') destroy(container);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });

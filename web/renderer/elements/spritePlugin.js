@@ -5,7 +5,7 @@ import { Assets, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/renderElements.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
@@ -151,12 +151,6 @@ export const spritePlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') apply();
   },
   delete({ parent, element, ...rest }) {
-    const sprite = parent.getChildByLabel(element.id);
-    if (!sprite) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: sprite, targetState: null,
-      onComplete: () => { if (!sprite.destroyed) destroy(sprite); },
-    });
-    if (started === 'none') destroy(sprite);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });

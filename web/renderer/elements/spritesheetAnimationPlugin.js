@@ -7,7 +7,7 @@
 import { AnimatedSprite, Spritesheet, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
+import { startUpdateAnimations, updateAnimationsOf, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
@@ -188,12 +188,6 @@ export const spritesheetAnimationPlugin = createElementPlugin({
   },
   update,
   delete({ parent, element, ...rest }) {
-    const sprite = parent.getChildByLabel(element.id);
-    if (!sprite) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: sprite, targetState: null,
-      onComplete: () => { if (!sprite.destroyed) destroy(sprite); },
-    });
-    if (started === 'none') destroy(sprite);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });

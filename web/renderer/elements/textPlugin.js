@@ -8,7 +8,7 @@ import { Container, Rectangle, Text, TextStyle } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton } from '../core/renderElements.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
@@ -257,12 +257,6 @@ export const textPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') applyChange();
   },
   delete({ parent, element, ...rest }) {
-    const object = parent.getChildByLabel(element.id);
-    if (!object) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: object, targetState: null,
-      onComplete: () => { if (!object.destroyed) destroy(object); },
-    });
-    if (started === 'none') destroy(object);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });

@@ -13,7 +13,7 @@
 import { Container, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { characterCount } from './lineBreaker.js';
 import { charactersPerSecond, furiganaShown, isInstantReveal, revealMode, softWipeSchedule, typewriterDelays, wipeFrame } from './revealTiming.js';
@@ -429,12 +429,6 @@ export const textRevealingPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred' || started === 'held') apply();
   },
   delete({ parent, element, ...rest }) {
-    const container = parent.getChildByLabel(element.id);
-    if (!container) return;
-    const started = startUpdateAnimations({
-      ...rest, renderContext: undefined, element, displayObject: container, targetState: null,
-      onComplete: () => { if (!container.destroyed) destroy(container); },
-    });
-    if (started === 'none') destroy(container);
+    removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });
   },
 });
