@@ -4,6 +4,7 @@
 // owner opens, places and closes it.
 import view from './dropdownMenu.view.yaml';
 import { optionKind, optionList, anyIcon, textOf, endText } from '../choice/options.js';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-dropdown-menu',
@@ -22,8 +23,6 @@ export const schema = {
 };
 
 export { view };
-
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 
 /** One row of the menu's view. */
 function row(item, index, iconColumn) {

@@ -2,6 +2,7 @@
 // popover; Enter or "Submit" commits, Escape and dismissal do not. Enter
 // while an input method is composing belongs to the composition.
 import view from './popoverInput.view.yaml';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-popover-input',
@@ -18,7 +19,6 @@ export const schema = {
 
 export { view };
 
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 /** Prop values as text: null, absent and true give empty text. */
 export const asText = (v) => (v === undefined || v === null || v === true ? '' : String(v));
 

@@ -4,6 +4,7 @@
 import view from './segmentedControl.view.yaml';
 import { deepEqual } from '../choice/deepEqual.js';
 import { optionKind, optionList, findItemIndex, textOf } from '../choice/options.js';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-segmented-control',
@@ -23,8 +24,6 @@ export const schema = {
 };
 
 export { view };
-
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 
 export const createInitialState = () => ({ selectedValue: null, hasSelectedValue: false, hoveredOptionId: null, hoveredAddOption: false });
 

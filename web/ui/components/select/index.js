@@ -5,6 +5,7 @@
 import view from './select.view.yaml';
 import { deepEqual } from '../choice/deepEqual.js';
 import { optionKind, optionList, findItemIndex, anyIcon, textOf, endText } from '../choice/options.js';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-select',
@@ -24,8 +25,6 @@ export const schema = {
 };
 
 export { view };
-
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 
 export const createInitialState = () => ({
   isOpen: false, position: { x: 0, y: 0 }, selectedValue: null, hoveredOptionId: null, hoveredAddOption: false,

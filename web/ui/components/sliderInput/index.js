@@ -1,6 +1,7 @@
 // tsln-slider-input: one number set by a slider and a number box that always
 // agree; the element reports the number with the event name it received.
 import view from './sliderInput.view.yaml';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-slider-input',
@@ -20,7 +21,6 @@ export const schema = {
 
 export { view };
 
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 /** A prop or event value as the number shown: empty and unusable give 0. */
 export const asNumber = (v) => (v === undefined || v === null || v === '' || !Number.isFinite(Number(v)) ? 0 : Number(v));
 const text = (v, fallback) => (v === undefined || v === null || v === '' || v === true ? fallback : String(v));

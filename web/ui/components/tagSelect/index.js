@@ -4,6 +4,7 @@
 import view from './tagSelect.view.yaml';
 import { deepEqual } from '../choice/deepEqual.js';
 import { optionKind, optionList, textOf, endText } from '../choice/options.js';
+import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-tag-select',
@@ -34,7 +35,6 @@ export const schema = {
 
 export { view };
 
-const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 const list = (v) => (Array.isArray(v) ? v : []);
 const has = (values, v) => values.some((x) => deepEqual(x, v));
 const CHIP = '--tag-border-radius: var(--border-radius-md); --muted-foreground: var(--foreground);';
