@@ -33,3 +33,18 @@ export const textOf = (v) => (v === undefined || v === null ? '' : String(v));
 
 /** The end text of a row: its shortcut, else its suffix text. */
 export const endText = (o) => textOf(o.shortcut ?? o.suffixText);
+
+/** The props a single-value choice (select, segmented control) takes. */
+export const singleChoicePropsSchema = {
+  type: 'object',
+  properties: {
+    options: { type: 'array' },
+    selectedValue: {},
+    placeholder: { type: 'string' },
+    noClear: { type: 'boolean' },
+    addOption: { type: 'object' },
+    disabled: { type: 'boolean' },
+    onChange: {},
+    w: { type: 'string' },
+  },
+};

@@ -3,24 +3,12 @@
 // chosen segment again clears it unless `noClear`.
 import view from './segmentedControl.view.yaml';
 import { deepEqual } from '../choice/deepEqual.js';
-import { optionKind, optionList, findItemIndex, textOf } from '../choice/options.js';
+import { optionKind, optionList, findItemIndex, textOf, singleChoicePropsSchema } from '../choice/options.js';
 import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-segmented-control',
-  propsSchema: {
-    type: 'object',
-    properties: {
-      options: { type: 'array' },
-      selectedValue: {},
-      placeholder: { type: 'string' },
-      noClear: { type: 'boolean' },
-      addOption: { type: 'object' },
-      disabled: { type: 'boolean' },
-      onChange: {},
-      w: { type: 'string' },
-    },
-  },
+  propsSchema: singleChoicePropsSchema,
 };
 
 export { view };

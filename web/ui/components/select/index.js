@@ -4,24 +4,12 @@
 // the list; the popover returns focus to the button when it closes.
 import view from './select.view.yaml';
 import { deepEqual } from '../choice/deepEqual.js';
-import { optionKind, optionList, findItemIndex, anyIcon, textOf, endText } from '../choice/options.js';
+import { optionKind, optionList, findItemIndex, anyIcon, textOf, endText, singleChoicePropsSchema } from '../choice/options.js';
 import { isOn } from '../propFlags.js';
 
 export const schema = {
   componentName: 'tsln-select',
-  propsSchema: {
-    type: 'object',
-    properties: {
-      options: { type: 'array' },
-      selectedValue: {},
-      placeholder: { type: 'string' },
-      noClear: { type: 'boolean' },
-      addOption: { type: 'object' },
-      disabled: { type: 'boolean' },
-      onChange: {},
-      w: { type: 'string' },
-    },
-  },
+  propsSchema: singleChoicePropsSchema,
 };
 
 export { view };
