@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
+import { readUntil } from './lib/poll.js';
 
 let browser;
 let pages;
@@ -267,18 +268,9 @@ async function inputEventsAfter(...names) {
   return inputEvents();
 }
 
-/**
- * The field's state picked by `pick`, read again until it equals `expected`
- * (pointer and key handling land a frame or more later on a loaded machine);
- * the caller asserts on what it returns.
- */
-async function settledField(id, pick, expected, waitMs = 3000) {
-  const until = Date.now() + waitMs;
-  for (;;) {
-    const value = pick(await fieldState(id));
-    if (isDeepStrictEqual(value, expected) || Date.now() > until) return value;
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
+/** The field's state picked by `pick`, once it equals `expected` (or the last one read). */
+function settledField(id, pick, expected) {
+  return readUntil(async () => pick(await fieldState(id)), (value) => isDeepStrictEqual(value, expected));
 }
 
 test('input: typing, selection, Shift-click, submit keys, state values while typing, multiline switch, blur by page press', async () => {

@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
+import { readUntil } from './lib/poll.js';
 
 let browser;
 let pages;
@@ -130,19 +131,8 @@ test('golden: seeded snow after one second of debug frames', async () => {
 const audioState = (id, audio, audioEffects = []) => ({ id, elements: [], audio, audioEffects });
 const inspect = () => call(() => window.__efx.audio());
 const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-/**
- * The stage once `ready` holds of it: gains are read from the audio thread's
- * parameters, which a loaded machine brings up to date a little later. The
- * caller asserts on what it returns.
- */
-async function inspectWhen(ready, waitMs = 3000) {
-  const until = Date.now() + waitMs;
-  for (;;) {
-    const view = await inspect();
-    if (ready(view) || Date.now() > until) return view;
-    await wait(25);
-  }
-}
+// Gains come from the audio thread's parameters, which it applies a little later.
+const inspectWhen = (ready) => readUntil(inspect, ready);
 const sound = (id, extra = {}) => ({ id, type: 'sound', src: 'tone', ...extra });
 const fade = (targetId, volume) => ({ id: `fx-${targetId}`, type: 'audioTransition', targetId, properties: { volume } });
 
