@@ -8,7 +8,7 @@ import { collectTreeNodeIds, findTreeNode, findTreeParentIdOrNull, insertTreeNod
 import { createPayloadValidationError, failAt, invariantError, preconditionError } from '../validation.js';
 import { isNonBlankString, validateAllowedKeys, validateExactKeys, validateIdList, validateScenePosition } from '../validators/blocks.js';
 import { validatePayloadKeys } from './payloadKeys.js';
-import { allLineIds, findLine, findSection, storyScenes } from './storyLookup.js';
+import { findLine, findSection, hasLine, storyScenes } from './storyLookup.js';
 import { createTreeCrudCommands, ownItem, parentIdPayload } from './treeCrud.js';
 
 const hasOwn = Object.hasOwn;
@@ -288,9 +288,8 @@ const lineCreate = {
   },
   validateAgainstState({ state, payload }) {
     if (findSection(state, payload.sectionId) === undefined) return preconditionError('payload.sectionId must reference an existing section');
-    const existing = allLineIds(state);
     for (const { lineId } of payload.lines) {
-      if (existing.has(lineId)) return preconditionError('payload.lines.lineId must not already exist', { lineId });
+      if (hasLine(state, lineId)) return preconditionError('payload.lines.lineId must not already exist', { lineId });
     }
     return checkLineTarget(state, payload, payload.sectionId);
   },

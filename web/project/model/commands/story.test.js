@@ -142,3 +142,36 @@ test('random sequences over all 89 command types never throw, never modify the i
   assert.equal(seen.size, 89);
   assert.ok(stats.accepted > stats.total / 5, JSON.stringify(stats));
 });
+
+test('line lookups follow each committed state of a long story, never an earlier one', () => {
+  // Each step runs on the frozen result of the one before, so a lookup that
+  // kept an answer for an earlier document would find a line that moved away.
+  let state = base;
+  const step = (commands) => {
+    const result = run(commands, state);
+    assert.equal(result.valid, true, JSON.stringify(result.error));
+    state = result.state;
+  };
+  const where = (id) => Object.entries(state.scenes.items).flatMap(([sceneId, scene]) => Object.entries(scene.sections?.items ?? {})
+    .filter(([, section]) => Object.hasOwn(section.lines.items, id)).map(([sectionId]) => `${sceneId}/${sectionId}`));
+  const update = (lineId) => ({ type: 'line.update_actions', payload: { lineId, data: { note: 'seen' } } });
+  assert.equal(run([update('l1')]).valid, true); // a lookup on `base` first
+  step([{ type: 'line.create', payload: { sectionId: 'sec3', lines: newLines('m') } }]);
+  assert.equal(run([{ type: 'line.create', payload: { sectionId: 'sec1', lines: newLines('m') } }], state).error.message, 'payload.lines.lineId must not already exist');
+  step([{ type: 'line.move', payload: { lineId: 'l1', toSectionId: 'sec3', position: 'last' } }]);
+  assert.deepEqual(where('l1'), ['scene2/sec3']);
+  step([update('l1')]);
+  assert.equal(state.scenes.items.scene2.sections.items.sec3.lines.items.l1.actions.note, 'seen');
+  step([{ type: 'line.delete', payload: { lineIds: ['l1', 'm'] } }]);
+  assert.equal(run([update('l1')], state).error.message, 'payload.lineId must reference an existing line');
+  step([{ type: 'line.create', payload: { sectionId: 'sec1', lines: newLines('m', 'l1') } }]);
+  assert.deepEqual([where('m'), where('l1')], [['scene1/sec1'], ['scene1/sec1']]);
+  // In one batch: a line created, then moved and edited by later commands.
+  step([
+    { type: 'line.create', payload: { sectionId: 'sec2', lines: newLines('b1') } },
+    { type: 'line.move', payload: { lineId: 'b1', toSectionId: 'sec3', position: 'first' } },
+    update('b1'),
+  ]);
+  assert.deepEqual(where('b1'), ['scene2/sec3']);
+  assert.equal(state.scenes.items.scene2.sections.items.sec3.lines.items.b1.actions.note, 'seen');
+});

@@ -70,36 +70,69 @@ export function findSection(state, sectionId) {
   return undefined;
 }
 
+// Line id -> section id of a scene that can no longer change (it and every
+// collection below it frozen), first holder in key order as the scan finds
+// it. Lookups in a long story then cost a map hit per scene instead of a
+// walk over every line; a scene the current batch touched is scanned.
+const lineIndexes = new WeakMap();
+const NOT_INDEXABLE = null;
+
+function frozenItems(collection) {
+  const items = isPlainObject(collection) ? collection.items : undefined;
+  return isPlainObject(items) && Object.isFrozen(collection) && Object.isFrozen(items) ? items : undefined;
+}
+
+function lineIndexOf(scene) {
+  if (isDraft(scene) || !Object.isFrozen(scene)) return undefined;
+  let index = lineIndexes.get(scene);
+  if (index !== undefined) return index ?? undefined;
+  index = new Map();
+  const sectionItems = hasOwn(scene, 'sections') ? frozenItems(scene.sections) : {};
+  if (sectionItems === undefined) index = NOT_INDEXABLE;
+  else {
+    for (const sectionId of Object.keys(sectionItems)) {
+      const section = sectionItems[sectionId];
+      if (!isPlainObject(section)) continue;
+      if (!Object.isFrozen(section)) { index = NOT_INDEXABLE; break; }
+      const lineItems = hasOwn(section, 'lines') && isPlainObject(section.lines) && isPlainObject(section.lines.items) ? frozenItems(section.lines) : {};
+      if (lineItems === undefined) { index = NOT_INDEXABLE; break; }
+      for (const id of Object.keys(lineItems)) if (!index.has(id)) index.set(id, sectionId);
+    }
+  }
+  lineIndexes.set(scene, index);
+  return index ?? undefined;
+}
+
+// The section of `lineId` within one scene, or undefined.
+function sectionOfLine(scene, lineId) {
+  const index = lineIndexOf(scene);
+  if (index !== undefined) return index.get(lineId);
+  const sectionItems = peekItems(scene, 'sections') ?? {};
+  for (const sectionId of Object.keys(sectionItems)) {
+    const section = peek(sectionItems, sectionId);
+    if (isPlainObject(section) && hasOwn(peekItems(section, 'lines') ?? {}, lineId)) return sectionId;
+  }
+  return undefined;
+}
+
 /**
  * @returns {{sceneId: string, sectionId: string, section: object, lines: object, line: object}|undefined}
  */
 export function findLine(state, lineId) {
   if (typeof lineId !== 'string') return undefined;
   for (const [sceneId, peeked] of peekScenes(state)) {
-    const sectionItems = peekItems(peeked, 'sections') ?? {};
-    for (const sectionId of Object.keys(sectionItems)) {
-      const section = peek(sectionItems, sectionId);
-      if (!isPlainObject(section)) continue;
-      const lineItems = peekItems(section, 'lines') ?? {};
-      if (hasOwn(lineItems, lineId)) {
-        const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
-        const lines = linesOf(drafted);
-        return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
-      }
-    }
+    const sectionId = sectionOfLine(peeked, lineId);
+    if (sectionId === undefined) continue;
+    const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
+    const lines = linesOf(drafted);
+    return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
   }
   return undefined;
 }
 
-/** Every line id of the story, for checks over a batch of new lines. */
-export function allLineIds(state) {
-  const ids = new Set();
-  for (const [, scene] of peekScenes(state)) {
-    const sectionItems = peekItems(scene, 'sections') ?? {};
-    for (const sectionId of Object.keys(sectionItems)) {
-      const section = peek(sectionItems, sectionId);
-      if (isPlainObject(section)) for (const id of Object.keys(peekItems(section, 'lines') ?? {})) ids.add(id);
-    }
-  }
-  return ids;
+/** Whether any scene of the story holds a line `lineId`. */
+export function hasLine(state, lineId) {
+  if (typeof lineId !== 'string') return false;
+  for (const [, peeked] of peekScenes(state)) if (sectionOfLine(peeked, lineId) !== undefined) return true;
+  return false;
 }
