@@ -189,3 +189,30 @@ test('the sound player on a WAV written by the test', async () => {
   assert.deepEqual(got.end, [false, 0]);
   assert.deepEqual(errors, []);
 });
+
+test('theme, focus through shadow roots and the clipboard', async () => {
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+  const got = await run(`
+    const classes = () => [document.documentElement.classList.contains('dark'), document.body.classList.contains('dark')];
+    const theme = [appService.getTheme(), appService.setTheme('light'), classes(), appService.getTheme(), appService.setTheme('sepia'), classes()];
+    const stored = (await appService.flushUserConfig(), (await db.get('userConfig')).appearance);
+    const holder = document.createElement('div');
+    holder.attachShadow({ mode: 'open' }).innerHTML = '<input id="deep">';
+    document.body.append(holder);
+    const before = appService.isInputFocused();
+    holder.shadowRoot.getElementById('deep').focus();
+    const focused = appService.isInputFocused();
+    appService.blurActiveElement();
+    const blurred = appService.isInputFocused();
+    holder.remove();
+    await appService.copyText('line one\\nline two');
+    const copied = await navigator.clipboard.readText();
+    await appService.copyText(null);
+    return { theme, stored, focus: [before, focused, blurred], copied, empty: await navigator.clipboard.readText() };`);
+  assert.ok(!got.error, got.error);
+  assert.deepEqual(got.theme, ['dark', 'light', [false, false], 'light', 'dark', [true, true]]);
+  assert.deepEqual(got.stored, { theme: 'dark' });
+  assert.deepEqual(got.focus, [false, true, false]);
+  assert.equal(got.copied, 'line one\nline two');
+  assert.equal(got.empty, '');
+});
