@@ -32,8 +32,61 @@ export const ROUTE_FOLDERS = [
 /** Bundled entry points: site path (without .js) -> source module. */
 const entries = {
   'public/main': 'web/app/main.js',
-  'bundle/main': 'player/main.js',
 };
+
+/** Site path of the player script that every distribution ships as "main.js". */
+export const PLAYER_BUNDLE = 'bundle/main.js';
+
+/**
+ * What the player must never carry: the editor's bridge to the host, the rich
+ * text editor, the UI library, the project service, the event store and the
+ * editor's graphics service. Matched against esbuild's input paths.
+ */
+export const PLAYER_EXCLUDED_MODULES = [
+  /^web\/app\/bridge\.js$/,
+  /(^|\/)node_modules\/(lexical|@lexical\/[^/]+)\//,
+  /^web\/ui\//,
+  /^web\/project\/service\//,
+  /^web\/project\/store\//,
+  /^web\/consortine\//,
+  /^web\/renderer\/service\//,
+];
+
+/** The inputs of a player metafile that the player must not carry. */
+export function playerExcludedInputs(metafile) {
+  const found = [];
+  for (const output of Object.values(metafile.outputs)) {
+    for (const input of Object.keys(output.inputs)) if (PLAYER_EXCLUDED_MODULES.some((re) => re.test(input))) found.push(input);
+  }
+  return found;
+}
+
+/**
+ * Builds the player as one minified ES module with no split chunks.
+ * @returns {Promise<{ contents: Uint8Array, metafile: object }>}
+ */
+export async function buildPlayerBundle() {
+  const result = await esbuild.build({
+    entryPoints: [path.join(root, 'player/main.js')],
+    bundle: true,
+    splitting: false,
+    format: 'esm',
+    target: 'es2022',
+    minify: true,
+    legalComments: 'none',
+    sourcemap: false,
+    logLevel: 'warning',
+    absWorkingDir: root,
+    outfile: path.join(root, 'build/player/main.js'),
+    write: false,
+    metafile: true,
+  });
+  const files = result.outputFiles.filter((f) => f.path.endsWith('.js'));
+  if (files.length !== 1) throw new Error(`The player must build into one file, not ${files.length}.`);
+  const excluded = playerExcludedInputs(result.metafile);
+  if (excluded.length) throw new Error(`Modules the player must not carry: ${excluded.join(', ')}`);
+  return { contents: files[0].contents, metafile: result.metafile };
+}
 
 /**
  * Files copied as they are: site path -> source. A missing source that a page
@@ -166,6 +219,7 @@ async function main() {
   for (const f of result.outputFiles) await writeIfChanged(f.path, f.contents);
   await writeIfChanged(path.join(out, UI_LIBRARY.slice(1)), await buildUiLibrary());
   await writeIfChanged(path.join(out, 'public/tsln-icons.js'), await iconsScript());
+  if (existsSync(path.join(root, 'player/main.js'))) await writeIfChanged(path.join(out, PLAYER_BUNDLE), (await buildPlayerBundle()).contents);
 
   await writeIfChanged(path.join(out, 'index.html'), pageShell({ root: true }));
   for (const folder of ROUTE_FOLDERS) await writeIfChanged(path.join(out, folder, 'index.html'), pageShell({ root: false }));

@@ -9,6 +9,7 @@
 import { createDesktopCollabAdapter } from '../desktop/collabAdapter.js';
 import { createDesktopFileAdapter } from '../desktop/fileAdapter.js';
 import { createFileService } from '../files/fileService.js';
+import { createReleaseExportService } from '../../release/exportService.js';
 
 /**
  * @type {{ createFileService: null | ((deps: object) => any),
@@ -17,8 +18,8 @@ import { createFileService } from '../files/fileService.js';
 export const serviceParts = {
   // createFileService from ../files/fileService.js
   createFileService,
-  // createReleaseExportService from the release export service
-  createReleaseExportService: null,
+  // createReleaseExportService from ../../release/exportService.js
+  createReleaseExportService,
 };
 
 /**

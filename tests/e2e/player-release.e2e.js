@@ -1,0 +1,263 @@
+// An exported release played in headless Chromium: the default template goes
+// through the release build, the real host writes the ZIP (over --bridge-stdio)
+// with the built player, the archive is unpacked and served by the host's
+// static web server. Small releases from tests/fixtures/player/ show start-up
+// failures, namespaces by page path and an unloadable saved thumbnail.
+// QZ_UPDATE_GOLDENS=1 rewrites the golden screenshot.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import pixelmatch from 'pixelmatch';
+import { launchBrowser } from './lib/browser.js';
+import { repoRoot } from './lib/fixtures.js';
+import { startBridgeStdio, tempDir } from './lib/host.js';
+import { readUntil } from './lib/poll.js';
+import { builtPlayerScript, exportRelease, templateDir, templateRelease } from './lib/release.js';
+import { buildBundleInstructions } from '../../web/release/exportService.js';
+
+const fixtureDir = path.join(repoRoot, 'tests/fixtures/player');
+const goldenFile = path.join(fixtureDir, 'first-line.png');
+const NAMESPACE = 'quillmere-default-template';
+
+let folder;
+let host;
+let browser;
+let mainJs;
+let template;
+let templateUrl;
+let fixturesUrl;
+const servers = [];
+
+const exportTo = (instructions, fileEntries, projectPath, into) =>
+  exportRelease({ invoke: host.invoke, instructions, fileEntries, projectPath, into, mainJs });
+
+async function serve(rootPath) {
+  const info = await host.invoke('start_static_web_server', { rootPath });
+  servers.push(info.serverId);
+  return info.url;
+}
+
+before(async () => {
+  folder = tempDir('qz-player-');
+  host = startBridgeStdio({ grant: [folder.dir, templateDir] });
+  mainJs = await builtPlayerScript();
+  template = templateRelease({ namespace: NAMESPACE });
+  const { stats } = await exportTo(template.instructions, template.fileEntries, templateDir, path.join(folder.dir, 'template'));
+  assert.equal(stats.assetCount, template.fileEntries.length, 'every used file is packed');
+  templateUrl = await serve(path.join(folder.dir, 'template'));
+
+  // Small releases side by side under one served folder.
+  const site = path.join(folder.dir, 'site');
+  const story = JSON.parse(readFileSync(path.join(fixtureDir, 'story.json'), 'utf8'));
+  const small = (name, projectData) => exportTo(buildBundleInstructions({ projectData }), [], folder.dir, path.join(site, name));
+  await small('games/a', story);
+  cpSync(path.join(site, 'games/a'), path.join(site, 'games/b'), { recursive: true });
+  await small('thumb', story);
+  await small('missing', story);
+  rmSync(path.join(site, 'missing/package.bin'));
+  await small('width0', { ...story, screen: { ...story.screen, width: 0 } });
+  writeFileSync(path.join(site, 'index.html'), '<!DOCTYPE html><title>releases</title>');
+  fixturesUrl = await serve(site);
+
+  browser = await launchBrowser({ viewport: { width: 1280, height: 720 } });
+});
+
+after(async () => {
+  await browser?.close();
+  for (const serverId of servers) await host?.invoke('stop_static_web_server', { serverId }).catch(() => {});
+  await host?.close();
+  folder?.remove();
+});
+
+/** A fresh page that records page errors and console lines. */
+async function playerPage() {
+  const page = await browser.newPage();
+  const log = { errors: [], console: [] };
+  page.on('pageerror', (e) => log.errors.push(String(e)));
+  page.on('console', (m) => log.console.push({ type: m.type(), text: m.text() }));
+  // the browser asks for an icon no release ships; its 404 is not the player's
+  await page.route('**/favicon.ico', (route) => route.fulfill({ status: 204 }));
+  return { page, log };
+}
+
+const overlay = (page) => page.evaluate(() => {
+  const el = document.getElementById('loading');
+  return { text: el.textContent, classes: [...el.classList] };
+});
+
+const waitForOverlay = (page, text) => page.waitForFunction((t) => document.getElementById('loading')?.textContent === t, text);
+
+/** The persistence record IndexedDB holds for a namespace, or null. */
+const savedRecord = (page, namespace) => page.evaluate((ns) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('quill-engine', 1);
+  open.onupgradeneeded = () => open.result.createObjectStore('projectPersistence', { keyPath: 'namespace' });
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction('projectPersistence').objectStore('projectPersistence').get(ns);
+    get.onsuccess = () => { open.result.close(); resolve(get.result ?? null); };
+    get.onerror = () => reject(get.error);
+  };
+}), namespace);
+
+/** A click at a stage position of the project, mapped onto the letterboxed canvas. */
+async function clickStage(page, x, y, screen) {
+  const box = await page.locator('#canvas canvas').boundingBox();
+  await page.mouse.click(box.x + (x * box.width) / screen.width, box.y + (y * box.height) / screen.height);
+}
+
+async function stagePixels(page) {
+  const box = await page.locator('#canvas canvas').boundingBox();
+  const png = PNG.sync.read(await page.screenshot({ clip: box }));
+  return png;
+}
+
+test('the template release: loading, click to start, title, Start, the first line, three more lines', async () => {
+  const { page, log } = await playerPage();
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route('**/package.bin', async (route) => { await held; await route.continue(); });
+  await page.goto(templateUrl);
+  assert.deepEqual(await overlay(page), { text: 'Loading...', classes: [] });
+  release();
+  await waitForOverlay(page, 'Click to start');
+  assert.deepEqual(await overlay(page), { text: 'Click to start', classes: ['ready'] });
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).cursor), 'pointer');
+  assert.deepEqual(await page.evaluate(() => {
+    const s = document.getElementById('canvas').style;
+    return [s.getPropertyValue('--project-screen-width'), s.getPropertyValue('--project-screen-height')];
+  }), ['1280', '720']);
+  assert.equal(await savedRecord(page, NAMESPACE), null, 'nothing of the story runs before the click');
+
+  await page.mouse.click(20, 20);
+  assert.deepEqual(await overlay(page), { text: 'Click to start', classes: ['hidden'] });
+  const { screen } = template.projectData;
+  const titleLayout = Object.values(template.projectData.resources.layouts).find((l) => l.name === 'Title');
+  const start = titleLayout.elements.find((e) => e.text === 'Start');
+  // the title's background image is drawn once the story has started
+  const lit = await readUntil(async () => {
+    const png = await stagePixels(page);
+    let bright = 0;
+    for (let i = 0; i < png.data.length; i += 4 * 97) if (png.data[i] + png.data[i + 1] + png.data[i + 2] > 60) bright += 1;
+    return bright;
+  }, (n) => n > 100, 5000);
+  assert.ok(lit > 100, 'the title is drawn');
+
+  await clickStage(page, start.x, start.y, screen);
+  const { sceneId, sectionId } = start.click.payload.actions.sectionTransition;
+  const section = template.projectData.story.scenes[sceneId].sections[sectionId];
+  const viewed = async () => (await savedRecord(page, NAMESPACE))?.accountViewedRegistry?.sections?.find((s) => s.sectionId === sectionId)?.lastLineId;
+  assert.equal(await readUntil(viewed, (id) => id === section.lines[0].id, 5000), section.lines[0].id);
+
+  const updating = process.env.QZ_UPDATE_GOLDENS === '1';
+  const golden = updating ? null : PNG.sync.read(readFileSync(goldenFile));
+  let shot;
+  const differing = await readUntil(async () => {
+    shot = await stagePixels(page);
+    if (updating) return 0;
+    if (shot.width !== golden.width || shot.height !== golden.height) return Infinity;
+    return pixelmatch(golden.data, shot.data, null, shot.width, shot.height, { threshold: 0.1 });
+  }, (n) => n <= shot.width * shot.height * 0.002, 5000);
+  if (updating) writeFileSync(goldenFile, PNG.sync.write(shot));
+  else assert.ok(differing <= shot.width * shot.height * 0.002, `${differing} pixels differ from the golden first line`);
+
+  for (const line of section.lines.slice(1, 4)) {
+    await clickStage(page, screen.width / 2, screen.height / 4, screen);
+    assert.equal(await readUntil(viewed, (id) => id === line.id, 5000), line.id);
+  }
+  assert.deepEqual(log.errors, []);
+  assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
+  await page.close();
+});
+
+test('an editor answering the script path with its page shell ships a release without "main.js"', async () => {
+  const into = path.join(folder.dir, 'shell-answer');
+  const answer = () => new Response('<!DOCTYPE html><html></html>', { headers: { 'content-type': 'text/html; charset=utf-8' } });
+  const { stats } = await exportRelease({ invoke: host.invoke, instructions: buildBundleInstructions({ projectData: { screen: { width: 2, height: 1 } } }), fileEntries: [], projectPath: folder.dir, into, answer });
+  assert.equal(stats.assetCount, 0);
+  assert.deepEqual(readdirSync(into).sort(), ['index.html', 'package.bin']);
+});
+
+test('start-up failures leave "Failed to load" and say why in the console', async () => {
+  const cases = [
+    ['missing', /^Failed to start bundle player: .*Failed to fetch BIN bundle: Not Found/s],
+    ['width0', /^Failed to start bundle player: .*Bundle projectData\.screen\.width is required and must be a positive number\./s],
+  ];
+  for (const [name, logged] of cases) {
+    const { page, log } = await playerPage();
+    await page.goto(`${fixturesUrl}${name}/`);
+    await waitForOverlay(page, 'Failed to load');
+    const errors = log.console.filter((m) => m.type === 'error' && m.text.startsWith('Failed to start bundle player:'));
+    assert.equal(errors.length, 1, name);
+    assert.match(errors[0].text, logged, name);
+    assert.deepEqual(log.errors, [], name);
+    await page.close();
+  }
+});
+
+/** Loads a small release, starts it and, once its blue stage shows, clicks it (which saves to slot "1"). */
+async function startAndSave(page, url, namespace) {
+  await page.goto(url);
+  await waitForOverlay(page, 'Click to start');
+  await page.mouse.click(10, 10);
+  const blue = await readUntil(async () => {
+    const png = await stagePixels(page);
+    const at = ((png.height >> 1) * png.width + (png.width >> 1)) * 4;
+    return [png.data[at], png.data[at + 1], png.data[at + 2]];
+  }, ([r, g, b]) => b > 150 && r < 90, 15000);
+  assert.ok(blue[2] > 150 && blue[0] < 90, `the stage is drawn: ${blue}`);
+  await clickStage(page, 160, 90, { width: 320, height: 180 });
+  return readUntil(async () => (await savedRecord(page, namespace))?.saveSlots?.['1'], (slot) => slot !== undefined, 15000);
+}
+
+test('without a namespace two copies at different paths keep separate saves', async () => {
+  const { page, log } = await playerPage();
+  const a = await startAndSave(page, `${fixturesUrl}games/a/`, 'bundle:/games/a/');
+  assert.match(a?.image ?? '', /^data:image\/jpeg;base64,/, `the save carries the stage thumbnail: ${JSON.stringify(a)?.slice(0, 300)} ${JSON.stringify(log)}`);
+  assert.equal(await savedRecord(page, 'bundle:/games/b/'), null);
+  await page.goto(`${fixturesUrl}games/b/`);
+  await waitForOverlay(page, 'Click to start');
+  await page.mouse.click(10, 10);
+  await page.waitForFunction(() => document.getElementById('loading').classList.contains('hidden'));
+  const b = await savedRecord(page, 'bundle:/games/b/');
+  assert.deepEqual(b?.saveSlots ?? {}, {}, 'b starts without the save made in a');
+  assert.ok((await savedRecord(page, 'bundle:/games/a/')).saveSlots['1'], 'a keeps its save');
+  assert.deepEqual(log.errors, []);
+  assert.deepEqual(log.console.filter((m) => m.type === 'error' || (m.type === 'warning' && !m.text.includes('GL Driver Message'))), []);
+  await page.close();
+});
+
+test('a saved thumbnail that cannot be loaded only warns; the player still starts', async () => {
+  const { page, log } = await playerPage();
+  const namespace = 'bundle:/thumb/';
+  const url = `${fixturesUrl}thumb/`;
+  assert.ok(await startAndSave(page, url, namespace));
+  // the saved slot now points at an image no decoder takes
+  await page.evaluate((ns) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('quill-engine', 1);
+    open.onsuccess = () => {
+      const store = open.result.transaction('projectPersistence', 'readwrite').objectStore('projectPersistence');
+      const get = store.get(ns);
+      get.onsuccess = () => {
+        const record = get.result;
+        record.saveSlots['1'].image = 'data:image/png;base64,AAAA';
+        const put = store.put(record);
+        put.onsuccess = () => { open.result.close(); resolve(); };
+        put.onerror = () => reject(put.error);
+      };
+    };
+    open.onerror = () => reject(open.error);
+  }), namespace);
+  log.console.length = 0;
+  await page.goto(url);
+  await waitForOverlay(page, 'Click to start');
+  const warnings = log.console.filter((m) => m.type === 'warning' && m.text.includes('saved thumbnail'));
+  assert.deepEqual(warnings.map((m) => m.text), ['Failed to preload 1 saved thumbnail image(s) during bundle startup.']);
+  await page.mouse.click(10, 10);
+  await page.waitForFunction(() => document.getElementById('loading').classList.contains('hidden'))
+    .catch((e) => { throw new Error(`${e.message}\n${JSON.stringify(log)}`); });
+  assert.equal(log.console.filter((m) => m.text.startsWith('Failed to start bundle player:')).length, 0);
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});

@@ -1,0 +1,29 @@
+// Turns the repository state of a release into what the ZIP writer packs: the
+// engine project data reduced to what the story reaches, one file entry per
+// used file, and the instructions document the player runs.
+
+import { collectUsedResourceIds, pruneProjectDataToUsedIds, toEngineProjectData } from '../project/model/index.js';
+import { buildBundleInstructions, exportMimeTypeFor } from './exportService.js';
+
+const fileRecordOf = (state, fileId) => {
+  const items = state?.files?.items;
+  return items && typeof items === 'object' && Object.hasOwn(items, fileId) ? items[fileId] : undefined;
+};
+
+/**
+ * @param {{ repositoryState: object, appVersion?: string, namespace?: string }} input
+ * @returns {{ projectData: object, fileEntries: Array<{ fileId: string, mimeType?: string }>, instructions: object,
+ *   usage: ReturnType<typeof collectUsedResourceIds> }}
+ * @throws {Error} when the project resolution is missing or invalid
+ */
+export function releaseBuild({ repositoryState, appVersion, namespace } = {}) {
+  const usage = collectUsedResourceIds(repositoryState);
+  const projectData = toEngineProjectData(pruneProjectDataToUsedIds(repositoryState, usage));
+  const fileEntries = usage.fileIds.map((fileId) => {
+    const record = fileRecordOf(repositoryState, fileId);
+    const mimeType = exportMimeTypeFor({ mimeType: record?.mimeType, assetType: record?.type });
+    return mimeType === undefined ? { fileId } : { fileId, mimeType };
+  });
+  const instructions = buildBundleInstructions({ projectData, bundler: { appVersion }, project: { namespace } });
+  return { projectData, fileEntries, instructions, usage };
+}

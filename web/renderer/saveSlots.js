@@ -1,0 +1,162 @@
+// Save and load slot actions made ready before the engine runs them: the slot
+// number of the clicked slot bound into payloads that name none, and a
+// thumbnail of the stage captured for saves and preloaded as an asset so slot
+// layouts can show it at once. Shared by the editor's preview and the player.
+
+export const THUMBNAIL_MAX_WIDTH = 400;
+export const THUMBNAIL_MAX_HEIGHT = 225;
+export const THUMBNAIL_QUALITY = 0.75;
+const CAPTURE_MODES = ['always', 'save-only'];
+
+const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const hasOwn = (value, key) => Object.prototype.hasOwnProperty.call(value, key);
+
+/**
+ * The size a w × h image is drawn at in a thumbnail: fitted into 400 × 225,
+ * never enlarged, each side at least 1 pixel. Nothing for non-positive sizes.
+ */
+export function fittedThumbnailSize(width, height) {
+  if (!(Number.isFinite(width) && width > 0 && Number.isFinite(height) && height > 0)) return undefined;
+  const scale = Math.min(THUMBNAIL_MAX_WIDTH / width, THUMBNAIL_MAX_HEIGHT / height, 1);
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+}
+
+function canvasUnder(root) {
+  if (!root) return undefined;
+  if (typeof root.toDataURL === 'function') return root;
+  return root.querySelector?.('canvas') ?? undefined;
+}
+
+function scaledCanvas(source, width, height) {
+  const size = fittedThumbnailSize(width, height);
+  if (!size || typeof document === 'undefined') return undefined;
+  const canvas = document.createElement('canvas');
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext('2d');
+  if (!context) return undefined;
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(source, 0, 0, size.width, size.height);
+  return canvas;
+}
+
+function loadImage(url) {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error('Thumbnail image could not be loaded'));
+    image.src = url;
+  });
+}
+
+// The story container, else the whole stage; nothing when neither gives a text.
+async function stageImage(graphicsService) {
+  let url;
+  try {
+    url = await graphicsService.extractBase64('story');
+  } catch {
+    try {
+      url = await graphicsService.extractBase64();
+    } catch {
+      url = undefined;
+    }
+  }
+  return typeof url === 'string' && url !== '' ? url : undefined;
+}
+
+/**
+ * A JPEG data URL of the stage fitted into 400 × 225, or nothing.
+ * @param {{extractBase64?: (label?: string) => Promise<string>|string} | undefined} graphicsService
+ * @param {Element | undefined} canvasRoot  a canvas, or an element holding one
+ * @returns {Promise<string | undefined>}
+ */
+export async function captureCanvasThumbnail(graphicsService, canvasRoot) {
+  const canvas = canvasUnder(canvasRoot);
+  if (typeof graphicsService?.extractBase64 === 'function') {
+    let url = await stageImage(graphicsService);
+    if (!url && canvas) {
+      try {
+        url = canvas.toDataURL('image/png');
+      } catch {
+        url = undefined;
+      }
+    }
+    if (!url) return undefined;
+    try {
+      const image = await loadImage(url);
+      const scaled = scaledCanvas(image, image.naturalWidth || image.width, image.naturalHeight || image.height);
+      return scaled ? scaled.toDataURL('image/jpeg', THUMBNAIL_QUALITY) : url;
+    } catch {
+      return url;
+    }
+  }
+  if (!canvas) return undefined;
+  try {
+    const scaled = scaledCanvas(canvas, canvas.width, canvas.height);
+    return (scaled ?? canvas).toDataURL('image/jpeg', THUMBNAIL_QUALITY);
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Calls `visit(kind, payload)` for every save and load payload among the
+ * top-level keys of `actions` and, through nested confirm dialogs, of their
+ * confirm and cancel actions. Nothing else is searched.
+ */
+function visitSlotPayloads(actions, visit) {
+  if (!isPlainObject(actions)) return;
+  for (const [key, payload] of Object.entries(actions)) {
+    if (!isPlainObject(payload)) continue;
+    if (key === 'saveSlot' || key === 'loadSlot') visit(key, payload);
+    else if (key === 'showConfirmDialog') {
+      visitSlotPayloads(payload.confirmActions, visit);
+      visitSlotPayloads(payload.cancelActions, visit);
+    }
+  }
+}
+
+function dataUrlType(url) {
+  const match = /^data:([^;,]+)[;,]/i.exec(url);
+  return match ? match[1] : 'image/jpeg';
+}
+
+/**
+ * @param {{actions: object, eventContext?: {_event?: object}, graphicsService?: object, canvasRoot?: Element,
+ *   resolveEventBindings?: (actions: object, eventData: unknown) => object,
+ *   captureThumbnail?: 'always'|'save-only'|'never', swallowThumbnailPreloadError?: boolean,
+ *   captureFn?: typeof captureCanvasThumbnail}} options  `captureFn` stands in for the capture where no canvas exists
+ * @returns {Promise<{eventData: unknown, preparedActions: object, resolvedActions: object, thumbnailImage: string|undefined,
+ *   thumbnailPreloadError: unknown}>}
+ */
+export async function prepareSaveSlotActions({
+  actions, eventContext, graphicsService, canvasRoot, resolveEventBindings,
+  captureThumbnail = 'save-only', swallowThumbnailPreloadError = false, captureFn = captureCanvasThumbnail,
+} = {}) {
+  const eventData = isPlainObject(eventContext) ? eventContext._event : undefined;
+  const preparedActions = isPlainObject(actions) ? structuredClone(actions) : actions;
+  const saves = [];
+  const eventSlot = isPlainObject(eventData) && eventData.slotId !== undefined ? eventData.slotId : undefined;
+  visitSlotPayloads(preparedActions, (kind, payload) => {
+    if (eventSlot !== undefined && !hasOwn(payload, 'slotId') && !hasOwn(payload, 'slot')) payload.slotId = eventSlot;
+    if (kind === 'saveSlot') saves.push(payload);
+  });
+
+  const capture = CAPTURE_MODES.includes(captureThumbnail) && (captureThumbnail === 'always' || saves.length > 0);
+  const thumbnailImage = capture ? await captureFn(graphicsService, canvasRoot) : undefined;
+  let thumbnailPreloadError;
+  if (thumbnailImage) {
+    for (const payload of saves) if (payload.thumbnailImage === undefined || payload.thumbnailImage === null) payload.thumbnailImage = thumbnailImage;
+    if (graphicsService && !graphicsService.hasLoadedAsset?.(thumbnailImage)) {
+      try {
+        await graphicsService.loadAssets?.({ [thumbnailImage]: { source: 'url', url: thumbnailImage, type: dataUrlType(thumbnailImage) } });
+      } catch (error) {
+        if (!swallowThumbnailPreloadError) throw error;
+        thumbnailPreloadError = error;
+      }
+    }
+  }
+  const resolvedActions = typeof resolveEventBindings === 'function' ? resolveEventBindings(preparedActions, eventData) : preparedActions;
+  return { eventData, preparedActions, resolvedActions, thumbnailImage, thumbnailPreloadError };
+}

@@ -1,0 +1,123 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fittedThumbnailSize, prepareSaveSlotActions } from './saveSlots.js';
+import { graphicsPluginsOf } from './plugins.js';
+import { resolveEventPlaceholders } from '../project/model/preload.js';
+
+test('thumbnail sizes fit 400 x 225, never enlarge and keep at least one pixel a side', () => {
+  const cases = [
+    [[1920, 1080], { width: 400, height: 225 }],
+    [[1080, 1920], { width: 127, height: 225 }],
+    [[800, 200], { width: 400, height: 100 }],
+    [[320, 180], { width: 320, height: 180 }],
+    [[10000, 1], { width: 400, height: 1 }],
+    [[1, 10000], { width: 1, height: 225 }],
+    [[401, 226], { width: 399, height: 225 }],
+  ];
+  for (const [[w, h], expected] of cases) assert.deepEqual(fittedThumbnailSize(w, h), expected, `${w}x${h}`);
+  for (const [w, h] of [[0, 10], [10, -1], [Number.NaN, 5]]) assert.equal(fittedThumbnailSize(w, h), undefined);
+});
+
+const THUMB = 'data:image/jpeg;base64,/9j/AA==';
+
+// A graphics service that remembers what it was asked to load.
+function serviceStub({ loaded = [], failLoad = false } = {}) {
+  const calls = [];
+  return {
+    calls,
+    hasLoadedAsset: (key) => loaded.includes(key),
+    async loadAssets(map) {
+      calls.push(map);
+      if (failLoad) throw new Error('decode failed');
+    },
+  };
+}
+
+test('slot binding: top-level and nested confirm payloads without a slot get the event slot; nothing else is touched', async () => {
+  const actions = {
+    saveSlot: {},
+    loadSlot: { slot: 7 },
+    showConfirmDialog: {
+      confirmActions: {
+        loadSlot: {},
+        showConfirmDialog: { confirmActions: { saveSlot: { slotId: '${slot}' } }, cancelActions: { loadSlot: {} } },
+      },
+    },
+    conditional: { branches: [{ actions: { saveSlot: {} } }] },
+  };
+  const before = structuredClone(actions);
+  const gs = serviceStub();
+  const r = await prepareSaveSlotActions({
+    actions, eventContext: { _event: { id: 'slot-3', slotId: 3 } }, graphicsService: gs, captureFn: async () => THUMB,
+  });
+  assert.deepEqual(actions, before, 'the caller\'s actions stay as they were');
+  const p = r.preparedActions;
+  assert.equal(p.saveSlot.slotId, 3);
+  assert.deepEqual(p.loadSlot, { slot: 7 });
+  assert.deepEqual(p.showConfirmDialog.confirmActions.loadSlot, { slotId: 3 });
+  assert.deepEqual(p.showConfirmDialog.confirmActions.showConfirmDialog.confirmActions.saveSlot, { slotId: '${slot}', thumbnailImage: THUMB });
+  assert.deepEqual(p.showConfirmDialog.confirmActions.showConfirmDialog.cancelActions.loadSlot, { slotId: 3 });
+  assert.deepEqual(p.conditional, before.conditional, 'only confirm dialogs are searched');
+  assert.equal(p.saveSlot.thumbnailImage, THUMB);
+  assert.deepEqual(r.eventData, { id: 'slot-3', slotId: 3 });
+  assert.equal(r.resolvedActions, p);
+  assert.deepEqual(gs.calls, [{ [THUMB]: { source: 'url', url: THUMB, type: 'image/jpeg' } }]);
+
+  // Without a slot in the event nothing is bound.
+  const none = await prepareSaveSlotActions({ actions: { loadSlot: {} }, eventContext: { _event: { id: 'x' } }, graphicsService: gs });
+  assert.deepEqual(none.preparedActions, { loadSlot: {} });
+});
+
+test('capture modes, the preload of the thumbnail and its failure', async () => {
+  const captured = [];
+  const captureFn = async () => { captured.push(1); return THUMB; };
+  const run = (actions, o = {}) => prepareSaveSlotActions({ actions, eventContext: { _event: { slotId: 1 } }, captureFn, ...o });
+  const cases = [
+    // [actions, mode, captures]
+    [{ saveSlot: {} }, undefined, true],
+    [{ loadSlot: {} }, undefined, false],
+    [{ showConfirmDialog: { confirmActions: { loadSlot: {} } } }, 'save-only', false],
+    [{ showConfirmDialog: { cancelActions: { saveSlot: {} } } }, 'save-only', true],
+    [{ loadSlot: {} }, 'always', true],
+    [{ saveSlot: {} }, 'never', false],
+  ];
+  for (const [actions, mode, captures] of cases) {
+    captured.length = 0;
+    const r = await run(actions, { graphicsService: serviceStub(), ...(mode ? { captureThumbnail: mode } : {}) });
+    assert.equal(captured.length > 0, captures, `${JSON.stringify(actions)} ${mode}`);
+    assert.equal(r.thumbnailImage, captures ? THUMB : undefined);
+  }
+
+  // A thumbnail already loaded is not loaded again; a saveSlot with its own image keeps it.
+  const loaded = serviceStub({ loaded: [THUMB] });
+  const own = await run({ saveSlot: { thumbnailImage: 'mine' } }, { graphicsService: loaded });
+  assert.deepEqual(loaded.calls, []);
+  assert.equal(own.preparedActions.saveSlot.thumbnailImage, 'mine');
+
+  // A failed preload is thrown, or handed back when swallowed; a PNG keeps its own type.
+  const failing = serviceStub({ failLoad: true });
+  await assert.rejects(run({ saveSlot: {} }, { graphicsService: failing }), /decode failed/);
+  const png = 'data:image/png;base64,iVBORw==';
+  const swallowed = await run({ saveSlot: {} }, { graphicsService: failing, swallowThumbnailPreloadError: true, captureFn: async () => png });
+  assert.equal(swallowed.thumbnailPreloadError.message, 'decode failed');
+  assert.equal(failing.calls.at(-1)[png].type, 'image/png');
+
+  // No thumbnail (nothing to capture): the save goes on without one.
+  const blank = await run({ saveSlot: {} }, { graphicsService: failing, captureFn: async () => undefined });
+  assert.deepEqual(blank.preparedActions.saveSlot, { slotId: 1 });
+});
+
+test('resolved actions come from the event placeholders of the prepared ones', async () => {
+  const r = await prepareSaveSlotActions({
+    actions: { sectionTransition: { sectionId: '_event.target' }, loadSlot: {} },
+    eventContext: { _event: { target: 'sec2', slotId: 4 } },
+    resolveEventBindings: resolveEventPlaceholders,
+  });
+  assert.deepEqual(r.preparedActions, { sectionTransition: { sectionId: '_event.target' }, loadSlot: { slotId: 4 } });
+  assert.deepEqual(r.resolvedActions, { sectionTransition: { sectionId: 'sec2' }, loadSlot: { slotId: 4 } });
+});
+
+test('the plug-in set: missing exports are left out and the text input never joins', () => {
+  const mod = { textPlugin: 't', rectPlugin: 'r', inputPlugin: 'i', tweenPlugin: 'tw', soundPlugin: 's', containerPlugin: 'c' };
+  assert.deepEqual(graphicsPluginsOf(mod), { elements: ['t', 'r', 'c'], animations: ['tw'], audio: ['s'] });
+});
