@@ -70,8 +70,9 @@ async function mountExplorer(extra = {}) {
     const el = document.querySelector('#subject');
     for (const name of ['item-click', 'dblclick-item', 'folder-collapse-change', 'file-action', 'target-changed']) {
       el.addEventListener(name, (e) => window.seen.push({ on: 'element', name, detail: JSON.parse(JSON.stringify(e.detail, (k, v) => (['item', 'source', 'target'].includes(k) && v?._level !== undefined ? v.id : v))) }));
-      document.body.addEventListener(name, () => window.seen.push({ on: 'body', name }));
+      if (!window.bodyListens) document.body.addEventListener(name, () => window.seen.push({ on: 'body', name }));
     }
+    window.bodyListens = true;
   });
   return page.locator('#subject [data-testid="explorer-row"]');
 }
@@ -149,6 +150,23 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
   const action = events.find((e) => e.on === 'element' && e.name === 'file-action');
   assert.equal(action.detail.itemId, 'a1');
   assert.equal(action.detail.item.value, 'delete-item');
+
+  // Methods: selectItem opens collapsed ancestors without an event; navigation clamps and emits like a click.
+  await mountExplorer({ startCollapsed: true });
+  assert.equal(await rows.count(), 2, 'start-collapsed folders hide their children');
+  const methods = await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    const out = [];
+    el.selectItem({ itemId: 'a2' });
+    out.push(el.getSelectedItem()?.itemId, window.seen.length);
+    out.push(el.navigateSelection({ direction: 'previous', distance: 10, clamp: true })?.itemId);
+    out.push(el.navigateSelection({ direction: 'previous' }) ?? 'none');
+    out.push(el.setSelectedFolderExpanded({ expanded: true })?.isCollapsed);
+    out.push(el.setSelectedFolderExpanded({ expanded: false })?.isCollapsed);
+    out.push(window.seen.map((e) => `${e.on} ${e.name} ${e.detail?.itemId ?? e.detail?.folderId}`).join('|'));
+    return out;
+  });
+  assert.deepEqual(methods, ['a2', 0, 'A', 'none', false, true, 'element item-click A|element folder-collapse-change A|body folder-collapse-change undefined']);
 
   // Names are text: markup in a name stays visible text.
   await page.evaluate(() => { document.querySelector('#subject').items = [{ id: 'x', name: '<img src=x onerror=alert(1)>', type: 'image', _level: 0 }]; });
