@@ -386,10 +386,9 @@ test('resizable panel: a drag reports on the bus, stores the width, and stops at
   await page.mouse.move(h.x + h.width / 2 + 600, h.y + 50, { steps: 3 });
   await page.mouse.up();
   assert.equal(Math.round((await panel.boundingBox()).width), 450);
-  const { actions, stored } = await page.evaluate(async () => ({
-    actions: window.widgets.actions.map((a) => `${a.action} ${a.payload.panelType} ${a.payload.width} ${a.payload.resizeSide}`),
-    stored: (await window.widgets.db.get('userConfig'))['resizablePanel.fileExplorerWidth'],
-  }));
+  const actions = await page.evaluate(() => window.widgets.actions.map((a) => `${a.action} ${a.payload.panelType} ${a.payload.width} ${a.payload.resizeSide}`));
+  // The configuration is written to app.db shortly after the last change.
+  const stored = await readUntil(() => page.evaluate(async () => (await window.widgets.db.get('userConfig'))?.resizablePanel?.fileExplorerWidth), (w) => w === 450);
   assert.equal(actions.at(-1), 'panel-resize-end file-explorer 450 right');
   assert.ok(actions.includes('panel-resize file-explorer 340 right'), actions.join('\n'));
   assert.equal(stored, 450);
