@@ -168,6 +168,13 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
   });
   assert.deepEqual(methods, ['a2', 0, 'A', 'none', false, true, 'element item-click A|element folder-collapse-change A|body folder-collapse-change undefined']);
 
+  // No items: the message opens the empty-space menu; its entry reports no row.
+  await mountExplorer({ items: [], emptyContextMenuItems: [{ label: 'New folder', value: 'new-item' }] });
+  await page.locator('#subject', { hasText: 'No items.' }).locator('text=No items.').click();
+  await page.locator('#subject tsln-dropdown-menu .item', { hasText: 'New folder' }).click();
+  const empty = (await seen()).filter((e) => e.on === 'element' && e.name === 'file-action').map((e) => [e.detail.item.value, e.detail.itemId]);
+  assert.deepEqual(empty, [['new-item', null]]);
+
   // Names are text: markup in a name stays visible text.
   await page.evaluate(() => { document.querySelector('#subject').items = [{ id: 'x', name: '<img src=x onerror=alert(1)>', type: 'image', _level: 0 }]; });
   const name = await readUntil(() => page.locator('#subject .name').first().textContent(), (t) => t.startsWith('<img'));
