@@ -316,6 +316,25 @@ test('file images: two quick switches show the second file, an unknown image an 
   assert.equal(lazy.before, 0, 'a lazy image far below the scroll box loads nothing');
   assert.equal(lazy.after, 1);
   assert.ok(lazy.src.includes(encodeURIComponent(first.thumbnailFileId)), lazy.src);
+
+  // Stacked images: one layer per non-empty id, all at one place, later on top.
+  const layers = await page.evaluate(async (ids) => {
+    const el = document.createElement('qmw-stacked-file-images');
+    el.fileIds = [ids[0], '', ids[1]];
+    el.setAttribute('w', '160');
+    el.setAttribute('h', '96');
+    document.body.append(el);
+    await new Promise((r) => { setTimeout(r, 300); });
+    const shown = [...el.shadowRoot.querySelectorAll('qmw-file-image')].map((f) => {
+      const r = f.parentElement.getBoundingClientRect();
+      return `${f.getAttribute('file-id')} ${Math.round(r.x)},${Math.round(r.y)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+    });
+    el.remove();
+    return shown;
+  }, [first.fileId, second.fileId]);
+  assert.equal(layers.length, 2);
+  assert.equal(layers[0].split(' ').slice(1).join(' '), layers[1].split(' ').slice(1).join(' '), layers.join(' | '));
+  assert.deepEqual(layers.map((l) => l.split(' ')[0]), [first.fileId, second.fileId]);
 });
 
 test('image selector: top-level images first, then the template folders; the search filters; a click selects', async () => {
