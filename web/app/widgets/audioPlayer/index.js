@@ -67,7 +67,13 @@ export const handlers = Object.freeze({
       return undefined;
     }
     const audio = deps.audioService;
-    audio.init();
+    try {
+      audio.init();
+    } catch (err) {
+      console.error('Audio error:', err);
+      deps.store.setMissingFile({ missing: true });
+      return undefined;
+    }
     const on = {
       timeupdate: (t) => { deps.store.setTime({ time: t }); deps.render(); },
       play: () => { deps.store.setPlaying({ isPlaying: true }); deps.render(); },
