@@ -7,6 +7,7 @@ const EDITING_TAGS = new Set(['input', 'textarea', 'select']);
 const UI_EDITING = /^tsln-(input|select|textarea)/;
 const PAGE_DISTANCE = 10;
 
+const frame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 0));
 const eventOf = (payload) => payload?._event ?? payload;
 const pathOf = (event) => {
   if (typeof event?.composedPath === 'function') {
@@ -70,7 +71,7 @@ export function createFileExplorerKeyboardHandlers(options = {}) {
   function handleKeyboardScopeClick(deps, payload) {
     const event = eventOf(payload);
     if (isFromControl(event)) return;
-    requestAnimationFrame(() => focusKeyboardScope(deps));
+    frame(() => focusKeyboardScope(deps));
   }
 
   function handleKeyboardScopeKeyDown(deps, payload) {
