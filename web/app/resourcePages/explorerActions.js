@@ -21,12 +21,16 @@ export function explorerActionValue(detail) {
   return detail?.value ?? detail?.item?.value;
 }
 
-const detailOf = (event) => (isPlainObject(event?.detail) ? event.detail : {});
+// Called with the DOM event or with a listener payload that carries it under `_event`.
+const detailOf = (event) => {
+  const detail = event?._event?.detail ?? event?.detail;
+  return isPlainObject(detail) ? detail : {};
+};
 const nameOf = (detail) => (typeof detail.newName === 'string' && detail.newName.trim() !== '' ? detail.newName : undefined);
 const alert = (deps, message, title = 'Error') => Promise.resolve(deps.appService?.showAlert?.({ message, title })).catch(() => {});
 const createdId = (result, fallback) => (typeof result === 'string' && result !== '' ? result : fallback);
 const newChildFields = (value) => {
-  const { action, ...fields } = value;
+  const { action, id, ...fields } = value;
   return fields;
 };
 const isNewChildItem = (value) => isPlainObject(value) && value.action === 'new-child-item';
@@ -80,7 +84,8 @@ function createExplorerHandlers(ops, refresh) {
     }
     if (isNewChildItem(value)) {
       const id = generateId();
-      const data = { ...newChildFields(value), id };
+      // the id travels in the id field; payload rules refuse it inside the data
+      const data = newChildFields(value);
       const result = await ops.create(deps, { id, data, parentId: item ? itemId : null, isFolder: false, state });
       if (isFailure(result) || result === false) return;
       await refresh(deps, { selectedItemId: createdId(result, id) });
