@@ -311,3 +311,71 @@ test('keys in the scope: Ctrl+D pages to the last row, "+" zooms the grid', asyn
   assert.deepEqual([got.selected, got.storeItem, got.zooms], [got.last, got.last, ['in']]);
   assert.deepEqual(errors, []);
 });
+
+test('layouts, layout elements, scene folders and sprites through their explorer factories', async () => {
+  const got = await run(async () => {
+    const { resourcePages: f, projectService: ps, alerts } = window.rp;
+    const refreshed = [];
+    const refresh = (deps, o) => { refreshed.push(o); };
+    const deps = { projectService: ps, appService: { showAlert: async (a) => { alerts.push(a); } } };
+    const act = (handlers, detail) => handlers.handleFileExplorerAction(deps, { detail });
+    const lastAlert = () => alerts.at(-1)?.message;
+    const layouts = () => ps.getState().layouts.items;
+    const out = {};
+
+    const L = f.createLayoutExplorerActionHandlers({ refresh });
+    await act(L, { value: 'new-item', itemId: null });
+    out.layoutFolder = [Object.values(layouts()).some((i) => i.type === 'folder' && i.name === 'New Folder'), refreshed.at(-1)];
+    const layoutIds = Object.keys(layouts()).filter((id) => layouts()[id].type === 'layout');
+    let usedLayout;
+    for (const id of layoutIds) if ((await ps.checkResourceUsage({ itemId: id, checkTargets: ['scenes'] })).isUsed) { usedLayout = id; break; }
+    await act(L, { value: 'duplicate-item', itemId: usedLayout });
+    const copy = refreshed.at(-1).selectedItemId;
+    out.duplicate = [layouts()[copy]?.name === layouts()[usedLayout].name, Object.keys(layouts()[copy].elements).length === Object.keys(layouts()[usedLayout].elements).length];
+
+    const E = f.createLayoutElementExplorerActionHandlers({ refresh, getLayoutId: () => copy });
+    await act(E, { value: { action: 'new-child-item', type: 'text', name: 'Caption', x: 0, y: 0 }, itemId: null });
+    const caption = refreshed.at(-1).selectedItemId;
+    const element = layouts()[copy].elements[caption];
+    out.textElement = [element?.name, element?.textStyleId === ps.getState().textStyles.tree[0].children[0].id];
+    await act(E, { value: 'rename-item-confirmed', itemId: caption, newName: 'Title text' });
+    out.renamedElement = layouts()[copy].elements[caption].name;
+    await act(E, { value: 'delete-item', itemId: caption });
+    out.elementGone = !layouts()[copy].elements[caption];
+    const before = alerts.length;
+    await act(f.createLayoutElementExplorerActionHandlers({ refresh }), { value: 'new-item', itemId: null });
+    await act(f.createLayoutElementExplorerActionHandlers({ refresh, getResourceType: () => 'controls' }), { value: 'new-item', itemId: null });
+    await act(f.createCharacterSpriteExplorerActionHandlers({ refresh }), { value: 'new-item', itemId: null });
+    out.missingOwners = alerts.slice(before).map((a) => a.message);
+
+    await act(L, { value: 'delete-item', itemId: usedLayout });
+    out.usedLayout = [lastAlert(), Boolean(layouts()[usedLayout])];
+    await act(L, { value: 'delete-item', itemId: copy });
+    out.copyDeleted = [!layouts()[copy], refreshed.at(-1)];
+
+    const S = f.createSceneExplorerActionHandlers({ refresh });
+    await act(S, { value: 'new-item', itemId: null });
+    const sceneFolder = Object.keys(ps.getState().scenes).find((id) => ps.getState().scenes[id].type === 'folder' && ps.getState().scenes[id].name === 'New Folder');
+    await act(S, { value: 'rename-item-confirmed', itemId: sceneFolder, newName: 'Act one' });
+    out.sceneFolder = ps.getState().scenes[sceneFolder]?.name;
+    await act(S, { value: 'delete-item', itemId: ps.getState().story.initialSceneId });
+    out.initialScene = [lastAlert(), Boolean(ps.getState().scenes[ps.getState().story.initialSceneId])];
+    await act(S, { value: 'delete-item', itemId: sceneFolder });
+    out.sceneFolderGone = !ps.getState().scenes[sceneFolder];
+    return { ...out, copy };
+  });
+  assert.deepEqual(got, {
+    layoutFolder: [true, {}],
+    duplicate: [true, true],
+    textElement: ['Caption', true],
+    renamedElement: 'Title text',
+    elementGone: true,
+    missingOwners: ['Layout is missing.', 'Control is missing.', 'Character is missing.'],
+    usedLayout: [IN_USE, true],
+    copyDeleted: [true, { deletedItemId: got.copy }],
+    sceneFolder: 'Act one',
+    initialScene: [IN_USE, true],
+    sceneFolderGone: true,
+    copy: got.copy,
+  });
+});
