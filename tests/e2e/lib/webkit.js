@@ -2,7 +2,7 @@
 // (selenium-webdriver as the client). The driver starts `quillmere
 // --automation` itself; the host hands its main web view to the session.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { Builder } from 'selenium-webdriver';
@@ -117,4 +117,21 @@ export async function openWindow(o = {}) {
 export function openedUrls(win) {
   const log = path.join(win.configDir, 'opened-urls.log');
   return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+/**
+ * Whether a host started with --automation and this configuration folder is
+ * still running (a zombie counts as ended).
+ * @param {string} configDir
+ */
+export function automationHostAlive(configDir) {
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      if (!cmd.includes('--automation') || !cmd.includes(configDir)) continue;
+      const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
+      if (state !== 'Z') return true;
+    } catch { /* gone meanwhile */ }
+  }
+  return false;
 }
