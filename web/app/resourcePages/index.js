@@ -1,0 +1,16 @@
+// The machinery every resource page shares: explorer actions, the delete
+// guard, the page factories and stores, keyboard and zoom, tags, error
+// alerts, uploads with placeholders and the touch layout.
+export * from './serviceMethods.js';
+export * from './moves.js';
+export * from './errorAlerts.js';
+export * from './deleteGuard.js';
+export * from './explorerActions.js';
+export * from './tags.js';
+export * from './pageStore.js';
+export * from './keyboard.js';
+export * from './touch.js';
+export * from './observeProjectState.js';
+export { CREATE_ABORT_CODE, uploadFilesWithPendingItems } from './uploads.js';
+export * from './tagHandlers.js';
+export * from './pageHandlers.js';
