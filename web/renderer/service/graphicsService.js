@@ -96,6 +96,9 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     pendingInit: null,
     pendingTeardown: null,
     bufferManager: null,
+    // bytes of decoded data URLs: the buffer manager never holds them, and a
+    // sound unloaded after its last render must be decodable again
+    dataBytes: new Map(),
     loaded: new Map(),
     engine: null,
     projectData: null,
@@ -130,11 +133,13 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
   };
 
   const isDecoded = (key) => audioAsset?.getAsset?.(key) !== undefined;
-  const isDecoding = (key) => audioAsset?.isDecoding?.(key) === true;
+
+  const hasBytes = (key) => s.dataBytes.has(key) || s.bufferManager?.has(key) === true;
 
   async function decodeKeys(keys) {
     const map = s.bufferManager?.getBufferMap() ?? {};
-    await Promise.all(keys.filter((key) => map[key]?.buffer && !isDecoded(key)).map((key) => audioAsset.load(key, map[key].buffer)));
+    const bytesOf = (key) => map[key]?.buffer ?? s.dataBytes.get(key)?.buffer;
+    await Promise.all(keys.filter((key) => bytesOf(key) && !isDecoded(key)).map((key) => audioAsset.load(key, bytesOf(key))));
   }
 
   // ------------------------------------------------------------ render path
@@ -173,7 +178,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
   }
 
   function deferDecode(keys, previousBatch) {
-    const withBytes = [...new Set(keys)].filter((key) => s.bufferManager?.has(key)).sort();
+    const withBytes = [...new Set(keys)].filter(hasBytes).sort();
     const batch = withBytes.join('|');
     if (withBytes.length === 0 || batch === s.deferredBatch) return;
     s.deferredGeneration += 1;
@@ -184,7 +189,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       if (generation !== s.deferredGeneration || engine !== s.engine || renderer !== s.renderer || !engine) return;
       const state = engine.selectRenderState();
       const still = [];
-      forEachSound(state?.audio, (node) => { if (!isDecoded(node.src) && s.bufferManager?.has(node.src)) still.push(node.src); });
+      forEachSound(state?.audio, (node) => { if (!isDecoded(node.src) && hasBytes(node.src)) still.push(node.src); });
       const stillBatch = [...new Set(still)].sort().join('|');
       s.deferredBatch = null;
       // keys that did not decode are not tried forever: the state is drawn without them
@@ -268,11 +273,12 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
 
   // ------------------------------------------------------------ teardown
 
-  function releaseTexture(key) {
+  async function releaseTexture(key) {
     const { Assets } = s.rendererModule ?? {};
     if (!Assets) return;
+    // textures made from bytes never went through the loader: only the cache knows them
     try {
-      if (Assets.resolver?.hasKey?.(key)) Assets.unload(key)?.catch?.((error) => logger.warn(`${LOG} Failed to unload asset ${key}`, error));
+      if (Assets.resolver?.hasKey?.(key)) await Assets.unload(key);
     } catch (error) {
       logger.warn(`${LOG} Failed to unload asset ${key}`, error);
     }
@@ -283,14 +289,14 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       if (typeof ImageBitmap !== 'undefined' && source?.resource instanceof ImageBitmap) source.resource.close();
     } catch { /* released below */ }
     try {
-      if (texture?.destroy) texture.destroy(true);
-      else source?.destroy?.();
+      if (texture && !texture.destroyed) texture.destroy(true);
+      else if (source && !source.destroyed) source.destroy();
     } catch { /* already destroyed */ }
     if (Assets.cache.has(key)) Assets.cache.remove(key);
   }
 
-  async function teardownNow() {
-    await s.pendingInit?.catch(() => {});
+  async function teardownNow(waitForInit) {
+    if (waitForInit) await s.pendingInit?.catch(() => {});
     s.generation += 1;
     s.ticker?.stop();
     resetDeferredAudio();
@@ -320,7 +326,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
         logger.warn(`${LOG} Failed to destroy renderer`, error);
       }
     }
-    for (const [key, kind] of loaded) if (kind === 'texture' || kind === 'video') releaseTexture(key);
+    for (const [key, kind] of loaded) if (kind === 'texture' || kind === 'video') await releaseTexture(key);
     for (const [key, kind] of loaded) {
       if (kind !== 'audio' || !audioAsset) continue;
       const drop = audioAsset.unload ?? audioAsset.remove ?? audioAsset.clear ?? audioAsset.reset;
@@ -331,14 +337,16 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       for (const face of [...document.fonts]) if (fonts.has(stripQuotes(face.family))) document.fonts.delete(face);
     }
     s.loaded.clear();
+    s.dataBytes.clear();
     s.bufferManager?.clear();
     s.bufferManager = null;
     s.ticker?.destroy?.();
     s.ticker = null;
   }
 
-  function teardown() {
-    s.pendingTeardown ??= teardownNow().finally(() => { s.pendingTeardown = null; });
+  // `init` tears down from inside itself, so it must not wait for itself
+  function teardown({ waitForInit = true } = {}) {
+    s.pendingTeardown ??= teardownNow(waitForInit).finally(() => { s.pendingTeardown = null; });
     return s.pendingTeardown;
   }
 
@@ -347,7 +355,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
   async function initNow({ canvas, beforeHandleActions, width, height } = {}) {
     await s.pendingInit?.catch(() => {});
     await s.pendingTeardown;
-    if (s.renderer) await teardown();
+    if (s.renderer) await teardown({ waitForInit: false });
     const module = await loadRendererModule();
     s.rendererModule = module;
     audioAsset = installManagedAudio(module.AudioAsset, { logger });
@@ -361,6 +369,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     resetDeferredAudio();
     cancelClicks();
     s.loaded.clear();
+    s.dataBytes.clear();
     s.generation += 1;
     s.bufferManager = module.createAssetBufferManager();
     const renderer = module.default();
@@ -422,10 +431,11 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     const entries = [...others.filter(([key]) => buffers[key]).map(([key]) => [key, buffers[key]]), ...decoded];
     const audio = entries.filter(([, entry]) => assetKindOf(entry.type) === 'audio');
     const rest = entries.filter(([, entry]) => assetKindOf(entry.type) !== 'audio');
-    await Promise.all(audio.filter(([key]) => !isDecoded(key) && !isDecoding(key)).map(([key, entry]) => audioAsset.load(key, entry.buffer)));
+    await Promise.all(audio.filter(([key]) => !isDecoded(key)).map(([key, entry]) => audioAsset.load(key, entry.buffer)));
     if (stale(manager, renderer)) return;
     if (rest.length > 0) await renderer.loadAssets(Object.fromEntries(rest));
     if (stale(manager, renderer)) return;
+    for (const [key, entry] of decoded) if (assetKindOf(entry.type) === 'audio') s.dataBytes.set(key, entry);
     for (const [key, entry] of requested) {
       const type = entries.find(([k]) => k === key)?.[1]?.type ?? entry.type;
       s.loaded.set(key, assetKindOf(type));
@@ -495,7 +505,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
 
     async ensureAudioAssetsLoaded(keys) {
       if (!audioAsset || !s.bufferManager) return;
-      const list = (Array.isArray(keys) ? keys : [keys]).filter((key) => typeof key === 'string' && s.bufferManager.has(key));
+      const list = (Array.isArray(keys) ? keys : [keys]).filter((key) => typeof key === 'string' && hasBytes(key));
       await decodeKeys(list);
     },
 
