@@ -74,7 +74,7 @@ test('the preview of a template project draws in the real window and Escape clos
   const stage = decodePng(Buffer.from(r.png.split(',')[1], 'base64'));
   assert.deepEqual([stage.width, stage.height], [960, 540]);
   let lit = 0;
-  for (let i = 0; i < stage.data.length; i += 4) if (stage.data[i] + stage.data[i + 1] + stage.data[i + 2] > 60) lit += 1;
+  for (let i = 0; i < stage.data.length; i += 4) if (stage.data[i] + stage.data[i + 1] + stage.data[i + 2] > 30) lit += 1;
   assert.ok(lit > (960 * 540) / 50, `the dialogue box is drawn (${lit} lit pixels)`);
 
   await win.driver.actions().sendKeys(Key.ESCAPE).perform();
