@@ -21,7 +21,7 @@ function runtimeOf(deps) {
   let runtime = runtimes.get(deps.store);
   if (!runtime) {
     runtime = {
-      projectData: null, loadedSceneIds: new Set(), repository: null, mounted: true, prefetched: new Set(),
+      projectData: null, loadedSceneIds: new Set(), repository: null, mounted: true, engineStarted: false, prefetched: new Set(),
       prefetchChain: Promise.resolve(), lastLineKey: null, lastSceneId: null,
     };
     runtimes.set(deps.store, runtime);
@@ -57,7 +57,8 @@ async function ensureSceneData(deps, { sceneIds = [], sectionIds = [] }, { overl
       if (holder !== undefined) runtime.loadedSceneIds.add(holder);
     }
     runtime.projectData = projectData;
-    deps.graphicsService.engineHandleActions({ updateProjectData: { projectData } }, undefined, { suppressRenderEffects: true });
+    // before the preview's own engine starts, the service may still hold another page's
+    if (runtime.engineStarted) deps.graphicsService.engineHandleActions({ updateProjectData: { projectData } }, undefined, { suppressRenderEffects: true });
   } finally {
     if (overlay && runtime.mounted) {
       deps.store.setAssetLoading({ isLoading: false });
@@ -245,6 +246,7 @@ async function startPreview(deps) {
   loadSceneFiles(deps, linkedScenesOf(runtime.projectData, scenesToLoad));
 
   graphicsService.initQuillEngine(runtime.projectData, { onRenderState: (payload) => onRenderState(deps, payload) });
+  runtime.engineStarted = true;
   await twoFrames();
   if (!runtime.mounted) return;
   store.setPreviewReady({ isPreviewReady: true });
