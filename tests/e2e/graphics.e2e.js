@@ -5,7 +5,7 @@
 // after its first render, and qmw-vn-preview on the Prologue.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import jpeg from 'jpeg-js';
 import { startServeTest, tempDir } from './lib/host.js';
@@ -156,21 +156,25 @@ test('two clicks on one element within one turn run its actions once', async () 
 });
 
 test('a key loads once, again after destroy; destroy releases what it loaded and nothing else', async () => {
-  const r = await page.evaluate(async () => {
+  writeFileSync(fileOf('toneWav'), makeWav(Array.from({ length: 800 }, (_, i) => Math.sin(i / 4) * 0.3)));
+  const r = await page.evaluate(async ({ projectPath }) => {
     const { gfx, gs, titleMap } = window;
     const { Assets, AudioAsset } = await gfx.loadRendererModule();
     const { Texture } = gfx;
+    // the template has no sounds: a WAV the test wrote into the project's files
+    const sound = 'toneWav';
+    titleMap[sound] = { url: gfx.toHostFileUrl(`${projectPath}/files/toneWav`), type: 'audio/wav' };
     const keys = Object.keys(titleMap);
     const font = keys.find((k) => /font/.test(titleMap[k].type));
-    const sound = keys.find((k) => titleMap[k].type.startsWith('audio/'));
     const image = keys.find((k) => titleMap[k].type === 'image/jpeg');
-    await gs.loadAssets({ [image]: titleMap[image] });
+    await gs.loadAssets({ [image]: titleMap[image], [sound]: titleMap[sound] });
     const families = () => [...document.fonts].map((f) => f.family.replace(/^["']|["']$/g, ''));
     // things the service did not load
     Assets.cache.set('foreign-texture', Texture.WHITE);
     const foreignFace = new FontFace('foreign-face', 'local(DejaVu Sans)');
     document.fonts.add(foreignFace);
-    const before = { font: gs.hasLoadedAsset(font), sound: gs.hasLoadedAsset(sound), image: gs.hasLoadedAsset(image), fontFaces: families().filter((f) => keys.includes(f)).length };
+    // (the sound is not checked here: the running story's renders unload sounds that nothing plays)
+    const before = { font: gs.hasLoadedAsset(font), image: gs.hasLoadedAsset(image), fontFaces: families().filter((f) => keys.includes(f)).length };
     await gs.destroy();
     const after = {
       cached: keys.filter((k) => Assets.cache.has(k)), faces: families().filter((f) => keys.includes(f)), audio: AudioAsset.keys(),
@@ -185,8 +189,8 @@ test('a key loads once, again after destroy; destroy releases what it loaded and
     await gs.loadAssets({ [image]: titleMap[image], [font]: titleMap[font], [sound]: titleMap[sound] });
     const reloaded = { image: gs.hasLoadedAsset(image), font: gs.hasLoadedAsset(font), sound: gs.hasLoadedAsset(sound) };
     return { image, url: titleMap[image].url, before, after, reloaded };
-  });
-  assert.deepEqual(r.before, { font: true, sound: true, image: true, fontFaces: r.before.fontFaces });
+  }, { projectPath });
+  assert.deepEqual(r.before, { font: true, image: true, fontFaces: r.before.fontFaces });
   assert.ok(r.before.fontFaces >= 1);
   assert.deepEqual(r.after, { cached: [], faces: [], audio: [], loaded: [], foreign: [true, true, false], extract: null });
   assert.deepEqual(r.reloaded, { image: true, font: true, sound: true });

@@ -22,7 +22,8 @@ const ASSET_FORMS = [
 /** "audio", "font", "video" or "texture" (everything else, a missing type included). */
 export function assetKindOf(type) {
   if (typeof type !== 'string') return 'texture';
-  if (AUDIO_TYPES.has(type)) return 'audio';
+  // the preload lists name sounds of unknown format "audio/*": they are sounds all the same
+  if (AUDIO_TYPES.has(type) || type.startsWith('audio/')) return 'audio';
   if (type.startsWith('font/') || FONT_TYPES.has(type)) return 'font';
   if (type === 'video/mp4') return 'video';
   return 'texture';

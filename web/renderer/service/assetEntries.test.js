@@ -63,10 +63,10 @@ test('data URLs decode locally: base64, percent-encoded text as UTF-8, and clear
 
 test('asset kinds by media type', () => {
   const cases = {
-    audio: ['audio/mpeg', 'audio/x-mpeg', 'audio/mp3', 'audio/wav', 'audio/x-wav', 'audio/wave', 'audio/vnd.wave', 'audio/ogg', 'audio/x-ogg', 'application/ogg'],
+    audio: ['audio/mpeg', 'audio/x-mpeg', 'audio/mp3', 'audio/wav', 'audio/x-wav', 'audio/wave', 'audio/vnd.wave', 'audio/ogg', 'audio/x-ogg', 'application/ogg', 'audio/*', 'audio/flac'],
     font: ['font/ttf', 'font/woff2', 'application/font-woff', 'application/font-woff2', 'application/x-font-ttf', 'application/x-font-otf'],
     video: ['video/mp4'],
-    texture: ['image/png', 'image/gif', 'video/webm', 'audio/flac', '', undefined, null, 42],
+    texture: ['image/png', 'image/gif', 'video/webm', 'application/json', '', undefined, null, 42],
   };
   for (const [kind, types] of Object.entries(cases)) for (const type of types) assert.equal(assetKindOf(type), kind, String(type));
 });

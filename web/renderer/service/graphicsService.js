@@ -288,6 +288,11 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
 
   // ------------------------------------------------------------ teardown
 
+  function removeFontFaces(families) {
+    if (families.size === 0 || typeof document === 'undefined' || !document.fonts) return;
+    for (const face of [...document.fonts]) if (families.has(stripQuotes(face.family))) document.fonts.delete(face);
+  }
+
   async function releaseTexture(key) {
     const { Assets } = s.rendererModule ?? {};
     if (!Assets) return;
@@ -347,10 +352,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       const drop = audioAsset.unload ?? audioAsset.remove ?? audioAsset.clear ?? audioAsset.reset;
       drop?.call(audioAsset, key);
     }
-    const fonts = new Set(loaded.filter(([, kind]) => kind === 'font').map(([key]) => key));
-    if (fonts.size > 0 && typeof document !== 'undefined' && document.fonts) {
-      for (const face of [...document.fonts]) if (fonts.has(stripQuotes(face.family))) document.fonts.delete(face);
-    }
+    removeFontFaces(new Set(loaded.filter(([, kind]) => kind === 'font').map(([key]) => key)));
     s.loaded.clear();
     s.dataBytes.clear();
     s.bufferManager?.clear();
@@ -446,14 +448,42 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     const entries = [...others.filter(([key]) => buffers[key]).map(([key]) => [key, buffers[key]]), ...decoded];
     const audio = entries.filter(([, entry]) => assetKindOf(entry.type) === 'audio');
     const rest = entries.filter(([, entry]) => assetKindOf(entry.type) !== 'audio');
-    await Promise.all(audio.filter(([key]) => !isDecoded(key)).map(([key, entry]) => audioAsset.load(key, entry.buffer)));
-    if (stale(manager, renderer)) return;
-    if (rest.length > 0) await renderer.loadAssets(Object.fromEntries(rest));
-    if (stale(manager, renderer)) return;
+    const freshAudio = audio.filter(([key]) => !isDecoded(key));
+    await Promise.all(freshAudio.map(([key, entry]) => audioAsset.load(key, entry.buffer)));
+    if (stale(manager, renderer)) {
+      await releaseStale(freshAudio);
+      return;
+    }
+    let failure = null;
+    if (rest.length > 0) {
+      try {
+        await renderer.loadAssets(Object.fromEntries(rest));
+      } catch (error) {
+        failure = error;
+      }
+    }
+    // after a teardown, what this load still put into the shared caches is released here
+    if (stale(manager, renderer)) {
+      await releaseStale([...freshAudio, ...rest]);
+      if (failure) throw failure;
+      return;
+    }
     for (const [key, entry] of decoded) if (assetKindOf(entry.type) === 'audio') s.dataBytes.set(key, entry);
-    for (const [key, entry] of requested) {
-      const type = entries.find(([k]) => k === key)?.[1]?.type ?? entry.type;
-      s.loaded.set(key, assetKindOf(type));
+    const typeOf = new Map(entries.map(([key, entry]) => [key, entry.type]));
+    // a failed batch is recorded whole: the renderer's other loads may still arrive
+    // after the failure, and teardown must find them (a key that never arrived only
+    // reads as not loaded)
+    for (const [key, entry] of requested) s.loaded.set(key, assetKindOf(typeOf.get(key) ?? entry.type));
+    if (failure) throw failure;
+  }
+
+  async function releaseStale(list) {
+    for (const [key, entry] of list) {
+      if (s.loaded.has(key)) continue;
+      const kind = assetKindOf(entry.type);
+      if (kind === 'audio') audioAsset?.unload?.(key);
+      else if (kind === 'font') removeFontFaces(new Set([key]));
+      else await releaseTexture(key);
     }
   }
 
