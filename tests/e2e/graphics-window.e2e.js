@@ -63,19 +63,29 @@ test('the preview of a template project draws in the real window and Escape clos
     const ready = () => el.shadowRoot.querySelector('#previewSurface')?.getAttribute('data-preview-ready') === 'true';
     const until = Date.now() + 90000;
     while (!ready() && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 50));
-    const media = performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.startsWith(origin + '/pixi-asset.'));
+    // PixiJS fetches images in a worker, out of the page's resource timing: the sources it was
+    // handed are read from its resolver instead
+    const { Assets } = await gfx.loadRendererModule();
+    const repository = await project.ensureRepository();
+    const pd = gfx.toEngineProjectData(await repository.getContextState({ sceneIds: [prologue] }), { initialSceneId: prologue });
+    const images = gfx.collectScenesAssets(pd, [prologue]).filter((a) => a.type.startsWith('image/')).map((a) => a.url);
+    const media = images.map((id) => (Assets.resolver.hasKey(id) ? Assets.resolver.resolve(id).src : 'unresolved ' + id));
     return { ready: ready(), png: await gs.extractBase64(), log, media, origin };
   `, PROLOGUE);
   assert.equal(r.ready, true);
   assert.deepEqual(r.log.alerts, []);
   assert.equal(r.log.lines.length >= 1, true);
-  assert.ok(r.media.length > 0, 'images came from the media server');
-  for (const url of r.media) assert.ok(new URL(url).searchParams.get('path').startsWith(picked), url);
+  assert.ok(r.media.length > 0);
+  for (const url of r.media) {
+    assert.ok(url.startsWith(`${r.origin}/pixi-asset.`), url);
+    assert.ok(new URL(url).searchParams.get('path').startsWith(picked), url);
+  }
   const stage = decodePng(Buffer.from(r.png.split(',')[1], 'base64'));
   assert.deepEqual([stage.width, stage.height], [960, 540]);
   let lit = 0;
   for (let i = 0; i < stage.data.length; i += 4) if (stage.data[i] + stage.data[i + 1] + stage.data[i + 2] > 30) lit += 1;
-  assert.ok(lit > (960 * 540) / 50, `the dialogue box is drawn (${lit} lit pixels)`);
+  // the dialogue box picture covers the lower 30 %; its text alone lights far less
+  assert.ok(lit > (960 * 540) / 5, `the dialogue box is drawn (${lit} lit pixels)`);
 
   await win.driver.actions().sendKeys(Key.ESCAPE).perform();
   await win.driver.wait(async () => (await win.driver.executeScript('return window.previewLog.closes')) === 1, 10000);

@@ -167,7 +167,9 @@ test('a key loads once, again after destroy; destroy releases what it loaded and
     const keys = Object.keys(titleMap);
     const font = keys.find((k) => /font/.test(titleMap[k].type));
     const image = keys.find((k) => titleMap[k].type === 'image/jpeg');
+    const first = Assets.cache.get(image);
     await gs.loadAssets({ [image]: titleMap[image], [sound]: titleMap[sound] });
+    const again = Assets.cache.get(image);
     const families = () => [...document.fonts].map((f) => f.family.replace(/^["']|["']$/g, ''));
     // things the service did not load
     Assets.cache.set('foreign-texture', Texture.WHITE);
@@ -188,14 +190,18 @@ test('a key loads once, again after destroy; destroy releases what it loaded and
     await gs.init({ canvas: box, width: 960, height: 540, beforeHandleActions: (actions) => { window.hooked.push(actions); return actions; } });
     await gs.loadAssets({ [image]: titleMap[image], [font]: titleMap[font], [sound]: titleMap[sound] });
     const reloaded = { image: gs.hasLoadedAsset(image), font: gs.hasLoadedAsset(font), sound: gs.hasLoadedAsset(sound) };
-    return { image, url: titleMap[image].url, before, after, reloaded };
+    const fresh = Assets.cache.get(image);
+    const textures = { keptOnSecondLoad: first === again, firstDestroyed: first.destroyed, newAfterDestroy: fresh !== first && !fresh.destroyed };
+    return { image, url: titleMap[image].url, before, after, reloaded, textures };
   }, { projectPath });
   assert.deepEqual(r.before, { font: true, image: true, fontFaces: r.before.fontFaces });
   assert.ok(r.before.fontFaces >= 1);
   assert.deepEqual(r.after, { cached: [], faces: [], audio: [], loaded: [], foreign: [true, true, false], extract: null });
   assert.deepEqual(r.reloaded, { image: true, font: true, sound: true });
   const origin = await page.evaluate(() => window.gfx.invoke('get_project_media_server_origin'));
-  assert.equal(requestsTo(mediaUrl(origin, 'jpg', r.image)), 2, 'loaded once before destroy and once after');
+  assert.deepEqual(r.textures, { keptOnSecondLoad: true, firstDestroyed: true, newAfterDestroy: true });
+  // the browser may answer the load after destroy from its own cache; the first test saw the one request
+  assert.ok(requestsTo(mediaUrl(origin, 'jpg', r.image)) >= 1);
 });
 
 test('music not decoded yet renders silent, then with it; muting drops it', async () => {

@@ -375,6 +375,9 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     if (s.renderer) await teardown({ waitForInit: false });
     const module = await loadRendererModule();
     s.rendererModule = module;
+    // WebKitGTK draws image bitmaps that PixiJS decodes in its workers as nothing:
+    // images are decoded through image elements of the page instead
+    module.Assets.setPreferences?.({ preferCreateImageBitmap: false, preferWorkers: false });
     audioAsset = installManagedAudio(module.AudioAsset, { logger });
     const { Ticker } = await import('pixi.js');
     const size = requireProjectResolution({ width, height }, 'Graphics runtime resolution');
