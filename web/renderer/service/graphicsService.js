@@ -61,20 +61,6 @@ function filterSounds(audio, keep) {
   return out;
 }
 
-// The engine writes `startDelayMs: null` for "no delay"; the renderer takes
-// the delay only as a number, so an absent one is left out.
-function withoutNullDelays(audio) {
-  return (Array.isArray(audio) ? audio : []).map((node) => {
-    if (!isPlainObject(node)) return node;
-    let next = node;
-    if (Object.hasOwn(node, 'startDelayMs') && node.startDelayMs === null) {
-      next = { ...node };
-      delete next.startDelayMs;
-    }
-    return Array.isArray(node.children) ? { ...next, children: withoutNullDelays(node.children) } : next;
-  });
-}
-
 function withoutTextReveal(elements) {
   return (Array.isArray(elements) ? elements : []).map((element) => {
     if (!isPlainObject(element)) return element;
@@ -185,7 +171,6 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       }
     }
     if (!Array.isArray(next.animations)) next = { ...next, animations: [] };
-    if (Array.isArray(next.audio)) next = { ...next, audio: withoutNullDelays(next.audio) };
     renderer.render(next);
     const used = new Set();
     forEachSound(next.audio, (node) => used.add(node.src));

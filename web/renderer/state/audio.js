@@ -53,7 +53,8 @@ function validateSound(node, path, ids, channelId) {
   if (!isNonEmptyString(own(node, 'src'))) fail(`Input error: ${path}.src must be a non-empty string.`);
   if (has(node, 'delay')) fail(`Input error: ${path}.delay is not supported. Use ${path}.startDelayMs instead.`);
   const out = { id, type: SOUND, src: node.src, ...levels(node, path), loop: boolean(node, path, 'loop', false) };
-  out.startDelayMs = nonNegative(node, path, 'startDelayMs', 0);
+  // The story engine writes null for a sound it starts at once.
+  out.startDelayMs = node.startDelayMs === null ? 0 : nonNegative(node, path, 'startDelayMs', 0);
   out.playbackRate = nonNegative(node, path, 'playbackRate', 1);
   out.startAt = nonNegative(node, path, 'startAt', 0);
   // null means "play to the end".

@@ -27,6 +27,7 @@ test('audio nodes: messages in order', () => {
     [[sound({ delay: 100 })], 'Input error: audio[0].delay is not supported. Use audio[0].startDelayMs instead.'],
     [[sound({ loop: 'yes' })], 'Input error: audio[0].loop must be a boolean.'],
     [[sound({ startDelayMs: -1 })], 'Input error: audio[0].startDelayMs must be greater than or equal to 0.'],
+    [[sound({ startDelayMs: '5' })], 'Input error: audio[0].startDelayMs must be a number.'],
     [[sound({ playbackRate: -0.5 })], 'Input error: audio[0].playbackRate must be greater than or equal to 0.'],
     [[sound({ startAt: -2 })], 'Input error: audio[0].startAt must be greater than or equal to 0.'],
     [[sound({ endAt: -2 })], 'Input error: audio[0].endAt must be greater than or equal to 0.'],
@@ -69,10 +70,10 @@ test('audio effects: messages in order', () => {
   assert.throws(() => validateAudioState(null, []), { message: 'Input error: `audio` must be an array.' });
 });
 
-test('validated forms: clamped volumes, defaults, channel ids, null endAt', () => {
+test('validated forms: clamped volumes, defaults, channel ids, null endAt and startDelayMs', () => {
   const { audio, audioEffects } = validateAudioState([
     channel({ volume: -20, pan: -1, extra: 1, children: [sound({ volume: 250, loop: true, startAt: 2, endAt: 5 })] }),
-    sound({ id: 'bgm', endAt: null, muted: true }),
+    sound({ id: 'bgm', endAt: null, muted: true, startDelayMs: null }),
     { id: 'rain', type: 'ambience', density: 3 },
   ], [effect({ enter: { from: 0, duration: 1000, easing: 'linear' }, exit: { to: 100, duration: 0, easing: 'linear' } }, { targetId: 'bgm' })]);
   assert.deepEqual(audio[0], {
