@@ -54,10 +54,9 @@ function backgroundOf(A, P) {
   const own = isPlain(A.background) ? A.background : undefined;
   const fromState = isPlain(P.background) ? P.background : {};
   if (!own) return isPlain(P.background) ? P.background : undefined;
-  const shown = { ...own };
-  if (!hasText(own.resourceId) && hasText(own.colorId) && hasText(fromState.resourceId)) shown.resourceId = fromState.resourceId;
-  if (hasText(own.resourceId) && !hasText(own.colorId) && hasText(fromState.colorId)) shown.colorId = fromState.colorId;
-  return shown;
+  if (!hasText(own.resourceId) && hasText(own.colorId) && hasText(fromState.resourceId)) return { ...own, resourceId: fromState.resourceId };
+  if (hasText(own.resourceId) && !hasText(own.colorId) && hasText(fromState.colorId)) return { ...own, colorId: fromState.colorId };
+  return own;
 }
 
 function backgroundRow(bg, R) {
