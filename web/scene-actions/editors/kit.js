@@ -113,7 +113,7 @@ export function formEditor(o) {
   const schema = { componentName: o.componentName, propsSchema: { type: 'object', properties: o.props } };
   const ctxOf = (state, props) => ({ values: state.values, data: state.data, props });
   const store = Object.freeze({
-    createInitialState: ({ props }) => ({ values: o.initialValues ? o.initialValues(props) : {}, data: {}, ready: !load }),
+    createInitialState: () => ({ values: {}, data: {}, ready: !load }),
     setValues: ({ state }, { values }) => { state.values = values; },
     mergeValues: ({ state }, { values }) => { state.values = { ...state.values, ...values }; },
     setData: ({ state }, { data }) => { state.data = data; state.ready = true; },
@@ -160,6 +160,10 @@ export function formEditor(o) {
     deps.render();
   };
   const handlers = Object.freeze({
+    // Properties are set after the element is made, so the stored value is read here.
+    handleBeforeMount(deps) {
+      if (o.initialValues) deps.store.setValues({ values: o.initialValues(deps.props) });
+    },
     handleAfterMount(deps) {
       if (!load) return;
       load(deps).then((data) => {

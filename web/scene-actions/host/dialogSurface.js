@@ -70,7 +70,7 @@ export const view = {
     '.overlay': { position: 'fixed', inset: '0', 'z-index': '2000', background: 'transparent' },
     '.band': { position: 'fixed', top: '0', bottom: '0', left: '64px', 'z-index': '2001', background: 'rgba(0, 0, 0, 0.42)', 'pointer-events': 'none' },
     '.panel': {
-      position: 'fixed', top: '32px', bottom: '32px', left: '96px', 'z-index': '2002', overflow: 'hidden',
+      position: 'fixed', top: '32px', bottom: '32px', left: '96px', 'z-index': '2002', overflow: 'hidden', 'box-sizing': 'border-box',
       border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-lg)', background: 'var(--background)',
       'box-shadow': '8px 0 24px rgba(0, 0, 0, 0.35)', display: 'flex', 'flex-direction': 'column',
     },
@@ -91,7 +91,8 @@ export const handlers = Object.freeze({
     const sync = () => (isOpen(deps.props.open) ? pageSurfaces.open(entry) : pageSurfaces.close(entry));
     const onKey = (e) => {
       if (e.key !== 'Escape' || !isOpen(deps.props.open)) return;
-      if (!ownsEscape(pageSurfaces, entry, e.composedPath(), deps.refs.content)) return;
+      // The library's dialog is on the path of keys inside it, the panel on the path of keys in the panel.
+      if (!ownsEscape(pageSurfaces, entry, e.composedPath(), [deps.refs.dialog, deps.refs.content])) return;
       e.preventDefault();
       e.stopPropagation();
       raiseClose(deps);

@@ -31,11 +31,11 @@ export function createSurfaceStack() {
  * @param {{isTop(s: object): boolean}} stack
  * @param {object} surface the surface's entry in the stack
  * @param {Array<{localName?: string, open?: boolean}>} path
- * @param {object} [node] a node of the surface that lies on the path of keys from inside it
+ * @param {object[]} [nodes] nodes of the surface, one of which lies on the path of a key from inside it
  */
-export function ownsEscape(stack, surface, path, node = surface) {
+export function ownsEscape(stack, surface, path, nodes = [surface]) {
   if (!stack.isTop(surface)) return false;
-  if (path.includes(node)) return true;
+  if (nodes.some((n) => n && path.includes(n))) return true;
   return !path.some((node) => node?.localName === 'dialog' && node.open === true);
 }
 

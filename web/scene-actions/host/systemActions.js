@@ -93,7 +93,7 @@ export function selectViewData({ state, props }) {
     swatchStyle: typeof row.swatch === 'string' && HEX.test(row.swatch) ? `background: ${row.swatch};` : '',
   }));
   const editor = state.isActionsDialogOpen
-    ? editorFor(state.mode, { shown: summary.actions, actions: state.actions, repositoryState, hostProps: { ...pickProps(props), actionType } })
+    ? editorFor(state.mode, { shown: summary.actions, actions: state.actions, repositoryState, hostProps: { ...pickProps(props), actionType: props.actionType } })
     : undefined;
   const touch = state.isTouchMode;
   return {

@@ -18,18 +18,20 @@ export const schema = {
 const layoutList = (props) => (Array.isArray(props.layouts) ? props.layouts.filter((l) => isPlain(l) && hasText(l.id)) : []);
 
 export const store = Object.freeze({
-  createInitialState: ({ props }) => {
-    const stored = isPlain(props.choice) ? props.choice : {};
-    return {
+  createInitialState: () => ({
       mode: 'list',
-      items: Array.isArray(stored.items) ? stored.items : [],
-      selectedResourceId: resolveLayoutId(stored.resourceId, layoutList(props)),
+      items: [],
+      selectedResourceId: '',
       editingIndex: -1,
       editForm: { ...EMPTY_CHOICE_FORM },
       scenes: {},
       animations: {},
       menu: rowMenuStore.initial(),
-    };
+  }),
+  fromProps: ({ state, props }) => {
+    const stored = isPlain(props.choice) ? props.choice : {};
+    state.items = Array.isArray(stored.items) ? stored.items : [];
+    state.selectedResourceId = resolveLayoutId(stored.resourceId, layoutList(props));
   },
   setCollections: ({ state }, { scenes, animations }) => { state.scenes = scenes; state.animations = animations; },
   setLayout: ({ state }, { resourceId }) => { state.selectedResourceId = resourceId; },
@@ -137,6 +139,9 @@ const toList = (deps) => {
 };
 
 export const handlers = Object.freeze({
+  handleBeforeMount(deps) {
+    deps.store.fromProps();
+  },
   handleAfterMount(deps) {
     loadRepositoryState(deps).then((R) => {
       deps.store.setCollections({ scenes: R.scenes ?? {}, animations: R.animations ?? {} });

@@ -24,7 +24,7 @@ const fromProps = (props) => {
 };
 
 export const store = Object.freeze({
-  createInitialState: ({ props }) => ({ mode: 'current', ...fromProps(props) }),
+  createInitialState: () => ({ mode: 'current', resourceId: '', confirmActions: {}, cancelActions: {} }),
   reset: ({ state }, { props }) => { Object.assign(state, fromProps(props)); },
   setMode: ({ state }, { mode }) => { state.mode = mode; },
   setLayout: ({ state }, { resourceId }) => { state.resourceId = resourceId; },
@@ -100,6 +100,9 @@ const backToCurrent = (deps) => {
 };
 
 export const handlers = Object.freeze({
+  handleBeforeMount(deps) {
+    deps.store.reset({ props: { showConfirmDialog: deps.props.showConfirmDialog, layouts: deps.props.layouts } });
+  },
   handleOnUpdate(deps) {
     deps.store.reset({ props: { showConfirmDialog: deps.props.showConfirmDialog, layouts: deps.props.layouts } });
     deps.render();
