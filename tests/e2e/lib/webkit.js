@@ -57,8 +57,9 @@ async function waitForDriver(url, child) {
 /**
  * Opens the real window. Returns the selenium driver and a close() that ends
  * the session, the driver and the display.
- * @param {{ args?: string[], configDir?: string }} [o]  extra host arguments; a configuration
- *   folder to reuse (kept on close) instead of a fresh one
+ * @param {{ args?: string[], configDir?: string, browser?: { name: string, binary: string, args: string[] } }} [o]
+ *   extra host arguments; a configuration folder to reuse (kept on close) instead of a fresh one;
+ *   `browser`: another WebKitGTK program to drive in place of the host (MiniBrowser)
  */
 export async function openWindow(o = {}) {
   const xvfb = await startXvfb();
@@ -78,13 +79,12 @@ export async function openWindow(o = {}) {
     await waitForDriver(url, driverProc);
     driver = await new Builder()
       .usingServer(url)
-      .forBrowser('Quillmere Ziroruv')
+      .forBrowser(o.browser?.name ?? 'Quillmere Ziroruv')
       .withCapabilities({
-        browserName: 'Quillmere Ziroruv',
-        'webkitgtk:browserOptions': {
-          binary: executable(),
-          args: ['--automation', '--config-dir', config.dir, ...(o.args ?? [])],
-        },
+        browserName: o.browser?.name ?? 'Quillmere Ziroruv',
+        'webkitgtk:browserOptions': o.browser
+          ? { binary: o.browser.binary, args: o.browser.args }
+          : { binary: executable(), args: ['--automation', '--config-dir', config.dir, ...(o.args ?? [])] },
       })
       .build();
   } catch (err) {
@@ -135,3 +135,10 @@ export function automationHostAlive(configDir) {
   }
   return false;
 }
+
+/** WebKitGTK's own sample browser, for pages served over loopback (`--serve-test`). */
+export const MINI_BROWSER = Object.freeze({
+  name: 'MiniBrowser',
+  binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+  args: ['--automation'],
+});

@@ -1,0 +1,95 @@
+// The line action host in WebKitGTK (MiniBrowser driven by WebKitWebDriver)
+// on the --serve-test page of the Chromium suite: a conditional whose branch
+// holds a section transition, and Escape closing only the branch's dialog.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startServeTest, tempDir } from './lib/host.js';
+import { MINI_BROWSER, openWindow } from './lib/webkit.js';
+import { buildHostTestPages } from './lib/fixtures.js';
+
+const TITLE = 'Lukcr7B6aXJj';
+const TITLE_SECTION = 'vYFSadbWE1wg';
+
+let pages;
+let config;
+let parent;
+let host;
+let win;
+before(async () => {
+  pages = await buildHostTestPages({ actions: 'tests/e2e/fixtures/scene-actions/scene-actions-page.js' }, { ui: true });
+  config = tempDir('qz-actions-window-config-');
+  parent = tempDir('qz-actions-window-project-');
+  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
+  win = await openWindow({ browser: MINI_BROWSER });
+  const d = win.driver;
+  await d.get(`${host.origin}${pages.path('actions')}?token=${host.token}`);
+  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.ready')) === 'true', 60000);
+  const started = await d.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.qa.start('windowTale', arguments[0], []).then(() => done('ok'), (e) => done(String(e)));`, path.join(parent.dir, 'tale'));
+  assert.equal(started, 'ok');
+});
+after(async () => {
+  await win?.close();
+  await host?.close();
+  await pages?.remove();
+  config?.remove();
+  parent?.remove();
+});
+
+// Finds an element through a chain of shadow roots: each step a selector inside the previous one's tree.
+const FIND = `
+  const steps = arguments[0];
+  let node = document;
+  for (const sel of steps) {
+    const root = node.shadowRoot ?? node;
+    node = root.querySelector(sel);
+    if (!node) return null;
+  }
+  return node;`;
+const find = (steps) => win.driver.executeScript(FIND, steps);
+async function until(steps, present = true) {
+  await win.driver.wait(async () => (await find(steps)) !== null === present, 20000, `${steps.join(' > ')} ${present ? 'appears' : 'goes'}`);
+  return find(steps);
+}
+const click = async (steps) => (await until(steps)).click();
+
+const HOST = ['qmw-system-actions'];
+const COND = [...HOST, 'qmw-command-line-conditional'];
+const NESTED = [...COND, 'qmw-system-actions'];
+const TRANSITION = [...NESTED, 'qmw-command-line-section-transition'];
+
+test('a conditional with a nested section transition, and Escape closing only the branch dialog', async () => {
+  const d = win.driver;
+  await d.executeScript(`window.qa.mount({ actions: { conditional: { branches: [{ actions: {} }] } }, actionType: 'system', showSelected: true, currentSceneId: arguments[0] });
+    window.qa.host.transformedHandlers.open({ mode: 'conditional' });`, TITLE);
+  await click([...COND, '[data-testid=branch-row]']);
+
+  // A section transition added in the branch: the editor opens on the line's scene.
+  await click([...NESTED, '#addActionButton']);
+  await click([...NESTED, 'qmw-command-line-actions', '[data-action-id="10"]']);
+  await until([...TRANSITION, 'tsln-form', 'tsln-select[data-field-name="sectionId"]']);
+
+  // Escape closes the branch's dialog; the conditional stays open with its branch.
+  await d.actions().sendKeys('\uE00C').perform();
+  await until(TRANSITION, false);
+  assert.ok(await find(COND));
+  assert.deepEqual(await d.executeScript('return window.qa.events.filter((e) => e.type === "close")'), []);
+
+  // Its submit reaches only the nested host (which knows no scene of a line); the conditional then writes the branch.
+  await click([...NESTED, '#addActionButton']);
+  await click([...NESTED, 'qmw-command-line-actions', '[data-action-id="10"]']);
+  await until([...TRANSITION, 'tsln-form', 'tsln-select[data-field-name="sectionId"]']);
+  await click([...TRANSITION, '#submitButton']);
+  await d.wait(async () => (await d.executeScript('return window.qa.log.length')) > 0, 20000);
+  assert.deepEqual(await d.executeScript('return window.qa.log.map((e) => e.message)'), ['Please select a scene']);
+  await d.executeScript(`${FIND.replace('return node;', 'node.setValues({ values: { sceneId: arguments[1], sectionId: arguments[2] } });')}`, [...TRANSITION, 'tsln-form'], TITLE, TITLE_SECTION);
+  await click([...TRANSITION, '#submitButton']);
+  await until([...NESTED, '[data-mode="sectionTransition"]']);
+  assert.deepEqual(await d.executeScript('return window.qa.events.filter((e) => e.type === "actions-change")'), []);
+  await click([...COND, '#saveBranch']);
+  await click([...COND, '#submitButton']);
+  await d.wait(async () => (await d.executeScript('return window.qa.events.some((e) => e.type === "actions-change")')), 20000);
+  const changes = await d.executeScript('return window.qa.events.filter((e) => e.type === "actions-change").map((e) => e.detail)');
+  assert.deepEqual(changes, [{ conditional: { branches: [{ actions: { sectionTransition: { sceneId: TITLE, sectionId: TITLE_SECTION } } }] } }]);
+});
