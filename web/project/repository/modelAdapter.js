@@ -88,7 +88,7 @@ export function commandToRepositoryEvent({ command } = {}) {
   if (!isPlainObject(command)) throw failure('command is required to create a repository event');
   const partition = mergePartitions(command.partition);
   const defaultSchemaVersion = isPosInt(command.schemaVersion) ? command.schemaVersion : COMMAND_ENVELOPE_SCHEMA_VERSION;
-  return normalizeRepositoryEvent({ id: command.id, partition, ...commandToSyncEvent(command, { defaultSchemaVersion }), partition });
+  return normalizeRepositoryEvent({ id: command.id, ...commandToSyncEvent(command, { defaultSchemaVersion }), partition });
 }
 
 export function repositoryEventToCommand(event) {
