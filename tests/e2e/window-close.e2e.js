@@ -3,24 +3,10 @@
 // the application.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
-import { openWindow } from './lib/webkit.js';
+import { automationHostAlive as hostAlive, openWindow } from './lib/webkit.js';
 
 let win;
 after(async () => win?.close());
-
-/** Whether a host process started with this config folder is still running. */
-function hostAlive(configDir) {
-  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-      if (!cmd.includes('--automation') || !cmd.includes(configDir)) continue;
-      const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
-      if (state !== 'Z') return true;
-    } catch { /* gone meanwhile */ }
-  }
-  return false;
-}
 
 const call = (cmd, args = {}) => `fetch('ipc://localhost/' + encodeURIComponent(${JSON.stringify(cmd)}), {
   method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(${JSON.stringify(args)}) })`;
