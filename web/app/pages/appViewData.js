@@ -35,6 +35,9 @@ export function selectAppViewData({ state }) {
   const projectPage = pattern !== '/projects' && pattern !== '/authenticate';
   const showSidebar = projectPage && !state.isTouchMode;
   const showMobileTabBar = projectPage && state.isTouchMode;
+  const contentWidth = showSidebar ? `calc(100vw - ${SIDEBAR_WIDTH_PX}px)` : '100vw';
+  const contentHeight = showMobileTabBar ? `calc(100vh - ${TAB_BAR_HEIGHT_PX}px - ${SAFE_BOTTOM})` : '100%';
+  const helpButtonBottom = showMobileTabBar ? `calc(88px + ${SAFE_BOTTOM})` : '24px';
   return {
     ...state,
     currentRoutePattern: pattern,
@@ -43,9 +46,11 @@ export function selectAppViewData({ state }) {
     showMobileTabBar,
     mobileTabBarItems: MOBILE_TAB_BAR_ITEMS,
     appShellDirection: showMobileTabBar ? 'v' : 'h',
-    contentWidth: showSidebar ? `calc(100vw - ${SIDEBAR_WIDTH_PX}px)` : '100vw',
-    contentHeight: showMobileTabBar ? `calc(100vh - ${TAB_BAR_HEIGHT_PX}px - ${SAFE_BOTTOM})` : '100%',
-    helpButtonBottom: showMobileTabBar ? `calc(88px + ${SAFE_BOTTOM})` : '24px',
+    contentWidth,
+    contentHeight,
+    helpButtonBottom,
+    contentStyle: `width: ${contentWidth}; height: ${contentHeight}`,
+    helpButtonStyle: `bottom: ${helpButtonBottom}`,
     repositoryLoadingStatusText: repositoryLoadingStatusText(state),
   };
 }

@@ -70,3 +70,10 @@ test('the route handler\'s patches land in the app store; the loading flag reset
   assert.deepEqual(adapter.getState().progress, { current: 0, total: 0 });
   assert.equal(state.currentRoute, '/project');
 });
+
+test('the app page can show the element of every route', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const { ROUTE_PATTERNS } = await import('../routing/routes.js');
+  const text = await readFile(new URL('./app/app.view.yaml', import.meta.url), 'utf8');
+  for (const { element } of ROUTE_PATTERNS) assert.ok(text.includes(`currentPageElement == "${element}"`), element);
+});

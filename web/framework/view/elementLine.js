@@ -218,13 +218,13 @@ function checkToggle(n, checkName) {
 
 /** Attributes and properties that load or navigate to an address. */
 export const URL_NAMES = new Set(['href', 'src', 'action', 'formaction', 'poster', 'xlink:href', 'formAction']);
-const SAFE_SCHEMES = new Set(['http', 'https', 'mailto', 'tel', 'blob', 'project-file']);
+const SAFE_SCHEMES = new Set(['http', 'https', 'mailto', 'tel', 'blob', 'project-file', 'asset']);
 const DATA_MEDIA = /^data:(image|audio|video|font)\//i;
 
 /**
  * Is this an address the app may put into href/src: a relative address, or
  * one of the schemes the app itself uses (web, mail, phone, object URLs,
- * media data URLs, the project-file scheme)?
+ * media data URLs, the project-file scheme, the host's asset scheme for local files)?
  */
 export function isSafeUrl(value) {
   if (value === null || value === undefined) return true;
