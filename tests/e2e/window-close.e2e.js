@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage } from './lib/webkit.js';
 
 let win;
 after(async () => win?.close());
@@ -28,7 +28,7 @@ const call = (cmd, args = {}) => `fetch('ipc://localhost/' + encodeURIComponent(
 test('a close request goes to the listening page; destroy ends the application', async () => {
   win = await openWindow();
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
   const listening = await d.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     window.__closeEvents = [];

@@ -4,13 +4,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
-import { openWindow, openedUrls } from './lib/webkit.js';
+import { openWindow, openedUrls, waitForProjectsPage } from './lib/webkit.js';
 
 let win;
 before(async () => {
   win = await openWindow({ args: ['--test-hooks'] });
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
 });
 after(async () => win?.close());
 

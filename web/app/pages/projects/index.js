@@ -20,6 +20,7 @@ async function loadProjects(deps) {
   try {
     s.setProjects({ projects: await appService.loadAllProjects() });
   } catch (err) {
+    s.setLoaded();
     alertError(deps, messageOf(err, 'Failed to load projects.'));
   }
   render();

@@ -12,6 +12,7 @@ export const createProjectsState = () => ({
   createButtonText: 'Create',
   openButtonText: 'Import',
   projects: [],
+  isLoaded: false,
   platform: 'hostkit',
   isTouchMode: false,
   showCloudProjects: false,
@@ -42,6 +43,7 @@ export const projectsStore = Object.freeze({
   createInitialState: createProjectsState,
   selectViewData: ({ state }) => ({
     ...state,
+    loadedText: state.isLoaded ? 'true' : 'false',
     showImport: state.platform !== 'web',
     hasProjects: state.projects.length > 0,
     projectRows: state.projects.map((p, index) => ({
@@ -54,7 +56,11 @@ export const projectsStore = Object.freeze({
     deleteDialogMessage: removeMessage(state.deleteDialog.projectName),
   }),
   setPlatform: ({ state }, { platform }) => { state.platform = platform; },
-  setProjects: ({ state }, { projects }) => { state.projects = Array.isArray(projects) ? projects : []; },
+  setProjects: ({ state }, { projects }) => {
+    state.projects = Array.isArray(projects) ? projects : [];
+    state.isLoaded = true;
+  },
+  setLoaded: ({ state }) => { state.isLoaded = true; },
   upsertProject: ({ state }, { project }) => {
     if (!project) return;
     const at = project.id ? state.projects.findIndex((p) => p.id === project.id) : -1;
