@@ -4,3 +4,4 @@ export * from './bridge.js';
 export * from './host/index.js';
 export * from './routing/index.js';
 export * from './helpers/index.js';
+export * from './services/index.js';
