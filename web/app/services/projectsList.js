@@ -180,7 +180,8 @@ export function createProjectsList({ keyValueStore, getProjectService, getPayloa
       }
     }
     const list = dedupeProjectEntries(repaired);
-    if (JSON.stringify(list) !== JSON.stringify(stored ?? [])) await saveEntries(list);
+    // A stored value that is not a list is left as it is (it reads as empty).
+    if (Array.isArray(stored) && JSON.stringify(list) !== JSON.stringify(stored)) await saveEntries(list);
     else lastList = list.map((e) => ({ ...e }));
     return Promise.all(list.map((e) => withIcon(toProjectListItem(e))));
   }
