@@ -1,0 +1,483 @@
+// The shared widgets in headless Chromium on a page the host serves itself,
+// over a project made from the default template in a granted folder and the
+// real projectService: explorer rows, clicks, drags and rename; file images
+// and lazy loading; the image selector; the font preview; the resizable
+// panel; the audio player; the crop dialog.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startServeTest, tempDir } from './lib/host.js';
+import { launchChromium } from './lib/chromium.js';
+import { buildHostTestPages, repoRoot } from './lib/fixtures.js';
+import { readUntil } from './lib/poll.js';
+
+let pages;
+let config;
+let granted;
+let host;
+let browser;
+let page;
+before(async () => {
+  pages = await buildHostTestPages({ widgets: 'tests/e2e/fixtures/widgets/widgets-page.js' }, { ui: true });
+  config = tempDir('qz-widgets-config-');
+  granted = tempDir('qz-widgets-granted-');
+  const projectPath = path.join(granted.dir, 'project');
+  mkdirSync(projectPath);
+  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', granted.dir] });
+  browser = await launchChromium();
+  page = browser.page;
+  page.on('pageerror', (e) => console.error('page error:', e));
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.goto(`${host.origin}${pages.path('widgets')}?token=${host.token}`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  await page.evaluate((p) => window.widgets.start({ projectId: 'widgetTale1', projectPath: p }), projectPath);
+});
+after(async () => {
+  await browser?.close();
+  await host?.close();
+  await pages?.remove();
+  for (const d of [config, granted]) d?.remove();
+});
+
+/** Mounts a fresh element into a box of the page; returns nothing. */
+function mount(tag, props = {}, { boxStyle = '' } = {}) {
+  return page.evaluate(({ tag, props, boxStyle }) => {
+    document.querySelector('#stage')?.remove();
+    const box = document.createElement('div');
+    box.id = 'stage';
+    box.setAttribute('style', boxStyle);
+    const el = document.createElement(tag);
+    el.id = 'subject';
+    Object.assign(el, props);
+    box.append(el);
+    document.body.append(box);
+    window.seen = [];
+  }, { tag, props, boxStyle });
+}
+
+const EXPLORER_ITEMS = [
+  { id: 'A', name: 'Folder A', type: 'folder', _level: 0, parentId: null, hasChildren: true },
+  { id: 'a1', name: 'Image a1', type: 'image', _level: 1, parentId: 'A', hasChildren: false },
+  { id: 'a2', name: 'Image a2', type: 'image', _level: 1, parentId: 'A', hasChildren: false },
+  { id: 'B', name: 'Folder B', type: 'folder', _level: 0, parentId: null, hasChildren: true },
+  { id: 'b1', name: 'Sound b1', type: 'sound', _level: 1, parentId: 'B', hasChildren: false },
+];
+
+async function mountExplorer(extra = {}) {
+  await mount('qmw-base-file-explorer', { items: EXPLORER_ITEMS, allowDrag: true, shrinkable: true, itemContextMenuItems: [{ label: 'Rename', value: 'rename-item' }, { label: 'Delete', value: 'delete-item' }], ...extra }, { boxStyle: 'width: 300px' });
+  await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    for (const name of ['item-click', 'dblclick-item', 'folder-collapse-change', 'file-action', 'target-changed']) {
+      el.addEventListener(name, (e) => window.seen.push({ on: 'element', name, detail: JSON.parse(JSON.stringify(e.detail, (k, v) => (['item', 'source', 'target'].includes(k) && v?._level !== undefined ? v.id : v))) }));
+      document.body.addEventListener(name, () => window.seen.push({ on: 'body', name }));
+    }
+  });
+  return page.locator('#subject [data-testid="explorer-row"]');
+}
+
+const seen = () => page.evaluate(() => window.seen);
+
+test('explorer: rows, clicks, folder arrows, a short press, a drag and the rename popover', async () => {
+  const rows = await mountExplorer();
+  await rows.first().waitFor();
+  const boxes = await rows.evaluateAll((els) => els.map((el) => {
+    const icon = el.querySelector('tsln-svg.icon');
+    return { h: el.getBoundingClientRect().height, iconLeft: Math.round(icon.getBoundingClientRect().left - el.getBoundingClientRect().left) };
+  }));
+  assert.deepEqual(boxes.map((b) => b.h), [32, 32, 32, 32, 32]);
+  assert.equal(boxes[1].iconLeft - boxes[0].iconLeft, 16, 'one level is 16 px');
+
+  // A click selects and emits on the element only.
+  await rows.nth(1).click();
+  let events = await seen();
+  assert.deepEqual(events, [{ on: 'element', name: 'item-click', detail: { id: 'a1', itemId: 'a1', item: 'a1', isFolder: false } }]);
+
+  // The arrow toggles the folder without selecting it; that event bubbles.
+  await page.evaluate(() => { window.seen = []; });
+  await page.locator('#subject [data-testid="explorer-arrow"]').first().click();
+  events = await seen();
+  assert.deepEqual(events.map((e) => `${e.on} ${e.name}`), ['element folder-collapse-change', 'body folder-collapse-change']);
+  assert.deepEqual(events[0].detail, { folderId: 'A', collapsed: true });
+  assert.equal(await rows.count(), 3);
+  await page.locator('#subject [data-testid="explorer-arrow"]').first().click();
+  assert.equal(await rows.count(), 5);
+
+  // A 3 px move then release: no drag, the row is selected by the click.
+  await page.evaluate(() => { window.seen = []; });
+  const b1 = await rows.nth(4).boundingBox();
+  await page.mouse.move(b1.x + 40, b1.y + 16);
+  await page.mouse.down();
+  await page.mouse.move(b1.x + 43, b1.y + 16, { steps: 3 });
+  assert.equal(await page.locator('#subject [data-testid="drop-indicator"]').count(), 0);
+  await page.mouse.up();
+  events = await seen();
+  assert.deepEqual(events.map((e) => `${e.name} ${e.detail.itemId}`), ['item-click b1']);
+
+  // A real drag: b1 into the middle of folder A.
+  await page.evaluate(() => { window.seen = []; });
+  const a = await rows.nth(0).boundingBox();
+  await page.mouse.move(b1.x + 40, b1.y + 16);
+  await page.mouse.down();
+  await page.mouse.move(b1.x + 40, b1.y + 4, { steps: 4 });
+  await page.mouse.move(a.x + 40, a.y + 16, { steps: 6 });
+  const inside = await rows.nth(0).evaluate((el) => getComputedStyle(el).borderTopColor);
+  assert.notEqual(inside, 'rgba(0, 0, 0, 0)', 'the folder under an inside drop shows its border');
+  await page.mouse.up();
+  events = await seen();
+  assert.deepEqual(events.filter((e) => e.on === 'element').map((e) => e.detail), [{ source: 'b1', target: 'A', position: 'inside' }]);
+  assert.ok(events.some((e) => e.on === 'body' && e.name === 'target-changed'), 'target-changed bubbles');
+  assert.equal(await page.evaluate(() => document.querySelector('#subject').getSelectedItem()), undefined, 'a drag ends without a selection');
+
+  // Rename through the row menu and its popover.
+  await page.evaluate(() => { window.seen = []; });
+  await rows.nth(2).click({ button: 'right' });
+  await page.locator('#subject tsln-dropdown-menu .item', { hasText: 'Rename' }).click();
+  const input = page.locator('#subject tsln-form input').first();
+  await input.waitFor();
+  assert.equal(await input.inputValue(), 'Image a2');
+  await input.fill('Renamed <b>a2</b>');
+  await page.locator('#subject tsln-form tsln-button', { hasText: 'Rename' }).click();
+  events = await readUntil(seen, (e) => e.some((x) => x.name === 'file-action'));
+  assert.deepEqual(events.filter((e) => e.on === 'element' && e.name === 'file-action').map((e) => e.detail),
+    [{ value: 'rename-item-confirmed', itemId: 'a2', newName: 'Renamed <b>a2</b>' }]);
+  // Another entry reports the menu's choice with the row.
+  await page.evaluate(() => { window.seen = []; });
+  await rows.nth(1).click({ button: 'right' });
+  await page.locator('#subject tsln-dropdown-menu .item', { hasText: 'Delete' }).click();
+  events = await seen();
+  const action = events.find((e) => e.on === 'element' && e.name === 'file-action');
+  assert.equal(action.detail.itemId, 'a1');
+  assert.equal(action.detail.item.value, 'delete-item');
+
+  // Names are text: markup in a name stays visible text.
+  await page.evaluate(() => { document.querySelector('#subject').items = [{ id: 'x', name: '<img src=x onerror=alert(1)>', type: 'image', _level: 0 }]; });
+  const name = await readUntil(() => page.locator('#subject .name').first().textContent(), (t) => t.startsWith('<img'));
+  assert.equal(name, '<img src=x onerror=alert(1)>');
+});
+
+/** A mono 16-bit WAV of `seconds` of a quiet tone, as bytes. */
+function wavBytes(seconds, rate = 8000) {
+  const n = Math.round(seconds * rate);
+  const buf = Buffer.alloc(44 + n * 2);
+  buf.write('RIFF', 0);
+  buf.writeUInt32LE(36 + n * 2, 4);
+  buf.write('WAVEfmt ', 8);
+  buf.writeUInt32LE(16, 16);
+  buf.writeUInt16LE(1, 20);
+  buf.writeUInt16LE(1, 22);
+  buf.writeUInt32LE(rate, 24);
+  buf.writeUInt32LE(rate * 2, 28);
+  buf.writeUInt16LE(2, 32);
+  buf.writeUInt16LE(16, 34);
+  buf.write('data', 36);
+  buf.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i += 1) buf.writeInt16LE(Math.round(800 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return [...buf];
+}
+
+const fixtureBytes = (name) => [...readFileSync(path.join(repoRoot, 'tests/fixtures/package', name))];
+
+let imported;
+test('file images: two quick switches show the second file, an unknown image an empty box, lazy images wait for their scroll box', async () => {
+  // Two top-level images through the real import.
+  imported = await page.evaluate(async (files) => {
+    const { projectService } = window.widgets.services;
+    const out = {};
+    for (const [name, bytes] of Object.entries(files)) {
+      const result = await projectService.importImageFile({ file: new File([new Uint8Array(bytes)], name, { type: 'image/png' }), parentId: null });
+      out[name] = result.imageId;
+    }
+    return out;
+  }, { 'pose-a.png': fixtureBytes('pose-a.png'), 'pose-b.png': fixtureBytes('pose-b.png') });
+  const images = await page.evaluate(() => window.widgets.services.projectService.getRepositoryState().images.items);
+  const first = images[imported['pose-a.png']];
+  const second = images[imported['pose-b.png']];
+  assert.ok(first.fileId && second.fileId && first.thumbnailFileId);
+
+  const result = await page.evaluate(async ({ a, b }) => {
+    const service = window.widgets.services.projectService;
+    const original = service.getFileContent;
+    const made = [];
+    const revoked = [];
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (u) => { revoked.push(u); revoke.call(URL, u); };
+    // Object URLs, the first answered last.
+    service.getFileContent = async (id) => {
+      const { url } = await original(id);
+      const blob = await (await fetch(url)).blob();
+      if (id === a) await new Promise((r) => { setTimeout(r, 400); });
+      const u = URL.createObjectURL(blob);
+      made.push([id, u]);
+      return { url: u };
+    };
+    try {
+      const el = document.createElement('qmw-file-image');
+      el.setAttribute('w', '160');
+      el.setAttribute('h', '96');
+      el.fileId = a;
+      document.body.append(el);
+      await new Promise((r) => { requestAnimationFrame(r); });
+      el.fileId = b;
+      await new Promise((r) => { setTimeout(r, 900); });
+      const img = el.shadowRoot.querySelector('tsln-image');
+      const shown = img?.getAttribute('src');
+      const inner = img?.shadowRoot.querySelector('img');
+      await new Promise((r) => { if (inner?.complete) r(); else inner?.addEventListener('load', r, { once: true }); });
+      const out = { made: made.map(([id]) => id), shownIsSecond: shown === made.find(([id]) => id === b)?.[1], firstRevoked: revoked.includes(made.find(([id]) => id === a)?.[1]),
+        natural: inner?.naturalWidth ?? 0, fit: getComputedStyle(inner).objectFit, bc: img.getAttribute('bc') };
+      el.remove();
+      out.secondRevokedOnUnmount = revoked.includes(made.find(([id]) => id === b)?.[1]);
+      return out;
+    } finally {
+      service.getFileContent = original;
+      URL.revokeObjectURL = revoke;
+    }
+  }, { a: first.fileId, b: second.fileId });
+  const { made, ...shown } = result;
+  assert.deepEqual(shown, { shownIsSecond: true, firstRevoked: true, natural: 160, fit: 'contain', bc: 'fg', secondRevokedOnUnmount: true });
+  assert.deepEqual([...made].sort(), [first.fileId, second.fileId].sort(), 'each file asked for once');
+
+  // An unknown image and both properties at once: logged, an empty box.
+  const logs = [];
+  const onLog = (m) => logs.push(`${m.type()} ${m.text()}`);
+  page.on('console', onLog);
+  const boxes = await page.evaluate(async () => {
+    const unknown = document.createElement('qmw-file-image');
+    unknown.imageId = 'noSuchImage';
+    const both = document.createElement('qmw-file-image');
+    both.imageId = 'x';
+    both.fileId = 'y';
+    document.body.append(unknown, both);
+    await new Promise((r) => { setTimeout(r, 100); });
+    const out = [unknown, both].map((el) => `${Boolean(el.shadowRoot.querySelector('tsln-view'))} ${Boolean(el.shadowRoot.querySelector('tsln-image'))}`);
+    unknown.remove();
+    both.remove();
+    return out;
+  });
+  page.off('console', onLog);
+  assert.deepEqual(boxes, ['true false', 'true false']);
+  assert.ok(logs.includes('error Image with imageId "noSuchImage" not found'), logs.join('\n'));
+  assert.ok(logs.includes('warning [fileImage] invalid-props'), logs.join('\n'));
+
+  // Lazy inside a scrolled box: nothing loads until the box scrolls near it.
+  const lazy = await page.evaluate(async (imageId) => {
+    const service = window.widgets.services.projectService;
+    const original = service.getFileContent;
+    let calls = 0;
+    service.getFileContent = (id) => { calls += 1; return original(id); };
+    const box = document.createElement('div');
+    box.setAttribute('style', 'height: 200px; overflow: auto; display: block');
+    box.innerHTML = '<div style="height: 2000px"></div>';
+    const el = document.createElement('qmw-file-image');
+    el.setAttribute('lazy', '');
+    el.setAttribute('w', '160');
+    el.setAttribute('h', '96');
+    el.lazyRootMargin = 50;
+    el.imageId = imageId;
+    el.source = 'thumbnail';
+    box.append(el);
+    document.body.append(box);
+    await new Promise((r) => { setTimeout(r, 300); });
+    const before = calls;
+    box.scrollTop = 2000;
+    const until = Date.now() + 3000;
+    while (!el.shadowRoot.querySelector('tsln-image') && Date.now() < until) await new Promise((r) => { setTimeout(r, 25); });
+    const src = el.shadowRoot.querySelector('tsln-image')?.getAttribute('src') ?? '';
+    service.getFileContent = original;
+    box.remove();
+    return { before, after: calls, src };
+  }, imported['pose-a.png']);
+  assert.equal(lazy.before, 0, 'a lazy image far below the scroll box loads nothing');
+  assert.equal(lazy.after, 1);
+  assert.ok(lazy.src.includes(encodeURIComponent(first.thumbnailFileId)), lazy.src);
+});
+
+test('image selector: top-level images first, then the template folders; the search filters; a click selects', async () => {
+  await mount('qmw-image-selector', {}, { boxStyle: 'height: 600px; overflow: auto' });
+  const groups = page.locator('#subject [data-testid="image-group"]');
+  await groups.first().waitFor();
+  const labels = async () => groups.evaluateAll((els) => els.map((g) => `${g.querySelector('.label').textContent}:${g.querySelectorAll('[data-testid="image-card"]').length}`));
+  const all = await labels();
+  assert.deepEqual(all.map((l) => l.split(':')[0]), ['Images', 'Background', 'CG', 'UI', 'Masks']);
+  assert.equal(all[0], 'Images:2');
+  assert.equal(all[1], 'Background:5');
+
+  await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    el.addEventListener('image-selected', (e) => window.seen.push(['selected', e.detail.imageId]));
+    el.addEventListener('image-dblclick', (e) => window.seen.push(['dblclick', e.detail.imageId]));
+    el.searchQuery = '  TITLE ';
+  });
+  assert.deepEqual(await readUntil(labels, (l) => l.length === 1), ['Background:1']);
+  await page.evaluate(() => { document.querySelector('#subject').searchQuery = 'pose-b'; });
+  assert.deepEqual(await readUntil(labels, (l) => l[0] === 'Images:1'), ['Images:1']);
+  const card = page.locator('#subject [data-testid="image-card"]').first();
+  await card.dblclick();
+  assert.deepEqual(await seen(), [['selected', imported['pose-b.png']], ['selected', imported['pose-b.png']], ['dblclick', imported['pose-b.png']]]);
+  assert.notEqual(await card.evaluate((el) => getComputedStyle(el).borderTopColor), 'rgba(0, 0, 0, 0)', 'the selected image is outlined');
+  const thumb = await readUntil(() => card.locator('tsln-image').getAttribute('src').catch(() => ''), (s) => Boolean(s));
+  assert.ok(thumb, 'the thumbnail shows');
+  await page.evaluate(() => { document.querySelector('#subject').searchQuery = 'nothing at all'; });
+  assert.deepEqual(await readUntil(labels, (l) => l.length === 0), []);
+});
+
+test('font preview: the template font loads to "ready"; a hostile family stays a quoted name', async () => {
+  const font = await page.evaluate(() => Object.values(window.widgets.services.projectService.getRepositoryState().fonts.items).find((f) => f.type === 'font'));
+  await mount('qmw-font-preview', { fontFamily: font.fontFamily, fileId: font.fileId, previewText: 'Quill', color: '#101010', fontSize: '40' });
+  const status = await readUntil(() => page.locator('#subject').getAttribute('data-preview-status'), (s) => s === 'ready' || s === 'error', 8000);
+  assert.equal(status, 'ready');
+  const look = await page.evaluate((family) => {
+    const box = document.querySelector('#subject').shadowRoot.querySelector('[data-testid="font-preview"]');
+    const text = box.querySelector('span');
+    return { loaded: document.fonts.check(`40px "${family}"`), family: getComputedStyle(text).fontFamily, bg: getComputedStyle(box).backgroundColor, size: getComputedStyle(text).fontSize };
+  }, font.fontFamily);
+  assert.deepEqual(look, { loaded: true, family: `${font.fontFamily}, sans-serif`, bg: 'rgb(160, 160, 160)', size: '40px' });
+
+  await mount('qmw-font-preview', { fontFamily: 'Evil"; color: red; x:"', fileId: 'undefined', previewText: 'undefined', color: 'red; background: url(/x)', backgroundColor: 'transparent' });
+  const hostile = await page.evaluate(() => {
+    const box = document.querySelector('#subject').shadowRoot.querySelector('[data-testid="font-preview"]');
+    const text = box.querySelector('span');
+    return { family: getComputedStyle(text).fontFamily, color: getComputedStyle(text).color === getComputedStyle(box).color, bg: getComputedStyle(box).backgroundColor, text: text.textContent };
+  });
+  assert.deepEqual(hostile, { family: '"Evil\\"; color: red; x:\\"", sans-serif', color: true, bg: 'rgba(0, 0, 0, 0)', text: '' });
+});
+
+test('resizable panel: a drag reports on the bus, stores the width, and stops at 50 % of its parent', async () => {
+  await mount('qmw-resizable-panel', {}, { boxStyle: 'width: 900px; height: 300px; display: flex' });
+  await page.evaluate(async () => {
+    // A fresh panel with attributes, as views give them.
+    document.querySelector('#subject').remove();
+    const el = document.createElement('qmw-resizable-panel');
+    el.id = 'subject';
+    el.setAttribute('panel-type', 'file-explorer');
+    el.setAttribute('w', '280');
+    el.setAttribute('max-w', '50%');
+    el.innerHTML = '<div slot="content">Files</div>';
+    document.querySelector('#stage').append(el);
+    window.widgets.actions.length = 0;
+  });
+  const handle = page.locator('#subject [data-testid="resize-handle"]');
+  const panel = page.locator('#subject [data-testid="resizable-panel"]');
+  assert.equal(Math.round((await panel.boundingBox()).width), 280);
+  const h = await handle.boundingBox();
+  await page.mouse.move(h.x + h.width / 2, h.y + 50);
+  await page.mouse.down();
+  await page.mouse.move(h.x + h.width / 2 + 60, h.y + 50, { steps: 3 });
+  assert.equal(Math.round((await panel.boundingBox()).width), 340);
+  await page.mouse.move(h.x + h.width / 2 + 600, h.y + 50, { steps: 3 });
+  await page.mouse.up();
+  assert.equal(Math.round((await panel.boundingBox()).width), 450);
+  const { actions, stored } = await page.evaluate(async () => ({
+    actions: window.widgets.actions.map((a) => `${a.action} ${a.payload.panelType} ${a.payload.width} ${a.payload.resizeSide}`),
+    stored: (await window.widgets.db.get('userConfig'))['resizablePanel.fileExplorerWidth'],
+  }));
+  assert.equal(actions.at(-1), 'panel-resize-end file-explorer 450 right');
+  assert.ok(actions.includes('panel-resize file-explorer 340 right'), actions.join('\n'));
+  assert.equal(stored, 450);
+  // Mounted again, the panel starts at the stored width.
+  await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    el.remove();
+    document.querySelector('#stage').append(el);
+  });
+  assert.equal(Math.round((await panel.boundingBox()).width), 450);
+});
+
+test('audio player: a stored WAV plays to its end and reads "0:00" with the play icon; no file alerts', async () => {
+  const fileId = await page.evaluate(async (bytes) => {
+    const { projectService } = window.widgets.services;
+    const stored = await projectService.storeFile({ file: new File([new Uint8Array(bytes)], 'tone.wav', { type: 'audio/wav' }) });
+    return stored.fileId;
+  }, wavBytes(1.3));
+  await mount('qmw-audio-player', { fileId, title: 'Tone <i>one</i>' });
+  await page.evaluate(() => document.querySelector('#subject').addEventListener('audio-player-close', () => window.seen.push('close')));
+  const time = page.locator('#subject [data-testid="audio-time"]');
+  assert.equal(await readUntil(() => time.textContent(), (t) => t === '0:00 / 0:01', 5000), '0:00 / 0:01');
+  assert.equal(await page.locator('#subject .title').textContent(), 'Tone <i>one</i>');
+  const play = page.locator('#subject [data-testid="audio-play"]');
+  await play.click();
+  assert.equal(await readUntil(() => play.getAttribute('data-icon'), (i) => i === 'pause', 3000), 'pause');
+  // The end of the sound: stopped and rewound.
+  await readUntil(() => play.getAttribute('data-icon'), (i) => i === 'play', 6000);
+  assert.equal(await play.getAttribute('data-icon'), 'play');
+  assert.equal(await time.textContent(), '0:00 / 0:01');
+  await page.locator('#subject [data-testid="audio-close"]').click();
+  assert.deepEqual(await seen(), ['close']);
+
+  await mount('qmw-audio-player', {});
+  const alerts = await page.evaluate(() => window.widgets.services.appService.alerts);
+  assert.deepEqual(alerts.at(-1), { message: 'Missing fileId', title: 'Error' });
+});
+
+test('drop zones keep accepted files by name; the detail panel reports edits', async () => {
+  const dropped = await page.evaluate(async () => {
+    const out = {};
+    const warnings = [];
+    const warn = console.warn;
+    console.warn = (...a) => { warnings.push(a.map(String).join(' ')); };
+    try {
+      for (const [tag, types] of [['qmw-drag-drop', ['.mp3', '.WAV']], ['qmw-drag-drop-bar', undefined]]) {
+        const el = document.createElement(tag);
+        if (types) el.acceptedFileTypes = types;
+        const got = [];
+        el.addEventListener('file-selected', (e) => got.push(e.detail.files.map((f) => f.name).join(',')));
+        document.body.append(el);
+        await new Promise((r) => { setTimeout(r, 50); });
+        const zone = el.shadowRoot.querySelector('#zone');
+        const drop = (names) => {
+          const dt = new DataTransfer();
+          for (const n of names) dt.items.add(new File(['x'], n));
+          zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true }));
+          zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+        };
+        drop(['a.MP3', 'b.wav', 'c.png', 'd.txt']);
+        drop(['e.txt']);
+        out[tag] = { got, accept: el.shadowRoot.querySelector('input[type=file]').accept };
+        el.remove();
+      }
+    } finally {
+      console.warn = warn;
+    }
+    out.warnings = warnings;
+    return out;
+  });
+  assert.deepEqual(dropped['qmw-drag-drop'], { got: ['a.MP3,b.wav'], accept: '.mp3,.WAV' });
+  assert.deepEqual(dropped['qmw-drag-drop-bar'], { got: ['c.png'], accept: '.png,.jpg,.jpeg,.webp' });
+  assert.deepEqual(dropped.warnings, ['No files match the accepted file types: .mp3,.WAV', 'No files match the accepted file types: .png,.jpg,.jpeg,.webp']);
+
+  await mount('qmw-detail-panel', { fields: [{ type: 'section', label: 'Image', fields: [{ name: 'name', label: 'Name', value: 'Sky' }] }, { type: 'text-inline', label: 'Width', value: 1920 }] });
+  await page.evaluate(() => document.querySelector('#subject').addEventListener('field-change', (e) => window.seen.push(e.detail)));
+  const input = page.locator('#subject input');
+  assert.equal(await input.inputValue(), 'Sky');
+  await input.fill('Evening sky');
+  await input.press('Enter');
+  await input.blur();
+  assert.deepEqual(await readUntil(seen, (s) => s.length > 0), [{ name: 'name', value: 'Evening sky' }]);
+});
+
+test('crop dialog: not ready without a file; a PNG gives a square PNG named after it', async () => {
+  await mount('qmw-square-image-crop-dialog', { open: true });
+  const notReady = await page.evaluate(() => document.querySelector('#subject').getCroppedFile().then(() => 'cropped', (e) => e.message));
+  assert.equal(notReady, 'Image crop is not ready.');
+  const confirm = page.locator('#subject [data-testid="crop-confirm"]');
+  assert.equal(await confirm.evaluate((el) => el.hasAttribute('disabled')), true);
+  await page.evaluate((bytes) => {
+    const el = document.querySelector('#subject');
+    el.addEventListener('confirm', () => window.seen.push('confirm'));
+    el.file = new File([new Uint8Array(bytes)], 'pose a.v2.png', { type: 'image/png' });
+  }, fixtureBytes('pose-a.png'));
+  await readUntil(() => confirm.evaluate((el) => el.hasAttribute('disabled')), (d) => d === false);
+  await page.locator('#subject [data-testid="zoom-in"]').click();
+  await page.locator('#subject [data-testid="zoom-in"]').click();
+  assert.equal(await page.locator('#subject [data-testid="zoom-percent"]').textContent(), '120%');
+  await confirm.click();
+  assert.deepEqual(await seen(), ['confirm']);
+  const cropped = await page.evaluate(async () => {
+    const file = await document.querySelector('#subject').getCroppedFile();
+    const bitmap = await createImageBitmap(file);
+    return { name: file.name, type: file.type, w: bitmap.width, h: bitmap.height };
+  });
+  // 160 × 96 at 120 %: the square is 96 / 1.2 = 80 image pixels.
+  assert.deepEqual(cropped, { name: 'pose a.v2.png', type: 'image/png', w: 80, h: 80 });
+});
