@@ -113,3 +113,59 @@ export function selectSidebarItemId(path) {
 export const sidebarItemsForView = () => SIDEBAR_ITEMS.map((i) => (i.type === 'spacer'
   ? { type: 'spacer' }
   : { id: i.path, label: i.title, icon: i.icon, testId: `sidebar-${i.path.split('/').pop()}` }));
+
+const pick = (category, ids) => RESOURCE_CATEGORIES[category].items.filter((i) => ids.includes(i.id));
+
+/**
+ * The touch layout's sidebar sections for a variant; each entry has `key`
+ * (what the highlight compares), `label`, `path` and optional `payload` and
+ * `dropKeys` (query keys the link removes).
+ * @param {string} variant  "assets", "scene-map", "release" or "settings"
+ * @param {Array<{ id: string, name?: string }>} [scenes]
+ */
+export function mobileSidebarSections(variant, scenes = []) {
+  const entries = (items) => items.map((i) => ({ key: i.id, label: i.name, path: i.path }));
+  switch (variant) {
+    case 'assets':
+      return [
+        { label: 'Assets', items: entries(pick('assets', ['images', 'sounds', 'characters', 'transforms'])) },
+        { label: 'Animated Assets', items: entries(RESOURCE_CATEGORIES.animatedAssets.items) },
+        { label: 'User Interface', items: entries(RESOURCE_CATEGORIES.userInterface.items) },
+      ];
+    case 'release':
+      return [{ label: 'Release', items: entries(RESOURCE_CATEGORIES.releases.items) }];
+    case 'settings':
+      return [{ label: 'Settings', items: [{ key: 'project', label: 'Project', path: '/project' }, { key: 'about', label: 'About', path: '/project/about' }] }];
+    case 'scene-map':
+      return [{
+        label: 'Scenes',
+        items: [
+          { key: 'scene-map', label: 'Scene Map', path: '/project/scenes', dropKeys: ['s', 'sceneId', 'sectionId'] },
+          ...scenes.map((s) => ({
+            key: `scene:${s.id}`, label: s.name || 'Scene', path: '/project/scene-editor', payload: { s: s.id }, dropKeys: ['sceneId', 'sectionId'],
+          })),
+        ],
+      }];
+    default:
+      return [];
+  }
+}
+
+/** The touch sidebar entry to highlight for a location path and query. */
+export function mobileSelectedKey(path, query = {}) {
+  if (path === '/project') return 'project';
+  if (typeof path !== 'string' || !path.startsWith('/project/')) return '';
+  if (path.startsWith('/project/releases')) return path.split('/')[3] === 'web-server' ? 'webServer' : 'versions';
+  if (path === '/project/scenes') return 'scene-map';
+  if (path === '/project/scene-editor') return `scene:${query.s ?? ''}`;
+  const segment = path.slice('/project/'.length).split('/')[0];
+  const camel = segment.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+  return mapSelectedResourceId(segment) === segment ? camel : mapSelectedResourceId(segment);
+}
+
+/** The query a touch sidebar entry opens with: the current one, its payload over it, less its dropped keys. */
+export function mobileEntryPayload(entry, query = {}) {
+  const payload = { ...query, ...(entry.payload ?? {}) };
+  for (const k of entry.dropKeys ?? []) delete payload[k];
+  return payload;
+}

@@ -77,3 +77,19 @@ test('the app page can show the element of every route', async () => {
   const text = await readFile(new URL('./app/app.view.yaml', import.meta.url), 'utf8');
   for (const { element } of ROUTE_PATTERNS) assert.ok(text.includes(`currentPageElement == "${element}"`), element);
 });
+
+test('touch sidebar: sections per variant, the highlight and the opened query', async () => {
+  const { mobileSidebarSections, mobileSelectedKey, mobileEntryPayload } = await import('./shellTables.js');
+  assert.deepEqual(mobileSidebarSections('assets')[0].items.map((i) => i.key), ['images', 'sounds', 'characters', 'transforms']);
+  assert.deepEqual(mobileSidebarSections('nope'), []);
+  const [sceneMap, scene] = mobileSidebarSections('scene-map', [{ id: 'sc1', name: '' }])[0].items;
+  assert.equal(scene.label, 'Scene');
+  assert.deepEqual(mobileEntryPayload(sceneMap, { p: 'x', s: 'sc0', sectionId: 'q' }), { p: 'x' });
+  assert.deepEqual(mobileEntryPayload(scene, { p: 'x', s: 'sc0', sceneId: 'z' }), { p: 'x', s: 'sc1' });
+  const cases = [
+    ['/project', {}, 'project'], ['/project/releases', {}, 'versions'], ['/project/releases/web-server', {}, 'webServer'],
+    ['/project/scenes', {}, 'scene-map'], ['/project/scene-editor', { s: 'sc1' }, 'scene:sc1'],
+    ['/project/character-sprites', {}, 'characters'], ['/project/text-styles', {}, 'textStyles'], ['/projects', {}, ''],
+  ];
+  for (const [path, query, key] of cases) assert.equal(mobileSelectedKey(path, query), key, path);
+});

@@ -17,6 +17,14 @@ export const EDIT_PROJECT_FORM = Object.freeze({
   actions: { buttons: [{ id: 'submit', variant: 'pr', label: 'Save Changes' }] },
 });
 
+/** The detail view's rows; the page fills each slot itself. */
+export const PROJECT_DETAIL_FIELDS = Object.freeze([
+  { type: 'slot', slot: 'project-name' },
+  { type: 'slot', slot: 'project-icon' },
+  { type: 'slot', slot: 'project-description' },
+  { type: 'slot', slot: 'project-resolution', label: 'Resolution' },
+].map((f) => Object.freeze(f)));
+
 export const NOT_LISTED_MESSAGE = 'This project is not in the local projects list.';
 
 export const store = Object.freeze({
@@ -37,6 +45,7 @@ export const store = Object.freeze({
     iconSrc: state.iconUrl || PROJECT_LOGO_PLACEHOLDER,
     resolutionLabel: formatResolutionLabel(state.project.resolution),
     editForm: EDIT_PROJECT_FORM,
+    detailFields: PROJECT_DETAIL_FIELDS,
     editIconSrc: state.editIconPreviewUrl || (state.editIconFileId && state.editIconFileId === state.project.iconFileId ? state.iconUrl : ''),
   }),
   setSource: ({ state }, { source }) => { state.project.source = source === 'cloud' ? 'cloud' : 'local'; },

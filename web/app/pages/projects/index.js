@@ -118,6 +118,12 @@ function closeCreateDialog(deps) {
   deps.render();
 }
 
+// Dialogs inside the create dialog (the icon crop) send their own "close".
+const ownClose = (refName, close) => (deps, payload) => {
+  if (payload?._event && payload._event.target !== deps.refs[refName]) return;
+  close(deps);
+};
+
 async function handleCreateDialogSubmit(deps) {
   const { appService, store: s } = deps;
   const body = deps.refs.createDialogBody;
@@ -179,10 +185,10 @@ export const handlers = Object.freeze({
   handleDropdownMenuClose,
   handleDeleteDialogConfirm,
   handleDeleteDialogCancel: closeDeleteDialog,
-  handleDeleteDialogClose: closeDeleteDialog,
+  handleDeleteDialogClose: ownClose('deleteDialog', closeDeleteDialog),
   handleCreateButtonClick,
   handleCreateDialogSubmit,
   handleCreateDialogCancel: closeCreateDialog,
-  handleCreateDialogClose: closeCreateDialog,
+  handleCreateDialogClose: ownClose('createDialog', closeCreateDialog),
   handleOpenButtonClick,
 });
