@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { PNG } from 'pngjs';
 import { startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
 
@@ -101,7 +102,7 @@ test('opening a project: the address, the name and the resolution; the help addr
     ?.shadowRoot?.querySelector('[data-testid="project-title"]')?.textContent === 'Tale of Ash');
   assert.equal(await textOf('[data-testid="project-resolution"]'), '1920 × 1080');
   assert.equal(await textOf('[data-testid="project-description"]'), 'A <b>short</b> story', 'descriptions are text');
-  assert.ok(await shown('[data-testid="app-sidebar"]').isVisible());
+  assert.ok(await shown('tsln-sidebar #sidebar').isVisible());
   const id = new URL(page.url()).searchParams.get('p');
   assert.match(id, /^[A-Za-z0-9_-]{12}$/);
 
@@ -110,6 +111,44 @@ test('opening a project: the address, the name and the resolution; the help addr
   const until = Date.now() + 10000;
   while (!existsSync(log) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(readFileSync(log, 'utf8').trim().split('\n'), ['https://quillmere.app/docs/projects/']);
+});
+
+test('an icon through the crop dialog shows on the project page and in the sidebar header without a reload', async () => {
+  const icon = path.join(folders.dir, 'icon.png');
+  const png = new PNG({ width: 96, height: 80 });
+  for (let i = 0; i < png.data.length; i += 4) png.data.set([200, 40, 40, 255], i);
+  writeFileSync(icon, PNG.sync.write(png));
+  await page.evaluate(() => { window.__sameDocument = true; });
+  const sidebarImage = () => shown('[data-testid="sidebar-header"] tsln-image').getAttribute('src');
+  assert.equal(await sidebarImage(), '/public/project_logo_placeholder.png');
+
+  // Image elements lay out as their contents: their own click is dispatched.
+  await shown('[data-testid="project-icon"]').dispatchEvent('click');
+  await shown('[data-testid="edit-project-icon-placeholder"]').waitFor();
+  const chooser = page.waitForEvent('filechooser');
+  await shown('[data-testid="edit-project-icon-placeholder"]').click();
+  await (await chooser).setFiles(icon);
+  const confirm = shown('[data-testid="crop-confirm"]');
+  await confirm.waitFor();
+  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-project').shadowRoot
+    .querySelector('qmw-square-image-crop-dialog').shadowRoot.querySelector('[data-testid="crop-confirm"]')?.hasAttribute('disabled') === false);
+  await confirm.click();
+  await shown('[data-testid="edit-project-icon"]').waitFor({ state: 'attached' });
+  await page.locator('tsln-button', { hasText: 'Save Changes' }).first().click();
+  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-project').shadowRoot
+    .querySelector('[data-testid="project-icon"]')?.getAttribute('src')?.includes('/__quillmere/asset'));
+  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
+    .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-header"] tsln-image')?.getAttribute('src')?.includes('/__quillmere/asset'));
+  assert.equal(await page.evaluate(() => window.__sameDocument), true, 'no reload');
+  const iconSrc = await shown('[data-testid="project-icon"]').getAttribute('src');
+  assert.equal(await sidebarImage(), iconSrc);
+  const loaded = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    return [img.naturalWidth, img.naturalHeight];
+  }, iconSrc);
+  assert.equal(loaded[0], loaded[1], 'the stored icon is square');
 });
 
 test('about page: the version and the update check answer', async () => {
@@ -142,7 +181,8 @@ test('a start whose media server cannot bind still lists the projects', async ()
 });
 
 test('removing a project drops the entry and leaves its folder', async () => {
-  await page.goto(`${host.origin}/projects`);
+  // The other host's token cookie (same address, other port) replaced ours: the address with the token sets it again.
+  await page.goto(host.url);
   await projectsLoaded();
   await shown('[data-testid="project-row"]').click({ button: 'right' });
   await shown('tsln-dropdown-menu [data-index="0"]').click();
