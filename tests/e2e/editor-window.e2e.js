@@ -75,12 +75,11 @@ test('create, list, open, cancel and confirm the quit, start again and reopen', 
   assert.equal(await textIn('qmw-projects', '[data-testid="projects-empty"] tsln-text'), 'No local projects yet');
 
   await clickIn('qmw-projects', '[data-testid="create-project-button"]');
-  await d.wait(async () => Boolean(await d.executeScript(`const b = ${pageNodeScript('qmw-projects', 'qmw-project-create-dialog')};
-    return b?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`)), 30000);
-  const nameInput = await d.executeScript(`return ${pageNodeScript('qmw-projects', 'qmw-project-create-dialog')}
-    .shadowRoot.querySelector('tsln-input[data-field-name="name"]').shadowRoot.querySelector('input')`);
-  await nameInput.sendKeys('Window Tale');
   const body = `${pageNodeScript('qmw-projects', 'qmw-project-create-dialog')}`;
+  const nameInputScript = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot
+    ?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await d.wait(async () => Boolean(await d.executeScript(nameInputScript)), 30000);
+  await (await d.executeScript(nameInputScript)).sendKeys('Window Tale');
   await d.executeScript(`${body}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
   await d.wait(async () => (await d.executeScript(`return ${body}.store.getState().projectPath`)) === story, 30000);
   await screenshot('create-dialog');
