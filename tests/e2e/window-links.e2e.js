@@ -36,5 +36,6 @@ test('link clicks reach the opener and only allowed URLs are opened', async () =
   await d.actions().keyDown(Key.CONTROL).click(d.findElement(By.id('plain'))).keyUp(Key.CONTROL).perform();
   await d.wait(async () => openedUrls(win).length > 1, 10000);
   assert.deepEqual(openedUrls(win), ['https://quillmere.app/docs/start', 'https://quillmere.app/about']);
-  assert.equal(await d.executeScript('return location.href'), 'quillmere://localhost/index.html');
+  // No link navigated the page away from the projects list.
+  assert.equal(await d.executeScript('return location.href'), 'quillmere://localhost/projects');
 });
