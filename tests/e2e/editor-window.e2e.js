@@ -5,10 +5,10 @@
 // configuration folder, find the project and open it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { callHost, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+import { automationHostAlive, callHost, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
 
 const config = tempDir('qz-window-config-');
 const folders = tempDir('qz-window-folders-');
@@ -20,19 +20,6 @@ after(async () => {
   config.remove();
   folders.remove();
 });
-
-/** Whether a host started with this configuration folder still runs. */
-function hostAlive(configDir) {
-  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-      if (!cmd.includes('--automation') || !cmd.includes(configDir)) continue;
-      const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
-      if (state !== 'Z') return true;
-    } catch { /* gone meanwhile */ }
-  }
-  return false;
-}
 
 const node = (tag, selector) => win.driver.executeScript(`return ${pageNodeScript(tag, selector)}`);
 const waitNode = (tag, selector, timeout = 30000) => win.driver.wait(async () => Boolean(await node(tag, selector)), timeout);
@@ -96,7 +83,7 @@ test('create, list, open, cancel and confirm the quit, start again and reopen', 
   await callHost(d, 'plugin:window|close');
   assert.equal(await answerQuit('alertCancel'), 'Are you sure you want to quit the application?');
   await new Promise((r) => setTimeout(r, 300));
-  assert.equal(hostAlive(win.configDir), true);
+  assert.equal(automationHostAlive(win.configDir), true);
   assert.equal(await d.getTitle(), 'Quillmere Ziroruv');
 
   // Asked again, "Quit" ends the application.
@@ -105,8 +92,8 @@ test('create, list, open, cancel and confirm the quit, start again and reopen', 
     await answerQuit('alertConfirm');
   } catch { /* the application may end before the driver hears back */ }
   const deadline = Date.now() + 30000;
-  while (hostAlive(win.configDir) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(hostAlive(win.configDir), false, 'the application ended');
+  while (automationHostAlive(win.configDir) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(automationHostAlive(win.configDir), false, 'the application ended');
   await win.close();
 
   // The same configuration folder remembers the project.

@@ -96,7 +96,7 @@ test('cropper: zoom with the buttons and the wheel, pan with the mouse, crop a s
   assert.equal(await percent(), '120%');
   // 160 × 96 at 120 % shows 640 × 384: centred at (-160, -32); a drag right and down moves it to the corner.
   const transform = async () => (await d.executeScript('return document.querySelector("#subject").shadowRoot.querySelector("img").style.transform'))
-    .match(/-?[\d.e-]+(?=px)/g).map((n) => Math.round(Number(n)));
+    .match(/-?[\d.e-]+(?=px)/g).map((n) => Math.round(Number(n))).concat(0).slice(0, 2); // "translate(-60px)" when y is 0
   assert.deepEqual(await transform(), [-160, -32]);
   await d.actions({ async: true })
     .move({ x: viewport.x, y: viewport.y }).press()

@@ -70,8 +70,9 @@ async function mountExplorer(extra = {}) {
     const el = document.querySelector('#subject');
     for (const name of ['item-click', 'dblclick-item', 'folder-collapse-change', 'file-action', 'target-changed']) {
       el.addEventListener(name, (e) => window.seen.push({ on: 'element', name, detail: JSON.parse(JSON.stringify(e.detail, (k, v) => (['item', 'source', 'target'].includes(k) && v?._level !== undefined ? v.id : v))) }));
-      document.body.addEventListener(name, () => window.seen.push({ on: 'body', name }));
+      if (!window.bodyListens) document.body.addEventListener(name, () => window.seen.push({ on: 'body', name }));
     }
+    window.bodyListens = true;
   });
   return page.locator('#subject [data-testid="explorer-row"]');
 }
@@ -149,6 +150,30 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
   const action = events.find((e) => e.on === 'element' && e.name === 'file-action');
   assert.equal(action.detail.itemId, 'a1');
   assert.equal(action.detail.item.value, 'delete-item');
+
+  // Methods: selectItem opens collapsed ancestors without an event; navigation clamps and emits like a click.
+  await mountExplorer({ startCollapsed: true });
+  assert.equal(await rows.count(), 2, 'start-collapsed folders hide their children');
+  const methods = await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    const out = [];
+    el.selectItem({ itemId: 'a2' });
+    out.push(el.getSelectedItem()?.itemId, window.seen.length);
+    out.push(el.navigateSelection({ direction: 'previous', distance: 10, clamp: true })?.itemId);
+    out.push(el.navigateSelection({ direction: 'previous' }) ?? 'none');
+    out.push(el.setSelectedFolderExpanded({ expanded: true })?.isCollapsed);
+    out.push(el.setSelectedFolderExpanded({ expanded: false })?.isCollapsed);
+    out.push(window.seen.map((e) => `${e.on} ${e.name} ${e.detail?.itemId ?? e.detail?.folderId}`).join('|'));
+    return out;
+  });
+  assert.deepEqual(methods, ['a2', 0, 'A', 'none', false, true, 'element item-click A|element folder-collapse-change A|body folder-collapse-change undefined']);
+
+  // No items: the message opens the empty-space menu; its entry reports no row.
+  await mountExplorer({ items: [], emptyContextMenuItems: [{ label: 'New folder', value: 'new-item' }] });
+  await page.locator('#subject', { hasText: 'No items.' }).locator('text=No items.').click();
+  await page.locator('#subject tsln-dropdown-menu .item', { hasText: 'New folder' }).click();
+  const empty = (await seen()).filter((e) => e.on === 'element' && e.name === 'file-action').map((e) => [e.detail.item.value, e.detail.itemId]);
+  assert.deepEqual(empty, [['new-item', null]]);
 
   // Names are text: markup in a name stays visible text.
   await page.evaluate(() => { document.querySelector('#subject').items = [{ id: 'x', name: '<img src=x onerror=alert(1)>', type: 'image', _level: 0 }]; });
@@ -291,6 +316,25 @@ test('file images: two quick switches show the second file, an unknown image an 
   assert.equal(lazy.before, 0, 'a lazy image far below the scroll box loads nothing');
   assert.equal(lazy.after, 1);
   assert.ok(lazy.src.includes(encodeURIComponent(first.thumbnailFileId)), lazy.src);
+
+  // Stacked images: one layer per non-empty id, all at one place, later on top.
+  const layers = await page.evaluate(async (ids) => {
+    const el = document.createElement('qmw-stacked-file-images');
+    el.fileIds = [ids[0], '', ids[1]];
+    el.setAttribute('w', '160');
+    el.setAttribute('h', '96');
+    document.body.append(el);
+    await new Promise((r) => { setTimeout(r, 300); });
+    const shown = [...el.shadowRoot.querySelectorAll('qmw-file-image')].map((f) => {
+      const r = f.parentElement.getBoundingClientRect();
+      return `${f.getAttribute('file-id')} ${Math.round(r.x)},${Math.round(r.y)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+    });
+    el.remove();
+    return shown;
+  }, [first.fileId, second.fileId]);
+  assert.equal(layers.length, 2);
+  assert.equal(layers[0].split(' ').slice(1).join(' '), layers[1].split(' ').slice(1).join(' '), layers.join(' | '));
+  assert.deepEqual(layers.map((l) => l.split(' ')[0]), [first.fileId, second.fileId]);
 });
 
 test('image selector: top-level images first, then the template folders; the search filters; a click selects', async () => {
@@ -368,10 +412,9 @@ test('resizable panel: a drag reports on the bus, stores the width, and stops at
   await page.mouse.move(h.x + h.width / 2 + 600, h.y + 50, { steps: 3 });
   await page.mouse.up();
   assert.equal(Math.round((await panel.boundingBox()).width), 450);
-  const { actions, stored } = await page.evaluate(async () => ({
-    actions: window.widgets.actions.map((a) => `${a.action} ${a.payload.panelType} ${a.payload.width} ${a.payload.resizeSide}`),
-    stored: (await window.widgets.db.get('userConfig'))['resizablePanel.fileExplorerWidth'],
-  }));
+  const actions = await page.evaluate(() => window.widgets.actions.map((a) => `${a.action} ${a.payload.panelType} ${a.payload.width} ${a.payload.resizeSide}`));
+  // The configuration is written to app.db shortly after the last change.
+  const stored = await readUntil(() => page.evaluate(async () => (await window.widgets.db.get('userConfig'))?.resizablePanel?.fileExplorerWidth), (w) => w === 450);
   assert.equal(actions.at(-1), 'panel-resize-end file-explorer 450 right');
   assert.ok(actions.includes('panel-resize file-explorer 340 right'), actions.join('\n'));
   assert.equal(stored, 450);

@@ -2,7 +2,7 @@
 // (selenium-webdriver as the client). The driver starts `quillmere
 // --automation` itself; the host hands its main web view to the session.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { Builder } from 'selenium-webdriver';
@@ -140,4 +140,21 @@ export async function callHost(driver, cmd, args = {}) {
   const value = r.text === '' ? null : JSON.parse(r.text);
   if (!r.ok) throw new Error(`${cmd} failed: ${r.text}`);
   return value;
+}
+
+/**
+ * Whether a host started with --automation and this configuration folder is
+ * still running (a zombie counts as ended).
+ * @param {string} configDir
+ */
+export function automationHostAlive(configDir) {
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      if (!cmd.includes('--automation') || !cmd.includes(configDir)) continue;
+      const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
+      if (state !== 'Z') return true;
+    } catch { /* gone meanwhile */ }
+  }
+  return false;
 }

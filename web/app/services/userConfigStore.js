@@ -3,7 +3,8 @@
 // burst of changes costs one write. Writes run one after another on their own
 // chain. Dotted keys address nested objects; a segment that could reach an
 // object's prototype is refused, and walks read own properties only, because
-// some keys carry ids taken from the address.
+// some keys carry ids taken from the address. Account sessions are refused:
+// the configuration is stored in clear.
 
 export const USER_CONFIG_KEY = 'userConfig';
 export const USER_CONFIG_WRITE_DELAY_MS = 150;
@@ -26,6 +27,8 @@ export const DEFAULT_USER_CONFIG = Object.freeze({
 });
 
 const FORBIDDEN_SEGMENTS = new Set(['__proto__', 'constructor', 'prototype']);
+// Account sessions carry tokens; app.db holds them in clear, so they never enter it.
+const SECRET_PATHS = [['auth', 'session']];
 
 /** Whether the value is an object made by a literal or JSON (not a list, date, class instance). */
 export function isPlainObject(value) {
@@ -67,6 +70,30 @@ export function configKeySegments(key) {
     throw Object.assign(new Error(`Invalid user configuration key: "${String(key)}"`), { code: 'invalid_config_key' });
   }
   return parts;
+}
+
+/** Whether setting `value` at `parts` would put a secret into the configuration. */
+function touchesSecret(parts, value) {
+  return SECRET_PATHS.some((secret) => {
+    if (parts.length >= secret.length) return secret.every((p, i) => parts[i] === p);
+    if (!secret.slice(0, parts.length).every((p, i) => parts[i] === p)) return false;
+    let node = value;
+    for (const p of secret.slice(parts.length)) {
+      if (!isPlainObject(node) || !Object.hasOwn(node, p)) return false;
+      node = node[p];
+    }
+    return node !== undefined;
+  });
+}
+
+/** The configuration without secrets (an older build may have stored one). */
+function withoutSecrets(config) {
+  for (const secret of SECRET_PATHS) {
+    let node = config;
+    for (const p of secret.slice(0, -1)) node = isPlainObject(node) && Object.hasOwn(node, p) ? node[p] : undefined;
+    if (isPlainObject(node)) delete node[secret[secret.length - 1]];
+  }
+  return config;
 }
 
 /**
@@ -126,7 +153,7 @@ export function createUserConfigStore({
     async initUserConfig() {
       try {
         const stored = await keyValueStore.get(USER_CONFIG_KEY);
-        config = isPlainObject(stored) ? deepMerge(DEFAULT_USER_CONFIG, stored) : copyValue(DEFAULT_USER_CONFIG);
+        config = isPlainObject(stored) ? withoutSecrets(deepMerge(DEFAULT_USER_CONFIG, stored)) : copyValue(DEFAULT_USER_CONFIG);
       } catch (err) {
         logger.error('Failed to load app settings. Using defaults.', err);
         config = copyValue(DEFAULT_USER_CONFIG);
@@ -155,6 +182,9 @@ export function createUserConfigStore({
     setUserConfig(key, value) {
       const parts = configKeySegments(key);
       if (parts.length === 0) throw Object.assign(new Error('A user configuration key is required.'), { code: 'invalid_config_key' });
+      if (value !== undefined && touchesSecret(parts, value)) {
+        throw Object.assign(new Error(`"${parts.join('.')}" holds a secret and is not kept in the user configuration.`), { code: 'secret_not_allowed' });
+      }
       const last = parts[parts.length - 1];
       if (value === undefined) {
         const trail = [config];

@@ -103,7 +103,7 @@ test('a failing write toasts once until a write succeeds; nothing stored is lost
   assert.deepEqual(toasts[2], { title: 'Error', message: 'Failed to load app settings. Using defaults.', status: 'error' });
 });
 
-test('keys that could reach a prototype are refused and change nothing; walks read own properties only', async () => {
+test('keys that could reach a prototype, and sessions, are refused and change nothing; walks read own properties only', async () => {
   await store.set('userConfig', { scenesMap: { selectedSceneIdByProject: { p1: 's1' } } });
   const config = createUserConfigStore({ keyValueStore: store, logger: quiet });
   await config.initUserConfig();
@@ -119,7 +119,17 @@ test('keys that could reach a prototype are refused and change nothing; walks re
   assert.equal(config.getUserConfig('scenesMap.selectedSceneIdByProject.hasOwnProperty'), undefined);
   assert.equal(config.getUserConfig('scenesMap..selectedSceneIdByProject.p1'), 's1', 'empty parts are dropped');
   assert.equal(config.getUserConfig('scenesMap.selectedSceneIdByProject.p1.deeper'), undefined);
+  // Sessions carry tokens and app.db is plain text: refused however they are set.
+  for (const [key, value] of [['auth.session', { token: 't' }], ['auth.session.token', 't'], ['auth', { session: { token: 't' } }]]) {
+    assert.throws(() => config.setUserConfig(key, value), { code: 'secret_not_allowed' }, key);
+  }
   assert.deepEqual(config.getAllUserConfig(), before);
   await sleep(250);
   assert.equal(writes.length, 0, 'a refusal schedules no write');
+  config.setUserConfig('auth.user', { name: 'Ada' });
+  assert.equal((await config.flushUserConfig()).auth.user.name, 'Ada', 'the signed-in user is no secret');
+
+  await store.set('userConfig', { auth: { user: { name: 'Ada' }, session: { token: 'old' } } });
+  const loaded = await createUserConfigStore({ keyValueStore: store, logger: quiet }).initUserConfig();
+  assert.deepEqual(loaded.auth, { user: { name: 'Ada' } }, 'a session stored by an older build is not kept');
 });

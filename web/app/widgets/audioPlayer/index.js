@@ -18,7 +18,7 @@ export const schema = {
 
 const isOn = (v) => v !== undefined && v !== null && v !== false && v !== 'false';
 
-export const createInitialState = () => ({ currentTime: 0, duration: 0, isPlaying: false, isLoading: false, missingFile: false, loadedFileId: null });
+export const createInitialState = () => ({ currentTime: 0, duration: 0, isPlaying: false, isLoading: false, inactive: false, loadedFileId: null });
 
 export const selectViewData = ({ state, props }) => ({
   title: typeof props.title === 'string' && props.title !== '' ? props.title : 'Audio Player',
@@ -33,14 +33,14 @@ export const setTime = ({ state }, { time }) => { state.currentTime = clampTime(
 export const setPlaying = ({ state }, { isPlaying }) => { state.isPlaying = isPlaying; };
 export const setDuration = ({ state }, { duration }) => { state.duration = Number.isFinite(duration) && duration > 0 ? duration : 0; };
 export const setLoading = ({ state }, { isLoading }) => { state.isLoading = isLoading; };
-export const setMissingFile = ({ state }, { missing }) => { state.missingFile = missing; };
+export const setInactive = ({ state }, { inactive }) => { state.inactive = inactive; };
 export const setLoadedFileId = ({ state }, { fileId }) => { state.loadedFileId = fileId; };
 export const ended = ({ state }) => {
   state.isPlaying = false;
   state.currentTime = 0;
 };
 
-export const store = Object.freeze({ createInitialState, selectViewData, setTime, setPlaying, setDuration, setLoading, setMissingFile, setLoadedFileId, ended });
+export const store = Object.freeze({ createInitialState, selectViewData, setTime, setPlaying, setDuration, setLoading, setInactive, setLoadedFileId, ended });
 
 async function loadFile(deps, fileId) {
   deps.store.setLoading({ isLoading: true });
@@ -62,12 +62,18 @@ export const handlers = Object.freeze({
   handleBeforeMount(deps) {
     const fileId = deps.props.fileId;
     if (fileId === undefined || fileId === null || fileId === '') {
-      deps.store.setMissingFile({ missing: true });
+      deps.store.setInactive({ inactive: true });
       deps.appService?.showAlert?.({ message: 'Missing fileId', title: 'Error' });
       return undefined;
     }
     const audio = deps.audioService;
-    audio.init();
+    try {
+      audio.init();
+    } catch (err) {
+      console.error('Audio error:', err);
+      deps.store.setInactive({ inactive: true });
+      return undefined;
+    }
     const on = {
       timeupdate: (t) => { deps.store.setTime({ time: t }); deps.render(); },
       play: () => { deps.store.setPlaying({ isPlaying: true }); deps.render(); },
@@ -91,12 +97,12 @@ export const handlers = Object.freeze({
     };
   },
   handleAfterMount(deps) {
-    if (!deps.store.getState().missingFile) loadFile(deps, String(deps.props.fileId));
+    if (!deps.store.getState().inactive) loadFile(deps, String(deps.props.fileId));
   },
   handleOnUpdate(deps, { oldProps, newProps }) {
     const state = deps.store.getState();
     const fileId = deps.props.fileId;
-    if (!state.missingFile && oldProps?.fileId !== newProps?.fileId && fileId && String(fileId) !== state.loadedFileId) {
+    if (!state.inactive && oldProps?.fileId !== newProps?.fileId && fileId && String(fileId) !== state.loadedFileId) {
       deps.audioService.stop();
       deps.store.ended();
       loadFile(deps, String(fileId));
@@ -105,7 +111,7 @@ export const handlers = Object.freeze({
     deps.render();
   },
   handlePlayPause(deps) {
-    if (deps.store.getState().missingFile) return;
+    if (deps.store.getState().inactive) return;
     if (deps.audioService.isPlaying()) deps.audioService.pause();
     else deps.audioService.play(deps.store.getState().currentTime);
   },

@@ -41,7 +41,7 @@ function toggleFolder(deps, row) {
 }
 
 export function handleBeforeMount(deps) {
-  deps.store.noteItems({ items: deps.props.items, startCollapsed: false });
+  deps.store.noteItems({ items: deps.props.items, startCollapsed: readFlag(deps.props, 'startCollapsed') });
 }
 
 export function handleOnUpdate(deps, { oldProps, newProps }) {
