@@ -6,7 +6,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage, callHost } from './lib/webkit.js';
 
 let win;
 let dir;
@@ -28,7 +28,7 @@ before(async () => {
 
   win = await openWindow();
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
 });
 after(async () => {
   await win?.close();
@@ -56,7 +56,7 @@ async function show(url) {
 }
 
 test('an image of a project folder through the media server and the project-file scheme', async () => {
-  const origin = await win.driver.executeScript('return document.body.dataset.mediaOrigin');
+  const origin = await callHost(win.driver, 'get_project_media_server_origin');
   assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
   const query = `?path=${encodeURIComponent(picture)}`;
   for (const url of [`${origin}/pixi-asset.png${query}`, `project-file://localhost/pixi-asset.png${query}`]) {
@@ -68,7 +68,7 @@ test('an image of a project folder through the media server and the project-file
 test('files outside a project are refused on both routes', async () => {
   const outside = join(dir, 'outside.png');
   writeFileSync(outside, PNG.sync.write(new PNG({ width: 1, height: 1 })));
-  const origin = await win.driver.executeScript('return document.body.dataset.mediaOrigin');
+  const origin = await callHost(win.driver, 'get_project_media_server_origin');
   const query = `?path=${encodeURIComponent(outside)}`;
   for (const url of [`${origin}/pixi-asset.png${query}`, `project-file://localhost/pixi-asset.png${query}`]) {
     const r = await win.driver.executeAsyncScript(`

@@ -32,18 +32,30 @@ function request(method, path, headers = {}, body = '') {
   });
 }
 
-test('the page shows the media origin and the version through the test server', async () => {
+/** Waits for the editor's projects list, loaded. */
+const projectsShown = (page) => page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot
+  ?.querySelector('qmw-projects')?.shadowRoot?.querySelector('[data-testid="projects-page"]')?.dataset.loaded === 'true');
+
+/** A host command from the page, over its own bridge. */
+const callFromPage = (page, cmd) => page.evaluate(async (c) => {
+  const res = await fetch(`/__quillmere/ipc/${encodeURIComponent(c)}`, {
+    method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json', 'X-Quillmere-Token': window.__QUILLMERE_HOST__.token },
+  });
+  return res.json();
+}, cmd);
+
+test('the editor starts through the test server and reaches the host commands', async () => {
   const { page } = browser;
   await page.goto(host.url);
-  await page.waitForFunction(() => document.body.dataset.started === 'true');
-  const [origin, version] = await page.evaluate(() => [document.body.dataset.mediaOrigin, document.body.dataset.appVersion]);
+  await projectsShown(page);
+  const [origin, version] = [await callFromPage(page, 'get_project_media_server_origin'), await callFromPage(page, 'plugin:app|version')];
   assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
   assert.notEqual(origin, host.origin);
   assert.equal(version, '1.4.2');
   // Routes reload into the same shell (the token travels in a cookie from here on).
-  await page.goto(`${host.origin}/project/scenes?p=x`);
-  await page.waitForFunction(() => document.body.dataset.started === 'true');
-  assert.equal(await page.evaluate(() => document.body.dataset.appVersion), '1.4.2');
+  await page.goto(`${host.origin}/projects`);
+  await projectsShown(page);
+  assert.equal(await callFromPage(page, 'plugin:app|version'), '1.4.2');
 });
 
 test('calls without the token, with a wrong one, or from a foreign origin are refused', async () => {

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as esbuild from 'esbuild';
 import path from 'node:path';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage } from './lib/webkit.js';
 import { repoRoot } from './lib/fixtures.js';
 import { viewYamlPlugin } from '../../scripts/esbuild-view-plugin.mjs';
 import { registerGlobalUIWindowCases } from './ui-library/window.cases.js';
@@ -21,7 +21,7 @@ before(async () => {
   });
   win = await openWindow();
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
   await d.executeScript(built.outputFiles[0].text);
   await d.wait(async () => d.executeScript('return globalThis.__gallery?.ready === true'), 10000);
 });

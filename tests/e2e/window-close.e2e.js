@@ -3,7 +3,7 @@
 // the application.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { automationHostAlive as hostAlive, openWindow } from './lib/webkit.js';
+import { automationHostAlive as hostAlive, openWindow, waitForProjectsPage } from './lib/webkit.js';
 
 let win;
 after(async () => win?.close());
@@ -14,7 +14,7 @@ const call = (cmd, args = {}) => `fetch('ipc://localhost/' + encodeURIComponent(
 test('a close request goes to the listening page; destroy ends the application', async () => {
   win = await openWindow();
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
   const listening = await d.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     window.__closeEvents = [];

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage } from './lib/webkit.js';
 import { tempDir } from './lib/host.js';
 
 let win;
@@ -20,7 +20,7 @@ before(async () => {
     args: ['--grant-path', work.dir, '--test-hooks', '--test-dialog-answer', path.join(release.dir, 'game.zip')],
   });
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
 });
 after(async () => {
   await win?.close();

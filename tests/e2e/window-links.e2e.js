@@ -4,13 +4,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
-import { openWindow, openedUrls } from './lib/webkit.js';
+import { openWindow, openedUrls, waitForProjectsPage } from './lib/webkit.js';
 
 let win;
 before(async () => {
   win = await openWindow({ args: ['--test-hooks'] });
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
 });
 after(async () => win?.close());
 
@@ -36,5 +36,6 @@ test('link clicks reach the opener and only allowed URLs are opened', async () =
   await d.actions().keyDown(Key.CONTROL).click(d.findElement(By.id('plain'))).keyUp(Key.CONTROL).perform();
   await d.wait(async () => openedUrls(win).length > 1, 10000);
   assert.deepEqual(openedUrls(win), ['https://quillmere.app/docs/start', 'https://quillmere.app/about']);
-  assert.equal(await d.executeScript('return location.href'), 'quillmere://localhost/index.html');
+  // No link navigated the page away from the projects list.
+  assert.equal(await d.executeScript('return location.href'), 'quillmere://localhost/projects');
 });

@@ -3,13 +3,13 @@
 // ipc scheme, and the page policy keeps it off the network.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage, callHost } from './lib/webkit.js';
 
 let win;
 before(async () => {
   win = await openWindow();
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.started')) === 'true', 60000);
+  await waitForProjectsPage(d);
 });
 after(async () => win?.close());
 
@@ -18,19 +18,17 @@ test('window title, inner size and the page served from our own secure origin', 
   assert.equal(await d.getTitle(), 'Quillmere Ziroruv');
   const [href, w, h, secure, subtle] = await d.executeScript(
     'return [location.href, innerWidth, innerHeight, isSecureContext, typeof crypto.subtle?.digest]');
-  assert.equal(href, 'quillmere://localhost/index.html');
+  // The window opens "/index.html"; the app page shows it as the projects list.
+  assert.equal(href, 'quillmere://localhost/projects');
   assert.deepEqual([w, h], [800, 600]);
   assert.equal(secure, true);
   assert.equal(subtle, 'function');
 });
 
-test('the page shows the media server origin and the version from the host', async () => {
-  const [origin, version] = await win.driver.executeScript(
-    'return [document.body.dataset.mediaOrigin, document.body.dataset.appVersion]');
+test('the page reaches the media server origin and the version from the host', async () => {
+  const origin = await callHost(win.driver, 'get_project_media_server_origin');
   assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
-  assert.equal(version, '1.4.2');
-  const text = await win.driver.executeScript('return document.body.innerText');
-  assert.ok(text.includes(origin) && text.includes('1.4.2'));
+  assert.equal(await callHost(win.driver, 'plugin:app|version'), '1.4.2');
 });
 
 test('a fetch to a non-loopback origin is refused by the page policy', async () => {

@@ -1,24 +1,79 @@
-// Editor start-up. Until the editor's own start-up module exists, this page
-// shows that the road from the window to the host and back works: it asks for
-// the media server origin and the application version and shows both.
+// Editor start-up: builds every service once, in a fixed order (each step
+// awaited before the next, except the quit confirmation), hands them to the
+// elements through two dependencies objects and defines the registry's
+// elements. Defining `qmw-app` mounts the app page, which routes the current
+// address. A failure to open app.db, to read the version or to build the
+// graphics service ends start-up there: no element is defined.
+import { createComponent } from '../framework/index.js';
+import { createGlobalUIManager } from '../ui/globalUI/manager.js';
+import { deriveProjectFormatVersion } from '../project/model/envelope.js';
+import { createDesktopProjectService } from '../project/desktop/projectAdapters.js';
 import { invoke } from './bridge.js';
+import { createKeyValueStore, APP_DB_PATH } from './host/keyValueStore.js';
+import { createFilePicker } from './host/filePicker.js';
+import { openUrl } from './host/hostCommands.js';
+import { WebRouter } from './routing/webRouter.js';
+import { ActionBus } from './routing/actionBus.js';
+import {
+  createAudioService, createDesktopAppService, createDialogueQueueService, createUpdaterService, installQuitConfirmation,
+} from './services/index.js';
+import { buildDependencies, defineRegistry } from './defineElements.js';
+import { registry } from './registry.js';
 
-function show(id, label, value) {
-  const row = document.createElement('p');
-  row.id = id;
-  row.textContent = `${label}: ${value}`;
-  document.body.append(row);
-  document.body.dataset[id.replace(/-(\w)/g, (_, c) => c.toUpperCase())] = String(value);
+/** A service whose subsystem is not built yet: every operation rejects with "not_built". */
+export function notBuiltService(name) {
+  return new Proxy({}, {
+    get(_t, key) {
+      if (key === 'then' || typeof key === 'symbol') return undefined;
+      return () => Promise.reject(Object.assign(new Error(`${name}.${String(key)} is not built yet`), { code: 'not_built' }));
+    },
+  });
 }
 
 async function start() {
-  const [origin, version] = await Promise.allSettled([
-    invoke('get_project_media_server_origin'),
-    invoke('plugin:app|version'),
-  ]);
-  show('media-origin', 'Media server', origin.status === 'fulfilled' ? origin.value : `error: ${origin.reason}`);
-  show('app-version', 'Version', version.status === 'fulfilled' ? version.value : `error: ${version.reason}`);
-  document.body.dataset.started = 'true';
+  // The scene document editor element ("qmw-lexical-scene-document-editor", a
+  // plain element class) is defined first once it exists; it does not yet.
+
+  const keyValueStore = createKeyValueStore({ path: APP_DB_PATH });
+  await keyValueStore.init();
+  const router = new WebRouter();
+  const filePicker = createFilePicker();
+  const globalUIElement = document.querySelector('tsln-global-ui');
+  if (!globalUIElement) throw Object.assign(new Error('the page has no tsln-global-ui element'), { code: 'no_global_ui' });
+  const globalUI = createGlobalUIManager(globalUIElement);
+  const audioService = createAudioService();
+  const appVersion = await invoke('plugin:app|version');
+  const creatorVersion = deriveProjectFormatVersion(appVersion);
+  const updaterService = createUpdaterService({ globalUI, keyValueStore });
+  const subject = new ActionBus();
+  const projectService = createDesktopProjectService({ router, db: keyValueStore, filePicker, creatorVersion });
+  const appService = createDesktopAppService({
+    db: keyValueStore, router, globalUI, filePicker, openUrl, appVersion, platform: 'hostkit',
+    updater: updaterService, audioService, projectService, subject,
+  });
+  await appService.initUserConfig();
+  const apiService = notBuiltService('apiService');
+  let projectMediaOrigin;
+  try {
+    projectMediaOrigin = await invoke('get_project_media_server_origin');
+  } catch {
+    projectMediaOrigin = undefined;
+  }
+  const graphicsService = await createGraphicsStandIn({ subject, projectMediaOrigin });
+  const dialogueQueueService = createDialogueQueueService({ debounceMs: 2000 });
+  Promise.resolve()
+    .then(() => installQuitConfirmation({ globalUI }))
+    .catch((err) => console.error('Failed to set up close listener:', err));
+
+  const { depsByGroup } = buildDependencies({
+    subject, graphicsService, appService, apiService, projectService, audioService, updaterService, dialogueQueueService,
+  });
+  defineRegistry({ registry, depsByGroup, createComponent });
+}
+
+/** Stands in for the graphics service until the renderer's service is wired here. */
+async function createGraphicsStandIn() {
+  return notBuiltService('graphicsService');
 }
 
 start();

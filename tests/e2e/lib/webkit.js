@@ -119,6 +119,29 @@ export function openedUrls(win) {
   return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
 }
 
+/** Script text: the shadow-root node of the editor's page element `tag` matching `selector`, or null. */
+export const pageNodeScript = (tag, selector) => `(() => {
+  const page = document.querySelector('qmw-app')?.shadowRoot?.querySelector(${JSON.stringify(tag)});
+  return page?.shadowRoot?.querySelector(${JSON.stringify(selector)}) ?? null;
+})()`;
+
+/** Waits until the editor shows its projects list with the list loaded. */
+export async function waitForProjectsPage(driver, timeout = 60000) {
+  const script = `return ${pageNodeScript('qmw-projects', '[data-testid="projects-page"]')}?.dataset.loaded === 'true'`;
+  await driver.wait(async () => (await driver.executeScript(script)) === true, timeout);
+}
+
+/** Calls a host command from the window's page over its ipc scheme; resolves with the value. */
+export async function callHost(driver, cmd, args = {}) {
+  const r = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    fetch('ipc://localhost/' + encodeURIComponent(${JSON.stringify(cmd)}), {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(${JSON.stringify(args)}) })
+      .then(async (res) => done({ ok: res.ok, text: await res.text() }), (e) => done({ ok: false, text: String(e) }));`);
+  const value = r.text === '' ? null : JSON.parse(r.text);
+  if (!r.ok) throw new Error(`${cmd} failed: ${r.text}`);
+  return value;
+}
+
 /**
  * Whether a host started with --automation and this configuration folder is
  * still running (a zombie counts as ended).

@@ -224,8 +224,7 @@ const DATA_MEDIA = /^data:(image|audio|video|font)\//i;
 /**
  * Is this an address the app may put into href/src: a relative address, or
  * one of the schemes the app itself uses (web, mail, phone, object URLs,
- * media data URLs, the project-file scheme, the host's asset scheme for
- * project files)?
+ * media data URLs, the project-file scheme, the host's asset scheme for local files)?
  */
 export function isSafeUrl(value) {
   if (value === null || value === undefined) return true;

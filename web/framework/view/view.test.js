@@ -81,7 +81,8 @@ test('a substituted value stays inside its token', () => {
 test('URL attributes accept relative addresses and the app\'s schemes only', () => {
   const cases = [
     ['images/a.png', true], ['/x?y=1', true], ['#top', true], ['https://example.org/', true], ['http://127.0.0.1:1/a', true],
-    ['mailto:a@b.c', true], ['tel:+1', true], ['blob:http://x/1', true], ['data:image/png;base64,AA', true], ['project-file://p/f', true], ['asset://localhost/%2Fp%2Ff.png', true],
+    ['mailto:a@b.c', true], ['tel:+1', true], ['blob:http://x/1', true], ['data:image/png;base64,AA', true], ['project-file://p/f', true],
+    ['asset://localhost/%2Fhome%2Fa%2Ffiles%2Fi', true],
     ['javascript:alert(1)', false], [' JaVa\tScRiPt:alert(1)', false], ['data:text/html,<script>', false], ['vbscript:x', false], ['file:///etc/passwd', false],
   ];
   for (const [url, ok] of cases) assert.equal(isSafeUrl(url), ok, url);

@@ -1,0 +1,15 @@
+// The editor's registry: every subsystem's `registryEntries` merged, each
+// group's keys in ASCII order. A subsystem joins by adding its registry here.
+import { mergeRegistryEntries } from './defineElements.js';
+import { registryEntries as shell } from './pages/registry.js';
+import { registryEntries as services } from './services/registry.js';
+import { registryEntries as widgets } from './widgets/registry.js';
+
+/** Each subsystem's entries; the UI library's own elements come with its script. */
+export const REGISTRY_SOURCES = [
+  shell,
+  services,
+  widgets,
+];
+
+export const registry = mergeRegistryEntries(REGISTRY_SOURCES);
