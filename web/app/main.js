@@ -19,6 +19,7 @@ import {
 } from './services/index.js';
 import { buildDependencies, defineRegistry } from './defineElements.js';
 import { registry } from './registry.js';
+import { createGraphicsService } from '../renderer/service/index.js';
 
 /** A service whose subsystem is not built yet: every operation rejects with "not_built". */
 export function notBuiltService(name) {
@@ -59,7 +60,7 @@ async function start() {
   } catch {
     projectMediaOrigin = undefined;
   }
-  const graphicsService = await createGraphicsStandIn({ subject, projectMediaOrigin });
+  const graphicsService = await createGraphicsService({ subject, projectMediaOrigin });
   const dialogueQueueService = createDialogueQueueService({ debounceMs: 2000 });
   Promise.resolve()
     .then(() => installQuitConfirmation({ globalUI }))
@@ -69,11 +70,6 @@ async function start() {
     subject, graphicsService, appService, apiService, projectService, audioService, updaterService, dialogueQueueService,
   });
   defineRegistry({ registry, depsByGroup, createComponent });
-}
-
-/** Stands in for the graphics service until the renderer's service is wired here. */
-async function createGraphicsStandIn() {
-  return notBuiltService('graphicsService');
 }
 
 start();

@@ -4,12 +4,18 @@ import { mergeRegistryEntries } from './defineElements.js';
 import { registryEntries as shell } from './pages/registry.js';
 import { registryEntries as services } from './services/registry.js';
 import { registryEntries as widgets } from './widgets/registry.js';
+import { registryEntries as resourcePages } from './resourcePages/registry.js';
+import { registryEntries as renderer } from '../renderer/preview/registry.js';
+import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
   shell,
   services,
   widgets,
+  resourcePages,
+  renderer,
+  sceneActions,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);

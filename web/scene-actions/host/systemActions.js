@@ -11,7 +11,7 @@
 import { normalizeLineActions } from '../../project/model/lineActions.js';
 import { selectActionsData } from './summary.js';
 import { EDITOR_PROPS, editorFor } from './editorProps.js';
-import { lineActionDocsUrl } from './docsLinks.js';
+import { DOCS_BASE_URL, getLineActionDocsUrl } from '../../app/settings.js';
 import { parseTemplate } from '../../framework/mortise/parse.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -354,7 +354,7 @@ export const handlers = Object.freeze({
 
   handleHelpClick(deps) {
     const mode = deps.store.getState().mode;
-    const url = typeof deps.getLineActionDocsUrl === 'function' ? deps.getLineActionDocsUrl(mode) : lineActionDocsUrl(mode, deps.docsBaseUrl);
+    const url = typeof deps.getLineActionDocsUrl === 'function' ? deps.getLineActionDocsUrl(mode) : getLineActionDocsUrl(mode, typeof deps.docsBaseUrl === 'string' ? deps.docsBaseUrl : DOCS_BASE_URL);
     deps.appService?.openUrl?.(url);
   },
 });
