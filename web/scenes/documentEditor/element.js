@@ -35,6 +35,7 @@ import {
   $createTextNode,
   COMMAND_PRIORITY_CRITICAL,
   COMMAND_PRIORITY_HIGH,
+  KEY_ENTER_COMMAND,
   KEY_ESCAPE_COMMAND,
   PASTE_COMMAND,
   UNDO_COMMAND,
@@ -368,6 +369,8 @@ export class SceneDocumentEditorElement extends HTMLElement {
       editor.registerNodeTransform(ReferenceChipNode, (node) => this._sanitizeRun(node)),
       editor.registerCommand(UNDO_COMMAND, () => true, COMMAND_PRIORITY_CRITICAL),
       editor.registerCommand(REDO_COMMAND, () => true, COMMAND_PRIORITY_CRITICAL),
+      // Enter is split by the element itself; the core's Enter never runs.
+      editor.registerCommand(KEY_ENTER_COMMAND, () => true, COMMAND_PRIORITY_CRITICAL),
       editor.registerCommand(KEY_ESCAPE_COMMAND, (event) => this._onEscape(event), COMMAND_PRIORITY_HIGH),
       editor.registerCommand(PASTE_COMMAND, (event) => this._onPaste(event), COMMAND_PRIORITY_HIGH),
       editor.registerCommand(SELECTION_CHANGE_COMMAND, () => false, COMMAND_PRIORITY_HIGH),
@@ -664,9 +667,10 @@ export class SceneDocumentEditorElement extends HTMLElement {
     if (!this.editor) return false;
     let result = false;
     this.editor.update(() => {
+      if (reason) this.pendingChangeReason = reason;
       result = fn();
-      if (result && reason) this.pendingChangeReason = reason;
     }, { discrete: true });
+    if (!result && reason) this.pendingChangeReason = 'text';
     return result;
   }
 
@@ -898,9 +902,12 @@ export class SceneDocumentEditorElement extends HTMLElement {
       }
       case 'insertParagraph':
         handle();
+        // Enter while composing only ends the composition.
+        if (this.isComposing || event.isComposing) return undefined;
         return this.splitCurrentLine();
       case 'insertLineBreak':
         handle();
+        if (this.isComposing || event.isComposing) return undefined;
         return this.insertSoftLineBreak();
       case 'deleteContentBackward':
         handle();
@@ -974,14 +981,13 @@ export class SceneDocumentEditorElement extends HTMLElement {
   insertPlainText(text) {
     const clean = normalizeContentText(text);
     if (clean === '') return false;
-    let structure = false;
     const done = this._update(() => {
       const selection = this._$nativeSelection();
       if (!$isRangeSelection(selection)) return false;
       const info = this._$lineSelection(selection);
       if (this._$spansLines(info)) {
         this._$deleteLineRange(info);
-        structure = true;
+        this.pendingChangeReason = 'structure';
       }
       let current = $getSelection();
       if (!$isRangeSelection(current)) return false;
@@ -1007,7 +1013,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       else current.insertText(clean);
       return true;
     });
-    if (structure) this.pendingChangeReason = 'structure';
     return done;
   }
 
@@ -1016,7 +1021,10 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const selection = this._$nativeSelection();
       if (!$isRangeSelection(selection)) return false;
       const info = this._$lineSelection(selection);
-      if (this._$spansLines(info)) this._$deleteLineRange(info);
+      if (this._$spansLines(info)) {
+        this._$deleteLineRange(info);
+        this.pendingChangeReason = 'structure';
+      }
       const current = $getSelection();
       if (!$isRangeSelection(current)) return false;
       current.insertLineBreak();
@@ -1086,7 +1094,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
   }
 
   handleBackspaceDelete() {
-    let structure = false;
     let joinedInto = null;
     const done = this._update(() => {
       const selection = this._$nativeSelection();
@@ -1094,7 +1101,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       if (info) {
         if (this._$spansLines(info)) {
           this._$deleteLineRange(info);
-          structure = true;
+          this.pendingChangeReason = 'structure';
           return true;
         }
         const p = info.first.paragraph;
@@ -1109,7 +1116,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
           const lineId = this.lineMetaByKey.get(previous.getKey())?.id;
           joinedInto = lineId;
           this.pendingFocusTarget = { lineId, cursorPosition: length, skipPageRestore: true };
-          structure = true;
+          this.pendingChangeReason = 'structure';
           return true;
         }
         // First line, offset 0: a leading white space still goes.
@@ -1124,10 +1131,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         return true;
       }
       return false;
-    }, 'text');
-    if (structure) {
-      this.pendingChangeReason = 'structure';
-    }
+    });
     if (joinedInto) {
       this._selectedLineId = joinedInto;
     }
@@ -1641,7 +1645,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         $selectLineOffsets(paragraph, chipEnd);
       }
       return true;
-    }, 'text');
+    });
     this.editable.focus({ preventScroll: true });
   }
 
@@ -1814,7 +1818,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         if ($isTextNode(node)) node.setStyle(setStyleTextProperties(node.getStyle(), properties));
       }
       return true;
-    }, 'text');
+    });
     this._scheduleRender();
     this.editable.focus({ preventScroll: true });
   }
