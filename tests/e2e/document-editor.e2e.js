@@ -425,3 +425,89 @@ test('gutters: widths, avatars, previews and wrapping', async () => {
   });
   assert.ok(renders <= 2, `renders after a width change: ${renders}`);
 });
+
+test('wrapper: context menus and the furigana dialog with its warnings', async () => {
+  const deep = (selector, text) => page.evaluateHandle(([sel, want]) => {
+    const walk = (root) => {
+      for (const el of root.querySelectorAll('*')) {
+        if (el.matches(sel) && (want === undefined || el.textContent.trim() === want)) return el;
+        if (el.shadowRoot) { const f = walk(el.shadowRoot); if (f) return f; }
+      }
+      return null;
+    };
+    return walk(document.querySelector('tsln-global-ui').shadowRoot);
+  }, [selector, text]);
+  const menuItem = (label) => page.locator('tsln-dropdown-menu[data-menu="selection"] .item', { hasText: label });
+  const menuLabels = () => page.evaluate(() => (__editor.selectionMenu.open ? __editor.selectionMenu.items.map((i) => i.label) : null));
+  const rightClick = async (lineId, a, b) => {
+    const at = await page.evaluate(([id, x, y]) => __doc.pointOf(id, x, y), [lineId, a, b]);
+    await page.mouse.click(at.x, at.y, { button: 'right' });
+    await frames(2);
+  };
+  const openFurigana = async (lineId, a, b) => {
+    await page.evaluate(([id, x, y]) => { __editor.focusLine(id, x); __doc.select(id, x, id, y); }, [lineId, a, b]);
+    await frames(1);
+    await rightClick(lineId, a, b);
+    await menuItem('Add furigana').click();
+    await page.waitForFunction(() => __doc.dialogText().includes('Add/edit furigana'));
+  };
+  const fillAndSubmit = async (text) => {
+    await page.waitForTimeout(50);
+    await (await deep('[data-field-name="text"]')).evaluate((el) => el.shadowRoot.querySelector('input').focus());
+    await page.keyboard.type(text);
+    await (await deep('tsln-button', 'Submit')).evaluate((b) => b.shadowRoot.querySelector('button').click());
+  };
+
+  await page.evaluate(() => __doc.resetWrapper());
+  await frames(2);
+  await clear();
+
+  // Events of the raw editor come out of the wrapper.
+  await page.evaluate(() => __wrapper.focusLine({ lineId: 'l2', cursorPosition: 0 }));
+  await page.keyboard.type('W');
+  assert.equal((await events('scene-lines-changed')).length, 1);
+  assert.equal(await page.evaluate(() => __wrapper.focusLine({ lineId: 'nope' })), false, 'unknown line ids give false');
+
+  await openFurigana('l1', 0, 5);
+  assert.deepEqual((await events('furigana-dialog-request')), [], 'the wrapper handles the request itself');
+  await fillAndSubmit('   ');
+  await page.waitForFunction(() => __doc.dialogText().includes('Furigana content and text style are required.'));
+  await page.evaluate(() => __doc.closeDialogs());
+
+  await openFurigana('l1', 0, 5);
+  await fillAndSubmit('ruby');
+  await page.waitForFunction(() => __doc.lines()[0].actions.dialogue.content[0].furigana !== undefined);
+  assert.deepEqual((await page.evaluate(() => __doc.lines()))[0].actions.dialogue.content[0], { text: 'Hello', furigana: { text: 'ruby', textStyleId: 'ts-1' } });
+
+  // The run with furigana offers edit and remove.
+  await page.evaluate(() => __editor.focusLine('l1', 8));
+  await rightClick('l1', 1, 2);
+  assert.deepEqual(await menuLabels(), ['Add text style', 'Edit furigana', 'Remove furigana']);
+  await menuItem('Remove furigana').click();
+  await frames(1);
+  assert.deepEqual((await page.evaluate(() => __doc.lines()))[0].actions.dialogue.content[0], { text: 'Hello world' });
+
+  // A chip with a text style: edit and remove the style.
+  await page.evaluate(() => __doc.resetWrapper([{ id: 'w1', sectionId: 's', actions: { dialogue: { content: [{ text: 'a ' }, { reference: { resourceId: 'v-name' }, textStyleId: 'ts-1' }] } } }]));
+  await frames(2);
+  await page.evaluate(() => __editor.focusLine('w1', 0));
+  await rightClick('w1', 2, 6);
+  assert.deepEqual(await menuLabels(), ['Change variable', 'Remove variable', 'Edit text style', 'Add furigana', 'Remove text style']);
+  await menuItem('Change variable').click();
+  await frames(1);
+  assert.deepEqual(await menuLabels(), ['name', 'Narrator', 'score']);
+  await menuItem('score').click();
+  await frames(1);
+  assert.deepEqual((await page.evaluate(() => __doc.lines()))[0].actions.dialogue.content[1], { reference: { resourceId: 'v-score' }, textStyleId: 'ts-1' });
+
+  // Without text styles the dialog never opens and the text stays.
+  await page.evaluate(() => __doc.resetWrapper(undefined, { textStyles: [] }));
+  await frames(2);
+  await page.evaluate(() => { __editor.focusLine('l1', 0); __doc.select('l1', 0, 'l1', 5); });
+  await rightClick('l1', 0, 5);
+  await menuItem('Add furigana').click();
+  await page.waitForFunction(() => __doc.dialogText().includes('Create a text style before adding furigana.'));
+  assert.equal(await page.evaluate(() => __doc.dialogText().includes('Add/edit furigana')), false);
+  assert.deepEqual((await page.evaluate(() => __doc.lines()))[0].actions.dialogue.content, [{ text: 'Hello world' }]);
+  await page.evaluate(() => __doc.closeDialogs());
+});

@@ -516,7 +516,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         trigger = this._readTrigger(selection);
       }
       return { lines, selectedLineId, trigger, dirtyIds };
-    });
+    }, { editor: this.editor });
   }
 
   _readTrigger(selection) {
@@ -539,7 +539,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
             const top = $getNodeByKey(key)?.getTopLevelElement();
             if (top) dirtyKeys.add(top.getKey());
           }
-        });
+        }, { editor: this.editor });
       }
     }
     const previous = this._lines;
@@ -574,7 +574,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       if (!$isRangeSelection(selection)) return { selectedLineId: undefined, trigger: null };
       const top = selection.anchor.getNode().getTopLevelElement();
       return { selectedLineId: top ? this.lineMetaByKey.get(top.getKey())?.id : undefined, trigger: this._readTrigger(selection) };
-    });
+    }, { editor: this.editor });
   }
 
   _copyOf(line) {
@@ -621,7 +621,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   /** {lineId, start, endLineId, end} of the core selection in visible offsets. */
   _readLineSelection() {
     if (!this.editor) return null;
-    return this.editor.getEditorState().read(() => this._$lineSelection($getSelection()));
+    return this.editor.read(() => this._$lineSelection($getSelection()));
   }
 
   _$lineSelection(selection) {
@@ -760,7 +760,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   _lineIdOfDomNode(node) {
     if (!this.editor || !node || !this.editable.contains(node)) return undefined;
     let id;
-    this.editor.getEditorState().read(() => {
+    this.editor.read(() => {
       const top = $getNearestNodeFromDOMNode(node)?.getTopLevelElement?.();
       if (top) id = this.lineMetaByKey.get(top.getKey())?.id;
     });
@@ -1451,7 +1451,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     const pos = doc.caretPositionFromPoint?.(event.clientX, event.clientY, { shadowRoots: [this.shadowRoot] });
     if (!pos) return undefined;
     let result;
-    this.editor.getEditorState().read(() => {
+    this.editor.read(() => {
       const range = doc.createRange();
       const paragraphEl = pos.offsetNode.nodeType === 1 ? pos.offsetNode.closest?.('.editor-paragraph') : pos.offsetNode.parentElement?.closest('.editor-paragraph');
       if (!paragraphEl) return;
@@ -1830,7 +1830,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   _requestFurigana() {
     let furigana;
     if (this._chipTarget) {
-      this.editor.getEditorState().read(() => {
+      this.editor.read(() => {
         const chip = $getNodeByKey(this._chipTarget);
         if ($isReferenceChipNode(chip)) furigana = $runFormats(chip).furigana;
       });
@@ -1844,7 +1844,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         this._scheduleRender();
         return;
       }
-      this.editor.getEditorState().read(() => { furigana = this._$rangeFormats(this._richSelection).furigana; });
+      this.editor.read(() => { furigana = this._$rangeFormats(this._richSelection).furigana; });
     }
     this._furiganaPending = true;
     this._selectionMenuOpen = false;
