@@ -388,7 +388,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       on(surface, 'dragenter', block, true),
       on(surface, 'dragover', block, true),
       on(surface, 'drop', block, true),
-      on(this.editable, 'focus', () => { this.isEditorFocused = true; }),
+      on(this.editable, 'focus', () => this._onFocus()),
       on(this.editable, 'blur', (e) => this._onBlur(e)),
       ...[this.referenceMenu, this.selectionMenu].flatMap((menu) => [
         on(menu, 'item-click', (e) => this._onMenuItem(menu, e)),
@@ -467,8 +467,15 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this._lines = this._readLines(editor.getEditorState(), null).lines;
   }
 
-  /** Line records in paragraph order; only dirty paragraphs are serialised again. */
+  /**
+   * Line records in paragraph order; only dirty paragraphs are serialised
+   * again. When no paragraph came or went (same count, every dirty paragraph
+   * known) the previous list is copied and only the dirty entries replaced,
+   * so a keystroke costs the edited line, not the section.
+   */
   _readLines(editorState, dirtyKeys) {
+    const quick = dirtyKeys === null ? null : this._readDirtyLines(editorState, dirtyKeys);
+    if (quick) return quick;
     return editorState.read(() => {
       const children = $getRoot().getChildren();
       const metaByKey = new Map();
@@ -507,12 +514,53 @@ export class SceneDocumentEditorElement extends HTMLElement {
       for (const key of this._records.keys()) if (!metaByKey.has(key)) this._records.delete(key);
       this.lineMetaByKey = metaByKey;
       this.lineKeyById = keyById;
+      this._indexByKey = new Map(children.map((p, i) => [p.getKey(), i]));
       const selection = $getSelection();
       let selectedLineId;
       let trigger = null;
       if ($isRangeSelection(selection)) {
         const anchorTop = selection.anchor.getNode().getTopLevelElement() ?? (selection.anchor.getNode().getType() === 'root' ? children[selection.anchor.offset] : null);
         if (anchorTop) selectedLineId = metaByKey.get(anchorTop.getKey())?.id;
+        trigger = this._readTrigger(selection);
+      }
+      return { lines, selectedLineId, trigger, dirtyIds };
+    }, { editor: this.editor });
+  }
+
+  _readDirtyLines(editorState, dirtyKeys) {
+    if (!this._indexByKey || this._lines.length !== this._indexByKey.size) return null;
+    return editorState.read(() => {
+      const root = $getRoot();
+      if (root.getChildrenSize() !== this._indexByKey.size) return null;
+      const touched = [];
+      for (const key of dirtyKeys) {
+        if (key === 'root') continue;
+        const node = $getNodeByKey(key);
+        if (!node || node.getParent()?.getKey() !== 'root') {
+          if (node && node.getTopLevelElement()) continue;
+          return null;
+        }
+        const index = this._indexByKey.get(key);
+        if (index === undefined || !this.lineMetaByKey.has(key)) return null;
+        touched.push([key, index, node]);
+      }
+      const lines = this._lines.slice();
+      const dirtyIds = new Set();
+      for (const [key, index, paragraph] of touched) {
+        const meta = this.lineMetaByKey.get(key);
+        const cached = this._records.get(key);
+        const line = cloneSceneLine(cached?.meta === meta ? cached.line : meta);
+        setLineDialogueContent(line, $serializeParagraph(paragraph));
+        this._records.set(key, { meta, line });
+        lines[index] = line;
+        dirtyIds.add(meta.id);
+      }
+      const selection = $getSelection();
+      let selectedLineId;
+      let trigger = null;
+      if ($isRangeSelection(selection)) {
+        const top = selection.anchor.getNode().getTopLevelElement();
+        if (top) selectedLineId = this.lineMetaByKey.get(top.getKey())?.id;
         trigger = this._readTrigger(selection);
       }
       return { lines, selectedLineId, trigger, dirtyIds };
@@ -1399,6 +1447,21 @@ export class SceneDocumentEditorElement extends HTMLElement {
     void rect;
   }
 
+  _onFocus() {
+    this.isEditorFocused = true;
+    // A menu's dialog may take focus for a moment as it opens; WebKit then
+    // puts the caret at the start of the editable area when focus returns.
+    const saved = this._caretBeforeMenu;
+    this._caretBeforeMenu = null;
+    if (saved && this._menu.isOpen) {
+      this.editor.update(() => {
+        const selection = saved.clone();
+        selection.dirty = true;
+        $setSelection(selection);
+      }, { discrete: true });
+    }
+  }
+
   _onBlur(event) {
     const now = performance.now();
     const related = event.relatedTarget;
@@ -1466,8 +1529,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   _updateReferenceMenu(trigger) {
     if (!trigger) {
-      const focusInMenu = this.isEditorFocused && this.referenceMenu.matches(':focus-within');
-      if (this._menu.isOpen && !focusInMenu && this._chipTarget === null) this._closeReferenceMenu();
+      if (this._menu.isOpen && this._chipTarget === null && !(this.isEditorFocused && this.referenceMenu.matches(':focus-within'))) this._closeReferenceMenu();
       this._trigger = null;
       return;
     }
@@ -1508,6 +1570,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   _closeReferenceMenu() {
     this._menu = { ...CLOSED_MENU };
+    this._caretBeforeMenu = null;
     this._chipTarget = null;
     this._scheduleRender();
   }
@@ -1544,6 +1607,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       menu.h = String(o.h);
     }
     const wasOpen = menu.open === true;
+    if (!wasOpen && menu === this.referenceMenu) this._caretBeforeMenu = this.editor.read(() => $getSelection()?.clone() ?? null);
     this._keepMenuNonModal(menu);
     menu.open = true;
     menu.render?.();
@@ -1921,12 +1985,14 @@ export class SceneDocumentEditorElement extends HTMLElement {
     if (this.rightGutter.style.width !== `${rightWidth}px`) this.rightGutter.style.width = `${rightWidth}px`;
     this._renderMenus();
     const chipActive = this._selectedChipKey !== null;
-    for (const chip of this.editable.querySelectorAll('.mention-chip[data-qmw-reference-selected="true"]')) {
-      if (chip.getAttribute('data-qmw-reference-key') !== this._selectedChipKey) chip.removeAttribute('data-qmw-reference-selected');
+    const marked = chipActive ? this.editor.getElementByKey(this._selectedChipKey) : null;
+    if (this._markedChip && this._markedChip !== marked) this._markedChip.removeAttribute('data-qmw-reference-selected');
+    if (marked && marked.getAttribute('data-qmw-reference-selected') !== 'true') marked.setAttribute('data-qmw-reference-selected', 'true');
+    this._markedChip = marked;
+    if (chipActive !== (this.editable.dataset.qmwReferenceSelectionActive === 'true')) {
+      if (chipActive) this.editable.dataset.qmwReferenceSelectionActive = 'true';
+      else delete this.editable.dataset.qmwReferenceSelectionActive;
     }
-    if (chipActive) this.editor.getElementByKey(this._selectedChipKey)?.setAttribute('data-qmw-reference-selected', 'true');
-    if (chipActive) this.editable.dataset.qmwReferenceSelectionActive = 'true';
-    else delete this.editable.dataset.qmwReferenceSelectionActive;
     // One more pass after a width change settles the rows it moved; never a
     // second one for the same change, so widths cannot oscillate.
     if (changed && !this._extraRenderDone) {

@@ -124,6 +124,8 @@ export function createGutters({ left, right, thumbnail }) {
   const rows = new Map();
   let rightWidth = MIN_RIGHT_WIDTH;
   let lastMaxWidth = -1;
+  let lastSelected;
+  let lastMode;
 
   function leftRow(state, lineId, signature, showNumbers, lineNumber, fileId) {
     if (!state.left) {
@@ -171,15 +173,23 @@ export function createGutters({ left, right, thumbnail }) {
     };
     const seen = new Set();
 
+    const widthsToMeasure = [];
+    const previousSelected = lastSelected;
+    lastSelected = selectedLineId;
+    const modeChanged = mode !== lastMode;
+    lastMode = mode;
+    const all = full || modeChanged;
+
     entries.forEach(({ lineId, paragraph }, index) => {
-      seen.add(lineId);
+      if (all) seen.add(lineId);
       let state = rows.get(lineId);
+      const moved = !state || state.paragraph !== paragraph || state.index !== index;
+      if (!all && !moved && !(dirty && dirty.has(lineId)) && lineId !== selectedLineId && lineId !== previousSelected) return;
       if (!state) {
         state = { top: -1, height: -1, width: 0 };
         rows.set(lineId, state);
-        mark(index);
       }
-      if (state.paragraph !== paragraph || state.index !== index) {
+      if (moved) {
         state.paragraph = paragraph;
         state.index = index;
         mark(index);
@@ -192,9 +202,12 @@ export function createGutters({ left, right, thumbnail }) {
         if (node.dataset.mode !== mode) node.dataset.mode = mode;
       }
       const lineNumber = d?.lineNumber ?? index + 1;
+      const fresh = !state.left;
       leftRow(state, lineId, `${showLineNumbers}|${lineNumber}|${d?.characterFileId ?? ''}`, showLineNumbers, lineNumber, d?.characterFileId);
-      state.left.dataset.selected = selected;
-      state.left.dataset.mode = mode;
+      if (fresh) {
+        state.left.dataset.selected = selected;
+        state.left.dataset.mode = mode;
+      }
 
       if (!hasPreviews(d)) {
         if (state.right) {
@@ -218,31 +231,39 @@ export function createGutters({ left, right, thumbnail }) {
           state.right.replaceChildren(...buildPreviewItems(doc, d, thumbnail));
           rebuilt = true;
         }
-        state.right.dataset.selected = selected;
-        state.right.dataset.mode = mode;
+        if (state.right.dataset.selected !== selected) state.right.dataset.selected = selected;
+        if (state.right.dataset.mode !== mode) state.right.dataset.mode = mode;
         if (rebuilt || full || state.width === 0) {
           state.right.style.width = 'max-content';
           state.right.removeAttribute('data-constrained');
-          const content = Math.max(Math.ceil(state.right.getBoundingClientRect().width), state.right.scrollWidth);
-          const width = Math.min(maxWidth, Math.max(MIN_RIGHT_WIDTH, content));
-          if (content > maxWidth) state.right.dataset.constrained = 'true';
-          state.right.style.width = `${width}px`;
-          state.right.style.setProperty('--line-right-gutter-width', `${width}px`);
-          if (state.width !== width) changed = true;
-          state.width = width;
-          mark(index);
-        }
-        const padding = `${state.width}px`;
-        if (paragraph.style.paddingRight !== padding) {
-          paragraph.style.paddingRight = padding;
-          mark(index);
+          widthsToMeasure.push({ state, paragraph, index });
+        } else {
+          const padding = `${state.width}px`;
+          if (paragraph.style.paddingRight !== padding) {
+            paragraph.style.paddingRight = padding;
+            mark(index);
+          }
         }
       }
       if (dirty && dirty.has(lineId)) mark(index);
     });
 
-    // Remove rows of lines that went.
-    for (const [lineId, state] of rows) {
+    // Widths: all reads first, then all writes, so layout runs once.
+    const contentWidths = widthsToMeasure.map(({ state }) => Math.max(Math.ceil(state.right.getBoundingClientRect().width), state.right.scrollWidth));
+    widthsToMeasure.forEach(({ state, paragraph, index }, i) => {
+      const content = contentWidths[i];
+      const width = Math.min(maxWidth, Math.max(MIN_RIGHT_WIDTH, content));
+      if (content > maxWidth) state.right.dataset.constrained = 'true';
+      state.right.style.width = `${width}px`;
+      state.right.style.setProperty('--line-right-gutter-width', `${width}px`);
+      if (state.width !== width) changed = true;
+      state.width = width;
+      if (paragraph.style.paddingRight !== `${width}px`) paragraph.style.paddingRight = `${width}px`;
+      mark(index);
+    });
+
+    // Remove rows of lines that went (lines only go in a full draw).
+    for (const [lineId, state] of all ? rows : []) {
       if (seen.has(lineId)) continue;
       state.left?.remove();
       state.right?.remove();
@@ -252,33 +273,36 @@ export function createGutters({ left, right, thumbnail }) {
 
     // Measure: rows from the first changed one; stop early once a row after
     // the edited ones is found where it was.
+    const moves = [];
     for (let i = measureFrom; i < entries.length; i++) {
       const { lineId, paragraph } = entries[i];
       const state = rows.get(lineId);
       const top = Math.max(0, paragraph.offsetTop);
       const height = Math.max(MIN_ROW_HEIGHT, paragraph.offsetHeight);
-      const unchanged = state.top === top && state.height === height;
-      if (!unchanged) {
-        state.top = top;
-        state.height = height;
-        for (const row of [state.left, state.right]) {
-          if (!row) continue;
-          row.style.top = `${top}px`;
-          row.style.minHeight = `${height}px`;
-        }
-      } else if (i > measureLast) {
-        break;
+      if (state.top !== top || state.height !== height) moves.push([state, top, height]);
+      else if (i > measureLast) break;
+    }
+    for (const [state, top, height] of moves) {
+      state.top = top;
+      state.height = height;
+      for (const row of [state.left, state.right]) {
+        if (!row) continue;
+        row.style.top = `${top}px`;
+        row.style.minHeight = `${height}px`;
       }
     }
 
-    let widest = MIN_RIGHT_WIDTH;
-    for (const state of rows.values()) widest = Math.max(widest, state.width);
+    if (changed || all) {
+      widest = MIN_RIGHT_WIDTH;
+      for (const state of rows.values()) widest = Math.max(widest, state.width);
+    }
     if (Math.abs(widest - rightWidth) >= 1) {
       rightWidth = widest;
       changed = true;
     }
     return { rightWidth, changed };
   }
+  let widest = MIN_RIGHT_WIDTH;
 
   function clear() {
     for (const state of rows.values()) {
@@ -287,6 +311,7 @@ export function createGutters({ left, right, thumbnail }) {
     }
     rows.clear();
     lastMaxWidth = -1;
+    lastMode = undefined;
   }
 
   return { draw, clear, rows };

@@ -51,19 +51,18 @@ function composedView(selection, root) {
   });
 }
 
+// Selection reads force style and layout, so this getter reads nothing of
+// the selection on Chromium, and on WebKit only the composed range.
 function shadowSelection(doc, originalGetSelection, originalActive) {
-  const base = originalGetSelection();
   let active = originalActive.call(doc);
   let root = null;
   while (active && active.shadowRoot) {
     root = active.shadowRoot;
     active = root.activeElement;
   }
+  if (root && typeof root.getSelection === 'function') return root.getSelection() ?? originalGetSelection();
+  const base = originalGetSelection();
   if (!root || !base) return base;
-  if (typeof root.getSelection === 'function') {
-    const own = root.getSelection();
-    return own && own.rangeCount > 0 ? own : base;
-  }
   if (typeof base.getComposedRanges === 'function') return composedView(base, root) ?? base;
   return base;
 }
