@@ -247,10 +247,14 @@ test('identity: a line with a background keeps its id and background through edi
 test('the "/" menu, chip insertion and spacing, arrows, and a copied chip stays a reference', async () => {
   await reset();
   const menuItems = () => page.evaluate(() => (__editor.referenceMenu.open ? __editor.referenceMenu.items.map((i) => i.label) : null));
+  const waitItems = async (want) => {
+    await page.waitForFunction((w) => JSON.stringify(__editor.referenceMenu.open ? __editor.referenceMenu.items.map((i) => i.label) : null) === JSON.stringify(w), want, { timeout: 5000 })
+      .catch(async () => assert.deepEqual(await menuItems(), want));
+  };
   await caret('l2', 11);
   await page.keyboard.type(' /na');
-  await frames(2);
-  assert.deepEqual(await menuItems(), ['name', 'Narrator']);
+  await waitItems(['name', 'Narrator']);
+  assert.equal((await texts())[1], 'Second line /na');
   await page.keyboard.type('zz');
   await frames(2);
   assert.equal(await menuItems(), null, 'no match, no menu');
@@ -263,7 +267,7 @@ test('the "/" menu, chip insertion and spacing, arrows, and a copied chip stays 
   await reset();
   await caret('l1', 6);
   await page.keyboard.type('/sc');
-  await frames(2);
+  await waitItems(['score']);
   await page.locator('tsln-dropdown-menu[data-menu="reference"] .item').first().click();
   await frames(2);
   assert.equal((await texts())[0], 'Hello {v-score} world');
@@ -273,7 +277,7 @@ test('the "/" menu, chip insertion and spacing, arrows, and a copied chip stays 
 
   await reset({}, [{ id: 'x1', sectionId: 's', actions: { dialogue: { content: [{ text: 'a /na, b' }] } } }, { id: 'x2', sectionId: 's', actions: { dialogue: { content: [{ text: 'other' }] } } }]);
   await caret('x1', 5);
-  await frames(2);
+  await waitItems(['name', 'Narrator']);
   await page.locator('tsln-dropdown-menu[data-menu="reference"] .item').first().click();
   await frames(2);
   assert.equal((await texts())[0], 'a {v-name}, b');

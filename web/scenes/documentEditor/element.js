@@ -1467,7 +1467,10 @@ export class SceneDocumentEditorElement extends HTMLElement {
     const related = event.relatedTarget;
     if (this._deepActive() === this.editable) return;
     if (this._furiganaPending || (this._selectionMenuOpen && (this._richSelection || this._chipTarget))) return;
-    if (related && (this.referenceMenu.contains(related) || related === this.referenceMenu) && this._menu.isOpen) return;
+    if (related && (this.referenceMenu.contains(related) || related === this.referenceMenu) && this._menu.isOpen) {
+      this._caretBeforeMenu = this.editor.read(() => $getSelection()?.clone() ?? null);
+      return;
+    }
     if (this._mode === 'text-editor' && (now < this.programmaticFocusRestoreUntil || (this.ownerDocument.activeElement === this.ownerDocument.body && this.lastProgrammaticFocusTarget && now < this.programmaticFocusRestoreUntil))) {
       const target = this.lastProgrammaticFocusTarget;
       nextFrame(() => {
