@@ -63,7 +63,6 @@ import {
   getLineDialogueContent,
   getContentLength,
   getSegmentRunStyleProperties,
-  getStyleTextValue,
   normalizeContentText,
   normalizeSceneLines,
   normalizeSingleLineText,
@@ -97,7 +96,6 @@ import {
 import {
   $chipOffsets,
   $createNodesFromContent,
-  $lineOffsetToPoint,
   $paragraphLength,
   $pointToLineOffset,
   $runFormats,
@@ -1415,7 +1413,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
     if (!element) return;
     const last = this._lines[this._lines.length - 1]?.id === lineId;
     const triple = event.type === 'click' && event.detail >= 3;
-    const rect = element.getBoundingClientRect();
     const pastEnd = (() => {
       const range = this.ownerDocument.createRange();
       range.selectNodeContents(element);
@@ -1444,7 +1441,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       $selectLineOffsets(paragraph, Math.max(0, start), trimmed.length);
       return false;
     });
-    void rect;
   }
 
   _onFocus() {
@@ -1781,11 +1777,8 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const hasRange = info && !(info.start === info.end && info.lineId === info.endLineId);
       let range = null;
       if (hasRange && info.lineId === info.endLineId) {
+        // On the selection or elsewhere: the selection menu either way.
         range = { lineId: info.lineId, start: info.start, end: info.end };
-        const domRange = this._nativeRange();
-        if (domRange && clicked && !domRange.intersectsNode(clicked)) {
-          // a selection elsewhere: still the selection menu
-        }
       } else if (!hasRange) {
         const runEl = clicked?.nodeType === 3 ? clicked.parentElement : clicked;
         const node = runEl ? this._$nodeFromDom(runEl) : null;
@@ -1817,20 +1810,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       this._selectionMenuOpen = true;
       this._scheduleRender();
     }
-  }
-
-  _nativeRange() {
-    const dom = getDOMSelection(this.ownerDocument.defaultView);
-    const points = dom && getDOMSelectionPoints(dom, this.editable);
-    if (!points?.anchorNode) return null;
-    const range = this.ownerDocument.createRange();
-    try {
-      range.setStart(points.anchorNode, points.anchorOffset);
-      range.setEnd(points.focusNode, points.focusOffset);
-    } catch {
-      return null;
-    }
-    return range;
   }
 
   _$nodeFromDom(element) {
@@ -1879,8 +1858,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const paragraph = this._$paragraphOf(range.lineId);
       if (!paragraph || range.start === range.end) return false;
       const selection = $selectLineOffsets(paragraph, range.start, range.end);
-      const patch = {};
-      for (const [name, value] of Object.entries(properties)) patch[name] = value ?? null;
       for (const node of selection.extract()) {
         if ($isTextNode(node)) node.setStyle(setStyleTextProperties(node.getStyle(), properties));
       }
@@ -1928,9 +1905,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     const clean = normalizeSingleLineText(text).trim();
     const styleId = typeof textStyleId === 'string' ? textStyleId : '';
     if (clean === '' || styleId === '') return false;
-    const chipKey = this._chipTarget;
     this._patchTargetStyle({ [FURIGANA_TEXT_PROPERTY]: encodeURIComponent(clean), [FURIGANA_TEXT_STYLE_ID_PROPERTY]: encodeURIComponent(styleId) });
-    void chipKey;
     this.clearPendingRichTextSelection();
     return true;
   }
