@@ -1,0 +1,209 @@
+// Line decorations: one record per line of a section saying what the line
+// does to the scene (background, characters, visuals, music, dialogue box,
+// ...), built from the engine's per-line change summary. The document editor
+// draws its gutters from these records. Pure: inputs are never changed.
+import { flattenTreeCollection } from '../project/model/treeDisplay.js';
+import { normalizeLineActions } from '../project/model/lineActions.js';
+import { getSpriteFileIds } from '../scene-actions/spriteGroups.js';
+
+const hasOwn = Object.hasOwn;
+
+function isObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+function own(object, key) {
+  return isObject(object) && hasOwn(object, key) ? object[key] : undefined;
+}
+
+function itemsOf(collection) {
+  const items = own(collection, 'items');
+  return isObject(items) ? items : {};
+}
+
+function nonEmpty(value) {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+/** Thumbnail of an image, video or layout: its `thumbnailFileId`, else its `fileId`. */
+function thumbnailOf(project, resourceId) {
+  if (typeof resourceId !== 'string') return undefined;
+  for (const key of ['images', 'videos', 'layouts']) {
+    const items = itemsOf(own(project, key));
+    if (hasOwn(items, resourceId)) {
+      const item = items[resourceId];
+      return nonEmpty(own(item, 'thumbnailFileId')) ?? nonEmpty(own(item, 'fileId'));
+    }
+  }
+  return undefined;
+}
+
+function changeTypeOf(change) {
+  return own(change, 'changeType');
+}
+
+function buildBackground(change, previousState, project) {
+  if (!isObject(change)) return undefined;
+  const data = own(change, 'data');
+  const split = isObject(own(change, 'resource')) || isObject(own(change, 'color'));
+  let resourceChange;
+  let colorChange;
+  if (split) {
+    resourceChange = isObject(own(change, 'resource')) ? change.resource : undefined;
+    colorChange = isObject(own(change, 'color')) ? change.color : undefined;
+  } else {
+    if (own(data, 'resourceId') !== undefined) resourceChange = change;
+    if (own(data, 'colorId') !== undefined) colorChange = change;
+  }
+  if (!resourceChange && !colorChange) return undefined;
+  const resourceData = own(resourceChange, 'data');
+  const colorData = own(colorChange, 'data');
+  const resourceId = own(resourceData, 'resourceId');
+  const out = {
+    changeType: changeTypeOf(resourceChange) ?? changeTypeOf(colorChange),
+    resourceChangeType: changeTypeOf(resourceChange),
+    colorChangeType: changeTypeOf(colorChange),
+    resourceId,
+    fileId: thumbnailOf(project, resourceId),
+  };
+  const colorId = own(colorData, 'colorId');
+  if (colorChange && colorId !== undefined) {
+    const previousColorId = own(own(previousState, 'background'), 'colorId');
+    if (split || changeTypeOf(colorChange) === 'delete' || colorId !== previousColorId) {
+      const colors = itemsOf(own(project, 'colors'));
+      const color = typeof colorId === 'string' && hasOwn(colors, colorId) ? colors[colorId] : undefined;
+      out.colorId = colorId;
+      out.colorHex = own(color, 'hex');
+      out.colorName = nonEmpty(own(color, 'name')) ?? colorId;
+    }
+  }
+  return out;
+}
+
+function changeItems(change) {
+  const items = own(own(change, 'data'), 'items');
+  return Array.isArray(items) ? items : [];
+}
+
+function buildCharacters(change, charactersById) {
+  if (!isObject(change)) return undefined;
+  const items = [];
+  for (const item of changeItems(change)) {
+    const characterId = own(item, 'id');
+    const character = typeof characterId === 'string' ? charactersById.get(characterId) : undefined;
+    const sprites = own(item, 'sprites');
+    const spriteIds = Array.isArray(sprites) ? sprites.map((s) => own(s, 'resourceId')) : [];
+    const spriteFileIds = getSpriteFileIds(own(character, 'sprites'), spriteIds);
+    if (spriteFileIds.length === 0) continue;
+    items.push({
+      characterId,
+      characterName: nonEmpty(own(character, 'name')) ?? 'Unknown',
+      fileId: spriteFileIds[0],
+      spriteFileIds,
+    });
+  }
+  return { changeType: changeTypeOf(change), items };
+}
+
+function buildVisuals(change, project) {
+  if (!isObject(change)) return undefined;
+  const items = [];
+  for (const item of changeItems(change)) {
+    const resourceId = own(item, 'resourceId');
+    const fileId = thumbnailOf(project, resourceId);
+    if (fileId === undefined) continue;
+    items.push({ visualId: own(item, 'id'), resourceId, fileId });
+  }
+  return { changeType: changeTypeOf(change), items };
+}
+
+/**
+ * "NVL" or "ADV" for a line's dialogue action; undefined without one.
+ * @param {unknown} dialogue the line's normalised dialogue action
+ * @param {unknown} project
+ */
+export function getDialogueModeLabel(dialogue, project) {
+  if (!isObject(dialogue)) return undefined;
+  if (dialogue.mode === 'nvl') return 'NVL';
+  if (dialogue.mode === 'adv') return 'ADV';
+  const layoutId = own(own(dialogue, 'ui'), 'resourceId') ?? own(own(dialogue, 'gui'), 'resourceId');
+  const layouts = itemsOf(own(project, 'layouts'));
+  const layout = typeof layoutId === 'string' && hasOwn(layouts, layoutId) ? layouts[layoutId] : undefined;
+  return own(layout, 'layoutType') === 'dialogue-nvl' ? 'NVL' : 'ADV';
+}
+
+function safeActions(line) {
+  try {
+    const actions = normalizeLineActions(own(line, 'actions'));
+    return isObject(actions) ? actions : {};
+  } catch {
+    return {};
+  }
+}
+
+/**
+ * The decorations of a section's lines, in line order: each line's fields
+ * plus what its change entry shows.
+ * @param {unknown[]} lines the section's lines (draft applied)
+ * @param {unknown} lineChanges the engine's section line changes ({lines: [{id, changes, presentationState}]} or the list)
+ * @param {object} project repository state with `characters`, `images`, `videos`, `layouts`, `colors`
+ * @returns {object[]}
+ */
+export function buildLineDecorations(lines, lineChanges, project = {}) {
+  const entries = Array.isArray(lineChanges) ? lineChanges : own(lineChanges, 'lines');
+  const changeById = new Map();
+  for (const entry of Array.isArray(entries) ? entries : []) {
+    const id = own(entry, 'id');
+    if (typeof id === 'string' && !changeById.has(id)) changeById.set(id, entry);
+  }
+  const charactersById = new Map();
+  for (const entry of flattenTreeCollection(own(project, 'characters'))) charactersById.set(entry.id, entry);
+
+  const list = Array.isArray(lines) ? lines : [];
+  return list.map((line, i) => {
+    const entry = changeById.get(own(line, 'id'));
+    const previous = i > 0 ? changeById.get(own(list[i - 1], 'id')) : undefined;
+    const changes = isObject(own(entry, 'changes')) ? entry.changes : {};
+    const actions = safeActions(line);
+    const out = { ...(isObject(line) ? line : {}), lineNumber: i + 1 };
+
+    const speakerId = own(own(own(entry, 'presentationState'), 'dialogue'), 'characterId');
+    const speaker = typeof speakerId === 'string' ? charactersById.get(speakerId) : undefined;
+    const characterFileId = nonEmpty(own(speaker, 'fileId'));
+    if (characterFileId !== undefined) out.characterFileId = characterFileId;
+
+    const background = buildBackground(own(changes, 'background'), own(previous, 'presentationState'), project);
+    if (background) out.background = background;
+    const characterSprites = buildCharacters(own(changes, 'character'), charactersById);
+    if (characterSprites) out.characterSprites = characterSprites;
+    const visual = buildVisuals(own(changes, 'visual'), project);
+    if (visual) out.visual = visual;
+    const bgm = own(changes, 'bgm');
+    if (isObject(bgm)) out.bgm = { changeType: changeTypeOf(bgm), resourceId: own(own(bgm, 'data'), 'resourceId') };
+
+    if (own(own(actions.screen, 'animations'), 'resourceId') !== undefined) out.screenTransition = true;
+    if (own(actions.sectionTransition, 'sectionId') !== undefined || own(actions.sectionTransition, 'sceneId') !== undefined) out.sectionTransition = true;
+    const choiceItems = own(actions.choice, 'items');
+    if (Array.isArray(choiceItems) && choiceItems.length > 0) out.hasChoices = true;
+    if (isObject(actions.conditional)) out.hasConditional = true;
+    if (isObject(actions.updateVariable)) out.hasUpdateVariable = true;
+
+    const sfx = own(changes, 'sfx');
+    if (isObject(sfx)) { out.hasSfx = true; out.sfxChangeType = changeTypeOf(sfx); }
+    const next = own(changes, 'setNextLineConfig');
+    if (isObject(next) || isObject(actions.setNextLineConfig)) {
+      out.hasSetNextLineConfig = true;
+      out.setNextLineConfigChangeType = changeTypeOf(next);
+    }
+    const dialogue = own(changes, 'dialogue');
+    if (isObject(dialogue)) {
+      out.hasDialogueLayout = true;
+      out.dialogueChangeType = changeTypeOf(dialogue);
+    }
+    const label = getDialogueModeLabel(actions.dialogue, project);
+    if (label !== undefined) out.dialogueModeLabel = label;
+    const control = own(changes, 'control');
+    if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
+    return out;
+  });
+}

@@ -1,0 +1,110 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { buildLineDecorations } from './lineDecorations.js';
+
+const project = {
+  images: { items: { bg1: { type: 'image', fileId: 'f-bg1', thumbnailFileId: 't-bg1' }, bg2: { type: 'image', fileId: 'f-bg2' }, v1: { type: 'image', fileId: 'f-v1' } } },
+  videos: { items: {} },
+  layouts: { items: { nvlBox: { type: 'layout', layoutType: 'dialogue-nvl' }, advBox: { type: 'layout', layoutType: 'dialogue-adv' } } },
+  colors: { items: { red: { name: 'Red', hex: '#ff0000' }, blue: { hex: '#0000ff' } } },
+  characters: {
+    items: {
+      folder: { type: 'folder', name: 'Cast' },
+      alice: { type: 'character', name: 'Alice', fileId: 'f-alice', sprites: { items: { s1: { type: 'image', fileId: 'f-s1' }, s2: { type: 'image', fileId: 'f-s2' }, nofile: { type: 'image' } }, tree: [{ id: 's1' }, { id: 's2' }, { id: 'nofile' }] } },
+    },
+    tree: [{ id: 'folder', children: [{ id: 'alice' }] }],
+  },
+};
+
+const line = (id, actions = {}) => ({ id, actions: { dialogue: { content: [{ text: id }] }, ...actions } });
+const entry = (id, changes, presentationState = {}) => ({ id, changes, presentationState });
+
+test('decorations: a table of change entries', () => {
+  const cases = [
+    {
+      name: 'a split background shows resource and colour',
+      changes: { background: { resource: { changeType: 'update', data: { resourceId: 'bg1' } }, color: { changeType: 'update', data: { colorId: 'red' } } } },
+      want: { background: { changeType: 'update', resourceChangeType: 'update', colorChangeType: 'update', resourceId: 'bg1', fileId: 't-bg1', colorId: 'red', colorHex: '#ff0000', colorName: 'Red' } },
+    },
+    {
+      name: 'a plain background with a resource and the previous colour: thumbnail, no swatch',
+      previous: { background: { colorId: 'blue' } },
+      changes: { background: { changeType: 'update', data: { resourceId: 'bg2', colorId: 'blue' } } },
+      want: { background: { changeType: 'update', resourceChangeType: 'update', colorChangeType: 'update', resourceId: 'bg2', fileId: 'f-bg2' } },
+    },
+    {
+      name: 'a plain colour change to a new colour shows it, named by id without a name',
+      previous: { background: { colorId: 'red' } },
+      changes: { background: { changeType: 'update', data: { colorId: 'blue' } } },
+      want: { background: { changeType: 'update', resourceChangeType: undefined, colorChangeType: 'update', resourceId: undefined, fileId: undefined, colorId: 'blue', colorHex: '#0000ff', colorName: 'blue' } },
+    },
+    {
+      name: 'a deleting colour change is always shown',
+      previous: { background: { colorId: 'red' } },
+      changes: { background: { changeType: 'delete', data: { colorId: 'red' } } },
+      want: { background: { changeType: 'delete', resourceChangeType: undefined, colorChangeType: 'delete', resourceId: undefined, fileId: undefined, colorId: 'red', colorHex: '#ff0000', colorName: 'Red' } },
+    },
+    { name: 'a background change with neither resource nor colour is no decoration', changes: { background: { changeType: 'update', data: {} } }, want: {} },
+    {
+      name: 'character sprites in order; items without sprite files dropped',
+      changes: { character: { changeType: 'update', data: { items: [{ id: 'alice', sprites: [{ resourceId: 's2' }, { resourceId: 's1' }] }, { id: 'alice', sprites: [{ resourceId: 'nofile' }] }, { id: 'ghost', sprites: [] }] } } },
+      want: { characterSprites: { changeType: 'update', items: [{ characterId: 'alice', characterName: 'Alice', fileId: 'f-s2', spriteFileIds: ['f-s2', 'f-s1'] }] } },
+    },
+    { name: 'a deleting character change keeps an empty group', changes: { character: { changeType: 'delete', data: {} } }, want: { characterSprites: { changeType: 'delete', items: [] } } },
+    {
+      name: 'visuals without a file are dropped',
+      changes: { visual: { changeType: 'update', data: { items: [{ id: 'a', resourceId: 'v1' }, { id: 'b', resourceId: 'missing' }] } } },
+      want: { visual: { changeType: 'update', items: [{ visualId: 'a', resourceId: 'v1', fileId: 'f-v1' }] } },
+    },
+    {
+      name: 'sound, music, control, dialogue and next-line changes',
+      changes: { sfx: { changeType: 'delete' }, bgm: { changeType: 'update', data: { resourceId: 'm' } }, control: { changeType: 'update' }, dialogue: { changeType: 'delete' }, setNextLineConfig: { changeType: 'update' } },
+      want: { hasSfx: true, sfxChangeType: 'delete', bgm: { changeType: 'update', resourceId: 'm' }, hasControl: true, controlChangeType: 'update', hasDialogueLayout: true, dialogueChangeType: 'delete', hasSetNextLineConfig: true, setNextLineConfigChangeType: 'update' },
+    },
+    { name: 'the speaker of the presentation state gives the avatar', changes: {}, state: { dialogue: { characterId: 'alice' } }, want: { characterFileId: 'f-alice' } },
+  ];
+  for (const c of cases) {
+    const lines = [line('p'), line('x')];
+    const changes = { lines: [entry('p', {}, c.previous ?? {}), entry('x', c.changes, c.state ?? {})] };
+    const [, got] = buildLineDecorations(lines, changes, project);
+    const { id, actions, lineNumber, dialogueModeLabel, ...rest } = got;
+    assert.equal(lineNumber, 2, c.name);
+    assert.equal(dialogueModeLabel, 'ADV', c.name);
+    assert.deepEqual(rest, c.want, c.name);
+    void id; void actions;
+  }
+});
+
+test('decorations: the ADV/NVL label from the mode, else the layout (older key gui too)', () => {
+  const cases = [
+    [{ mode: 'nvl', ui: { resourceId: 'advBox' } }, 'NVL'],
+    [{ mode: 'adv', ui: { resourceId: 'nvlBox' } }, 'ADV'],
+    [{ ui: { resourceId: 'nvlBox' } }, 'NVL'],
+    [{ gui: { resourceId: 'nvlBox' } }, 'NVL'],
+    [{ ui: { resourceId: 'missing' } }, 'ADV'],
+    [{}, 'ADV'],
+  ];
+  for (const [dialogue, want] of cases) {
+    const [got] = buildLineDecorations([{ id: 'a', actions: { dialogue } }], [], project);
+    assert.equal(got.dialogueModeLabel, want, JSON.stringify(dialogue));
+  }
+  const [none] = buildLineDecorations([{ id: 'a', actions: { background: {} } }], [], project);
+  assert.equal(none.dialogueModeLabel, undefined, 'no dialogue action, no label');
+});
+
+test('decorations: line actions give the flags; input is left alone', () => {
+  const lines = [line('a', {
+    screen: { animations: { resourceId: 't' } },
+    sectionTransition: { sceneId: 's' },
+    choice: { items: [{ id: 'c' }] },
+    conditional: {},
+    updateVariable: {},
+    setNextLineConfig: { auto: true },
+  }), line('b', { choice: { items: [] }, sectionTransition: {} })];
+  const frozen = JSON.stringify(lines);
+  const [a, b] = buildLineDecorations(lines, [], project);
+  assert.deepEqual([a.screenTransition, a.sectionTransition, a.hasChoices, a.hasConditional, a.hasUpdateVariable, a.hasSetNextLineConfig], [true, true, true, true, true, true]);
+  assert.equal(a.setNextLineConfigChangeType, undefined);
+  assert.deepEqual([b.hasChoices, b.sectionTransition, b.lineNumber], [undefined, undefined, 2]);
+  assert.equal(JSON.stringify(lines), frozen);
+});
