@@ -20,6 +20,7 @@ import {
 import { buildDependencies, defineRegistry } from './defineElements.js';
 import { registry } from './registry.js';
 import { createGraphicsService } from '../renderer/service/index.js';
+import { defineSceneDocumentEditor } from '../scenes/documentEditor/index.js';
 
 /** A service whose subsystem is not built yet: every operation rejects with "not_built". */
 export function notBuiltService(name) {
@@ -32,8 +33,8 @@ export function notBuiltService(name) {
 }
 
 async function start() {
-  // The scene document editor element ("qmw-lexical-scene-document-editor", a
-  // plain element class) is defined first once it exists; it does not yet.
+  // A plain element class, not a component: defined before anything mounts.
+  defineSceneDocumentEditor();
 
   const keyValueStore = createKeyValueStore({ path: APP_DB_PATH });
   await keyValueStore.init();

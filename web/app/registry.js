@@ -7,6 +7,7 @@ import { registryEntries as widgets } from './widgets/registry.js';
 import { registryEntries as resourcePages } from './resourcePages/registry.js';
 import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
+import { registryEntries as scenes } from '../scenes/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -16,6 +17,7 @@ export const REGISTRY_SOURCES = [
   resourcePages,
   renderer,
   sceneActions,
+  scenes,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);
