@@ -1,4 +1,4 @@
 // The resource views as registry entries of the group "components".
-import * as waveformVisualizer from './waveformVisualizer/index.js';
+import * as waveformVisualizer from './views/waveformVisualizer/index.js';
 
 export const registryEntries = { components: { waveformVisualizer } };
