@@ -9,6 +9,7 @@ import { startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 import { filePart, makeWav } from './lib/mediaFixtures.js';
+import { readUntil } from './lib/poll.js';
 
 let pages;
 let config;
@@ -45,6 +46,7 @@ async function waitForEvents(type, n) {
 }
 const crumb = (scope, index) => page.locator(`${scope} tsln-breadcrumb #entry${index}`).first().click();
 const segment = (scope, field, label) => page.locator(`${scope} tsln-segmented-control[data-field-name="${field}"] .segment`, { hasText: label }).first().click();
+const countOf = async (selector, n) => assert.equal(await readUntil(() => page.locator(selector).count(), (c) => c === n, 5000), n, selector);
 const card = (scope, name) => page.locator(`${scope} [data-testid=sound-card]`, { hasText: name }).first();
 
 test('screen: the blur switch shows its fields, each change previews, the submit is one key', async () => {
@@ -76,11 +78,9 @@ test('BGM: gallery search, waveform cards, playing in the bar, "Remove", and the
 
   const search = page.locator(`${scope} [data-testid=gallery-search] input`).first();
   await search.fill('SOFT');
-  await page.waitForFunction(() => document.querySelector('qmw-system-actions').shadowRoot.querySelector('qmw-command-line-bgm')
-    ?.shadowRoot.querySelectorAll('[data-testid=sound-card]').length === 1);
+  await countOf(`${scope} [data-testid=sound-card]`, 1);
   await search.fill('.*');
-  await page.waitForFunction(() => document.querySelector('qmw-system-actions').shadowRoot.querySelector('qmw-command-line-bgm')
-    ?.shadowRoot.querySelectorAll('[data-testid=gallery-group]').length === 0);
+  await countOf(`${scope} [data-testid=gallery-group]`, 0);
   await search.fill('');
 
   await card(scope, 'Rain').dblclick();
@@ -116,11 +116,32 @@ test('sound effects: leaving the gallery adds nothing; the same sound twice is w
     await card(scope, 'Rain').click();
     await page.locator(`${scope} #selectButton`).click();
   }
-  await page.waitForFunction(() => document.querySelector('qmw-system-actions').shadowRoot.querySelector('qmw-command-line-sound-effects')
-    ?.shadowRoot.querySelectorAll('[data-testid=sfx-row]').length === 2);
+  await countOf(`${scope} [data-testid=sfx-row]`, 2);
   await page.locator(`${scope} #submitButton`).click();
   const [change] = await waitForEvents('actions-change', 1);
   const items = change.sfx.items;
   assert.deepEqual(items.map(({ id, ...rest }) => rest), [{ resourceId: 'rainSound', volume: 75, loop: false }, { resourceId: 'rainSound', volume: 75, loop: false }]);
   assert.notEqual(items[0].id, items[1].id);
+});
+
+test('background: the layouts tab lists general layouts only; the preview carries the temporary choice; "Select" then submit', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('background');
+  const scope = 'qmw-command-line-background';
+  await page.locator(`${scope} [data-testid=background-card]`, { hasText: 'Select Background' }).click();
+  await page.locator(`${scope} #tablayout`).click();
+  const cards = page.locator(`${scope} [data-testid=resource-card]`);
+  await cards.first().waitFor();
+  const ids = await cards.evaluateAll((els) => els.map((e) => e.dataset.id));
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const types = ids.map((id) => state.layouts.items[id]?.layoutType);
+  assert.ok(types.length > 0 && types.every((t) => t === 'general'), JSON.stringify(types));
+  await cards.first().click();
+  const previews = await readUntil(() => events('temporary-presentation-state-change'),
+    (list) => list.some((e) => e.presentationState?.background?.resourceId === ids[0]));
+  assert.ok(previews.some((e) => e.presentationState?.background?.resourceId === ids[0]));
+  await page.locator(`${scope} #selectButton`).click();
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { background: { resourceId: ids[0] } });
 });
