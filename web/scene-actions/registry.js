@@ -16,6 +16,7 @@ import {
 import { screenEditor } from './editors/presentation/screenEditor.js';
 import * as bgm from './editors/presentation/bgmEditor.js';
 import * as background from './editors/presentation/backgroundEditor.js';
+import * as dialogueBox from './editors/presentation/dialogueBoxEditor.js';
 import * as soundEffects from './editors/presentation/soundEffectsEditor.js';
 
 const byKey = (entries) => Object.fromEntries(entries.map((entry) => [
@@ -26,6 +27,6 @@ export const registryEntries = {
   components: byKey([
     systemActions, systemActionsDialogSurface, chooser, systemChooser, conditional, updateVariable, showConfirmDialog, choices,
     ...Object.values(flagEditors), popOverlayEditor, controlEditor, loadSlotEditor, nextLineConfigEditor, pushOverlayEditor, resetStoryEditor,
-    rollbackEditor, runtimeActionEditor, saveSlotEditor, sectionTransitionEditor, screenEditor, background, bgm, soundEffects,
+    rollbackEditor, runtimeActionEditor, saveSlotEditor, sectionTransitionEditor, screenEditor, background, dialogueBox, bgm, soundEffects,
   ]),
 };
