@@ -145,3 +145,26 @@ test('background: the layouts tab lists general layouts only; the preview carrie
   const [change] = await waitForEvents('actions-change', 1);
   assert.deepEqual(change, { background: { resourceId: ids[0] } });
 });
+
+test('dialogue box: a custom speaker name is submitted; a mode without a layout disables "Submit"', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('dialogue');
+  const scope = 'qmw-command-line-dialogue-box';
+  await page.locator(`${scope} [data-field-name="mode"]`).first().waitFor();
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const layouts = Object.values(state.layouts.items);
+  const firstAdv = Object.keys(state.layouts.items).find((id) => state.layouts.items[id].layoutType === 'dialogue-adv');
+  const hasNvl = layouts.some((l) => l.layoutType === 'dialogue-nvl');
+  await segment(scope, 'customCharacterName', 'Yes');
+  await page.locator(`${scope} [data-field-name="characterName"] input`).first().fill('Narrator');
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { dialogue: { mode: 'adv', ui: { resourceId: firstAdv }, character: { name: 'Narrator' }, persistCharacter: false } });
+  if (!hasNvl) {
+    await mount({ id: 'stageHost', actions: {}, showSelected: true });
+    await open('dialogue');
+    await segment(scope, 'mode', 'NVL');
+    const disabled = await readUntil(() => page.locator(`${scope} #submitButton`).first().evaluate((b) => b.hasAttribute('disabled')), (d) => d === true);
+    assert.equal(disabled, true);
+  }
+});
