@@ -45,7 +45,7 @@ async function waitForEvents(type, n) {
   return events(type);
 }
 const crumb = (scope, index) => page.locator(`${scope} tsln-breadcrumb #entry${index}`).first().click();
-const segment = (scope, field, label) => page.locator(`${scope} tsln-segmented-control[data-field-name="${field}"] .segment`, { hasText: label }).first().click();
+const segment = (scope, field, label) => page.locator(`${scope} tsln-segmented-control[data-field-name="${field}"] .segment`, { hasText: new RegExp(`^${label}$`) }).first().click();
 const countOf = async (selector, n) => assert.equal(await readUntil(() => page.locator(selector).count(), (c) => c === n, 5000), n, selector);
 const card = (scope, name) => page.locator(`${scope} [data-testid=sound-card]`, { hasText: name }).first();
 
@@ -53,10 +53,10 @@ test('screen: the blur switch shows its fields, each change previews, the submit
   await mount({ id: 'stageHost', actions: { screen: { opacity: 0.5 } }, showSelected: true });
   await open('screen');
   const scope = 'qmw-command-line-screen';
-  await page.locator(`${scope} [data-field-name="opacity"]`).first().waitFor();
+  await page.locator(`${scope} [data-field-name="opacity"]`).first().waitFor({ state: 'attached' });
   assert.equal(await page.locator(`${scope} [data-field-name="blurKernelSize"]`).count(), 0);
   await segment(scope, 'blur', 'Blur');
-  await page.locator(`${scope} [data-field-name="blurKernelSize"]`).first().waitFor();
+  await page.locator(`${scope} [data-field-name="blurKernelSize"]`).first().waitFor({ state: 'attached' });
   const previews = await waitForEvents('temporary-presentation-state-change', 1);
   assert.deepEqual(previews.at(-1).presentationState.screen.blur, { x: 6, y: 9, quality: 3, kernelSize: 9, repeatEdgePixels: true });
   await page.locator(`${scope} #submitButton`).click();
@@ -150,7 +150,7 @@ test('dialogue box: a custom speaker name is submitted; a mode without a layout 
   await mount({ id: 'stageHost', actions: {}, showSelected: true });
   await open('dialogue');
   const scope = 'qmw-command-line-dialogue-box';
-  await page.locator(`${scope} [data-field-name="mode"]`).first().waitFor();
+  await page.locator(`${scope} [data-field-name="mode"]`).first().waitFor({ state: 'attached' });
   const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
   const layouts = Object.values(state.layouts.items);
   const firstAdv = Object.keys(state.layouts.items).find((id) => state.layouts.items[id].layoutType === 'dialogue-adv');

@@ -11,8 +11,9 @@ export function soundGalleryViewData(state) {
   return {
     searchQuery: state.searchQuery,
     explorerItems: explorerEntries(groups),
-    groups: groups.map((g) => ({
+    groups: groups.map((g, index) => ({
       id: g.id,
+      index: String(index),
       label: g.label,
       cards: g.items.map((s) => ({
         id: s.id,
@@ -54,7 +55,7 @@ export const SOUND_GALLERY_VIEW = [
           {
             '$for g in groups': [
               {
-                'div#group${g.id}.group data-group-id="${g.id}" data-testid="gallery-group"': [
+                'div#group${g.index}.group data-group-id="${g.id}" data-testid="gallery-group"': [
                   { 'div.groupLabel': '${g.label}' },
                   { 'div.grid': [{ '$for c in g.cards': [soundCard('card${c.id}', 'c')] }] },
                 ],
@@ -131,7 +132,8 @@ export function soundGalleryHandlers({ explorerSelects }) {
       const d = _event.detail ?? {};
       if (!explorerSelects) return;
       if (d.isFolder) {
-        deps.refs[`group${d.itemId}`]?.scrollIntoView?.({ block: 'start' });
+        const index = soundGalleryViewData(deps.store.getState()).groups.findIndex((g) => g.id === d.itemId);
+        deps.refs[`group${index}`]?.scrollIntoView?.({ block: 'start' });
         return;
       }
       if (soundOf(deps.store.getState().sounds, d.itemId)) {
