@@ -1,6 +1,6 @@
 // The line action elements as registry entries of the group "components":
 // the host and its dialog surface, the two choosers and every editor of the
-// kinds this folder edits (the resource-picking editors join later).
+// kinds this folder edits.
 import * as systemActions from './host/systemActions.js';
 import * as systemActionsDialogSurface from './host/dialogSurface.js';
 import { chooser, systemChooser } from './editors/chooser/chooser.js';
@@ -13,6 +13,11 @@ import {
   controlEditor, loadSlotEditor, nextLineConfigEditor, pushOverlayEditor, resetStoryEditor, rollbackEditor, runtimeActionEditor, saveSlotEditor,
   sectionTransitionEditor,
 } from './editors/navigation/editors.js';
+import { screenEditor } from './editors/presentation/screenEditor.js';
+import * as bgm from './editors/presentation/bgmEditor.js';
+import * as background from './editors/presentation/backgroundEditor.js';
+import * as dialogueBox from './editors/presentation/dialogueBoxEditor.js';
+import * as soundEffects from './editors/presentation/soundEffectsEditor.js';
 
 const byKey = (entries) => Object.fromEntries(entries.map((entry) => [
   entry.schema.componentName.replace(/^qmw-/, '').replace(/-([a-z])/g, (_, c) => c.toUpperCase()), entry,
@@ -22,6 +27,6 @@ export const registryEntries = {
   components: byKey([
     systemActions, systemActionsDialogSurface, chooser, systemChooser, conditional, updateVariable, showConfirmDialog, choices,
     ...Object.values(flagEditors), popOverlayEditor, controlEditor, loadSlotEditor, nextLineConfigEditor, pushOverlayEditor, resetStoryEditor,
-    rollbackEditor, runtimeActionEditor, saveSlotEditor, sectionTransitionEditor,
+    rollbackEditor, runtimeActionEditor, saveSlotEditor, sectionTransitionEditor, screenEditor, background, dialogueBox, bgm, soundEffects,
   ]),
 };

@@ -3,9 +3,8 @@ import assert from 'node:assert/strict';
 import { registryEntries } from './registry.js';
 import { EDITOR_PROPS } from './host/editorProps.js';
 
-// Elements another folder builds (the resource-picking editors).
-const ELSEWHERE = ['qmw-command-line-dialogue-box', 'qmw-command-line-background', 'qmw-command-line-screen', 'qmw-command-line-bgm',
-  'qmw-command-line-sound-effects', 'qmw-command-line-characters', 'qmw-command-line-visual'];
+// Editors not built yet.
+const ELSEWHERE = ['qmw-command-line-characters', 'qmw-command-line-visual'];
 
 test('every element the host shows is registered here or built elsewhere, each once, with the properties the host binds', () => {
   const entries = Object.values(registryEntries.components);

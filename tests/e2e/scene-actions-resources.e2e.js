@@ -1,0 +1,170 @@
+// The resource-picking line action editors in headless Chromium, inside a
+// real qmw-system-actions on a page the host serves itself (--serve-test),
+// over a project made from the built-in template with two sounds added: one
+// uploaded with its waveform file, one whose waveform file lacks amplitudes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startServeTest, tempDir } from './lib/host.js';
+import { launchChromium } from './lib/chromium.js';
+import { buildHostTestPages } from './lib/fixtures.js';
+import { filePart, makeWav } from './lib/mediaFixtures.js';
+import { readUntil } from './lib/poll.js';
+
+let pages;
+let config;
+let parent;
+let host;
+let browser;
+let page;
+before(async () => {
+  pages = await buildHostTestPages({ resources: 'tests/e2e/fixtures/scene-actions-resources/page.js' }, { ui: true });
+  config = tempDir('qz-picking-config-');
+  parent = tempDir('qz-picking-project-');
+  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
+  browser = await launchChromium();
+  page = browser.page;
+  await page.goto(`${host.origin}${pages.path('resources')}?token=${host.token}`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const wav = filePart(makeWav(Array.from({ length: 4000 }, (_, i) => Math.sin(i / 9) * (i / 4000))), 'rain.wav', 'audio/wav');
+  await page.evaluate(([projectPath, file]) => window.qa.start('pickingTale', projectPath, file), [path.join(parent.dir, 'tale'), wav]);
+});
+after(async () => {
+  await browser?.close();
+  await host?.close();
+  await pages?.remove();
+  config?.remove();
+  parent?.remove();
+});
+
+const mount = (props) => page.evaluate((p) => { window.qa.mount(p); window.qa.log.length = 0; }, props);
+const open = (mode) => page.evaluate((m) => window.qa.host.transformedHandlers.open({ mode: m }), mode);
+const events = (type) => page.evaluate((t) => window.qa.events.filter((e) => e.type === t).map((e) => e.detail), type);
+async function waitForEvents(type, n) {
+  await page.waitForFunction(([t, count]) => window.qa.events.filter((e) => e.type === t).length >= count, [type, n]);
+  return events(type);
+}
+const crumb = (scope, index) => page.locator(`${scope} tsln-breadcrumb #entry${index}`).first().click();
+const segment = (scope, field, label) => page.locator(`${scope} tsln-segmented-control[data-field-name="${field}"] .segment`, { hasText: new RegExp(`^${label}$`) }).first().click();
+const countOf = async (selector, n) => assert.equal(await readUntil(() => page.locator(selector).count(), (c) => c === n, 5000), n, selector);
+const card = (scope, name) => page.locator(`${scope} [data-testid=sound-card]`, { hasText: name }).first();
+
+test('screen: the blur switch shows its fields, each change previews, the submit is one key', async () => {
+  await mount({ id: 'stageHost', actions: { screen: { opacity: 0.5 } }, showSelected: true });
+  await open('screen');
+  const scope = 'qmw-command-line-screen';
+  await page.locator(`${scope} [data-field-name="opacity"]`).first().waitFor({ state: 'attached' });
+  assert.equal(await page.locator(`${scope} [data-field-name="blurKernelSize"]`).count(), 0);
+  await segment(scope, 'blur', 'Blur');
+  await page.locator(`${scope} [data-field-name="blurKernelSize"]`).first().waitFor({ state: 'attached' });
+  const previews = await waitForEvents('temporary-presentation-state-change', 1);
+  assert.deepEqual(previews.at(-1).presentationState.screen.blur, { x: 6, y: 9, quality: 3, kernelSize: 9, repeatEdgePixels: true });
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { screen: { opacity: 0.5, blur: { x: 6, y: 9, quality: 3, kernelSize: 9, repeatEdgePixels: true } } });
+});
+
+test('BGM: gallery search, waveform cards, playing in the bar, "Remove", and the four keys submitted', async () => {
+  await mount({ id: 'stageHost', actions: { bgm: { volume: 800, startDelayMs: 300 } }, showSelected: true });
+  await open('bgm');
+  const scope = 'qmw-command-line-bgm';
+  await page.locator(`${scope} [data-testid=bgm-card]`, { hasText: 'Select BGM' }).waitFor();
+  await page.locator(`${scope} [data-testid=bgm-card]`).click();
+  await card(scope, 'Rain').waitFor();
+  // The uploaded sound draws its waveform; the one without amplitudes stays blank.
+  await card(scope, 'Rain').locator('tsln-waveform').waitFor({ state: 'attached' });
+  assert.equal(await card(scope, 'Bell').locator('tsln-waveform').count(), 0);
+  assert.equal(await card(scope, 'Bell').locator('qmw-waveform-visualizer').count(), 1);
+
+  const search = page.locator(`${scope} [data-testid=gallery-search] input`).first();
+  await search.fill('SOFT');
+  await countOf(`${scope} [data-testid=sound-card]`, 1);
+  await search.fill('.*');
+  await countOf(`${scope} [data-testid=gallery-group]`, 0);
+  await search.fill('');
+
+  await card(scope, 'Rain').dblclick();
+  await page.locator(`${scope} qmw-audio-player`).waitFor({ state: 'attached' });
+  assert.equal(await card(scope, 'Rain').getAttribute('data-border'), 'pr');
+  await page.locator(`${scope} #selectButton`).click();
+  await page.locator(`${scope} [data-testid=bgm-card]`, { hasText: 'Rain' }).waitFor();
+
+  await page.evaluate(() => window.qa.answerDropdown('Remove'));
+  await page.locator(`${scope} [data-testid=bgm-card]`).click({ button: 'right' });
+  await page.locator(`${scope} [data-testid=bgm-card]`, { hasText: 'Select BGM' }).waitFor();
+  assert.deepEqual(await page.evaluate(() => window.qa.log.filter((e) => e.kind === 'dropdown')), [{ kind: 'dropdown', items: ['Remove'], place: 'bs' }]);
+
+  await page.locator(`${scope} [data-testid=bgm-card]`).click();
+  await card(scope, 'Rain').click();
+  await page.locator(`${scope} #selectButton`).click();
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { bgm: { resourceId: 'rainSound', loop: true, volume: 80, startDelayMs: 300 } });
+});
+
+test('sound effects: leaving the gallery adds nothing; the same sound twice is written twice', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('sfx');
+  const scope = 'qmw-command-line-sound-effects';
+  await page.locator(`${scope} #addSound`).click();
+  await card(scope, 'Rain').waitFor();
+  await crumb(scope, 1);
+  await page.locator(`${scope} #addSound`).waitFor();
+  assert.equal(await page.locator(`${scope} [data-testid=sfx-row]`).count(), 0);
+  for (let i = 0; i < 2; i++) {
+    await page.locator(`${scope} #addSound`).click();
+    await card(scope, 'Rain').click();
+    await page.locator(`${scope} #selectButton`).click();
+  }
+  await countOf(`${scope} [data-testid=sfx-row]`, 2);
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  const items = change.sfx.items;
+  assert.deepEqual(items.map(({ id, ...rest }) => rest), [{ resourceId: 'rainSound', volume: 75, loop: false }, { resourceId: 'rainSound', volume: 75, loop: false }]);
+  assert.notEqual(items[0].id, items[1].id);
+});
+
+test('background: the layouts tab lists general layouts only; the preview carries the temporary choice; "Select" then submit', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('background');
+  const scope = 'qmw-command-line-background';
+  await page.locator(`${scope} [data-testid=background-card]`, { hasText: 'Select Background' }).click();
+  await page.locator(`${scope} #tablayout`).click();
+  const cards = page.locator(`${scope} [data-testid=resource-card]`);
+  await cards.first().waitFor();
+  const ids = await cards.evaluateAll((els) => els.map((e) => e.dataset.id));
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const types = ids.map((id) => state.layouts.items[id]?.layoutType);
+  assert.ok(types.length > 0 && types.every((t) => t === 'general'), JSON.stringify(types));
+  await cards.first().click();
+  const previews = await readUntil(() => events('temporary-presentation-state-change'),
+    (list) => list.some((e) => e.presentationState?.background?.resourceId === ids[0]));
+  assert.ok(previews.some((e) => e.presentationState?.background?.resourceId === ids[0]));
+  await page.locator(`${scope} #selectButton`).click();
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { background: { resourceId: ids[0] } });
+});
+
+test('dialogue box: a custom speaker name is submitted; a mode without a layout disables "Submit"', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('dialogue');
+  const scope = 'qmw-command-line-dialogue-box';
+  await page.locator(`${scope} [data-field-name="mode"]`).first().waitFor({ state: 'attached' });
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const layouts = Object.values(state.layouts.items);
+  const firstAdv = Object.keys(state.layouts.items).find((id) => state.layouts.items[id].layoutType === 'dialogue-adv');
+  const hasNvl = layouts.some((l) => l.layoutType === 'dialogue-nvl');
+  await segment(scope, 'customCharacterName', 'Yes');
+  await page.locator(`${scope} [data-field-name="characterName"] input`).first().fill('Narrator');
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { dialogue: { mode: 'adv', ui: { resourceId: firstAdv }, character: { name: 'Narrator' }, persistCharacter: false } });
+  if (!hasNvl) {
+    await mount({ id: 'stageHost', actions: {}, showSelected: true });
+    await open('dialogue');
+    await segment(scope, 'mode', 'NVL');
+    const disabled = await readUntil(() => page.locator(`${scope} #submitButton`).first().evaluate((b) => b.hasAttribute('disabled')), (d) => d === true);
+    assert.equal(disabled, true);
+  }
+});
