@@ -8,6 +8,7 @@ import { registryEntries as resourcePages } from './resourcePages/registry.js';
 import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';
+import { registryEntries as resources } from '../resources/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -18,6 +19,7 @@ export const REGISTRY_SOURCES = [
   renderer,
   sceneActions,
   scenes,
+  resources,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);
