@@ -248,33 +248,35 @@ export function arrowsByItem(arrows) {
 
 const hasSize = (size) => size && size.width > 0 && size.height > 0;
 
-/** The minimap's mapping: world bounds (boxes and the visible area, widened), scale and centring offset. */
-export function minimapLayout(items, view, containerSize) {
+/** The union of all boxes, or null without boxes. */
+export function boxBounds(items) {
+  if (items.length === 0) return null;
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
   let maxY = -Infinity;
-  const include = (x, y, w, h) => {
-    minX = Math.min(minX, x);
-    minY = Math.min(minY, y);
-    maxX = Math.max(maxX, x + w);
-    maxY = Math.max(maxY, y + h);
-  };
-  for (const item of items) include(item.x, item.y, BOX_WIDTH, BOX_HEIGHT);
+  for (const item of items) {
+    if (item.x < minX) minX = item.x;
+    if (item.y < minY) minY = item.y;
+    if (item.x + BOX_WIDTH > maxX) maxX = item.x + BOX_WIDTH;
+    if (item.y + BOX_HEIGHT > maxY) maxY = item.y + BOX_HEIGHT;
+  }
+  return { minX, minY, maxX, maxY };
+}
+
+/** The minimap's mapping from the boxes' bounds and the visible area (when the container has a size). */
+export function layoutFromBounds(bounds, view, containerSize) {
+  let b = bounds ? { ...bounds } : null;
   if (hasSize(containerSize)) {
     const area = visibleWorld(view, containerSize);
-    include(area.x, area.y, area.width, area.height);
+    const a = { minX: area.x, minY: area.y, maxX: area.x + area.width, maxY: area.y + area.height };
+    b = b ? { minX: Math.min(b.minX, a.minX), minY: Math.min(b.minY, a.minY), maxX: Math.max(b.maxX, a.maxX), maxY: Math.max(b.maxY, a.maxY) } : a;
   }
-  if (minX === Infinity) {
-    minX = 0;
-    minY = 0;
-    maxX = 0;
-    maxY = 0;
-  }
-  const left = minX - MINIMAP_MARGIN;
-  const top = minY - MINIMAP_MARGIN;
-  const width = Math.max(1, maxX - minX + 2 * MINIMAP_MARGIN);
-  const height = Math.max(1, maxY - minY + 2 * MINIMAP_MARGIN);
+  if (!b) b = { minX: 0, minY: 0, maxX: 0, maxY: 0 };
+  const left = b.minX - MINIMAP_MARGIN;
+  const top = b.minY - MINIMAP_MARGIN;
+  const width = Math.max(1, b.maxX - b.minX + 2 * MINIMAP_MARGIN);
+  const height = Math.max(1, b.maxY - b.minY + 2 * MINIMAP_MARGIN);
   const scale = Math.min(MINIMAP_WIDTH / width, MINIMAP_HEIGHT / height);
   return {
     left, top, width, height, scale,
@@ -282,6 +284,9 @@ export function minimapLayout(items, view, containerSize) {
     offsetY: (MINIMAP_HEIGHT - height * scale) / 2,
   };
 }
+
+/** The minimap's mapping: world bounds (boxes and the visible area, widened), scale and centring offset. */
+export const minimapLayout = (items, view, containerSize) => layoutFromBounds(boxBounds(items), view, containerSize);
 
 export const minimapItemRect = (layout, item) => ({
   x: (item.x - layout.left) * layout.scale + layout.offsetX,
