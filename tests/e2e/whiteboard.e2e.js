@@ -62,6 +62,10 @@ test('draws boxes with text names, the Start badge, arrows to known others and t
 test('a box drag snaps, clamps, moves its arrows as it goes and ends with one change', async () => {
   await mount({ items: ITEMS });
   const before = await arrowPath('arrow-scene-a-to-scene-b');
+  // moves touch only the dragged box, its minimap rectangle and its arrow
+  await inBoard(`window.touched = new Set();
+    window.observer = new MutationObserver((records) => { for (const r of records) window.touched.add(r.target.id || r.target.parentNode.id); });
+    window.observer.observe(root, { subtree: true, attributes: true, childList: true, characterData: true });`);
   // grab scene-a 10 px in from its corner, move so its corner lands on world (103, 47)
   await page.mouse.move(110, 110);
   await page.mouse.down();
@@ -69,6 +73,8 @@ test('a box drag snaps, clamps, moves its arrows as it goes and ends with one ch
   const during = await boxStyle('scene-a');
   assert.deepEqual(during, { left: '105px', top: '45px' });
   assert.notEqual(await arrowPath('arrow-scene-a-to-scene-b'), before, 'the arrow follows during the drag');
+  const touched = await page.evaluate(() => { window.observer.disconnect(); return [...window.touched].sort(); });
+  assert.deepEqual(touched, ['arrow-scene-a-to-scene-b', 'item-scene-a', 'mini-scene-a']);
   await page.mouse.move(5000, 5000);
   await page.mouse.up();
   const updating = await seen('item-position-updating');
