@@ -95,6 +95,15 @@ function writeView(deps) {
   writeMinimap(deps, runtimeOf(deps).bounds);
 }
 
+// Boxes take their cursor from the container's variable: one write for all of them.
+function writeCursors(deps) {
+  const { container } = deps.refs;
+  if (!container) return;
+  const cursors = deps.store.selectCursors();
+  container.style.cursor = cursors.container;
+  container.style.setProperty('--wb-box-cursor', cursors.box);
+}
+
 function writeMinimap(deps, bounds) {
   const { minimapItems, minimapViewport: viewportEl } = deps.refs;
   if (!minimapItems && !viewportEl) return null;
@@ -165,7 +174,7 @@ export function handleMouseDown(deps, { _event: event }) {
   if (deps.store.selectIsPanMode()) {
     event.preventDefault();
     deps.store.startPan({ mouseX: event.clientX, mouseY: event.clientY });
-    fullRender(deps);
+    writeCursors(deps);
     return;
   }
   const itemId = itemIdOf(event);

@@ -112,7 +112,7 @@ export function selectViewData(ctx) {
   const isTouchMode = props?.isTouchMode === true;
   const panMode = state.isPinnedPanMode || state.isKeyboardPanMode;
   return {
-    containerStyle: `cursor:${cursors.container};background-size:${grid.backgroundSize};background-position:${grid.backgroundPosition}`,
+    containerStyle: `cursor:${cursors.container};--wb-box-cursor:${cursors.box};background-size:${grid.backgroundSize};background-position:${grid.backgroundPosition}`,
     canvasStyle: `transform:${canvasTransform(view)}`,
     boxes: items.map((item) => {
       const selected = item.id === selectedId;
@@ -121,7 +121,7 @@ export function selectViewData(ctx) {
         id: item.id,
         domId: `item-${item.id}`,
         name: typeof item.name === 'string' ? item.name : '',
-        style: `left:${item.x}px;top:${item.y}px;width:${BOX_WIDTH}px;height:${BOX_HEIGHT}px;cursor:${cursors.box}`,
+        style: `left:${item.x}px;top:${item.y}px;width:${BOX_WIDTH}px;height:${BOX_HEIGHT}px`,
         tone: selected || hovered ? 'strong' : 'accent',
         weight: hovered && !selected ? 'thin' : 'thick',
         isInit: item.isInit === true,
