@@ -181,3 +181,34 @@ test('menus, double clicks and canvas clicks carry their places', async () => {
   const bubbled = await page.evaluate(() => window.bubbled);
   assert.ok(bubbled.includes('item-context-menu'));
 });
+
+test('one finger pans once it moves over 3 px; two fingers pinch about their centre', async () => {
+  await mount({ items: ITEMS, selectedItemId: 'scene-a' });
+  assert.equal(await inBoard('return root.getElementById("arrow-scene-a-to-scene-b").querySelector("path").getAttribute("stroke-width");'), '2.25');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+  try {
+    await touch('touchStart', [[600, 400]]);
+    await touch('touchMove', [[602, 401]]);
+    assert.equal((await seen('pan-changed')).length, 0, 'under the threshold');
+    await touch('touchMove', [[620, 410]]);
+    await touch('touchEnd', []);
+    assert.deepEqual((await seen('pan-changed')).at(-1), { panX: 20, panY: 10 });
+
+    await clearSeen();
+    // fingers 100 px apart around (500, 300), then 150 px apart around (520, 300): zoom 1.5, world point follows
+    await touch('touchStart', [[450, 300], [550, 300]]);
+    await touch('touchMove', [[445, 300], [595, 300]]);
+    await touch('touchEnd', []);
+    const [zoom] = (await seen('zoom-changed')).slice(-1);
+    const [pan] = (await seen('pan-changed')).slice(-1);
+    assert.ok(Math.abs(zoom.zoomLevel - 1.5) < 1e-9, String(zoom.zoomLevel));
+    // world x under the start centre was (500 − 20) / 1 = 480; it now sits under x = 520
+    assert.ok(Math.abs(pan.panX - (520 - 480 * 1.5)) < 1e-6, String(pan.panX));
+    assert.ok(Math.abs(pan.panY - (300 - 290 * 1.5)) < 1e-6, String(pan.panY));
+  } finally {
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+    await cdp.detach();
+  }
+});
