@@ -1,9 +1,10 @@
 // project.db through the editor against libsqlite3 alone.
 //
 // Open: projects of 10,000 and 100,000 drafts (a story being written: scenes,
-// sections, lines, their edits, renames) with a current checkpoint, opened by the
-// repository manager in a fresh host; the baseline runs the SELECT statements
-// that open sent, on the same file, reading every row. Insert: one draft
+// sections, lines, their edits, renames; the same story in both) with a
+// current checkpoint, opened by the repository manager in a fresh host; the
+// baseline runs the SELECT statements that open sent, on the same file,
+// reading every row. Insert: one draft
 // through the project store and the bridge against the same INSERT run
 // natively on a copy of the same database.
 import { spawnSync } from 'node:child_process';
@@ -21,7 +22,7 @@ const SIZES = [10_000, 100_000];
 const OPENS = 3;
 const INSERTS = 200;
 const WARM_UP = 20;
-const CACHE_VERSION = '2';
+const CACHE_VERSION = '3';
 const baselineBin = path.join(buildDir(), 'bench', 'projectdb_baseline');
 const cacheRoot = path.join(buildDir(), 'bench-cache', 'projectdb');
 
@@ -29,25 +30,29 @@ const newId = (prefix, n) => prefix + n.toString(36).padStart(11, '0');
 
 /**
  * Drafts as an author writes: per 100, a scene and its section, 20 new lines,
- * 72 edits of those lines (the typing), 6 renames.
+ * 72 edits of those lines (the typing), 6 renames. Past the first 10,000 the
+ * story stops growing and only its lines and names are edited, so both
+ * projects hold the same story behind histories of different lengths.
  */
+const CONTENT_DRAFTS = 10_000;
 function storyDrafts(projectId, count, from = 0) {
   const out = [];
   for (let i = from; i < from + count; i++) {
-    const block = Math.floor(i / 100);
+    const block = Math.floor(i / 100) % (CONTENT_DRAFTS / 100);
     const scene = newId('S', block);
     const section = newId('T', block);
     const k = i % 100;
     const line = (n) => newId('L', block * 20 + n);
     const said = (text) => ({ dialogue: { content: [{ text }] } });
     const commandEvent = (...args) => eventOf(...args, `bench-${i}`);
-    if (k === 0) out.push(commandEvent(projectId, 'scene.create', storyScenePartition(scene), { sceneId: scene, parentId: null, position: 'last', data: { name: `Scene ${block}` } }));
-    else if (k === 1) out.push(commandEvent(projectId, 'section.create', storyScenePartition(scene), { sceneId: scene, sectionId: section, parentId: null, position: 'last', data: { name: 'Start' } }));
-    else if (k < 22) out.push(commandEvent(projectId, 'line.create', scenePartition(scene), { sectionId: section, position: 'last', lines: [{ lineId: line(k - 2), data: { actions: said('') } }] }));
+    const growing = i < CONTENT_DRAFTS;
+    if (growing && k === 0) out.push(commandEvent(projectId, 'scene.create', storyScenePartition(scene), { sceneId: scene, parentId: null, position: 'last', data: { name: `Scene ${block}` } }));
+    else if (growing && k === 1) out.push(commandEvent(projectId, 'section.create', storyScenePartition(scene), { sceneId: scene, sectionId: section, parentId: null, position: 'last', data: { name: 'Start' } }));
+    else if (growing && k < 22) out.push(commandEvent(projectId, 'line.create', scenePartition(scene), { sectionId: section, position: 'last', lines: [{ lineId: line(k - 2), data: { actions: said('') } }] }));
     else if (k < 94) {
-      const text = `Line ${k} of the story, said with some feeling and a little more.`.slice(0, 8 + (k % 50));
+      const text = `Line ${k} of the story, said with some feeling and a little more.`.slice(0, 8 + ((i + k) % 50));
       out.push(commandEvent(projectId, 'line.update_actions', scenePartition(scene), { lineId: line(k % 20), data: said(text) }));
-    } else out.push(commandEvent(projectId, 'scene.update', storyScenePartition(scene), { sceneId: scene, data: { name: `Scene ${block} (take ${k})` } }));
+    } else out.push(commandEvent(projectId, 'scene.update', storyScenePartition(scene), { sceneId: scene, data: { name: `Scene ${block} (take ${i})` } }));
   }
   return out;
 }
