@@ -59,6 +59,13 @@ const CREATE_TABLES = [
   )`,
 ];
 
+// Speed-ups of the open: the bootstrap lookups by type read a few rows
+// instead of scanning a long history.
+const CREATE_INDEXES = [
+  'CREATE INDEX IF NOT EXISTS local_drafts_by_type ON local_drafts (type, draft_clock)',
+  'CREATE INDEX IF NOT EXISTS committed_events_by_type ON committed_events (type, committed_id)',
+];
+
 const COMMITTED_COLUMNS =
   'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
 const DRAFT_COLUMNS = 'draft_clock, id, partition, type, schema_version, payload, payload_compression, client_ts, created_at';
@@ -214,6 +221,8 @@ export function createLibsqlClientStore(client, options = {}) {
     } else {
       await verifySchema();
     }
+    // Only speed: a file that cannot take them (read-only) opens without.
+    for (const sql of CREATE_INDEXES) await run(sql).catch(() => {});
     views = createMaterializedViewRuntime({
       definitions,
       chunkSize: materializedBackfillChunkSize,
