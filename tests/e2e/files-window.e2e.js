@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, runInPage } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 import { filePart, makePng, mediaFixture } from './lib/mediaFixtures.js';
 
@@ -37,16 +37,7 @@ after(async () => {
   root?.remove();
 });
 
-async function inPage(body, ...args) {
-  const result = await win.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-    const args = Array.prototype.slice.call(arguments, 0, -1);
-    (async (...args) => { ${body} })(...args).then(done, (e) => done({ failed: String(e && e.message || e) }));`,
-    ...args,
-  );
-  assert.equal(result?.failed, undefined, result?.failed);
-  return result;
-}
+const inPage = (body, ...args) => runInPage(win.driver, body, ...args);
 
 test('the real window stores an upload of each kind in a picked folder and reads it back', { timeout: 120000 }, async () => {
   const files = [

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { tempDir } from './lib/host.js';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, runInPage } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 import { decodePng } from './lib/colour.js';
 
@@ -34,16 +34,7 @@ after(async () => {
   root?.remove();
 });
 
-async function inPage(body, ...args) {
-  const result = await win.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-    const args = Array.prototype.slice.call(arguments, 0, -1);
-    (async (...args) => { ${body} })(...args).then(done, (e) => done({ failed: String(e && e.stack || e) }));`,
-    ...args,
-  );
-  assert.equal(result?.failed, undefined, result?.failed);
-  return result;
-}
+const inPage = (body, ...args) => runInPage(win.driver, body, ...args);
 
 test('the preview of a template project draws in the real window and Escape closes it', { timeout: 180000 }, async () => {
   const r = await inPage(`

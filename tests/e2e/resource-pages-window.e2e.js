@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, runInPage, twoFrames } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 
 let pages;
@@ -26,18 +26,9 @@ after(async () => {
   granted?.remove();
 });
 
-async function inPage(script, ...args) {
-  const result = await win.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-    const args = Array.from(arguments).slice(0, -1);
-    (async () => { ${script} })().then(done, (e) => done({ error: String((e && e.stack) || e) }));`,
-    ...args,
-  );
-  assert.equal(result?.error, undefined, result?.error);
-  return result;
-}
+const inPage = (body, ...args) => runInPage(win.driver, body, ...args);
 
-const frames = () => win.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+const frames = () => twoFrames(win.driver);
 
 /** The box of an explorer row of the colours page, in viewport pixels. */
 function rowBox(index) {

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as esbuild from 'esbuild';
 import path from 'node:path';
-import { openWindow, waitForProjectsPage } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage, twoFrames } from './lib/webkit.js';
 import { readUntil } from './lib/poll.js';
 import { repoRoot } from './lib/fixtures.js';
 import { viewYamlPlugin } from '../../scripts/esbuild-view-plugin.mjs';
@@ -28,7 +28,7 @@ before(async () => {
 });
 after(async () => win?.close());
 
-const frames = () => win.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+const frames = () => twoFrames(win.driver);
 
 test('the shell loaded the library: elements defined, 92 page icons, own chevronUp', async () => {
   const r = await win.driver.executeScript(`return {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, twoFrames } from './lib/webkit.js';
 import { buildHostTestPages, repoRoot } from './lib/fixtures.js';
 
 let pages;
@@ -32,7 +32,7 @@ after(async () => {
   granted?.remove();
 });
 
-const frames = () => win.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+const frames = () => twoFrames(win.driver);
 
 /** Centre of an element inside the subject's shadow root, in viewport pixels. */
 async function centreOf(selector, index = 0) {

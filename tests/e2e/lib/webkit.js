@@ -159,6 +159,25 @@ export function automationHostAlive(configDir) {
   return false;
 }
 
+/**
+ * Runs `body` as an async function in the window's page with `args` bound to
+ * the extra arguments; a rejection fails the calling test with its stack.
+ */
+export async function runInPage(driver, body, ...args) {
+  const result = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+    const args = Array.prototype.slice.call(arguments, 0, -1);
+    (async (...args) => { ${body} })(...args).then(done, (e) => done({ failedInPage: String((e && e.stack) || e) }));`,
+    ...args,
+  );
+  if (result?.failedInPage !== undefined) throw new Error(result.failedInPage);
+  return result;
+}
+
+/** Resolves after the page has painted twice. */
+export const twoFrames = (driver) => driver.executeAsyncScript(
+  'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+
 /** WebKitGTK's own sample browser, for pages served over loopback (`--serve-test`). */
 export const MINI_BROWSER = Object.freeze({
   name: 'MiniBrowser',
