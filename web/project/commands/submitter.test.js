@@ -7,19 +7,14 @@ import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
 import { createCommandHarness } from '../../../tests/js/lib/commandHarness.js';
 import { projectTemplate, selectOn } from '../../../tests/js/lib/projectFixtures.js';
 import { createCommandSubmitter } from './submitter.js';
+import { createFaultyRoad } from '../../../tests/js/lib/hostRoads.js';
 
 let host;
 let folder;
 let harness;
-let faults = null;
-// The host road; `faults` answers chosen calls with an error.
-const invoke = (cmd, args) => {
-  if (faults && faults.match(cmd, args) && faults.left > 0) {
-    faults.left -= 1;
-    return Promise.reject(faults.error);
-  }
-  return host.invoke(cmd, args);
-};
+// The host road; `road.faults` answers chosen calls with an error.
+const road = createFaultyRoad(() => host);
+const invoke = road.invoke;
 
 before(() => {
   folder = tempDir('qz-submit-');
@@ -195,13 +190,13 @@ test('a list with a refused command and a list whose write fails part-way store 
 
     // The second INSERT of the list fails: the transaction leaves no row.
     let inserts = 0;
-    faults = {
+    road.faults = {
       match: (cmd, args) => cmd === 'plugin:sql|execute' && /INSERT INTO local_drafts/.test(args?.query ?? '') && (inserts += 1) === 2,
       left: 1,
       error: 'error returned from database: (code: 13) database or disk is full',
     };
     const failed = await api.submitCommandsWithContext({ context: await api.ensureCommandContext(), commands: [rename('One'), rename('Two')] });
-    faults = null;
+    road.faults = null;
     assert.deepEqual(failed, { valid: false, error: { code: 'sql_failed', message: 'error returned from database: (code: 13) database or disk is full' } });
     assert.deepEqual(await project.drafts(), []);
     assert.deepEqual(project.state(), before);
@@ -212,7 +207,7 @@ test('a list with a refused command and a list whose write fails part-way store 
     assert.equal(context.state.scenes.items[PROLOGUE].name, 'Two', 'the context is advanced');
     assert.equal(project.state().scenes.items[PROLOGUE].name, 'Two');
   } finally {
-    faults = null;
+    road.faults = null;
     await project.close();
   }
 });
@@ -251,19 +246,19 @@ test('a checkpoint that cannot be written is only logged; the command is stored 
   const warnings = [];
   const project = await harness.open({ warnings });
   try {
-    faults = {
+    road.faults = {
       match: (cmd, args) => cmd === 'plugin:sql|execute' && /INTO materialized_view_state/.test(args?.query ?? ''),
       left: 100,
       error: 'error returned from database: (code: 8) attempt to write a readonly database',
     };
     const colorId = await project.api.createColor({ colorId: 'c1', data: { type: 'color', name: 'Red', hex: '#ff0000' } });
-    faults = null;
+    road.faults = null;
     assert.equal(colorId, 'c1');
     assert.equal(project.state().colors.items.c1.name, 'Red');
     assert.deepEqual((await project.drafts()).map((d) => d.type), ['color.create']);
     assert.deepEqual(warnings, [['Failed to flush repository checkpoint after command submit', { projectId: project.projectId, error: 'error returned from database: (code: 8) attempt to write a readonly database' }]]);
   } finally {
-    faults = null;
+    road.faults = null;
     await project.close();
   }
 });

@@ -11,6 +11,7 @@ import { quietLogger } from '../../../tests/js/lib/projectFixtures.js';
 import { createFilePicker } from '../../app/host/filePicker.js';
 import { createDistributionZipHandoff } from './distributionZip.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
+import { servedFetchFrom } from '../../../tests/js/lib/hostRoads.js';
 
 const files = JSON.parse(readFileSync(new URL('../../../templates/default/files/files.json', import.meta.url), 'utf8')).files;
 
@@ -26,7 +27,7 @@ before(async () => {
   host = startBridgeStdio({ grant: [projectPath], args: ['--test-hooks', '--test-dialog-answer', picked, '--test-dialog-answer', ''] });
   const served = await startServeTest();
   try {
-    const fetchServed = (url) => fetch(served.origin + url, { headers: { 'x-quillmere-token': served.token } });
+    const fetchServed = servedFetchFrom(served);
     await createDesktopStorageAdapter({ invoke: host.invoke, fetch: fetchServed, logger: quietLogger, creatorVersion: 1 })
       .initializeProject({ projectId: 'zipped', projectPath, template: 'default' });
   } finally {

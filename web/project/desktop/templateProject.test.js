@@ -14,6 +14,7 @@ import { stripSceneLines } from '../repository/partitions.js';
 import { unwrapCheckpointValue } from '../store/projectStore.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
 import { normalizeBootstrapDraft, PROJECT_ALREADY_EXISTS } from './templateProject.js';
+import { servedFetchFrom } from '../../../tests/js/lib/hostRoads.js';
 
 const templateDir = new URL('../../../templates/default/', import.meta.url);
 const template = JSON.parse(readFileSync(new URL('repository.json', templateDir), 'utf8'));
@@ -36,7 +37,7 @@ after(async () => {
   folder?.remove();
 });
 
-const servedFetch = (url) => fetch(served.origin + url, { headers: { 'x-quillmere-token': served.token } });
+const servedFetch = (url) => servedFetchFrom(served)(url);
 
 function recordingLogger() {
   const errors = [];

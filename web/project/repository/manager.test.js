@@ -20,20 +20,15 @@ import { createRepositoryManager } from './manager.js';
 import { openProjectRepository } from './openRepository.js';
 import { MAIN_VIEW_NAME } from './partitions.js';
 import { createProjectCreateEvent } from './modelAdapter.js';
+import { createFaultyRoad } from '../../../tests/js/lib/hostRoads.js';
 
 let host;
 let folder;
 let db;
 let p;
-let faults = null;
-// The host road; `faults` lets a test answer chosen statements with an error.
-const invoke = (cmd, args) => {
-  if (faults && faults.match(cmd, args) && faults.left > 0) {
-    faults.left -= 1;
-    return Promise.reject(faults.error);
-  }
-  return host.invoke(cmd, args);
-};
+// The host road; `road.faults` answers chosen calls with an error.
+const road = createFaultyRoad(() => host);
+const invoke = road.invoke;
 const router = { getPayload: () => ({ p }) };
 const fsExists = (file) => invoke('plugin:fs|exists', { path: file, options: {} });
 
@@ -194,22 +189,22 @@ test('a pool closed behind the store heals once; a second closed pool in the ste
   p = projectId;
   const gapQuery = (cmd, args) => cmd === 'plugin:sql|select' && args?.query === 'SELECT value FROM app_state WHERE key = $1' && args?.values?.[0] === 'projectorGap';
   const error = 'attempted to acquire a connection on a closed pool';
-  faults = { match: gapQuery, left: 2, error };
+  road.faults = { match: gapQuery, left: 2, error };
   try {
     const logger = recordingLogger();
     const manager = makeManager({ logger });
     const repo = await manager.ensureRepository();
     assert.equal(sceneName(repo), 'A');
-    assert.equal(faults.left, 0);
+    assert.equal(road.faults.left, 0);
     assert.equal(logger.warnings.filter(([m]) => m === 'Reopening project store after a closed pool').length, 1);
     await manager.releaseCurrentRepository();
 
-    faults = { match: gapQuery, left: 4, error };
+    road.faults = { match: gapQuery, left: 4, error };
     const again = makeManager();
     await assert.rejects(again.ensureRepository(), (e) => String(e?.message ?? e).includes('closed pool'));
-    assert.equal(faults.left, 0);
+    assert.equal(road.faults.left, 0);
   } finally {
-    faults = null;
+    road.faults = null;
     await closeProjectStore({ projectPath, invoke });
   }
 });

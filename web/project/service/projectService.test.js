@@ -17,6 +17,7 @@ import { createProjectCreateEvent } from '../repository/modelAdapter.js';
 import { SCENE_VIEW_NAME, scenePartition } from '../repository/partitions.js';
 import { openProjectStore, unwrapCheckpointValue } from '../store/projectStore.js';
 import { createProjectService } from './projectService.js';
+import { servedFetchFrom } from '../../../tests/js/lib/hostRoads.js';
 
 // Facts of the default template.
 const FOLDER = 'PhJJHvCyDo2W';
@@ -43,7 +44,7 @@ after(async () => {
   folder?.remove();
 });
 
-const servedFetch = (url) => fetch(served.origin + url, { headers: { 'x-quillmere-token': served.token } });
+const servedFetch = (url) => servedFetchFrom(served)(url);
 
 function makeService(parts) {
   const adapters = createDesktopProjectAdapters({ invoke: host.invoke, fetch: servedFetch, creatorVersion: 1, logger: quietLogger, collabLog: () => {} });
