@@ -17,6 +17,7 @@ import { MAIN_VIEW_NAME, stripSceneLines } from '../../../web/project/repository
 import { decodePayload } from '../../../web/consortine/records.js';
 
 export const TITLE_SCENE = 'Lukcr7B6aXJj';
+export const TITLE_SECTION = 'vYFSadbWE1wg';
 export const quietLogger = { warn() {}, error() {}, log() {}, info() {}, debug() {} };
 
 const template = JSON.parse(readFileSync(new URL('../../../templates/default/repository.json', import.meta.url), 'utf8'));

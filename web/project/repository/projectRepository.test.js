@@ -2,7 +2,7 @@
 // granted temporary folder, through the real host's SQL bridge.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
 import { openProjectStore } from '../store/projectStore.js';
@@ -13,11 +13,11 @@ import {
 import { createProjectRepository } from './projectRepository.js';
 import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition } from './partitions.js';
 import { normalizeRepositoryState } from '../model/index.js';
+import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
-const template = JSON.parse(readFileSync(new URL('../../../templates/default/repository.json', import.meta.url), 'utf8'));
-template.project = { ...template.project, resolution: { width: 1920, height: 1080 } };
-const TITLE = 'Lukcr7B6aXJj';
-const SECTION = 'vYFSadbWE1wg';
+const template = projectTemplate();
+const TITLE = TITLE_SCENE;
+const SECTION = TITLE_SECTION;
 const actor = { userId: 'u', clientId: 'c' };
 
 let host;

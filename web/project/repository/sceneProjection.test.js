@@ -2,18 +2,17 @@
 // project store's checkpoint operations held in a Map.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import {
   commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent, reduceEventToState, reduceEventsToState,
 } from './modelAdapter.js';
 import { SCENE_VIEW_NAME, scenePartition, storyScenePartition, stripSceneLines } from './partitions.js';
 import { loadSceneProjection } from './sceneProjection.js';
 import { buildSceneOverview } from './sceneOverviews.js';
+import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
-const template = JSON.parse(readFileSync(new URL('../../../templates/default/repository.json', import.meta.url), 'utf8'));
-template.project = { ...template.project, resolution: { width: 1920, height: 1080 } };
-const TITLE = 'Lukcr7B6aXJj';
-const SECTION = 'vYFSadbWE1wg';
+const template = projectTemplate();
+const TITLE = TITLE_SCENE;
+const SECTION = TITLE_SECTION;
 const actor = { userId: 'u', clientId: 'c' };
 
 function checkpointStore() {
