@@ -63,7 +63,7 @@ async function createAndOpenProject() {
   return run('return new URLSearchParams(location.search).get("p")');
 }
 
-test('a version created and exported; a web server started for it, its URL copied, stopped', async () => {
+test('a version created and exported; a web server started for it, its URL copied, stopped', async (t) => {
   win = await openWindow({ args: ['--test-hooks', ...[story, zip, site].flatMap((a) => ['--test-dialog-answer', a])] });
   await win.driver.manage().setTimeouts({ script: 120000 });
   const id = await createAndOpenProject();
@@ -100,12 +100,14 @@ test('a version created and exported; a web server started for it, its URL copie
   assert.equal(page.status, 200);
   assert.match(await page.text(), /<div id="loading">Loading...<\/div>/);
 
-  await clickIn('qmw-web-server', '[data-testid="server-copy"]');
+  // A real pointer click: the clipboard needs the user's gesture.
+  await (await node('qmw-web-server', '[data-testid="server-copy"]')).click();
   await until(async () => (await run(toastsScript)).includes('Server URL copied.') || (await run(alertScript)) !== null);
   assert.equal(await run(alertScript), null, 'the copy succeeded');
   const copied = await win.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     (navigator.clipboard?.readText?.() ?? Promise.reject(new Error('no clipboard'))).then(done, (e) => done({ unreadable: String(e) }));`);
   if (typeof copied === 'string') assert.equal(copied, url);
+  else t.diagnostic(`the clipboard cannot be read back here: ${copied.unreadable}`);
 
   await clickIn('qmw-web-server', '[data-testid="server-stop"]');
   await waitToast('Web server stopped.');

@@ -115,8 +115,9 @@ const card = (name) => page.locator('[data-testid="version-card"]', { has: page.
 
 /** Fills the version dialog's fields and presses its button. */
 async function submitVersionForm({ name, description }) {
+  // The form lays out as its contents: wait for its field.
   const form = shown('[data-testid="version-dialog"] tsln-form');
-  await form.waitFor();
+  await form.locator('tsln-input[data-field-name="name"] input').waitFor();
   if (name !== undefined) await form.locator('tsln-input[data-field-name="name"] input').fill(name);
   if (description !== undefined) await form.locator('[data-field-name="description"] textarea').fill(description);
   await form.locator('tsln-button', { hasText: /Version$/ }).first().click();
@@ -206,21 +207,25 @@ test('a version whose history cannot replay shows the failing event, and no file
   // A fresh runtime, so the history is read from project.db after the broken event went in.
   await openVersions();
   await waitCards(1);
-  const [{ count }] = await sql('SELECT COUNT(*) AS count FROM local_drafts');
   const payload = { __quillmere_sql_type: 'bytes', data: [...Buffer.from('{"nonsense":true}')] };
-  await sql(`INSERT INTO local_drafts (id, partition, type, schema_version, payload, payload_compression, client_ts, created_at)
-    VALUES ('brokenEvent1', 'm', 'story.unheardOf', 1, ?, NULL, 1, 1)`, [payload]);
+  await sql(`INSERT INTO committed_events (committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at)
+    VALUES (1, 'brokenEvent1', ?, NULL, 'm', 'story.unheardOf', 1, ?, NULL, 1, 1, 1)`, [projectId, payload]);
   const stored = await storedVersions();
   await sql("UPDATE app_state SET value = ? WHERE key = 'versions'",
     [JSON.stringify([{ id: 'brokenVers01', name: 'Broken', notes: '', actionIndex: 999999, createdAt: new Date().toISOString() }, ...stored])]);
   await page.evaluate(`${inPage('qmw-versions')}.shadowRoot.querySelector('#page').dispatchEvent(new CustomEvent('data-changed'))`);
-  await waitCards(2);
-  await card('Broken').click();
-  await shown('[data-testid="version-export"]').click();
-  const shownAlert = await takeAlert('Error');
+  let shownAlert;
+  try {
+    await waitCards(2);
+    await card('Broken').click();
+    await shown('[data-testid="version-export"]').click();
+    shownAlert = await takeAlert('Error');
+  } finally {
+    await sql("DELETE FROM committed_events WHERE id = 'brokenEvent1'");
+  }
   const [first, ...rest] = shownAlert.message.split('\n');
-  assert.equal(first, `History replay failed at event ${count + 1}/${count + 1} (story.unheardOf). Check the app console for details.`);
-  assert.ok(rest.join('\n').length > 0, 'the error text follows');
+  assert.equal(first, 'History replay failed at event 1/1 (story.unheardOf). Check the app console for details.');
+  assert.match(rest.join('\n'), /story\.unheardOf/, 'the error text follows');
   assert.equal(existsSync(dirs.brokenZip), false);
   assert.deepEqual((await storedVersions()).map((v) => v.name), ['Broken', 'Beta two'], 'the stored list is unchanged');
 });
