@@ -9,6 +9,7 @@ import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';
 import { registryEntries as resources } from '../resources/registry.js';
+import { registryEntries as release } from '../release/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -20,6 +21,7 @@ export const REGISTRY_SOURCES = [
   sceneActions,
   scenes,
   resources,
+  release,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);

@@ -150,7 +150,13 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
   const base = applyOrFailure(createEmptyRepositoryState(), committed);
   if (!base.valid) {
     const e = base.error ?? {};
-    throw failure(e.message || 'Failed to apply repository events', e.code || 'validation_failed', e.details);
+    // Committed history is never skipped: say which event stops it, so a
+    // caller (the versions page) can name it.
+    const given = e.details?.commandIndex;
+    const at = Number.isInteger(given) && given >= 0 && given < committed.length ? given : findFailingIndex(createEmptyRepositoryState(), committed);
+    const event = committed[at];
+    const replay = { targetEventCount: committed.length, failedEventOffset: at + 1, failedEvent: { id: event?.id, type: event?.type, partition: event?.partition } };
+    throw failure(e.message || 'Failed to apply repository events', e.code || 'validation_failed', { ...(isPlainObject(e.details) ? e.details : {}), replay });
   }
   let state = base.repositoryState;
   const accepted = [];

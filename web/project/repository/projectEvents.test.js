@@ -74,3 +74,17 @@ test('row and event checks name what is missing', () => {
   ];
   for (const [event, message] of cases) assert.throws(() => assertReconstructedEvent(event), { message });
 });
+
+test('a committed event the model refuses fails the read and names the event', async () => {
+  const projectPath = path.join(folder.dir, 'bad-committed');
+  mkdirSync(projectPath);
+  const store = await openProjectStore({ invoke: host.invoke, projectPath, projectId: 'p', logger: quietLogger });
+  const events = [createProjectCreateEvent({ projectId: 'p', state: projectTemplate() }), renameScene('p', 'c1'), brokenDraft('p', 'bad'), renameScene('p', 'c2')];
+  await store.applyCommittedBatch({ events: events.map((e, i) => ({ ...e, committedId: i + 1, serverTs: 10 + i })) });
+  await store.insertDrafts([renameScene('p', 'd1', 'd1')]);
+  const err = await readProjectEvents(store, 'p', () => {}, { logger: quietLogger }).then(() => null, (e) => e);
+  assert.ok(err, 'the read fails');
+  assert.deepEqual(err.details.replay, { targetEventCount: 4, failedEventOffset: 3, failedEvent: { id: 'bad', type: 'scene.update', partition: 'm' } });
+  assert.deepEqual((await store.listDraftsOrdered()).map((d) => d.id), ['d1'], 'nothing is deleted');
+  await store.close();
+});
