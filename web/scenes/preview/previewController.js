@@ -24,6 +24,7 @@ import { armGuard, checkGuard } from './lineAdvanceGuard.js';
 import { createLatestWinsRunner } from './latestWinsRunner.js';
 import { createSceneAssetLoader } from './sceneAssets.js';
 import { createPerfLog } from './perfLog.js';
+import { INVALID_ACTION_PAYLOAD, cloneOrReport } from './nonCloneable.js';
 
 export const RENDER_CANVAS = 'sceneEditor.renderCanvas';
 export const CANVAS_MOUNTED = 'sceneEditor.canvasMounted';
@@ -63,7 +64,7 @@ export function createScenePreviewController(deps) {
   const { subject, graphicsService, projectService, appService, page, scheduler = asyncScheduler, now = () => Date.now(), logger = console } = deps;
   const win = deps.win ?? globalThis.window;
   const perf = createPerfLog({ win, logger });
-  const runtime = { released: false, previewData: null, guard: null, startTimer: null, lastTrackedKey: null, canvasCleanup: null };
+  const runtime = { released: false, previewData: null, guard: null, startTimer: null, lastTrackedKey: null, canvasCleanup: null, reportedTemporary: null };
   const assets = createSceneAssetLoader({
     graphicsService, projectService, appService, logger,
     getProjectData: () => runtime.previewData ?? page.getProjectData(),
@@ -134,7 +135,14 @@ export function createScenePreviewController(deps) {
     step('engineStart');
     page.setPresentationState(graphicsService.engineSelectPresentationState() ?? {});
     step('presentationState');
-    const temporary = page.getTemporaryPresentationState();
+    let temporary = page.getTemporaryPresentationState();
+    if (isNonEmptyObject(temporary)) {
+      const cloned = cloneOrReport(temporary, 'temporary presentation state', logger);
+      // one alert per bad state, not one per repaint
+      if (!cloned.ok && runtime.reportedTemporary !== temporary) alertError(INVALID_ACTION_PAYLOAD);
+      runtime.reportedTemporary = cloned.ok ? null : temporary;
+      temporary = cloned.value;
+    }
     if (isNonEmptyObject(temporary)) {
       try {
         await assets.loadActionAssets(collectActionAssets(projectData, temporary));

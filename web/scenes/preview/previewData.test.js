@@ -88,3 +88,27 @@ test('the canvas aspect ratio is "W / H" of positive numbers, else 16 / 9', () =
   const cases = [['1920 / 1080', '1920 / 1080'], [' 4/3 ', '4 / 3'], ['0 / 9', '16 / 9'], ['16 / 9; color: red', '16 / 9'], [undefined, '16 / 9'], ['1.5 / 1', '1.5 / 1']];
   for (const [given, expected] of cases) assert.equal(normalizeCanvasAspectRatio(given), expected, String(given));
 });
+
+test('payloads that cannot be cloned are named by path, breadth-first, at most five', async () => {
+  const { findNonCloneablePaths, cloneOrReport } = await import('./nonCloneable.js');
+  const fn = () => {};
+  const cases = [
+    [{ dialogue: { content: [{ text: 'hi' }] } }, []],
+    [{ sectionTransition: { sectionId: 's', onDone: fn } }, ['$.sectionTransition.onDone']],
+    [{ a: [1, fn, { b: Symbol('x') }], c: fn }, ['$.c', '$.a[1]', '$.a[2].b']],
+    [fn, ['$']],
+    [{ p: Promise.resolve(), w: new WeakMap(), d: new Date(0), m: new Map([[1, 2]]) }, ['$.p', '$.w']],
+    [Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`k${i}`, fn])), ['$.k0', '$.k1', '$.k2', '$.k3', '$.k4']],
+  ];
+  for (const [value, expected] of cases) assert.deepEqual(findNonCloneablePaths(value), expected, expected.join());
+  const circular = { name: 'loop' };
+  circular.self = circular;
+  assert.deepEqual(findNonCloneablePaths(circular), [], 'a cycle clones');
+  const logged = [];
+  const bad = cloneOrReport({ ui: { el: fn } }, 'command line submit detail (general)', { error: (...a) => logged.push(a) });
+  assert.deepEqual(bad, { ok: false, value: null });
+  assert.deepEqual(logged, [['[sceneEditor] Non-cloneable data in command line submit detail (general). Possible paths:', ['$.ui.el']]]);
+  const good = { a: { b: [1] } };
+  const copy = cloneOrReport(good, 'x');
+  assert.ok(copy.ok && copy.value.a.b !== good.a.b && copy.value.a.b[0] === 1);
+});
