@@ -41,6 +41,22 @@ function lookup(data, path) {
   return cur;
 }
 
+// A loop body is rendered here and its output passes the template once more
+// with the whole layout; escaping keeps what it substituted (typed text such
+// as "${1+1} #{x}") literal in that second pass.
+const escapePlaceholders = (text) => text.replace(/(\\*)([$#]\{)/g, (_, slashes, open) => `${slashes}${slashes}\\${open}`);
+
+function escapeRendered(value) {
+  if (typeof value === 'string') return escapePlaceholders(value);
+  if (Array.isArray(value)) return value.map(escapeRendered);
+  if (isObject(value)) {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) out[k] = escapeRendered(v);
+    return out;
+  }
+  return value;
+}
+
 export function expandLoops(tree, data) {
   if (Array.isArray(tree)) {
     const out = [];
@@ -53,7 +69,7 @@ export function expandLoops(tree, data) {
       list.forEach((item, index) => {
         const scoped = { ...data, [m[1]]: item };
         if (m[2]) scoped[m[2]] = index;
-        const body = renderLayoutTemplate(expandLoops(el[keys[0]], scoped), scoped);
+        const body = escapeRendered(renderLayoutTemplate(expandLoops(el[keys[0]], scoped), scoped));
         if (Array.isArray(body)) out.push(...body);
         else out.push(body);
       });
