@@ -109,7 +109,7 @@ test('the preview starts at the line and repaints once, 50 ms after edits stop; 
   await page.evaluate(({ lineId, actions }) => window.scenePreview.editLine(lineId, actions), { lineId: prologue.lineIds[0], actions: say('${1+1} #{x}') });
   await paintedAfter(fresh.length + painted);
   const view = await page.evaluate(() => window.scenePreview.engineView().text);
-  assert.ok(view.includes('${1+1} #{x}'), view.slice(0, 400));
+  assert.ok(view.includes('"text":"${1+1} #{x}"'), view.slice(0, 400));
 });
 
 test('a click on the preview moves the selection to the line the engine reaches; a report without input is ignored', async () => {
@@ -152,7 +152,8 @@ test('a line with a section transition is previewed in place', async () => {
   assert.deepEqual(l.reports.at(-1), { sectionId: prologue.sectionId, lineId: first });
   const text = await page.evaluate(() => window.scenePreview.engineView().text);
   assert.ok(!text.includes('Far away'), 'the target section is not shown');
-  assert.ok(differing(plain, await shot()) < 50, 'the line looks as it does without the transition');
+  const inPlace = await shot();
+  assert.ok(differing(plain, inPlace) < 50, `the line looks as it does without the transition (${differing(plain, inPlace)})`);
   // the page's own data keeps the transition
   const kept = await page.evaluate(({ sceneId, sectionId, lineId }) => window.scenePreview.env().projectData.story.scenes[sceneId].sections[sectionId].lines.find((x) => x.id === lineId).actions.sectionTransition, { ...prologue, lineId: first });
   assert.deepEqual(kept, { sectionId: 'elsewhere' });
