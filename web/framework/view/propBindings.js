@@ -8,6 +8,7 @@
 
 import { NodeType } from '../mortise/nodes.js';
 import { convertString } from '../mortise/parse.js';
+import { forgetCompiled } from '../mortise/render.js';
 
 const done = new WeakSet();
 const PLAIN_PATH_RE = /^[A-Za-z_$][\w$]*(?:\.[A-Za-z_$][\w$]*|\[\d+\]|\["[^"\]]*"\]|\['[^'\]]*'\])*$/;
@@ -127,6 +128,8 @@ function walk(node) {
 export function normalizePropBindings(template) {
   if (!template || typeof template !== 'object' || done.has(template)) return template;
   walk(template);
+  // Keys changed in place: a render before this one must not be replayed.
+  forgetCompiled(template);
   done.add(template);
   return template;
 }
