@@ -614,11 +614,53 @@ function readsPaths(value, seen = new Set()) {
   return false;
 }
 
+// Nodes whose results depend on more than the values of the paths they read.
+const NOT_REUSABLE = new Set([NodeType.FUNCTION, NodeType.PARTIAL, NodeType.PATH_REFERENCE, NodeType.LOOP]);
+
+/** The paths a loop body reads when its output depends on their values alone, else null. */
+function reusableReads(body) {
+  const paths = new Set();
+  const seen = new Set();
+  const visit = (value) => {
+    if (value === null || typeof value !== 'object' || seen.has(value)) return true;
+    seen.add(value);
+    if (NOT_REUSABLE.has(value.type)) return false;
+    if (value.type === NodeType.VARIABLE) paths.add(value.path);
+    else if (value.type === undefined && typeof value.var === 'string') paths.add(value.var);
+    else if (typeof value.type === 'number' && !Object.values(NodeType).includes(value.type)) return false;
+    for (const v of Array.isArray(value) ? value : Object.values(value)) if (!visit(v)) return false;
+    return true;
+  };
+  if (!visit(body)) return null;
+  if ([...paths].some((p) => typeof p !== 'string')) return null;
+  return [...paths].map(compilePath);
+}
+
+const isPrimitive = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
+
+/** This render's slots of one loop under a caller's reuse map (a loop may run several times per render). */
+function reuseSlots(reuse, node, scope) {
+  let state = reuse.get(node);
+  if (state === undefined) {
+    state = { scope: null, run: 0, runs: [] };
+    reuse.set(node, state);
+  }
+  if (state.scope !== scope) {
+    state.scope = scope;
+    state.run = 0;
+  }
+  const run = state.run++;
+  if (state.runs[run] === undefined) state.runs[run] = [];
+  return state.runs[run];
+}
+
 function compileLoop(node) {
   const iterableNode = node.iterable;
   const iterable = compileNode(iterableNode);
   const { itemVar, indexVar } = node;
   const body = compileOutput(node.body);
+  const reads = reusableReads(node.body);
+  const readCount = reads === null ? 0 : reads.length;
   const keepList = bodyKeepsSingleList(node.body);
   // Item locations are written only when something in the body can read them.
   const tracks = readsPaths(node.body);
@@ -650,6 +692,8 @@ function compileLoop(node) {
     const counted = typeof before === 'number';
     if (counted) scope.count = before + 1;
     const out = new Array(list.length);
+    const slots = reads !== null && ctx.reuse !== undefined ? reuseSlots(ctx.reuse, node, scope) : null;
+    const values = slots === null ? null : new Array(readCount);
     for (let i = 0; i < list.length; i++) {
       vars[itemVar] = list[i];
       if (tracks) {
@@ -660,10 +704,33 @@ function compileLoop(node) {
         vars[indexVar] = i;
         paths[indexVar] = i;
       }
+      let plainValues = false;
+      if (slots !== null) {
+        // Same primitive values as last time: the body would give the same output.
+        const slot = slots[i];
+        let same = slot !== undefined;
+        plainValues = true;
+        for (let j = 0; j < readCount; j++) {
+          const v = reads[j](data, scope);
+          values[j] = v;
+          if (!isPrimitive(v)) {
+            plainValues = false;
+            same = false;
+            break;
+          }
+          if (same && !Object.is(v, slot.values[j])) same = false;
+        }
+        if (same) {
+          out[i] = slot.out;
+          continue;
+        }
+      }
       let r = body(data, scope, ctx);
       if (!keepList && Array.isArray(r) && r.length === 1) r = r[0];
       out[i] = r === undefined ? {} : keep(r);
+      if (slots !== null) slots[i] = plainValues ? { values: values.slice(), out: out[i] } : undefined;
     }
+    if (slots !== null) slots.length = list.length;
     restore(vars, paths, itemVar, saved);
     if (indexVar) restore(vars, paths, indexVar, savedIndex);
     if (counted) scope.count = before;

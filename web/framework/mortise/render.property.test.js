@@ -125,3 +125,55 @@ test('loops over real lists with path references and partials agree with the tre
     assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, { partials })), outcome(() => walk(parseTemplate(t), d, { functions: {}, partials })));
   }
 });
+
+test('with a reuse map, renders equal fresh renders; unchanged plain items come back as the same objects', () => {
+  const t = [{ '$for it, i in items': { 'li#i${i} class="${it.kind}"': '${it.label}', n: '${it.n}' } }];
+  const tree = parseTemplate(t);
+  const item = fc.record({ kind: fc.constantFrom('a', 'b', 0, -0, NaN, null), label: fc.oneof(fc.string({ maxLength: 2 }), fc.constant(undefined)), n: fc.oneof(fc.integer({ min: 0, max: 2 }), fc.constant({ deep: 1 })) });
+  const edit = fc.tuple(fc.nat(4), fc.option(item));
+  fc.assert(fc.property(fc.array(item, { maxLength: 5 }), fc.array(edit, { maxLength: 6 }), (start, edits) => {
+    const reuse = new WeakMap();
+    let items = start;
+    let last = renderTemplate(tree, { items }, { reuse });
+    let lastItems = items;
+    const values = (it) => [it.kind, it.label, it.n];
+    for (const [at, next] of edits) {
+      // A changed item is a new object (as a store makes it); an unchanged one keeps its identity.
+      items = next === null ? items.filter((_, k) => k !== at) : items.map((it, k) => (k === at ? next : it));
+      if (next !== null && at >= items.length) items = [...items, next];
+      const got = renderTemplate(tree, { items }, { reuse });
+      assert.deepStrictEqual(got, renderTemplate(parseTemplate(t), { items }));
+      got.forEach((o, k) => {
+        const before = lastItems[k];
+        const plain = values(items[k]).every((v) => v === null || typeof v !== 'object');
+        const same = before !== undefined && values(items[k]).every((v, j) => Object.is(v, values(before)[j]));
+        assert.equal(o === last[k], plain && same, `item ${k}: reused exactly when its plain values are unchanged`);
+      });
+      last = got;
+      lastItems = items;
+    }
+  }), { numRuns: 300, seed: 29 });
+});
+
+test('loop bodies with functions, partials, path references or inner loops render every time', () => {
+  let calls = 0;
+  const functions = { count: (x) => { calls++; return x; } };
+  const partials = { p: parseTemplate({ v: '${it.a}' }) };
+  const data = { items: [{ a: 1, list: [1] }] };
+  for (const body of [{ v: '${count(it.a)}' }, { $partial: 'p' }, { v: '#{it.a}' }, { v: [{ '$for x in it.list': '${x}' }] }]) {
+    const reuse = new WeakMap();
+    const tree = parseTemplate([{ '$for it in items': body }], { functions });
+    const first = renderTemplate(tree, data, { functions, partials, reuse });
+    const second = renderTemplate(tree, data, { functions, partials, reuse });
+    assert.deepStrictEqual(second, first);
+    assert.notEqual(second[0], first[0], JSON.stringify(body));
+  }
+  assert.equal(calls, 2);
+  // The same loop run twice in one render (inside another loop) keeps one memory per run.
+  const reuse = new WeakMap();
+  const tree = parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]);
+  const rows = [[{ a: 1 }], [{ a: 2 }, { a: 3 }]];
+  renderTemplate(tree, { rows }, { reuse });
+  const swapped = { rows: [rows[1], rows[0]] };
+  assert.deepStrictEqual(renderTemplate(tree, swapped, { reuse }), renderTemplate(parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]), swapped));
+});
