@@ -292,6 +292,55 @@ test('ref winners: id before class, exact before wildcard, longer prefix; once p
   }
 });
 
+test('list rows kept across renders: each click reaches its handler once, refs and text follow the state', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(() => {
+      const el = document.createElement('fx-list');
+      document.body.append(el);
+      const root = el.shadowRoot;
+      const click = (id) => root.querySelector(`#${id}`).click();
+      const rows = () => [...root.querySelectorAll('li')].map((li) => [li.id, li.dataset.i, li.textContent]);
+      const seen = [];
+      click('row2');
+      const kept = root.querySelector('#row2');
+      el.store.change({ at: 0, label: 'A' });
+      el.render();
+      seen.push(rows());
+      click('row2');
+      click('row1');
+      el.store.reverse();
+      el.render();
+      el.render();
+      seen.push(rows());
+      click('row3');
+      click('row2');
+      // A row kept over several renders, then changed: its new listener replaces the old one.
+      el.store.change({ at: 1, label: 'B' });
+      el.render();
+      click('row2');
+      // And once it no longer matches the ref, clicks reach nothing.
+      el.store.change({ at: 1, kind: 'none' });
+      el.render();
+      click('row2');
+      return {
+        seen, picks: window.__log.filter((e) => e[0] === 'pick').map((e) => e[1]),
+        sameElement: kept === root.querySelector('#row2'),
+        refIds: Object.entries(el.refIds).map(([k, v]) => [k, v === root.querySelector(`#${k}`)]).sort(),
+      };
+    });
+    assert.deepStrictEqual(r.seen, [
+      [['row1', '0', 'A'], ['row2', '1', 'b'], ['row3', '2', 'c']],
+      [['row3', '0', 'c'], ['row2', '1', 'b'], ['row1', '2', 'A']],
+    ]);
+    assert.deepStrictEqual(r.picks, ['row2', 'row2', 'row1', 'row3', 'row2', 'row2']);
+    assert.ok(r.sameElement);
+    assert.deepStrictEqual(r.refIds, [['row1', true], ['row3', true]]);
+  } finally {
+    await page.close();
+  }
+});
+
 test('handleBeforeMount returning a promise is refused', async () => {
   const page = await openPage();
   try {

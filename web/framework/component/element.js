@@ -23,7 +23,7 @@
 
 import { h } from 'snabbdom/build/h.js';
 import { parseAndRender } from '../mortise/index.js';
-import { parseView } from '../view/parseView.js';
+import { parseView, createViewCache } from '../view/parseView.js';
 import { stylesToCssText } from '../view/styles.js';
 import { camelCase, kebabCase } from '../names.js';
 import { createComponentUpdateHook } from './updateHook.js';
@@ -128,6 +128,11 @@ function collectRefElements(element, vnode) {
   const f = fieldsOf(element);
   const parsed = parseRefKeys(f.refs);
   const found = {};
+  if (parsed.refs.length === 0) {
+    // No ref can match: nothing to walk.
+    for (const k of Object.keys(f.refIds)) delete f.refIds[k];
+    return;
+  }
   const walk = (n) => {
     if (!n || !n.sel) return;
     const attrs = n.data?.attrs ?? {};
@@ -386,6 +391,14 @@ function renderElement(el, steps, timing, updateHook) {
   return f._oldVNode;
 }
 
+/** The element's view cache; a new one whenever what `decorate` reads was replaced. */
+function viewCacheOf(f, handlers) {
+  const c = f.viewCache;
+  if (c !== undefined && c.template === f.template && c.refs === f.refs && c.handlers === handlers) return c.cache;
+  f.viewCache = { template: f.template, refs: f.refs, handlers, cache: createViewCache() };
+  return f.viewCache.cache;
+}
+
 function renderOnce(el, f, steps, timing, updateHook) {
   try {
     const parsed = parseRefKeys(f.refs);
@@ -406,12 +419,13 @@ function renderOnce(el, f, steps, timing, updateHook) {
             missingMessage: () => `[Parser] Handler '${config.handler}' for refKey '${m.ref.key}' (matching '${m.value}') is referenced but not found in available handlers.`,
           });
           if (l) on[event] = l;
+          else out.uncached = true; // its warning is given on every render
         }
         out.on = on;
       }
       return out;
     };
-    const children = steps.parseViewFn({ template: f.template, viewData: viewDataOf(f), decorate });
+    const children = steps.parseViewFn({ template: f.template, viewData: viewDataOf(f), decorate, cache: viewCacheOf(f, handlers) });
     const next = (f.h || h)('div', { style: { display: 'contents' } }, children);
     f._oldVNode = f.patch(f._oldVNode || f.renderTarget, next);
     steps.collectRefElementsFn(el, f._oldVNode);

@@ -21,7 +21,8 @@ function readOptions(options) {
     (Object.hasOwn(options, 'partials') && typeof options.partials === 'object');
   const wrapKeyValue = typeof options.wrapKeyValue === 'function' ? options.wrapKeyValue : undefined;
   const markData = typeof options.markData === 'function' ? options.markData : undefined;
-  if (structured || wrapKeyValue || markData) return { functions: options.functions || {}, partials: options.partials || {}, wrapKeyValue, markData };
+  const reuse = options.reuse instanceof WeakMap ? options.reuse : undefined;
+  if (structured || wrapKeyValue || markData || reuse) return { functions: options.functions || {}, partials: options.partials || {}, wrapKeyValue, markData, reuse };
   return { functions: options, partials: {} };
 }
 
@@ -32,7 +33,11 @@ function readOptions(options) {
  * @param {unknown} data
  * @param {object} [options] `{functions, partials}` (partials already converted) or a map of
  *   functions; views add `wrapKeyValue(value, node)`, applied to every value substituted into a
- *   key, and `markData(value)`, applied to every object or list that data puts into the output
+ *   key, and `markData(value)`, applied to every object or list that data puts into the output,
+ *   and may pass `reuse`, a WeakMap kept between renders of this tree: a loop item whose body
+ *   reads only plain values (no functions, partials, path references or inner loops), all
+ *   primitives and unchanged since the last render, gives back that render's very output. Only
+ *   for callers that never change rendered output and whose `wrapKeyValue` depends on the value alone.
  */
 export function renderTemplate(tree, data, options = {}) {
   const ctx = readOptions(options);

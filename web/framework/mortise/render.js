@@ -1,4 +1,8 @@
-// Renderer of Mortise node trees: walks a converted tree against data.
+// Renderer of Mortise node trees. Each tree is turned once into one closure
+// per node (path parts split, operators and key kinds chosen, constant keys
+// kept), and renders walk those closures instead of re-reading the tree. The
+// closures are kept per root node in a WeakMap; a tree changed in place after
+// its first render must be passed to forgetCompiled.
 //
 // The loop scope is one mutable record per render (`vars` for loop variables,
 // `paths` for their tracked locations, `stack` for partials in progress);
@@ -66,6 +70,11 @@ export function splitPath(path) {
 /** One step into `cur` by key, with the own-property rules above. */
 function step(cur, key) {
   if (typeof key === 'string' && FORBIDDEN_KEYS.has(key)) return undefined;
+  return stepOpen(cur, key);
+}
+
+/** A step by a key already known not to be one of the closed keys. */
+function stepOpen(cur, key) {
   if (typeof cur !== 'object' && typeof cur !== 'function') {
     // Primitives: strings expose their indices and length.
     return hasOwn(Object(cur), key) ? cur[key] : undefined;
@@ -96,11 +105,24 @@ export function resolvePath(path, data, scope) {
 
 // -------------------------------------------------------------- rendering
 
-/** A fresh scope for one render. */
-export const newScope = () => ({ vars: Object.create(null), paths: Object.create(null), stack: [] });
+/** A fresh scope for one render; `count` is how many loop variables are set. */
+export const newScope = () => ({ vars: Object.create(null), paths: Object.create(null), stack: [], count: 0 });
 
 /** Swaps the shared marker for a fresh object wherever a value is stored. */
 const keep = (v) => (v === NO_RESULT ? {} : v);
+
+const compiledNodes = new WeakMap();
+const compiledOutputs = new WeakMap();
+
+function compiledOf(map, node, compile) {
+  if (node === null || typeof node !== 'object') return compile(node);
+  let fn = map.get(node);
+  if (fn === undefined) {
+    fn = compile(node);
+    map.set(node, fn);
+  }
+  return fn;
+}
 
 /**
  * Renders one node.
@@ -110,66 +132,7 @@ const keep = (v) => (v === NO_RESULT ? {} : v);
  * @param {{functions: object, partials: object}} ctx
  */
 export function renderNode(node, data, scope, ctx) {
-  switch (node.type) {
-    case NodeType.LITERAL:
-      return node.value;
-    case NodeType.VARIABLE:
-      return resolvePath(node.path, data, scope);
-    case NodeType.INTERPOLATION: {
-      let s = '';
-      const parts = node.parts;
-      for (let i = 0; i < parts.length; i++) {
-        const p = parts[i];
-        if (typeof p === 'string') s += p;
-        else {
-          const v = renderNode(p, data, scope, ctx);
-          if (v !== null && v !== undefined) s += String(v);
-        }
-      }
-      return s;
-    }
-    case NodeType.FUNCTION:
-      return callFunction(node, data, scope, ctx);
-    case NodeType.BINARY:
-      return binaryOp(node, data, scope, ctx);
-    case NodeType.UNARY: {
-      const v = renderNode(node.operand, data, scope, ctx);
-      if (node.op === UnaryOp.NOT) return !v;
-      throw new Error(`Unknown unary operator: ${node.op}`);
-    }
-    case NodeType.CONDITIONAL: {
-      const { conditions, bodies } = node;
-      for (let i = 0; i < conditions.length; i++) {
-        const c = conditions[i];
-        if (c === null || renderNode(c, data, scope, ctx)) return renderOutput(bodies[i], data, scope, ctx);
-      }
-      return NO_RESULT;
-    }
-    case NodeType.LOOP:
-      return renderLoop(node, data, scope, ctx);
-    case NodeType.OBJECT:
-      return renderObject(node, data, scope, ctx);
-    case NodeType.ARRAY: {
-      const out = [];
-      const items = node.items;
-      for (let i = 0; i < items.length; i++) {
-        const item = items[i];
-        const v = renderOutput(item, data, scope, ctx);
-        if (item.type === NodeType.LOOP) {
-          if (item.flatten === false) out.push(v);
-          else for (let j = 0; j < v.length; j++) out.push(v[j]);
-        } else if (v !== undefined && v !== NO_RESULT) out.push(v);
-      }
-      return out;
-    }
-    case NodeType.PARTIAL:
-      return renderPartial(node, data, scope, ctx);
-    case NodeType.PATH_REFERENCE:
-      return renderPathReference(node.path, scope);
-    default:
-      if (node.type === undefined && typeof node.var === 'string') return resolvePath(node.var, data, scope);
-      throw new Error(`Unknown node type: ${node.type}`);
-  }
+  return compiledOf(compiledNodes, node, compileNode)(data, scope, ctx);
 }
 
 // Node kinds whose results the template itself builds; any other node in an
@@ -182,132 +145,395 @@ const BUILT = new Set([NodeType.LITERAL, NodeType.INTERPOLATION, NodeType.CONDIT
  * list that came from the data, so its keys are never read as element lines.
  */
 export function renderOutput(node, data, scope, ctx) {
-  const v = renderNode(node, data, scope, ctx);
-  if (ctx.markData === undefined || v === null || typeof v !== 'object' || BUILT.has(node.type)) return v;
-  return ctx.markData(v);
+  return compiledOf(compiledOutputs, node, compileOutput)(data, scope, ctx);
 }
 
-function callFunction(node, data, scope, ctx) {
-  const fns = ctx.functions;
-  if (!hasOwn(fns, node.name) || typeof fns[node.name] !== 'function') {
-    const names = Object.keys(fns);
-    throw new MortiseRenderError(`Unknown function '${node.name}' (${names.length ? names.join(', ') : 'no custom functions provided'})`);
+/** Drops the closures kept for a tree, after it was changed in place. */
+export function forgetCompiled(node) {
+  if (node === null || typeof node !== 'object') return;
+  compiledNodes.delete(node);
+  compiledOutputs.delete(node);
+}
+
+// ------------------------------------------------------------ compiling
+//
+// Every closure takes (data, scope, ctx) and gives what the tree walk gave
+// for its node, with the same evaluation order (keys before values in fast
+// objects, both operands of every operator) and the same errors, raised when
+// the node is rendered, never while compiling.
+
+function compileNode(node) {
+  if (node === null || typeof node !== 'object') {
+    return () => {
+      const t = node.type; // null throws here, as reading the tree did
+      throw new Error(`Unknown node type: ${t}`);
+    };
   }
-  const args = node.args.map((a) => renderNode(a, data, scope, ctx));
-  return Reflect.apply(fns[node.name], undefined, args);
+  try {
+    return compileKnown(node);
+  } catch (e) {
+    // A malformed tree fails where it is rendered, as before.
+    return () => {
+      throw e;
+    };
+  }
 }
 
-function binaryOp(node, data, scope, ctx) {
-  const l = renderNode(node.left, data, scope, ctx);
-  const r = renderNode(node.right, data, scope, ctx);
-  switch (node.op) {
-    case BinaryOp.EQ:
-      // eslint-disable-next-line eqeqeq
-      return l == r;
-    case BinaryOp.NEQ:
-      // eslint-disable-next-line eqeqeq
-      return l != r;
-    case BinaryOp.GT:
-      return l > r;
-    case BinaryOp.LT:
-      return l < r;
-    case BinaryOp.GTE:
-      return l >= r;
-    case BinaryOp.LTE:
-      return l <= r;
-    case BinaryOp.AND:
-      return l ? r : l;
-    case BinaryOp.OR:
-      return l ? l : r;
-    case BinaryOp.IN:
-      return Array.isArray(r) && r.includes(l);
-    case BinaryOp.ADD:
-    case BinaryOp.SUBTRACT: {
-      const sign = node.op === BinaryOp.ADD ? '+' : '-';
-      if (typeof l !== 'number' || typeof r !== 'number') {
-        throw new MortiseRenderError(`Arithmetic operations require numbers. Got ${typeof l} ${sign} ${typeof r}`);
-      }
-      return node.op === BinaryOp.ADD ? l + r : l - r;
+function compileOutput(node) {
+  const fn = compileNode(node);
+  if (node !== null && typeof node === 'object' && BUILT.has(node.type)) return fn;
+  return (data, scope, ctx) => {
+    const v = fn(data, scope, ctx);
+    if (ctx.markData === undefined || v === null || typeof v !== 'object') return v;
+    return ctx.markData(v);
+  };
+}
+
+function compileKnown(node) {
+  switch (node.type) {
+    case NodeType.LITERAL: {
+      const v = node.value;
+      return () => v;
     }
+    case NodeType.VARIABLE:
+      return compilePath(node.path);
+    case NodeType.INTERPOLATION:
+      return compileInterpolation(node);
+    case NodeType.FUNCTION:
+      return compileFunction(node);
+    case NodeType.BINARY:
+      return compileBinary(node);
+    case NodeType.UNARY: {
+      const operand = compileNode(node.operand);
+      const op = node.op;
+      if (op === UnaryOp.NOT) return (data, scope, ctx) => !operand(data, scope, ctx);
+      return (data, scope, ctx) => {
+        operand(data, scope, ctx);
+        throw new Error(`Unknown unary operator: ${op}`);
+      };
+    }
+    case NodeType.CONDITIONAL: {
+      const conditions = node.conditions.map((c) => (c === null ? null : compileNode(c)));
+      const bodies = node.bodies.map(compileOutput);
+      const n = conditions.length;
+      return (data, scope, ctx) => {
+        for (let i = 0; i < n; i++) {
+          const c = conditions[i];
+          if (c === null || c(data, scope, ctx)) return bodies[i](data, scope, ctx);
+        }
+        return NO_RESULT;
+      };
+    }
+    case NodeType.LOOP:
+      return compileLoop(node);
+    case NodeType.OBJECT:
+      return compileObject(node);
+    case NodeType.ARRAY:
+      return compileArray(node);
+    case NodeType.PARTIAL:
+      return compilePartial(node);
+    case NodeType.PATH_REFERENCE:
+      return compilePathReference(node.path);
+    default: {
+      if (node.type === undefined && typeof node.var === 'string') return compilePath(node.var);
+      const t = node.type;
+      return () => {
+        throw new Error(`Unknown node type: ${t}`);
+      };
+    }
+  }
+}
+
+/** Path lookup with its parts split once; same rules as resolvePath. */
+function compilePath(path) {
+  if (path === '') return () => undefined;
+  if (typeof path !== 'string') return (data, scope) => resolvePath(path, data, scope);
+  const parts = splitPath(path);
+  const n = parts.length;
+  // A property part is also looked up among the loop variables; an index part is not.
+  const names = parts.map((p) => (p.i === undefined ? p.p : undefined));
+  const keys = parts.map((p) => (p.i === undefined ? p.p : p.i));
+  const closed = keys.map((k) => typeof k === 'string' && FORBIDDEN_KEYS.has(k));
+  const direct = compileDirectPath(keys, closed);
+  return (data, scope) => {
+    if (scope.count === 0) return direct(data);
+    const vars = scope.vars;
+    if (path in vars) return vars[path];
+    let cur = data;
+    for (let k = 0; k < n; k++) {
+      const name = names[k];
+      if (name !== undefined && name in vars) {
+        cur = vars[name];
+        continue;
+      }
+      if (cur === null || cur === undefined) return undefined;
+      cur = closed[k] ? undefined : stepOpen(cur, keys[k]);
+    }
+    return cur;
+  };
+}
+
+// Text parts are joined as they stand; a placeholder adds nothing for null or undefined.
+const text = (v) => (v === null || v === undefined ? '' : typeof v === 'string' ? v : String(v));
+
+/**
+ * The walk of a path when no loop variable is set: from the data, step by
+ * step. Short paths (nearly all) are unrolled; a closed key gives undefined.
+ */
+function compileDirectPath(keys, closed) {
+  const n = keys.length;
+  const open = keys.map((k, i) => (closed[i] ? undefined : k));
+  const stepAt = (cur, i) => (closed[i] ? undefined : stepOpen(cur, open[i]));
+  if (n === 1) {
+    if (closed[0]) return (data) => undefined;
+    const k0 = keys[0];
+    return (data) => (data === null || data === undefined ? undefined : stepOpen(data, k0));
+  }
+  if (n <= 4 && !closed.some(Boolean)) {
+    const [k0, k1, k2, k3] = keys;
+    if (n === 2) {
+      return (data) => {
+        if (data === null || data === undefined) return undefined;
+        const a = stepOpen(data, k0);
+        return a === null || a === undefined ? undefined : stepOpen(a, k1);
+      };
+    }
+    if (n === 3) {
+      return (data) => {
+        if (data === null || data === undefined) return undefined;
+        const a = stepOpen(data, k0);
+        if (a === null || a === undefined) return undefined;
+        const b = stepOpen(a, k1);
+        return b === null || b === undefined ? undefined : stepOpen(b, k2);
+      };
+    }
+    return (data) => {
+      if (data === null || data === undefined) return undefined;
+      const a = stepOpen(data, k0);
+      if (a === null || a === undefined) return undefined;
+      const b = stepOpen(a, k1);
+      if (b === null || b === undefined) return undefined;
+      const c = stepOpen(b, k2);
+      return c === null || c === undefined ? undefined : stepOpen(c, k3);
+    };
+  }
+  return (data) => {
+    let cur = data;
+    for (let k = 0; k < n; k++) {
+      if (cur === null || cur === undefined) return undefined;
+      cur = stepAt(cur, k);
+    }
+    return cur;
+  };
+}
+
+function compileInterpolation(node) {
+  const parts = node.parts.map((p) => (typeof p === 'string' ? p : compileNode(p)));
+  const n = parts.length;
+  // The common short shapes, without the loop over parts.
+  if (n === 1 && typeof parts[0] === 'function') {
+    const a = parts[0];
+    return (data, scope, ctx) => text(a(data, scope, ctx));
+  }
+  if (n === 2 && typeof parts[0] === 'string' && typeof parts[1] === 'function') {
+    const [a, b] = parts;
+    return (data, scope, ctx) => a + text(b(data, scope, ctx));
+  }
+  if (n === 3 && typeof parts[0] === 'string' && typeof parts[1] === 'function' && typeof parts[2] === 'string') {
+    const [a, b, c] = parts;
+    return (data, scope, ctx) => a + text(b(data, scope, ctx)) + c;
+  }
+  return (data, scope, ctx) => {
+    let s = '';
+    for (let i = 0; i < n; i++) {
+      const p = parts[i];
+      if (typeof p === 'string') s += p;
+      else s += text(p(data, scope, ctx));
+    }
+    return s;
+  };
+}
+
+function compileFunction(node) {
+  const name = node.name;
+  const args = node.args.map(compileNode);
+  return (data, scope, ctx) => {
+    const fns = ctx.functions;
+    if (!hasOwn(fns, name) || typeof fns[name] !== 'function') {
+      const names = Object.keys(fns);
+      throw new MortiseRenderError(`Unknown function '${name}' (${names.length ? names.join(', ') : 'no custom functions provided'})`);
+    }
+    const values = args.map((a) => a(data, scope, ctx));
+    return Reflect.apply(fns[name], undefined, values);
+  };
+}
+
+function arithmetic(op, l, r) {
+  const sign = op === BinaryOp.ADD ? '+' : '-';
+  if (typeof l !== 'number' || typeof r !== 'number') {
+    throw new MortiseRenderError(`Arithmetic operations require numbers. Got ${typeof l} ${sign} ${typeof r}`);
+  }
+  return op === BinaryOp.ADD ? l + r : l - r;
+}
+
+function compileBinary(node) {
+  const left = compileNode(node.left);
+  const right = compileNode(node.right);
+  const op = node.op;
+  const both = (f) => (data, scope, ctx) => {
+    const l = left(data, scope, ctx);
+    return f(l, right(data, scope, ctx));
+  };
+  switch (op) {
+    // eslint-disable-next-line eqeqeq
+    case BinaryOp.EQ: return both((l, r) => l == r);
+    // eslint-disable-next-line eqeqeq
+    case BinaryOp.NEQ: return both((l, r) => l != r);
+    case BinaryOp.GT: return both((l, r) => l > r);
+    case BinaryOp.LT: return both((l, r) => l < r);
+    case BinaryOp.GTE: return both((l, r) => l >= r);
+    case BinaryOp.LTE: return both((l, r) => l <= r);
+    case BinaryOp.AND: return both((l, r) => (l ? r : l));
+    case BinaryOp.OR: return both((l, r) => (l ? l : r));
+    case BinaryOp.IN: return both((l, r) => Array.isArray(r) && r.includes(l));
+    case BinaryOp.ADD:
+    case BinaryOp.SUBTRACT:
+      return both((l, r) => arithmetic(op, l, r));
     default:
-      throw new Error(`Unknown binary operator: ${node.op}`);
+      return both(() => {
+        throw new Error(`Unknown binary operator: ${op}`);
+      });
   }
 }
 
 const isChainKey = (k) => k.startsWith('$if ') || k.startsWith('$if#') || k.startsWith('$elif') || k.startsWith('$else') || k.startsWith('$for ');
 
-function renderKey(prop, data, scope, ctx) {
-  const k = prop.parsedKey;
-  if (!k) return prop.key;
-  const wrap = ctx.wrapKeyValue;
-  if (!wrap) return String(renderNode(k, data, scope, ctx));
-  // Views: substituted values are wrapped so the element-line reader keeps
-  // them as data; path references are template-made locations and stay bare.
-  if (k.type === NodeType.INTERPOLATION) {
-    let s = '';
-    for (const p of k.parts) {
-      if (typeof p === 'string') s += p;
-      else {
-        const v = renderNode(p, data, scope, ctx);
-        if (p.type === NodeType.PATH_REFERENCE) {
-          if (v !== null && v !== undefined) s += String(v);
-        } else s += wrap(v, p);
-      }
-    }
-    return s;
-  }
-  const v = renderNode(k, data, scope, ctx);
-  return k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL ? String(v) : wrap(v, k);
-}
-
 /**
- * Per OBJECT node, worked out on its first render: which properties are
- * chains, and whether it has an ordinary (non-chain) key. Trees stay
- * untouched (they may be frozen).
+ * The key of one property: its text as it stands (a string, stored without a
+ * call), or a closure giving its rendered (and, in views, wrapped) parsed key.
  */
-const objectShapes = new WeakMap();
-
-function shapeOf(node) {
-  let shape = objectShapes.get(node);
-  if (shape === undefined) {
-    const chain = node.properties.map((p) => p.value.type === NodeType.CONDITIONAL && isChainKey(p.key));
-    shape = { chain, plain: node.properties.some((p) => !isChainKey(p.key)) };
-    objectShapes.set(node, shape);
+function compileKey(prop) {
+  const k = prop.parsedKey;
+  if (!k) {
+    const key = prop.key;
+    return typeof key === 'string' ? key : () => key;
   }
-  return shape;
+  const plainKey = compileNode(k);
+  let wrapped;
+  if (k.type === NodeType.INTERPOLATION) {
+    // Views: substituted values are wrapped so the element-line reader keeps
+    // them as data; path references are template-made locations and stay bare.
+    const parts = k.parts.map((p) => (typeof p === 'string' ? p : { fn: compileNode(p), node: p, bare: p.type === NodeType.PATH_REFERENCE }));
+    const n = parts.length;
+    wrapped = (data, scope, ctx, wrap) => {
+      let s = '';
+      for (let i = 0; i < n; i++) {
+        const p = parts[i];
+        if (typeof p === 'string') s += p;
+        else {
+          const v = p.fn(data, scope, ctx);
+          if (p.bare) {
+            if (v !== null && v !== undefined) s += String(v);
+          } else s += wrap(v, p.node);
+        }
+      }
+      return s;
+    };
+  } else {
+    const bare = k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL;
+    wrapped = (data, scope, ctx, wrap) => {
+      const v = plainKey(data, scope, ctx);
+      return bare ? String(v) : wrap(v, k);
+    };
+  }
+  return (data, scope, ctx) => {
+    const wrap = ctx.wrapKeyValue;
+    return wrap ? wrapped(data, scope, ctx, wrap) : String(plainKey(data, scope, ctx));
+  };
 }
 
-function renderObject(node, data, scope, ctx) {
-  if (node.whenCondition && !renderNode(node.whenCondition, data, scope, ctx)) return undefined;
-  const props = node.properties;
-  const out = {};
-  if (node.fast) {
-    for (let i = 0; i < props.length; i++) {
-      const p = props[i];
-      defineKey(out, renderKey(p, data, scope, ctx), keep(renderOutput(p.value, data, scope, ctx)));
-    }
-    return out;
+/** Stores a value under a key that is either fixed text or a closure. */
+function storeAt(out, key, data, scope, ctx, value) {
+  if (typeof key === 'string') {
+    if (key === '__proto__') defineKey(out, key, value);
+    else out[key] = value;
+  } else defineKey(out, key(data, scope, ctx), value);
+}
+
+/** One property of a fast object: a rendered key is worked out before its value. */
+function storeFast(out, key, value, data, scope, ctx) {
+  if (typeof key === 'string') {
+    const v = keep(value(data, scope, ctx));
+    if (key === '__proto__') defineKey(out, key, v);
+    else out[key] = v;
+  } else {
+    const k = key(data, scope, ctx);
+    defineKey(out, k, keep(value(data, scope, ctx)));
   }
-  const { chain, plain } = shapeOf(node);
-  for (let i = 0; i < props.length; i++) {
-    const p = props[i];
-    if (chain[i]) {
-      if (plain) {
-        renderChainInto(out, p.value, data, scope, ctx);
+}
+
+/** Key and value closures of a fast object's properties, which never skip a key. */
+function compileFastProperties(properties) {
+  return { keys: properties.map(compileKey), values: properties.map((p) => compileOutput(p.value)) };
+}
+
+// Step kinds of an object that is not fast.
+const ORDINARY = 0;
+const CHAIN_INTO = 1;
+const CHAIN_ALONE = 2;
+
+function compileObject(node) {
+  const when = node.whenCondition ? compileNode(node.whenCondition) : null;
+  const props = node.properties;
+  const n = props.length;
+  if (node.fast) {
+    const { keys, values } = compileFastProperties(props);
+    return (data, scope, ctx) => {
+      if (when !== null && !when(data, scope, ctx)) return undefined;
+      const out = {};
+      for (let i = 0; i < n; i++) storeFast(out, keys[i], values[i], data, scope, ctx);
+      return out;
+    };
+  }
+  const chain = props.map((p) => p.value.type === NodeType.CONDITIONAL && isChainKey(p.key));
+  const plain = props.some((p) => !isChainKey(p.key));
+  // One shape for every step, so the loop below reads them alike.
+  const kinds = new Int8Array(n);
+  const firsts = new Array(n);
+  const seconds = new Array(n);
+  props.forEach((p, i) => {
+    if (!chain[i]) {
+      kinds[i] = ORDINARY;
+      firsts[i] = compileOutput(p.value);
+      seconds[i] = compileKey(p);
+    } else if (plain) {
+      kinds[i] = CHAIN_INTO;
+      firsts[i] = compileChainInto(p.value);
+    } else {
+      kinds[i] = CHAIN_ALONE;
+      firsts[i] = compileNode(p.value);
+    }
+  });
+  return (data, scope, ctx) => {
+    if (when !== null && !when(data, scope, ctx)) return undefined;
+    const out = {};
+    for (let i = 0; i < n; i++) {
+      const kind = kinds[i];
+      if (kind === CHAIN_INTO) {
+        firsts[i](out, data, scope, ctx);
         continue;
       }
-      const r = renderNode(p.value, data, scope, ctx);
-      if (!plain) {
+      if (kind === CHAIN_ALONE) {
+        // A chain alone (no ordinary keys): the first branch with a result is the value.
+        const r = firsts[i](data, scope, ctx);
         if (r !== null && r !== undefined) return Array.isArray(r) && r.length === 1 ? r[0] : r;
-      } else if (r !== NO_RESULT && isPlainObject(r)) {
-        for (const k of Object.keys(r)) defineKey(out, k, r[k]);
+        continue;
       }
-      continue;
+      const v = firsts[i](data, scope, ctx);
+      if (v !== undefined) storeAt(out, seconds[i], data, scope, ctx, keep(v));
     }
-    const v = renderOutput(p.value, data, scope, ctx);
-    if (v !== undefined) defineKey(out, renderKey(p, data, scope, ctx), keep(v));
-  }
-  return out;
+    return out;
+  };
 }
 
 /**
@@ -315,24 +541,45 @@ function renderObject(node, data, scope, ctx) {
  * object body is rendered straight into `out`, which gives the same keys in
  * the same order as rendering it apart and copying.
  */
-function renderChainInto(out, chainNode, data, scope, ctx) {
-  const { conditions, bodies } = chainNode;
-  for (let i = 0; i < conditions.length; i++) {
-    const c = conditions[i];
-    if (c !== null && !renderNode(c, data, scope, ctx)) continue;
-    const body = bodies[i];
-    if (body.type === NodeType.OBJECT && body.fast) {
-      const props = body.properties;
-      for (let j = 0; j < props.length; j++) {
-        const p = props[j];
-        defineKey(out, renderKey(p, data, scope, ctx), keep(renderOutput(p.value, data, scope, ctx)));
+function compileChainInto(chainNode) {
+  const conditions = chainNode.conditions.map((c) => (c === null ? null : compileNode(c)));
+  const bodies = chainNode.bodies.map((body) => {
+    if (body.type === NodeType.OBJECT && body.fast) return { n: body.properties.length, ...compileFastProperties(body.properties) };
+    return { output: compileOutput(body) };
+  });
+  const n = conditions.length;
+  return (out, data, scope, ctx) => {
+    for (let i = 0; i < n; i++) {
+      const c = conditions[i];
+      if (c !== null && !c(data, scope, ctx)) continue;
+      const body = bodies[i];
+      if (body.output === undefined) {
+        const { keys, values } = body;
+        for (let j = 0; j < body.n; j++) storeFast(out, keys[j], values[j], data, scope, ctx);
+        return;
       }
+      const r = body.output(data, scope, ctx);
+      if (r !== NO_RESULT && isPlainObject(r)) for (const k of Object.keys(r)) defineKey(out, k, r[k]);
       return;
     }
-    const r = renderOutput(body, data, scope, ctx);
-    if (r !== NO_RESULT && isPlainObject(r)) for (const k of Object.keys(r)) defineKey(out, k, r[k]);
-    return;
-  }
+  };
+}
+
+function compileArray(node) {
+  const items = node.items.map((item) => ({ fn: compileOutput(item), loop: item.type === NodeType.LOOP, nested: item.flatten === false }));
+  const n = items.length;
+  return (data, scope, ctx) => {
+    const out = [];
+    for (let i = 0; i < n; i++) {
+      const item = items[i];
+      const v = item.fn(data, scope, ctx);
+      if (item.loop) {
+        if (item.nested) out.push(v);
+        else for (let j = 0; j < v.length; j++) out.push(v[j]);
+      } else if (v !== undefined && v !== NO_RESULT) out.push(v);
+    }
+    return out;
+  };
 }
 
 /** The iterable as written, for messages. */
@@ -350,52 +597,145 @@ function describeArg(a) {
   return '?';
 }
 
-/** Tracked location of the iterable: its path, its head swapped for an enclosing loop's location. */
-function trackedIterablePath(iterable, scope) {
-  if (iterable.type !== NodeType.VARIABLE) return undefined;
-  const path = iterable.path;
-  const m = /^[^.[]*/.exec(path);
-  const head = m[0];
-  if (head in scope.paths && typeof scope.paths[head] === 'string') return scope.paths[head] + path.slice(head.length);
-  return path;
-}
-
 function bodyKeepsSingleList(body) {
   if (body.type !== NodeType.ARRAY || body.items.length <= 1) return false;
   return body.items.some((it) => it.type === NodeType.OBJECT && it.properties.some((p) => p.value.type === NodeType.CONDITIONAL));
 }
 
-function renderLoop(node, data, scope, ctx) {
-  const list = renderNode(node.iterable, data, scope, ctx);
-  if (!Array.isArray(list)) {
-    const d = `${node.itemVar}${node.indexVar ? `, ${node.indexVar}` : ''} in ${describeIterable(node.iterable)}`;
-    if (list === null) throw new MortiseRenderError(`Cannot iterate over null value at '$for ${d}'`);
-    if (list === undefined) throw new MortiseRenderError(`Cannot iterate over undefined value at '$for ${d}'`);
-    if (node.iterable.type === NodeType.FUNCTION) throw new MortiseRenderError(`Cannot iterate over non-array value in loop '${d}' - got ${typeof list} instead`);
-    throw new MortiseRenderError(`Cannot iterate over non-array value (got: ${typeof list}) at '$for ${d}'`);
+// Nodes that read tracked loop locations: path references, loops (their
+// iterable's location) and partials (whatever their trees hold).
+const READS_PATHS = new Set([NodeType.PATH_REFERENCE, NodeType.LOOP, NodeType.PARTIAL]);
+
+function readsPaths(value, seen = new Set()) {
+  if (value === null || typeof value !== 'object' || seen.has(value)) return false;
+  seen.add(value);
+  if (READS_PATHS.has(value.type)) return true;
+  for (const v of Array.isArray(value) ? value : Object.values(value)) if (readsPaths(v, seen)) return true;
+  return false;
+}
+
+// Nodes whose results depend on more than the values of the paths they read.
+const NOT_REUSABLE = new Set([NodeType.FUNCTION, NodeType.PARTIAL, NodeType.PATH_REFERENCE, NodeType.LOOP]);
+
+/** The paths a loop body reads when its output depends on their values alone, else null. */
+function reusableReads(body) {
+  const paths = new Set();
+  const seen = new Set();
+  const visit = (value) => {
+    if (value === null || typeof value !== 'object' || seen.has(value)) return true;
+    seen.add(value);
+    if (NOT_REUSABLE.has(value.type)) return false;
+    if (value.type === NodeType.VARIABLE) paths.add(value.path);
+    else if (value.type === undefined && typeof value.var === 'string') paths.add(value.var);
+    else if (typeof value.type === 'number' && !Object.values(NodeType).includes(value.type)) return false;
+    for (const v of Array.isArray(value) ? value : Object.values(value)) if (!visit(v)) return false;
+    return true;
+  };
+  if (!visit(body)) return null;
+  if ([...paths].some((p) => typeof p !== 'string')) return null;
+  return [...paths].map(compilePath);
+}
+
+const isPrimitive = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
+
+/** This render's slots of one loop under a caller's reuse map (a loop may run several times per render). */
+function reuseSlots(reuse, node, scope) {
+  let state = reuse.get(node);
+  if (state === undefined) {
+    state = { scope: null, run: 0, runs: [] };
+    reuse.set(node, state);
   }
-  const { itemVar, indexVar, body } = node;
-  const { vars, paths } = scope;
-  const base = trackedIterablePath(node.iterable, scope);
-  const saved = [itemVar in vars, vars[itemVar], paths[itemVar]];
-  const savedIndex = indexVar ? [indexVar in vars, vars[indexVar], paths[indexVar]] : null;
-  const keepList = bodyKeepsSingleList(body);
-  const out = new Array(list.length);
-  for (let i = 0; i < list.length; i++) {
-    vars[itemVar] = list[i];
-    if (base === undefined) delete paths[itemVar];
-    else paths[itemVar] = `${base}[${i}]`;
-    if (indexVar) {
-      vars[indexVar] = i;
-      paths[indexVar] = i;
+  if (state.scope !== scope) {
+    state.scope = scope;
+    state.run = 0;
+  }
+  const run = state.run++;
+  if (state.runs[run] === undefined) state.runs[run] = [];
+  return state.runs[run];
+}
+
+function compileLoop(node) {
+  const iterableNode = node.iterable;
+  const iterable = compileNode(iterableNode);
+  const { itemVar, indexVar } = node;
+  const body = compileOutput(node.body);
+  const reads = reusableReads(node.body);
+  const readCount = reads === null ? 0 : reads.length;
+  const keepList = bodyKeepsSingleList(node.body);
+  // Item locations are written only when something in the body can read them.
+  const tracks = readsPaths(node.body);
+  let head;
+  let path;
+  if (iterableNode.type === NodeType.VARIABLE) {
+    path = iterableNode.path;
+    head = /^[^.[]*/.exec(path)[0];
+  }
+  return (data, scope, ctx) => {
+    const list = iterable(data, scope, ctx);
+    if (!Array.isArray(list)) {
+      const d = `${itemVar}${indexVar ? `, ${indexVar}` : ''} in ${describeIterable(iterableNode)}`;
+      if (list === null) throw new MortiseRenderError(`Cannot iterate over null value at '$for ${d}'`);
+      if (list === undefined) throw new MortiseRenderError(`Cannot iterate over undefined value at '$for ${d}'`);
+      if (iterableNode.type === NodeType.FUNCTION) throw new MortiseRenderError(`Cannot iterate over non-array value in loop '${d}' - got ${typeof list} instead`);
+      throw new MortiseRenderError(`Cannot iterate over non-array value (got: ${typeof list}) at '$for ${d}'`);
     }
-    let r = renderOutput(body, data, scope, ctx);
-    if (!keepList && Array.isArray(r) && r.length === 1) r = r[0];
-    out[i] = r === undefined ? {} : keep(r);
-  }
-  restore(vars, paths, itemVar, saved);
-  if (indexVar) restore(vars, paths, indexVar, savedIndex);
-  return out;
+    const { vars, paths } = scope;
+    let base;
+    if (head !== undefined) {
+      const enclosing = paths[head];
+      base = typeof enclosing === 'string' ? enclosing + path.slice(head.length) : path;
+    }
+    const saved = [itemVar in vars, vars[itemVar], paths[itemVar]];
+    const savedIndex = indexVar ? [indexVar in vars, vars[indexVar], paths[indexVar]] : null;
+    // Only a scope made by newScope counts; zero means no loop variable is set.
+    const before = scope.count;
+    const counted = typeof before === 'number';
+    if (counted) scope.count = before + 1;
+    const out = new Array(list.length);
+    const slots = reads !== null && ctx.reuse !== undefined ? reuseSlots(ctx.reuse, node, scope) : null;
+    const values = slots === null ? null : new Array(readCount);
+    for (let i = 0; i < list.length; i++) {
+      vars[itemVar] = list[i];
+      if (tracks) {
+        if (base === undefined) delete paths[itemVar];
+        else paths[itemVar] = `${base}[${i}]`;
+      }
+      if (indexVar) {
+        vars[indexVar] = i;
+        paths[indexVar] = i;
+      }
+      let plainValues = false;
+      if (slots !== null) {
+        // Same primitive values as last time: the body would give the same output.
+        const slot = slots[i];
+        let same = slot !== undefined;
+        plainValues = true;
+        for (let j = 0; j < readCount; j++) {
+          const v = reads[j](data, scope);
+          values[j] = v;
+          if (!isPrimitive(v)) {
+            plainValues = false;
+            same = false;
+            break;
+          }
+          if (same && !Object.is(v, slot.values[j])) same = false;
+        }
+        if (same) {
+          out[i] = slot.out;
+          continue;
+        }
+      }
+      let r = body(data, scope, ctx);
+      if (!keepList && Array.isArray(r) && r.length === 1) r = r[0];
+      out[i] = r === undefined ? {} : keep(r);
+      if (slots !== null) slots[i] = plainValues ? { values: values.slice(), out: out[i] } : undefined;
+    }
+    if (slots !== null) slots.length = list.length;
+    restore(vars, paths, itemVar, saved);
+    if (indexVar) restore(vars, paths, indexVar, savedIndex);
+    if (counted) scope.count = before;
+    return out;
+  };
 }
 
 function restore(vars, paths, name, [had, value, path]) {
@@ -405,37 +745,44 @@ function restore(vars, paths, name, [had, value, path]) {
   else paths[name] = path;
 }
 
-function renderPathReference(path, scope) {
+function compilePathReference(path) {
   const head = /^[^.]*/.exec(path)[0];
-  if (!(head in scope.vars)) {
-    throw new MortiseRenderError(`Path reference '#{${path}}' refers to '${head}' which is not a loop variable in the current scope`);
-  }
-  const tracked = scope.paths[head];
-  if (tracked === undefined) {
-    throw new MortiseRenderError(`Path reference '#{${path}}' cannot be resolved - path tracking may not be initialized properly`);
-  }
-  if (typeof tracked === 'number') {
-    if (path.length > head.length) throw new MortiseRenderError(`Path reference '#{${path}}' - cannot access properties on index variable '${head}'`);
-    return String(tracked);
-  }
-  return tracked + path.slice(head.length);
+  const rest = path.slice(head.length);
+  return (data, scope) => {
+    if (!(head in scope.vars)) {
+      throw new MortiseRenderError(`Path reference '#{${path}}' refers to '${head}' which is not a loop variable in the current scope`);
+    }
+    const tracked = scope.paths[head];
+    if (tracked === undefined) {
+      throw new MortiseRenderError(`Path reference '#{${path}}' cannot be resolved - path tracking may not be initialized properly`);
+    }
+    if (typeof tracked === 'number') {
+      if (rest.length > 0) throw new MortiseRenderError(`Path reference '#{${path}}' - cannot access properties on index variable '${head}'`);
+      return String(tracked);
+    }
+    return tracked + rest;
+  };
 }
 
-function renderPartial(node, data, scope, ctx) {
-  if (node.whenCondition && !renderNode(node.whenCondition, data, scope, ctx)) return undefined;
+function compilePartial(node) {
+  const when = node.whenCondition ? compileNode(node.whenCondition) : null;
   const { name } = node;
-  if (!hasOwn(ctx.partials, name)) throw new MortiseRenderError(`Partial '${name}' is not defined`);
-  if (scope.stack.includes(name)) throw new MortiseRenderError(`Circular partial reference detected: ${name}`);
-  const own = data !== null && typeof data === 'object' ? { ...data } : {};
-  for (const k of Object.keys(scope.vars)) defineKey(own, k, scope.vars[k]);
-  if (node.data) {
-    const d = renderNode(node.data, data, scope, ctx);
-    if (d && typeof d === 'object') for (const k of Object.keys(d)) defineKey(own, k, d[k]);
-  }
-  scope.stack.push(name);
-  try {
-    return renderOutput(ctx.partials[name], own, scope, ctx);
-  } finally {
-    scope.stack.pop();
-  }
+  const extra = node.data ? compileNode(node.data) : null;
+  return (data, scope, ctx) => {
+    if (when !== null && !when(data, scope, ctx)) return undefined;
+    if (!hasOwn(ctx.partials, name)) throw new MortiseRenderError(`Partial '${name}' is not defined`);
+    if (scope.stack.includes(name)) throw new MortiseRenderError(`Circular partial reference detected: ${name}`);
+    const own = data !== null && typeof data === 'object' ? { ...data } : {};
+    for (const k of Object.keys(scope.vars)) defineKey(own, k, scope.vars[k]);
+    if (extra !== null) {
+      const d = extra(data, scope, ctx);
+      if (d && typeof d === 'object') for (const k of Object.keys(d)) defineKey(own, k, d[k]);
+    }
+    scope.stack.push(name);
+    try {
+      return renderOutput(ctx.partials[name], own, scope, ctx);
+    } finally {
+      scope.stack.pop();
+    }
+  };
 }

@@ -11,7 +11,7 @@
 // Parsing a line's shape is cached by its text (bounded); looking up bare
 // values in the view data happens on every render, since the data changes.
 
-import { unmark, referenceIndex, showReferences } from './opaque.js';
+import { unmark, referenceIndex, showReferences, BIND } from './opaque.js';
 import { camelCase } from '../names.js';
 import { resolvePath, newScope } from '../mortise/render.js';
 
@@ -70,7 +70,10 @@ function readLine(line) {
   }
   const result = { selector, tag: parts[0][1], selectorId, selectorClasses, attrText, attrData };
   // Tokens are kept with the line (not enumerable, so the shape stays plain to compare).
-  Object.defineProperty(result, 'tokens', { value: tokenize(attrText, attrData), enumerable: false });
+  const tokens = tokenize(attrText, attrData);
+  Object.defineProperty(result, 'tokens', { value: tokens, enumerable: false });
+  // Whether reading the attributes looks values up in the view data or the bound values.
+  Object.defineProperty(result, 'readsData', { value: line.includes(BIND) || tokens.some(readsViewData), enumerable: false });
   // Data never names an element, and a tag must be one the DOM accepts.
   let tagOk = TAG_RE.test(result.tag);
   for (let i = 0; i < result.tag.length && tagOk; i++) tagOk = plain(i);
@@ -121,6 +124,14 @@ function tokenize(text, data) {
 }
 
 const lookup = (path, viewData) => resolvePath(path, viewData, newScope());
+
+/** A property or toggle whose bare value names a path in the view data. */
+function readsViewData(tok) {
+  if (!tok.hasValue || tok.nameHasData) return false;
+  if (tok.name[0] === ':') return !tok.quoted && !tok.valueHasData && tok.value !== '';
+  if (tok.name[0] === '?') return !tok.valueHasData && tok.value !== 'true' && tok.value !== 'false' && tok.value !== '';
+  return false;
+}
 
 /**
  * Reads attribute text into attributes and properties.

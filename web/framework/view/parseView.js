@@ -1,8 +1,8 @@
 // One view render: template + view data → virtual nodes (not yet wrapped).
 
 import { renderTemplate } from '../mortise/index.js';
-import { normalizePropBindings, isBindingValue } from './propBindings.js';
-import { createVirtualDom } from './virtualDom.js';
+import { normalizePropBindings, isBindingValue, hasPropBindings } from './propBindings.js';
+import { createVirtualDom, createElementCache } from './virtualDom.js';
 import { opaque, bindingReference, markDataKeys } from './opaque.js';
 
 /** Splices nested lists in place; an object whose single value is a list gets it flattened too. */
@@ -24,10 +24,18 @@ export function flattenView(items) {
 }
 
 /**
- * @param {{template: object, viewData?: unknown, decorate?: Function}} args
+ * What one view keeps between its renders (see createElementCache): loop
+ * items whose values did not change render to the same objects, and those
+ * objects to the same element data.
+ */
+export const createViewCache = () => ({ loops: new WeakMap(), elements: createElementCache() });
+
+/**
+ * @param {{template: object, viewData?: unknown, decorate?: Function, cache?: {loops: WeakMap, elements: WeakMap}}} args
+ *   `cache` from createViewCache, kept by the caller for this template and decorate behaviour
  * @returns {import('snabbdom').VNode[]}
  */
-export function parseView({ template, viewData = {}, decorate }) {
+export function parseView({ template, viewData = {}, decorate, cache }) {
   normalizePropBindings(template);
   // Bound values travel beside the lines, so they arrive as themselves.
   const bound = [];
@@ -36,7 +44,9 @@ export function parseView({ template, viewData = {}, decorate }) {
     bound.push(value);
     return bindingReference(bound.length - 1);
   };
-  const rendered = renderTemplate(template, viewData, { functions: {}, partials: {}, wrapKeyValue, markData: markDataKeys });
+  // Bound values are numbered per render, so a template with bindings renders afresh.
+  const reuse = cache !== undefined && !hasPropBindings(template) ? cache.loops : undefined;
+  const rendered = renderTemplate(template, viewData, { functions: {}, partials: {}, wrapKeyValue, markData: markDataKeys, reuse });
   const list = Array.isArray(rendered) ? rendered : [rendered];
-  return createVirtualDom(flattenView(list), { viewData, decorate, bound });
+  return createVirtualDom(flattenView(list), { viewData, decorate, bound, cache: cache?.elements });
 }

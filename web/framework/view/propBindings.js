@@ -8,8 +8,10 @@
 
 import { NodeType } from '../mortise/nodes.js';
 import { convertString } from '../mortise/parse.js';
+import { forgetCompiled } from '../mortise/render.js';
 
 const done = new WeakSet();
+const withBindings = new WeakSet();
 const PLAIN_PATH_RE = /^[A-Za-z_$][\w$]*(?:\.[A-Za-z_$][\w$]*|\[\d+\]|\["[^"\]]*"\]|\['[^'\]]*'\])*$/;
 
 /** Splits source key text into the selector and attribute tokens, keeping placeholders and quotes whole. */
@@ -97,36 +99,47 @@ function prepareKey(key) {
   return bindings ? { type: NodeType.INTERPOLATION, parts } : null;
 }
 
+/** Prepares the keys below `node`; gives the number of bindings found. */
 function walk(node) {
-  if (!node || typeof node !== 'object') return;
+  if (!node || typeof node !== 'object') return 0;
+  let found = 0;
   switch (node.type) {
     case NodeType.OBJECT:
       for (const p of node.properties) {
         if (p.value.type !== NodeType.CONDITIONAL) {
           const k = prepareKey(p.key);
-          if (k) p.parsedKey = k;
+          if (k) {
+            p.parsedKey = k;
+            found++;
+          }
         }
-        walk(p.value);
+        found += walk(p.value);
       }
       break;
     case NodeType.ARRAY:
-      for (const item of node.items) walk(item);
+      for (const item of node.items) found += walk(item);
       break;
     case NodeType.CONDITIONAL:
-      for (const b of node.bodies) walk(b);
+      for (const b of node.bodies) found += walk(b);
       break;
     case NodeType.LOOP:
-      walk(node.body);
+      found += walk(node.body);
       break;
     default:
       break;
   }
+  return found;
 }
 
 /** Validates the template's property bindings and marks their values (once per template object). */
 export function normalizePropBindings(template) {
   if (!template || typeof template !== 'object' || done.has(template)) return template;
-  walk(template);
+  if (walk(template) > 0) withBindings.add(template);
+  // Keys changed in place: a render before this one must not be replayed.
+  forgetCompiled(template);
   done.add(template);
   return template;
 }
+
+/** Does this prepared template pass bound values (whose references depend on the render)? */
+export const hasPropBindings = (template) => withBindings.has(template);

@@ -4,7 +4,7 @@ import { parseTemplate } from '../mortise/index.js';
 import { parseElementAttributes, parseElementLine, isSafeUrl } from './elementLine.js';
 import { normalizePropBindings } from './propBindings.js';
 import { createVirtualDom } from './virtualDom.js';
-import { parseView, flattenView } from './parseView.js';
+import { parseView, flattenView, createViewCache } from './parseView.js';
 import { stylesToCssText } from './styles.js';
 import { opaque } from './opaque.js';
 
@@ -264,5 +264,53 @@ test('property bindings and toggles receive the bound value itself', async (t) =
   ];
   for (const [name, source, viewData, check] of cases) {
     await t.test(name, () => check(parseView({ template: parseTemplate(source), viewData })));
+  }
+});
+
+test('a kept view cache gives the vnodes of a fresh render, sharing element data only where nothing can differ', () => {
+  // [name, template, view data of each render]
+  const cases = [
+    ['list, one item changed, then moved', [{ 'ul#l': [{ '$for it, i in items': { 'li#i${it.id}.row data-i=${i}': '${it.label}' } }] }],
+      [{ items: [{ id: 1, label: 'a' }, { id: 2, label: 'b' }] }, { items: [{ id: 1, label: 'a' }, { id: 2, label: 'B' }] }, { items: [{ id: 2, label: 'B' }, { id: 1, label: 'a' }] }]],
+    ['no ids: the key is the place', [{ '$for it in items': { 'p.t': [{ span: '${it}' }] } }], [{ items: ['a', 'b'] }, { items: ['b', 'b'] }, { items: ['b'] }]],
+    ['an element before the list comes and goes', [{ '$if head': { h1: 'T' } }, { '$for it in items': { 'p.t': '${it}' } }],
+      [{ head: true, items: ['a'] }, { head: false, items: ['a'] }, { head: true, items: ['a'] }]],
+    ['bound values', [{ '$for it in items': { 'x-card :info=${it.v} ?on=${it.on}': '-' } }],
+      [{ items: [{ v: 1, on: true }, { v: 2, on: false }] }, { items: [{ v: 1, on: true }, { v: 3, on: true }] }, { items: [{ v: 2, on: false }, { v: 1, on: true }] }]],
+    ['refused address', [{ '$for it in items': { 'a href="${it}"': 'x' } }], [{ items: ['javascript:1'] }, { items: ['javascript:1'] }]],
+  ];
+  const warn = console.warn;
+  const warnings = [];
+  console.warn = (...a) => warnings.push(a[0]);
+  try {
+    for (const [name, source, renders] of cases) {
+      const template = parseTemplate(source);
+      const cache = createViewCache();
+      let previous = [];
+      warnings.length = 0;
+      for (const [n, viewData] of renders.entries()) {
+        const got = parseView({ template, viewData, decorate: () => ({}), cache });
+        const fresh = parseView({ template: parseTemplate(source), viewData, decorate: () => ({}) });
+        assert.deepStrictEqual(plainVnode(got), plainVnode(fresh), name);
+        const datas = new Set();
+        const walk = (v) => { if (v.data) datas.add(v.data); v.children?.forEach(walk); };
+        previous.forEach(walk);
+        const shared = [];
+        got.forEach(function visit(v) { if (v.data && datas.has(v.data)) shared.push(v.data.key); v.children?.forEach(visit); });
+        if (name.startsWith('list') && n === 1) assert.deepStrictEqual(shared, ['i1'], `${name}: only the unchanged item keeps its element data`);
+        if (name === 'bound values') assert.deepStrictEqual(shared, [], name);
+        previous = got;
+      }
+      if (name === 'refused address') assert.equal(warnings.filter((w) => String(w).includes('Refused')).length, 4, 'the warning comes on every render (and fresh one)');
+    }
+    // The same line object again, with other view data to look its values up in.
+    const items = [{ 'x-card :info=shared ?on=flag': 'a' }, { 'b.x': 'b' }];
+    const cache = createViewCache().elements;
+    const first = createVirtualDom(items, { viewData: { shared: 1, flag: true }, cache });
+    const second = createVirtualDom(items, { viewData: { shared: 2, flag: false }, cache });
+    assert.deepStrictEqual([first[0].data.props, second[0].data.props], [{ info: 1, on: true }, { info: 2, on: false }]);
+    assert.equal(second[1].data, first[1].data, 'a line that reads nothing keeps its data');
+  } finally {
+    console.warn = warn;
   }
 });

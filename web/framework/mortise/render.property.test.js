@@ -1,0 +1,179 @@
+// The compiled renderer against the tree walk it replaced: random templates
+// (chains, loops with indices and path references, partials, $when, keys with
+// placeholders) and data render to the same output or fail with the same
+// error, plain and with the view options (wrapped key values, marked data).
+// Rendering one converted tree twice, also with other data in between, gives
+// what a fresh tree gives.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fc from 'fast-check';
+import { parseTemplate, renderTemplate } from './index.js';
+import { renderOutput as walkOutput, newScope as walkScope } from './treeWalk.reference.js';
+import { NO_RESULT } from './nodes.js';
+
+const NAMES = ['a', 'b', 'x', 'i', 'v', 'items', 'rows', '__proto__', 'constructor', 'length', '0'];
+const name = fc.constantFrom(...NAMES);
+const path = fc.tuple(fc.constantFrom('v', 'x', 'i', 'a', 'items', 'rows', 'b'),
+  fc.array(fc.oneof({ weight: 4, arbitrary: name }, fc.nat(2).map((i) => `[${i}]`), name.map((n) => `["${n}"]`)), { maxLength: 2 }))
+  .map(([head, parts]) => parts.reduce((p, s) => (s.startsWith('[') ? p + s : `${p}.${s}`), head));
+// Lists sit under these paths in the data, and under the loop variables.
+const listPath = fc.constantFrom('items', 'rows', 'rows', 'items[0].rows');
+const expr = fc.oneof(
+  path,
+  fc.tuple(path, fc.constantFrom('+', '-', '==', '!=', '&&', '||', '<', '>=', '>', '<=', 'in'), path).map(([l, o, r]) => `${l} ${o} ${r}`),
+  fc.tuple(fc.constantFrom('up', 'up', 'nope'), fc.array(path, { maxLength: 2 })).map(([f, a]) => `${f}(${a.join(', ')})`),
+  path.map((p) => `!${p}`),
+);
+const text = fc.array(fc.oneof(fc.string({ maxLength: 4 }), expr.map((e) => `\${${e}}`), path.map((p) => `#{${p}}`)), { maxLength: 3 })
+  .map((parts) => parts.join(''));
+const key = fc.oneof(
+  name, text, text.map((t) => `li#${t} class="${t}"`),
+  expr.map((e) => `$if ${e}`), expr.map((e) => `$elif ${e}`), fc.constant('$else'),
+  fc.constant('$when'), fc.constant('$partial'),
+);
+const loopHead = fc.tuple(fc.constantFrom('v', 'x'), fc.constantFrom('', ', i'), listPath, fc.constantFrom('', '', ':nested'));
+const template = fc.letrec((tie) => ({
+  node: fc.oneof({ depthSize: 'medium', maxDepth: 5 }, text, fc.integer(), fc.constant(null), tie('array'), tie('object'), tie('object')),
+  array: fc.array(fc.oneof(tie('node'), tie('loop'), tie('loop')), { minLength: 1, maxLength: 3 }),
+  loop: fc.tuple(loopHead, fc.oneof(tie('node'), tie('object'))).map(([[v, i, p, flag], body]) => objectOf([[`$for${flag} ${v}${i} in ${p}`, body]])),
+  object: fc.array(fc.tuple(key, fc.oneof(tie('node'), fc.constantFrom('p', 'q'), expr)), { maxLength: 4 }).map(objectOf),
+})).array;
+const leaf = fc.oneof(fc.integer({ min: -2, max: 2 }), fc.constantFrom('', 'a', 'x y', '"q"'), fc.boolean(), fc.constant(null));
+const record = fc.letrec((tie) => ({
+  value: fc.oneof({ depthSize: 'small', withCrossShrink: true }, leaf, tie('list'), tie('record')),
+  list: fc.array(fc.oneof(tie('record'), leaf), { maxLength: 3 }),
+  record: fc.array(fc.tuple(name, tie('value')), { minLength: 1, maxLength: 5 }).map(objectOf),
+})).record;
+const data = fc.tuple(fc.array(record, { maxLength: 3 }), fc.array(record, { maxLength: 3 }), record)
+  .map(([items, rows, rest]) => objectOf([...Object.entries(rest), ['items', items], ['rows', rows]]));
+
+function objectOf(pairs) {
+  const o = {};
+  for (const [k, v] of pairs) Object.defineProperty(o, k, { value: v, enumerable: true, writable: true, configurable: true });
+  return o;
+}
+
+// Calls are logged, so the order in which keys and values are worked out is compared too.
+const calls = [];
+const functions = { up: (...args) => { calls.push(args); return args.map(String).join('|').toUpperCase(); } };
+const viewOptions = () => {
+  const seen = [];
+  return {
+    options: {
+      functions, partials: {},
+      wrapKeyValue: (value, node) => { seen.push(node.type); return `<${String(value)}>`; },
+      markData: (value) => ({ marked: value }),
+    },
+    seen,
+  };
+};
+
+let rendered = 0;
+function outcome(fn) {
+  calls.length = 0;
+  try {
+    const value = fn();
+    rendered++;
+    return { value, calls: [...calls] };
+  } catch (err) {
+    return { error: `${err?.name}: ${err?.message}`, calls: [...calls] };
+  }
+}
+
+const walk = (tree, d, ctx) => {
+  const v = walkOutput(tree, d, walkScope(), ctx);
+  return v === undefined || v === NO_RESULT ? {} : v;
+};
+
+test('the compiled renderer gives what the tree walk gave', () => {
+  fc.assert(fc.property(template, data, data, (t, d, other) => {
+    let tree;
+    try {
+      tree = parseTemplate(t, { functions });
+    } catch {
+      return; // conversion is unchanged; only renders are compared
+    }
+    const partials = { p: parseTemplate({ got: '${a}/${v}/${x}' }), q: parseTemplate(['${i}', { $partial: 'q' }]) };
+    const plain = { functions, partials };
+    assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, plain)), outcome(() => walk(parseTemplate(t, { functions }), d, plain)));
+    // The same compiled tree again, after other data.
+    outcome(() => renderTemplate(tree, other, plain));
+    assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, plain)), outcome(() => walk(tree, d, plain)));
+    const compiled = viewOptions();
+    const walked = viewOptions();
+    compiled.options.partials = partials;
+    walked.options.partials = partials;
+    assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, compiled.options)), outcome(() => walk(tree, d, walked.options)));
+    assert.deepStrictEqual(compiled.seen, walked.seen, 'keys are wrapped in the same order');
+  }), { numRuns: 2500, seed: 29 });
+  assert.ok(rendered > 2000, `enough renders that did not fail (${rendered})`);
+});
+
+test('loops over real lists with path references and partials agree with the tree walk', () => {
+  const t = [{
+    '$for row, i in rows': {
+      'li#r${i} data-at="#{row}"': '${row.label}',
+      '$if row.done': { state: 'done', cells: [{ '$for c in row.cells': { td: '#{c.v}:${c.v}' } }] },
+      '$elif row.none': 'never',
+      $else: { $partial: 'p', x: '${i}' },
+    },
+  }, { '$for rows in rows': '${rows.label}' }];
+  const rows = [{ label: 'A', done: true, cells: [{ v: 1 }, { v: 2 }] }, { label: 'B', done: false }, { label: 'C', done: 1, cells: [] }];
+  const tree = parseTemplate(t);
+  const partials = { p: parseTemplate({ got: '${label}/${row.label}/${x}' }) };
+  for (const d of [{ rows }, { rows: rows.slice(1) }, { rows: [] }, { rows: null }, { rows: 'no' }]) {
+    assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, { partials })), outcome(() => walk(parseTemplate(t), d, { functions: {}, partials })));
+  }
+});
+
+test('with a reuse map, renders equal fresh renders; unchanged plain items come back as the same objects', () => {
+  const t = [{ '$for it, i in items': { 'li#i${i} class="${it.kind}"': '${it.label}', n: '${it.n}' } }];
+  const tree = parseTemplate(t);
+  const item = fc.record({ kind: fc.constantFrom('a', 'b', 0, -0, NaN, null), label: fc.oneof(fc.string({ maxLength: 2 }), fc.constant(undefined)), n: fc.oneof(fc.integer({ min: 0, max: 2 }), fc.constant({ deep: 1 })) });
+  const edit = fc.tuple(fc.nat(4), fc.option(item));
+  fc.assert(fc.property(fc.array(item, { maxLength: 5 }), fc.array(edit, { maxLength: 6 }), (start, edits) => {
+    const reuse = new WeakMap();
+    let items = start;
+    let last = renderTemplate(tree, { items }, { reuse });
+    let lastItems = items;
+    const values = (it) => [it.kind, it.label, it.n];
+    for (const [at, next] of edits) {
+      // A changed item is a new object (as a store makes it); an unchanged one keeps its identity.
+      items = next === null ? items.filter((_, k) => k !== at) : items.map((it, k) => (k === at ? next : it));
+      if (next !== null && at >= items.length) items = [...items, next];
+      const got = renderTemplate(tree, { items }, { reuse });
+      assert.deepStrictEqual(got, renderTemplate(parseTemplate(t), { items }));
+      got.forEach((o, k) => {
+        const before = lastItems[k];
+        const plain = values(items[k]).every((v) => v === null || typeof v !== 'object');
+        const same = before !== undefined && values(items[k]).every((v, j) => Object.is(v, values(before)[j]));
+        assert.equal(o === last[k], plain && same, `item ${k}: reused exactly when its plain values are unchanged`);
+      });
+      last = got;
+      lastItems = items;
+    }
+  }), { numRuns: 300, seed: 29 });
+});
+
+test('loop bodies with functions, partials, path references or inner loops render every time', () => {
+  let calls = 0;
+  const functions = { count: (x) => { calls++; return x; } };
+  const partials = { p: parseTemplate({ v: '${it.a}' }) };
+  const data = { items: [{ a: 1, list: [1] }] };
+  for (const body of [{ v: '${count(it.a)}' }, { $partial: 'p' }, { v: '#{it.a}' }, { v: [{ '$for x in it.list': '${x}' }] }]) {
+    const reuse = new WeakMap();
+    const tree = parseTemplate([{ '$for it in items': body }], { functions });
+    const first = renderTemplate(tree, data, { functions, partials, reuse });
+    const second = renderTemplate(tree, data, { functions, partials, reuse });
+    assert.deepStrictEqual(second, first);
+    assert.notEqual(second[0], first[0], JSON.stringify(body));
+  }
+  assert.equal(calls, 2);
+  // The same loop run twice in one render (inside another loop) keeps one memory per run.
+  const reuse = new WeakMap();
+  const tree = parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]);
+  const rows = [[{ a: 1 }], [{ a: 2 }, { a: 3 }]];
+  renderTemplate(tree, { rows }, { reuse });
+  const swapped = { rows: [rows[1], rows[0]] };
+  assert.deepStrictEqual(renderTemplate(tree, swapped, { reuse }), renderTemplate(parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]), swapped));
+});
