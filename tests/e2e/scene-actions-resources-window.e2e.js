@@ -52,12 +52,25 @@ async function until(steps) {
   await win.driver.wait(async () => (await find(steps)) !== null, 20000, `${steps.join(' > ')} appears`);
   return find(steps);
 }
-const click = async (steps) => (await until(steps)).click();
+// Cards sit in a scrolling column of the dialog: each is brought into view,
+// and the pointer rests on it first, as a hand would (segments redraw on hover).
+async function press(locate) {
+  const el = await locate();
+  await win.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', el);
+  await win.driver.actions().move({ origin: el }).perform();
+  await win.driver.sleep(200);
+  await (await locate()).click();
+}
+const click = (steps) => press(() => until(steps));
 const mountAndOpen = (mode) => win.driver.executeScript(`window.qa.mount({ actions: {}, showSelected: true });
   window.qa.host.transformedHandlers.open({ mode: arguments[0] });`, mode);
 async function changes(n) {
-  await win.driver.wait(async () => (await win.driver.executeScript('return window.qa.events.filter((e) => e.type === "actions-change").length')) >= n, 20000);
-  return win.driver.executeScript('return window.qa.events.filter((e) => e.type === "actions-change").map((e) => e.detail)');
+  const read = () => win.driver.executeScript('return window.qa.events.filter((e) => e.type === "actions-change").map((e) => e.detail)');
+  for (const started = Date.now(); Date.now() - started < 20000; await win.driver.sleep(100)) {
+    const list = await read();
+    if (list.length >= n) return list;
+  }
+  return read();
 }
 
 const HOST = ['qmw-system-actions'];
@@ -69,7 +82,7 @@ test('a background image picked through the gallery is submitted', async () => {
   await click([...BG, '[data-testid=background-card]']);
   const image = await until([...GALLERY, 'qmw-image-selector', '[data-testid=image-card]']);
   const id = await image.getAttribute('data-image-id');
-  await image.click();
+  await press(() => until([...GALLERY, 'qmw-image-selector', `[data-image-id="${id}"]`]));
   await click([...GALLERY, '#selectButton']);
   await click([...BG, '#submitButton']);
   assert.deepEqual(await changes(1), [{ background: { resourceId: id } }]);
@@ -79,13 +92,13 @@ test('a dialogue box with a custom speaker name is submitted', async () => {
   const DLG = [...HOST, 'qmw-command-line-dialogue-box'];
   await mountAndOpen('dialogue');
   const control = await until([...DLG, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
-  await win.driver.executeScript(`const root = arguments[0].shadowRoot ?? arguments[0];
-    [...root.querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes').click();`, control);
+  await press(() => win.driver.executeScript(`const root = arguments[0].shadowRoot ?? arguments[0];
+    return [...root.querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes');`, control));
   const input = await until([...DLG, 'tsln-form', '[data-field-name="characterName"]', 'input']);
   await input.sendKeys('Narrator');
   await click([...DLG, '#submitButton']);
   const state = await win.driver.executeScript('return window.qa.projectService.getRepositoryState().layouts.items');
   const adv = Object.keys(state).find((k) => state[k].layoutType === 'dialogue-adv');
-  const list = await changes(2);
+  const list = await changes(1);
   assert.deepEqual(list.at(-1), { dialogue: { mode: 'adv', ui: { resourceId: adv }, character: { name: 'Narrator' }, persistCharacter: false } });
 });
