@@ -12,7 +12,7 @@ const hasText = (v) => typeof v === 'string' && v.length > 0;
 /**
  * Properties (all set by the owner):
  * - `tabs` [{id, label}] and `tab` (the current one); no tabs, no tab row
- * - `source` {collection, rootLabel, rootId?, filter?, hideEmpty?, explorerPrefix?, imageSelector?}
+ * - `source` {collection, rootLabel, rootId?, filter?, hideEmpty?, explorerPrefix?, imageSelector?, explorerInert?}
  * - `cardOf` (item) => {name, fileId?, waveformDataFileId?, waveform?, placeholder?, sub?, video?, previewFileId?}
  * - `selectedId` the temporary choice; `dblclickPreview` a double click opens the full preview
  * - `cardTestId` the cards' data-testid ("resource-card"); `hideSelect` no "Select" button (a click picks)
@@ -205,6 +205,7 @@ export const handlers = Object.freeze({
     _event.stopPropagation();
     const d = _event.detail ?? {};
     const source = deps.props.source ?? {};
+    if (source.explorerInert === true) return;
     if (source.imageSelector === true) {
       // The image selector has no scrolling entry point: its cards carry the ids.
       const root = deps.refs.imageSelector?.shadowRoot;

@@ -27,7 +27,7 @@ export const store = Object.freeze({
   setEditing: ({ state }, { id }) => { state.currentEditingId = id; },
   selectViewData({ state }) {
     return {
-      ...soundGalleryViewData(state),
+      ...soundGalleryViewData(state, { explorerInert: true }),
       gallery: state.mode === 'gallery',
       crumbs: state.mode === 'gallery' ? crumbItems([{ id: 'current', label: 'Sound Effects' }, 'Audio Selection']) : crumbItems(['Sound Effects']),
       rows: state.sfx.map((e) => {

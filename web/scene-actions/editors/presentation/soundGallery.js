@@ -7,10 +7,10 @@ const hasText = (v) => typeof v === 'string' && v.length > 0;
 const soundCardOf = (s) => ({ name: hasText(s.name) ? s.name : s.id, waveform: true, waveformDataFileId: s.waveformDataFileId });
 const isSound = (item) => item.type === 'sound';
 
-/** The view data of the gallery and the bar. */
-export function soundGalleryViewData(state) {
+/** The view data of the gallery and the bar; `explorerInert`: explorer clicks do nothing. */
+export function soundGalleryViewData(state, { explorerInert = false } = {}) {
   return {
-    source: { collection: state.sounds, rootLabel: 'Ungrouped', filter: isSound },
+    source: { collection: state.sounds, rootLabel: 'Ungrouped', filter: isSound, explorerInert },
     soundCardOf,
     tempId: state.tempSelectedResourceId ?? '',
     showAudioPlayer: state.showAudioPlayer === true,
