@@ -129,7 +129,7 @@ test('background: the layouts tab lists general layouts only; the preview carrie
   await open('background');
   const scope = 'qmw-command-line-background';
   await page.locator(`${scope} [data-testid=background-card]`, { hasText: 'Select Background' }).click();
-  await page.locator(`${scope} #tablayout`).click();
+  await page.locator(`${scope} qmw-resource-gallery .tab[data-tab=layout]`).click();
   const cards = page.locator(`${scope} [data-testid=resource-card]`);
   await cards.first().waitFor();
   const ids = await cards.evaluateAll((els) => els.map((e) => e.dataset.id));
@@ -167,4 +167,153 @@ test('dialogue box: a custom speaker name is submitted; a mode without a layout 
     const disabled = await readUntil(() => page.locator(`${scope} #submitButton`).first().evaluate((b) => b.hasAttribute('disabled')), (d) => d === true);
     assert.equal(disabled, true);
   }
+});
+
+const cardNames = (scope) => page.locator(`${scope} [data-testid=resource-card] .caption`).allTextContents();
+const galleryTab = (scope, label) => page.locator(`${scope} qmw-resource-gallery .tab`, { hasText: label }).first();
+const dropdowns = () => page.evaluate(() => window.qa.log.filter((e) => e.kind === 'dropdown').map((e) => e.items));
+const previewed = (test) => readUntil(() => events('temporary-presentation-state-change'), (list) => list.some((e) => test(e.presentationState ?? {})), 5000)
+  .then((list) => assert.ok(list.some((e) => test(e.presentationState ?? {})), JSON.stringify(list.at(-1))));
+const LEFT = 'kdLoaLcZ3yvF';
+const CENTER = 'Bv5CNt4WMdnR';
+
+test('background: an image picked through the image tab, its full preview, then submitted', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('background');
+  const scope = 'qmw-command-line-background';
+  await page.locator(`${scope} [data-testid=background-card]`).click();
+  const image = page.locator(`${scope} [data-testid=image-card]`).first();
+  await image.waitFor();
+  const id = await image.getAttribute('data-image-id');
+  await image.click();
+  await previewed((s) => s.background?.resourceId === id);
+  await image.dblclick();
+  await page.locator(`${scope} [data-testid=full-preview]`).click();
+  await countOf(`${scope} [data-testid=full-preview]`, 0);
+  await page.locator(`${scope} qmw-resource-gallery #selectButton`).click();
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, { background: { resourceId: id } });
+});
+
+test('characters: added through the transform menu, sprites per tagged group, leaving drops the pending entry, row menus', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true, presentationState: { character: { items: [{ id: 'hero', transformId: LEFT }, { id: 'ghost', transformId: LEFT }] } } });
+  await open('character');
+  const scope = 'qmw-command-line-characters';
+  await countOf(`${scope} [data-testid=character-row]`, 2);
+  // The entry drawn last (on top) is listed first.
+  assert.deepEqual(await page.locator(`${scope} [data-testid=character-name]`).allTextContents(), ['Unknown Character', 'Hero']);
+
+  await page.evaluate(() => window.qa.answerDropdown('Bottom Center'));
+  await page.locator(`${scope} #addCharacter`).click();
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Hero' }).first().click();
+  await galleryTab(scope, 'Face').waitFor();
+  assert.deepEqual(await cardNames(scope), ['Standing']);
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Standing' }).click();
+  await previewed((s) => s.character?.items?.[2]?.sprites?.[0]?.resourceId === 'spriteBody');
+  await galleryTab(scope, 'Face').click();
+  await readUntil(() => cardNames(scope), (names) => names.length === 2);
+  assert.deepEqual(await cardNames(scope), ['Smile', 'Frown']);
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Smile' }).click();
+  await page.locator(`${scope} qmw-resource-gallery #selectButton`).click();
+  await countOf(`${scope} [data-testid=character-row]`, 3);
+
+  // A character chosen, then sprite selection left through "Characters": no new entry.
+  await page.evaluate(() => window.qa.answerDropdown('Bottom Center'));
+  await page.locator(`${scope} #addCharacter`).click();
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Hero' }).first().click();
+  await galleryTab(scope, 'Face').waitFor();
+  await crumb(scope, 1);
+  await countOf(`${scope} [data-testid=character-row]`, 3);
+
+  // The top row is the last entry: no "Move Up" there.
+  await page.evaluate(() => window.qa.answerDropdown('Move Down'));
+  await page.locator(`${scope} [data-testid=character-name]`).first().click({ button: 'right' });
+  await readUntil(() => page.locator(`${scope} [data-testid=character-name]`).allTextContents(), (n) => n[0] === 'Unknown Character');
+  assert.deepEqual((await dropdowns()).at(-1), ['Move Down', 'Delete']);
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, {
+    character: {
+      items: [
+        { id: 'hero', transformId: LEFT },
+        { id: 'hero', transformId: CENTER, sprites: [{ id: 'body', resourceId: 'spriteBody' }, { id: 'face', resourceId: 'spriteSmile' }], spriteName: '' },
+        { id: 'ghost', transformId: LEFT },
+      ],
+    },
+  });
+});
+
+test('visuals: layers, moves within a layer only, "Add Visual" and the warning without a choice', async () => {
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const images = Object.keys(state.images.items).filter((k) => state.images.items[k].type === 'image');
+  const items = [
+    { id: 'v1', resourceId: images[0], resourceType: 'image', layer: 90 },
+    { id: 'v2', resourceId: images[1], layer: 50 },
+    { id: 'v3', resourceId: images[2], resourceType: 'image', layer: 40 },
+    { id: 'v4', resourceId: 'gone', resourceType: 'image', layer: 50 },
+  ];
+  await mount({ id: 'stageHost', actions: {}, showSelected: true, presentationState: { visual: { items } } });
+  await open('visual');
+  const scope = 'qmw-command-line-visual';
+  await countOf(`${scope} [data-testid=visual-row]`, 4);
+  assert.deepEqual(await page.locator(`${scope} [data-testid=visual-layer] > .heading`).allTextContents(), ['Foreground', 'Behind Dialogue']);
+  const captions = () => page.locator(`${scope} [data-testid=visual-card] .caption`).allTextContents();
+  assert.equal((await captions())[1], 'Unknown Resource');
+
+  // Alone in its layer: only "Delete"; the last of a layer: "Move Down" only.
+  await page.locator(`${scope} [data-testid=visual-card]`).nth(0).click({ button: 'right' });
+  await readUntil(dropdowns, (d) => d.length === 1);
+  await page.evaluate(() => window.qa.answerDropdown('Move Down'));
+  await page.locator(`${scope} [data-testid=visual-card]`).nth(1).click({ button: 'right' });
+  await readUntil(captions, (c) => c[2] === 'Unknown Resource');
+  assert.deepEqual(await dropdowns(), [['Delete'], ['Move Down', 'Delete']]);
+
+  await page.locator(`${scope} #addVisual`).click();
+  await page.locator(`${scope} #selectResourceButton`).click();
+  await page.locator(`${scope} qmw-resource-gallery #selectButton`).click();
+  await readUntil(() => page.evaluate(() => window.qa.log.filter((e) => e.kind === 'alert').length), (n) => n === 1);
+  assert.deepEqual(await page.evaluate(() => window.qa.log.filter((e) => e.kind === 'alert').map(({ title, message }) => ({ title, message }))),
+    [{ title: 'Warning', message: 'A resource is required.' }]);
+  const first = page.locator(`${scope} [data-testid=resource-card]`).first();
+  const picked = await first.getAttribute('data-id');
+  await first.click();
+  await previewed((s) => (s.visual?.items ?? []).some((i) => i.id === 'temporary-visual-preview-image' && i.resourceId === picked && i.layer === 50));
+  await page.locator(`${scope} qmw-resource-gallery #selectButton`).click();
+  await countOf(`${scope} [data-testid=visual-row]`, 5);
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  const written = change.visual.items;
+  assert.deepEqual(written.slice(0, 4).map((i) => [i.id, i.layer, i.resourceType]), [['v1', 90, 'image'], ['v2', 50, 'image'], ['v4', 50, 'image'], ['v3', 50, 'image']]);
+  assert.match(written[4].id, /^visual-/);
+  assert.deepEqual({ ...written[4], id: 'new' }, { id: 'new', resourceId: picked, resourceType: 'image', transformId: LEFT, layer: 50 });
+});
+
+test('dialogue box: a sprite picked through character and sprite selection; a breadcrumb exit keeps nothing; NVL takes an NVL layout', async () => {
+  await mount({ id: 'stageHost', actions: {}, showSelected: true });
+  await open('dialogue');
+  const scope = 'qmw-command-line-dialogue-box';
+  const state = await page.evaluate(() => window.qa.projectService.getRepositoryState());
+  const nvl = Object.keys(state.layouts.items).find((id) => state.layouts.items[id].layoutType === 'dialogue-nvl');
+  await page.locator(`${scope} [data-testid=dialogue-sprite-name]`, { hasText: 'No Character' }).waitFor();
+  await page.locator(`${scope} [data-testid=dialogue-sprite-box]`).click();
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Hero' }).first().click();
+  await galleryTab(scope, 'Face').waitFor();
+  assert.deepEqual(await cardNames(scope), ['Standing']);
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Standing' }).click();
+  await previewed((s) => s.dialogue?.character?.sprite?.items?.[0]?.resourceId === 'spriteBody');
+  await page.locator(`${scope} qmw-resource-gallery #selectButton`).click();
+  await page.locator(`${scope} [data-testid=dialogue-sprite-name]`, { hasText: 'Hero' }).waitFor();
+
+  await page.locator(`${scope} .groupBox`, { hasText: 'Face' }).click();
+  await page.locator(`${scope} [data-testid=resource-card]`, { hasText: 'Smile' }).click();
+  await crumb(scope, 1);
+  await page.locator(`${scope} [data-testid=dialogue-sprite-name]`, { hasText: 'Hero' }).waitFor();
+  await segment(scope, 'mode', 'NVL');
+  await previewed((s) => s.dialogue?.mode === 'nvl');
+  await page.locator(`${scope} #submitButton`).click();
+  const [change] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(change, {
+    dialogue: { mode: 'nvl', ui: { resourceId: nvl }, character: { sprite: { transformId: LEFT, items: [{ id: 'body', resourceId: 'spriteBody' }] } }, persistCharacter: false },
+  });
 });

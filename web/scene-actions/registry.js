@@ -18,6 +18,9 @@ import * as bgm from './editors/presentation/bgmEditor.js';
 import * as background from './editors/presentation/backgroundEditor.js';
 import * as dialogueBox from './editors/presentation/dialogueBoxEditor.js';
 import * as soundEffects from './editors/presentation/soundEffectsEditor.js';
+import * as resourceGallery from './shared/resourceGallery.js';
+import * as characters from './editors/presentation/charactersEditor.js';
+import * as visual from './editors/presentation/visualsEditor.js';
 
 const byKey = (entries) => Object.fromEntries(entries.map((entry) => [
   entry.schema.componentName.replace(/^qmw-/, '').replace(/-([a-z])/g, (_, c) => c.toUpperCase()), entry,
@@ -28,5 +31,6 @@ export const registryEntries = {
     systemActions, systemActionsDialogSurface, chooser, systemChooser, conditional, updateVariable, showConfirmDialog, choices,
     ...Object.values(flagEditors), popOverlayEditor, controlEditor, loadSlotEditor, nextLineConfigEditor, pushOverlayEditor, resetStoryEditor,
     rollbackEditor, runtimeActionEditor, saveSlotEditor, sectionTransitionEditor, screenEditor, background, dialogueBox, bgm, soundEffects,
+    resourceGallery, characters, visual,
   ]),
 };

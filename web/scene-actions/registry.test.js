@@ -3,8 +3,7 @@ import assert from 'node:assert/strict';
 import { registryEntries } from './registry.js';
 import { EDITOR_PROPS } from './host/editorProps.js';
 
-// Editors not built yet.
-const ELSEWHERE = ['qmw-command-line-characters', 'qmw-command-line-visual'];
+const ELSEWHERE = [];
 
 test('every element the host shows is registered here or built elsewhere, each once, with the properties the host binds', () => {
   const entries = Object.values(registryEntries.components);

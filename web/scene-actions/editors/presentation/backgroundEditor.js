@@ -7,7 +7,6 @@ import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 import { animationOptionsWithKind, getAnimationKindById } from '../../shared/animationOptions.js';
 import { blurFields, opacityField } from '../../shared/effectFields.js';
 import { BLUR_FIELD_KEYS, blurFormValues, isOn, normalizeOpacity, shownOpacity, updateBlurField } from '../../shared/filterEffects.js';
-import { explorerEntries, galleryGroups } from '../../shared/galleryGroups.js';
 import { layoutTypeLabel } from '../../shared/resourceLabels.js';
 import {
   backgroundFormKey, backgroundStateFromStored, buildBackgroundPayload, initialBackgroundState, resolveBackgroundResource, settleLoadedBackground,
@@ -52,32 +51,22 @@ function formDefinition(state) {
   };
 }
 
+const hasLayoutType = (item) => item.layoutType === 'general';
+const GALLERY_CARD_OF = {
+  image: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.fileId, previewFileId: item.fileId }),
+  layout: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.thumbnailFileId, placeholder: 'No thumbnail', sub: layoutTypeLabel(item.layoutType) }),
+  video: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.thumbnailFileId, placeholder: 'No thumbnail', video: true }),
+};
+
 function galleryData(state) {
-  const query = state.searchQuery;
   const tab = state.tab;
-  const groups = tab === 'image' ? [] : galleryGroups(state[COLLECTION_OF[tab]], {
-    rootLabel: tab === 'layout' ? 'Layouts' : 'Videos', query,
-    filter: (item) => (tab === 'layout' ? item.layoutType === 'general' : item.type === 'video'),
-  });
-  const explorerGroups = tab === 'image' ? galleryGroups(state.images, { rootLabel: 'Images', query }) : groups;
-  return {
-    tabs: TABS.map((t) => ({ ...t, current: t.id === tab ? 'true' : 'false' })),
-    isImageTab: tab === 'image',
-    explorerItems: explorerEntries(explorerGroups),
-    groups: groups.map((g) => ({
-      id: g.id, label: g.label, folder: !g.root,
-      cards: g.items.map((item) => {
-        const fileId = tab === 'layout' ? item.thumbnailFileId : item.thumbnailFileId ?? '';
-        const chosen = item.id === state.tempSelectedResourceId;
-        return { id: item.id, name: hasText(item.name) ? item.name : item.id, fileId: fileId ?? '', hasFile: hasText(fileId), border: chosen ? 'pr' : 'bo',
-          borderColor: chosen ? 'var(--primary)' : 'var(--border)' };
-      }),
-    })),
-  };
+  const source = tab === 'image' ? { collection: state.images, rootLabel: 'Images', imageSelector: true }
+    : { collection: state[COLLECTION_OF[tab]], rootLabel: tab === 'layout' ? 'Layouts' : 'Videos', filter: tab === 'layout' ? hasLayoutType : (item) => item.type === 'video' };
+  return { tabs: TABS, tab, source, cardOf: GALLERY_CARD_OF[tab], tempId: state.tempSelectedResourceId ?? '', dblclickPreview: tab === 'image' };
 }
 
 export const store = Object.freeze({
-  createInitialState: () => ({ ...initialBackgroundState(), previewFileId: '' }),
+  createInitialState: () => initialBackgroundState(),
   patch: ({ state }, { change }) => { Object.assign(state, change); },
   selectViewData({ state }) {
     const gallery = state.mode === 'gallery';
@@ -91,24 +80,10 @@ export const store = Object.freeze({
         playbackContinuity: state.selectedAnimationPlaybackContinuity, loop: state.backgroundLoop === true,
       },
       formKey: `bg${backgroundFormKey(state)}`.replace(/[^A-Za-z0-9]/g, ''),
-      card: { ...cardOf(state), none: cardOf(state).kind === 'none', isLayout: cardOf(state).kind === 'layout' },
-      searchQuery: state.searchQuery,
-      tempImageId: state.tab === 'image' && hasText(state.tempSelectedResourceId) ? state.tempSelectedResourceId : '',
+      card: { ...cardOf(state), none: cardOf(state).kind === 'none', isLayout: cardOf(state).kind === 'layout', isVideo: cardOf(state).kind === 'video', w: cardOf(state).kind === 'layout' ? '225' : '200' },
       ...galleryData(state),
-      showPreview: state.fullImagePreviewVisible === true && hasText(state.previewFileId),
-      previewFileId: state.previewFileId,
     };
   },
-});
-
-const mediaCard = (data) => ({
-  [`div#res\${${data}.id}.card data-id="\${${data}.id}" data-testid="resource-card" data-border="\${${data}.border}" style="border-color: \${${data}.borderColor}"`]: [
-    {
-      [`$if ${data}.hasFile`]: [{ [`qmw-file-image fileId="\${${data}.fileId}" w="200" h="120"`]: '' }],
-      $else: [{ 'div.empty': 'No thumbnail' }],
-    },
-    { 'div.caption': `\${${data}.name}` },
-  ],
 });
 
 export const view = {
@@ -119,37 +94,8 @@ export const view = {
         {
           '$if gallery': [
             {
-              'div.galleryHeader': [
-                { '$for t in tabs': [{ 'div#tab${t.id}.tab data-tab="${t.id}" data-current="${t.current}"': '${t.label}' }] },
-                { 'div.spacer': '' },
-                { 'tsln-input#search placeholder="Search..." value="${searchQuery}" data-testid="gallery-search"': '' },
-              ],
+              'qmw-resource-gallery#gallery :tabs=${tabs} tab="${tab}" :source=${source} :cardOf=${cardOf} selectedId="${tempId}" ?dblclickPreview=${dblclickPreview}': '',
             },
-            {
-              'div.galleryBody': [
-                { 'div.explorer': [{ 'qmw-base-file-explorer#explorer :items=${explorerItems}': '' }] },
-                {
-                  'div.cards': [
-                    {
-                      '$if isImageTab': [{ 'qmw-image-selector#imageSelector selectedImageId="${tempImageId}" searchQuery="${searchQuery}"': '' }],
-                      $else: [
-                        {
-                          '$for g in groups': [
-                            {
-                              'div.group data-testid="gallery-group"': [
-                                { 'div.groupLabel': '${g.label}' },
-                                { 'div.grid': [{ '$for c in g.cards': [mediaCard('c')] }] },
-                              ],
-                            },
-                          ],
-                        },
-                      ],
-                    },
-                  ],
-                },
-              ],
-            },
-            { 'div.buttons': [{ 'tsln-button#selectButton v="pr"': 'Select' }] },
           ],
           $else: [
             {
@@ -162,8 +108,13 @@ export const view = {
                         {
                           'div.card': [
                             {
-                              '$if card.hasFile': [{ 'qmw-file-image fileId="${card.fileId}" w="200" h="120"': '' }],
-                              $else: [{ 'div.empty': 'No thumbnail' }],
+                              'div.thumb': [
+                                {
+                                  '$if card.hasFile': [{ 'qmw-file-image fileId="${card.fileId}" w="${card.w}" h="120"': '' }],
+                                  $else: [{ 'div.empty': 'No thumbnail' }],
+                                },
+                                { '$if card.isVideo': [{ 'div.play': '\u25B6' }] },
+                              ],
                             },
                             { 'div.caption': '${card.name}' },
                             { '$if card.isLayout': [{ 'div.sub': '${card.typeLabel}' }] },
@@ -178,7 +129,6 @@ export const view = {
             { 'div.buttons': [{ 'tsln-button#submitButton v="pr"': 'Submit' }] },
           ],
         },
-        { '$if showPreview': [{ 'div#fullPreview.fullPreview': [{ 'qmw-file-image fileId="${previewFileId}" w="80vw" h="80vh" bc="ac"': '' }] }] },
       ],
     },
   ]),
@@ -186,31 +136,17 @@ export const view = {
     crumbs: { eventListeners: { 'item-click': { handler: 'handleCrumbClick' } } },
     'form*': { eventListeners: { 'form-change': { handler: 'handleFormChange' } } },
     resourceCard: { eventListeners: { click: { handler: 'handleResourceCardClick' }, contextmenu: { handler: 'handleResourceCardContextMenu' } } },
-    'tab*': { eventListeners: { click: { handler: 'handleTabClick' } } },
-    search: { eventListeners: { 'value-input': { handler: 'handleSearchInput' } } },
-    explorer: { eventListeners: { 'item-click': { handler: 'handleExplorerItemClick' } } },
-    imageSelector: { eventListeners: { 'image-selected': { handler: 'handleImageSelected' }, 'image-dblclick': { handler: 'handleImageDblClick' } } },
-    'res*': { eventListeners: { click: { handler: 'handleCardClick' } } },
-    selectButton: { eventListeners: { click: { handler: 'handleSelect' } } },
+    gallery: { eventListeners: { 'tab-change': { handler: 'handleTabChange' }, 'item-click': { handler: 'handleCardClick' }, 'select-click': { handler: 'handleSelect' } } },
     submitButton: { eventListeners: { click: { handler: 'handleSubmit' } } },
-    fullPreview: { eventListeners: { click: { handler: 'handleHidePreview' } } },
   },
   styles: {
     ...EDITOR_STYLES,
-    '.galleryHeader': { display: 'flex', gap: 'var(--spacing-md)', 'align-items': 'center' },
-    '.tab': { cursor: 'pointer', padding: 'var(--spacing-xs) var(--spacing-md)', 'border-radius': 'var(--border-radius-md)', color: 'var(--foreground)' },
-    '.tab[data-current="true"]': { background: 'var(--accent)' },
-    '.spacer': { flex: '1' },
-    '.galleryBody': { display: 'flex', gap: 'var(--spacing-md)', 'min-height': '0' },
-    '.explorer': { flex: '1', 'min-width': '0' },
-    '.cards': { flex: '2', overflow: 'auto', display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-md)' },
-    '.grid': { display: 'flex', 'flex-wrap': 'wrap', gap: 'var(--spacing-md)' },
-    '.groupLabel': { 'font-size': 'var(--sm-font-size)', color: 'var(--muted-foreground)' },
-    '.card': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)', border: '2px solid', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', padding: '2px' },
+    '.card': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)', border: '2px solid var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', padding: '2px' },
     '.empty': { width: '200px', height: '120px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'var(--muted-foreground)' },
+    '.thumb': { position: 'relative' },
+    '.play': { position: 'absolute', inset: '0', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'white', 'font-size': '32px', 'pointer-events': 'none' },
     '.bigPlaceholder': { width: '355px', height: '200px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', border: '1px dashed var(--border)', cursor: 'pointer' },
     '.caption': { 'font-size': 'var(--sm-font-size)', color: 'var(--foreground)' },
-    '.fullPreview': { position: 'fixed', inset: '0', 'z-index': '3000', background: 'var(--background)', display: 'flex', 'align-items': 'center', 'justify-content': 'center' },
   },
 };
 
@@ -270,37 +206,11 @@ export const handlers = Object.freeze({
       tempSelectedResourceId: undefined, tempSelectedResourceType: undefined, backgroundLoop: false,
     });
   },
-  handleTabClick(deps, { _event }) {
-    const tab = _event.currentTarget?.dataset?.tab;
-    if (COLLECTION_OF[tab]) update(deps, { tab });
-  },
-  handleSearchInput(deps, { _event }) {
-    _event.stopPropagation();
-    patch(deps, { searchQuery: typeof _event.detail?.value === 'string' ? _event.detail.value : '' });
-    deps.render();
-  },
-  handleExplorerItemClick(deps, { _event }) {
-    _event.stopPropagation();
-    if (stateOf(deps).tab === 'image' && !_event.detail?.isFolder) deps.refs.imageSelector?.transformedHandlers?.handleScrollToItem?.({ itemId: _event.detail?.itemId });
-  },
-  handleImageSelected(deps, { _event }) {
-    _event.stopPropagation();
-    const id = _event.detail?.imageId;
-    if (!hasText(id)) return;
-    update(deps, { tempSelectedResourceId: id, tempSelectedResourceType: 'image', previewFileId: stateOf(deps).images.items?.[id]?.fileId ?? '' });
-  },
-  handleImageDblClick(deps, { _event }) {
-    _event.stopPropagation();
-    const id = _event.detail?.imageId;
-    if (!hasText(id)) return;
-    update(deps, { tempSelectedResourceId: id, tempSelectedResourceType: 'image', previewFileId: stateOf(deps).images.items?.[id]?.fileId ?? '', fullImagePreviewVisible: true });
-  },
-  handleHidePreview(deps) {
-    patch(deps, { fullImagePreviewVisible: false });
-    deps.render();
+  handleTabChange(deps, { _event }) {
+    if (COLLECTION_OF[_event.detail?.tab]) update(deps, { tab: _event.detail.tab });
   },
   handleCardClick(deps, { _event }) {
-    const id = _event.currentTarget?.dataset?.id;
+    const id = _event.detail?.id;
     if (hasText(id)) update(deps, { tempSelectedResourceId: id, tempSelectedResourceType: stateOf(deps).tab });
   },
   handleSelect(deps) {

@@ -50,7 +50,6 @@ export const view = {
         {
           '$if gallery': [
             ...SOUND_GALLERY_VIEW,
-            { 'div.buttons': [{ 'tsln-button#selectButton v="pr"': 'Select' }] },
           ],
           $else: [
             {
@@ -81,7 +80,6 @@ export const view = {
     crumbs: { eventListeners: { 'item-click': { handler: 'handleCrumbClick' } } },
     'form*': { eventListeners: { 'form-change': { handler: 'handleFormChange' } } },
     audioCard: { eventListeners: { click: { handler: 'handleAudioCardClick' }, contextmenu: { handler: 'handleAudioCardContextMenu' } } },
-    selectButton: { eventListeners: { click: { handler: 'handleSelect' } } },
     submitButton: { eventListeners: { click: { handler: 'handleSubmit' } } },
     ...SOUND_GALLERY_REFS,
   },
@@ -132,10 +130,6 @@ export const handlers = Object.freeze({
     if (answer?.item?.key !== 'remove') return;
     deps.store.setBgm({ bgm: withBgmSound(deps.store.getState().bgm, undefined) });
     deps.store.setTemp({ id: undefined });
-    deps.render();
-  },
-  handleCardClick(deps, { _event }) {
-    deps.store.setTemp({ id: _event.currentTarget?.dataset?.id });
     deps.render();
   },
   handleSelect(deps) {

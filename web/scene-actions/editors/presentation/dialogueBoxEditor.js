@@ -1,9 +1,13 @@
 // qmw-command-line-dialogue-box: how the line's dialogue is shown (mode,
-// layout, speaker, the append, persist-speaker and clear-page switches).
-// Previews each change; "Submit" stays disabled while no layout resolves.
+// layout, speaker, a character sprite picked in the resource gallery, the
+// append, persist-speaker and clear-page switches). Previews each change;
+// "Submit" stays disabled while no layout resolves.
 import { EDITOR_STYLES, crumbItems, emitBack, emitPreview, emitSubmit } from '../kit.js';
 import { parseTemplate } from '../../../framework/mortise/parse.js';
-import { applyDialogueFormChange, buildDialoguePayload, dialoguePreviewState, dialogueStateFromStored, layoutsOfMode } from './dialoguePayloads.js';
+import { applyDialogueFormChange, buildDialoguePayload, dialoguePreviewState, dialogueStateFromStored, layoutsOfMode, spriteGroupsOf } from './dialoguePayloads.js';
+import { animationItems, getAnimationKind } from '../../shared/animationOptions.js';
+import { getSpriteFileIds, isSpriteInGroup } from '../../spriteGroups.js';
+import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -36,11 +40,81 @@ function formOf(state, data) {
         options: data.characters.filter((c) => isPlain(c) && c.type === 'character').map((c) => ({ value: c.id, label: hasText(c.name) ? c.name : c.id })) },
       { name: 'customCharacterName', type: 'segmented-control', label: 'Custom Speaker Name', options: yesNo },
       ...(state.customCharacterName ? [{ name: 'characterName', type: 'input-text', label: 'Speaker Name', required: true, placeholder: 'Enter speaker name' }] : []),
+      { name: 'characterSprite', type: 'slot', slot: 'characterSprite', label: 'Character Sprite' },
       ...(state.selectedMode === 'adv' ? [{ name: 'append', type: 'segmented-control', label: 'Append', options: yesNo }] : []),
       ...(hasSpeaker ? [{ name: 'persistCharacter', type: 'segmented-control', label: 'Persist Speaker', options: yesNo }] : []),
       ...(state.selectedMode === 'nvl' ? [{ name: 'clearPage', type: 'segmented-control', label: 'Clear Page', options: yesNo }] : []),
     ],
   };
+}
+
+const characterOf = (data, id) => (hasText(id) ? data.characters.find((c) => isPlain(c) && c.id === id && c.type === 'character') : undefined);
+const spritesOf = (character) => toTreeCollection(character?.sprites ?? {});
+const named = (c) => Object.keys(isPlain(c?.items) ? c.items : {}).filter((k) => isPlain(c.items[k]) && c.items[k].type !== 'folder')
+  .map((k) => ({ value: k, label: hasText(c.items[k].name) ? c.items[k].name : k }));
+
+/** The sprite character's chosen sprites, in its group order. */
+function chosenSpriteIds(data, state, choices) {
+  return spriteGroupsOf(data.characters, state.spriteCharacterId).map((g) => choices?.[g.id]).filter(hasText);
+}
+
+function spriteForm(state, data) {
+  const kind = state.spriteAnimationMode;
+  const ofKind = animationItems(data.animations).filter((a) => getAnimationKind(a) === kind).map((a) => ({ value: a.id, label: hasText(a.name) ? a.name : a.id }));
+  return {
+    fields: [
+      { name: 'spriteTransformId', type: 'select', label: 'Transform', clearable: false, options: named(data.transforms) },
+      { name: 'spriteAnimationMode', type: 'segmented-control', label: 'Animation', clearable: false,
+        options: [{ label: 'None', value: 'none' }, { label: 'Update', value: 'update' }, { label: 'Transition', value: 'transition' }] },
+      ...(kind === 'update' || kind === 'transition' ? [{ name: 'spriteAnimationId', type: 'select', label: kind === 'update' ? 'Update Animation' : 'Transition Animation', options: ofKind }] : []),
+    ],
+  };
+}
+
+function spriteViewData(state, data, props) {
+  const character = characterOf(data, state.spriteCharacterId);
+  const groups = spriteGroupsOf(data.characters, state.spriteCharacterId);
+  const fileIds = character ? getSpriteFileIds(spritesOf(character), chosenSpriteIds(data, state, state.selectedSpriteIds)) : [];
+  const sprite = {
+    hasCharacter: Boolean(character), hasFiles: fileIds.length > 0, fileIds,
+    name: !character ? 'No Character' : hasText(character.name) ? character.name : 'Unnamed Character',
+    form: spriteForm(state, data),
+    values: { spriteTransformId: state.spriteTransformId, spriteAnimationMode: state.spriteAnimationMode, spriteAnimationId: state.spriteAnimationId },
+    formKey: `${state.formVersion}${state.spriteAnimationMode}`,
+    hasGroups: Boolean(character) && groups.length > 1,
+    groups: groups.map((g, i) => ({ key: String(i), id: g.id, name: g.name, filled: hasText(state.selectedSpriteIds?.[g.id]) ? 'true' : 'false' })),
+  };
+  const picking = state.mode === 'character-select' || state.mode === 'sprite-select';
+  if (!picking) return { sprite, picking, source: {}, cardOf: undefined, tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false, galleryKey: 'None' };
+  if (state.mode === 'character-select') {
+    const items = Object.fromEntries(data.characters.filter((c) => isPlain(c) && hasText(c.id)).map((c) => [c.id, c]));
+    return {
+      sprite, picking, galleryKey: 'Characters',
+      source: { collection: { items, tree: Array.isArray(props.characterTree) ? props.characterTree : [] }, rootLabel: 'Ungrouped', rootId: '__ungrouped_dialogue_characters__', filter: (item) => item.type === 'character' },
+      cardOf: (item) => ({ name: hasText(item.name) ? item.name : 'Unnamed Character', fileId: item.fileId, placeholder: 'No Avatar' }),
+      tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false,
+    };
+  }
+  const group = groups.find((g) => g.id === state.selectedSpriteGroupId) ?? groups[0];
+  return {
+    sprite, picking, galleryKey: 'Sprites',
+    source: {
+      collection: spritesOf(character), rootLabel: 'Ungrouped', rootId: '__ungrouped_dialogue_sprites__', hideEmpty: group.tags.length > 0,
+      filter: (item) => item.type === 'image' && isSpriteInGroup(item, group),
+    },
+    cardOf: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.fileId, previewFileId: item.fileId }),
+    tabs: groups.length > 1 ? groups.map((g) => ({ id: g.id, label: g.name })) : [], tab: group.id,
+    selectedId: state.tempSelectedSpriteIds?.[group.id] ?? '', hideSelect: false, dblclickPreview: true,
+  };
+}
+
+function crumbsOf(state, data) {
+  if (state.mode === 'character-select') return crumbItems([{ id: 'current', label: 'Dialogue Box' }, 'Select Character']);
+  if (state.mode === 'sprite-select') {
+    const character = characterOf(data, state.spriteCharacterId);
+    return crumbItems([{ id: 'current', label: 'Dialogue Box' }, { id: 'character', label: hasText(character?.name) ? character.name : 'Character' }, 'Sprite Selection']);
+  }
+  return crumbItems(['Dialogue Box']);
 }
 
 export const store = Object.freeze({
@@ -49,6 +123,7 @@ export const store = Object.freeze({
     Object.assign(state, dialogueStateFromStored(props.dialogue, dataOf(props)));
     state.formVersion += 1;
   },
+  patch: ({ state }, { change }) => { Object.assign(state, change); },
   setDialogueState: ({ state }, { next, reset }) => {
     Object.assign(state, next);
     if (reset) state.formVersion += 1;
@@ -56,7 +131,8 @@ export const store = Object.freeze({
   selectViewData({ state, props }) {
     const data = dataOf(props);
     return {
-      crumbs: crumbItems(['Dialogue Box']),
+      ...spriteViewData(state, data, props),
+      crumbs: crumbsOf(state, data),
       form: formOf(state, data),
       values: {
         mode: state.selectedMode, resourceId: state.selectedResourceId, characterId: state.selectedCharacterId, customCharacterName: state.customCharacterName,
@@ -73,8 +149,53 @@ export const view = {
     {
       'div.editor': [
         { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
-        { 'tsln-form#form${formKey} :form=${form} :defaultValues=${values}': '' },
-        { 'div.buttons': [{ 'tsln-button#submitButton v="pr" ?disabled=${submitDisabled}': 'Submit' }] },
+        {
+          '$if picking': [
+            {
+              'qmw-resource-gallery#gallery${galleryKey} :tabs=${tabs} tab="${tab}" :source=${source} :cardOf=${cardOf} selectedId="${selectedId}" ?hideSelect=${hideSelect} ?dblclickPreview=${dblclickPreview}': '',
+            },
+          ],
+          $else: [
+            {
+              'tsln-form#form${formKey} :form=${form} :defaultValues=${values}': [
+                {
+                  'div.spriteSlot slot="characterSprite"': [
+                    {
+                      'div.spriteColumn': [
+                        {
+                          'div#spriteBox.spriteBox data-testid="dialogue-sprite-box"': [
+                            {
+                              '$if sprite.hasFiles': [{ 'qmw-stacked-file-images :fileIds=${sprite.fileIds} w="200" h="120"': '' }],
+                              $else: [{ 'div.empty': '' }],
+                            },
+                          ],
+                        },
+                        { 'div.caption data-testid="dialogue-sprite-name"': '${sprite.name}' },
+                      ],
+                    },
+                    {
+                      '$if sprite.hasCharacter': [
+                        {
+                          'div.spriteControls': [
+                            { 'tsln-form#spriteForm${sprite.formKey} :form=${sprite.form} :defaultValues=${sprite.values}': '' },
+                            {
+                              '$if sprite.hasGroups': [
+                                { 'div.heading': 'Sprite Groups' },
+                                { 'div.groups': [{ '$for g in sprite.groups': [{ 'div#group${g.key}.groupBox data-group="${g.id}" data-filled="${g.filled}"': '${g.name}' }] }] },
+                              ],
+                            },
+                            { 'tsln-button#clearSpriteButton v="se"': 'Clear' },
+                          ],
+                        },
+                      ],
+                    },
+                  ],
+                },
+              ],
+            },
+            { 'div.buttons': [{ 'tsln-button#submitButton v="pr" ?disabled=${submitDisabled}': 'Submit' }] },
+          ],
+        },
       ],
     },
   ]),
@@ -82,14 +203,55 @@ export const view = {
     crumbs: { eventListeners: { 'item-click': { handler: 'handleCrumbClick' } } },
     'form*': { eventListeners: { 'form-change': { handler: 'handleFormChange' } } },
     submitButton: { eventListeners: { click: { handler: 'handleSubmit' } } },
+    'spriteForm*': { eventListeners: { 'form-change': { handler: 'handleSpriteFormChange' } } },
+    spriteBox: { eventListeners: { click: { handler: 'handleSpriteBoxClick' } } },
+    'group*': { eventListeners: { click: { handler: 'handleGroupBoxClick' } } },
+    clearSpriteButton: { eventListeners: { click: { handler: 'handleClearSprite' } } },
+    'gallery*': {
+      eventListeners: {
+        'item-click': { handler: 'handleGalleryPick' }, 'explorer-item-click': { handler: 'handleGalleryExplorerPick' },
+        'tab-change': { handler: 'handleGalleryTab' }, 'select-click': { handler: 'handleSpriteSelect' },
+      },
+    },
   },
-  styles: EDITOR_STYLES,
+  styles: {
+    ...EDITOR_STYLES,
+    '.spriteSlot': { display: 'flex', gap: 'var(--spacing-lg)', 'align-items': 'flex-start' },
+    '.spriteColumn': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)' },
+    '.spriteBox': { width: '200px', height: '120px', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', overflow: 'hidden' },
+    '.empty': { width: '200px', height: '120px' },
+    '.caption': { 'font-size': 'var(--sm-font-size)', color: 'var(--foreground)' },
+    '.spriteControls': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-sm)', flex: '1' },
+    '.groups': { display: 'flex', gap: 'var(--spacing-sm)', 'flex-wrap': 'wrap' },
+    '.groupBox': { padding: 'var(--spacing-xs) var(--spacing-md)', border: '1px dashed var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', color: 'var(--foreground)', 'font-size': 'var(--sm-font-size)' },
+    '.groupBox[data-filled="true"]': { 'border-style': 'solid', background: 'var(--accent)' },
+  },
 };
 
 const preview = (deps) => {
   const state = deps.store.getState();
   emitPreview(deps, dialoguePreviewState(state, dataOf(deps.props)));
 };
+const update = (deps, change) => {
+  deps.store.patch({ change });
+  deps.render();
+  preview(deps);
+};
+
+/** The character becomes the sprite character at once; sprite selection opens on it. */
+function pickCharacter(deps, id) {
+  const s = deps.store.getState();
+  const data = dataOf(deps.props);
+  if (!characterOf(data, id)) return;
+  const same = id === s.spriteCharacterId;
+  const transforms = named(data.transforms);
+  const groups = spriteGroupsOf(data.characters, id);
+  update(deps, {
+    spriteCharacterId: id, mode: 'sprite-select', selectedSpriteGroupId: groups[0].id,
+    selectedSpriteIds: same ? s.selectedSpriteIds : {}, tempSelectedSpriteIds: same ? { ...s.selectedSpriteIds } : {},
+    ...(hasText(s.spriteTransformId) ? {} : { spriteTransformId: transforms[0]?.value ?? '' }),
+  });
+}
 
 export const handlers = Object.freeze({
   handleBeforeMount(deps) {
@@ -101,7 +263,62 @@ export const handlers = Object.freeze({
   },
   handleCrumbClick(deps, { _event }) {
     _event.stopPropagation();
-    if (_event.detail?.id === 'actions') emitBack(deps);
+    const id = _event.detail?.id;
+    const s = deps.store.getState();
+    // Leaving sprite selection without "Select" drops its temporary choices.
+    const drop = { tempSelectedSpriteIds: { ...s.selectedSpriteIds } };
+    if (id === 'actions') emitBack(deps);
+    else if (id === 'current') update(deps, { mode: 'current', ...drop });
+    else if (id === 'character' && s.mode === 'sprite-select') update(deps, { mode: 'character-select', ...drop });
+  },
+  handleSpriteFormChange(deps, { _event }) {
+    _event.stopPropagation();
+    const { name, value } = _event.detail ?? {};
+    const s = deps.store.getState();
+    if (name === 'spriteTransformId' && hasText(value)) update(deps, { spriteTransformId: value });
+    else if (name === 'spriteAnimationMode') {
+      const kind = value === 'update' || value === 'transition' ? value : 'none';
+      if (kind !== s.spriteAnimationMode) update(deps, { spriteAnimationMode: kind, spriteAnimationId: '' });
+    } else if (name === 'spriteAnimationId') update(deps, { spriteAnimationId: hasText(value) ? value : '' });
+  },
+  handleSpriteBoxClick(deps) {
+    update(deps, { mode: 'character-select' });
+  },
+  handleGroupBoxClick(deps, { _event }) {
+    const s = deps.store.getState();
+    update(deps, { mode: 'sprite-select', selectedSpriteGroupId: _event.currentTarget?.dataset?.group, tempSelectedSpriteIds: { ...s.selectedSpriteIds } });
+  },
+  handleClearSprite(deps) {
+    update(deps, {
+      spriteCharacterId: '', spriteTransformId: '', spriteAnimationId: '', spriteAnimationMode: 'none', selectedSpriteIds: {}, tempSelectedSpriteIds: {},
+      characterSpriteEnabled: false, formVersion: deps.store.getState().formVersion + 1,
+    });
+  },
+  handleGalleryPick(deps, { _event }) {
+    const id = _event.detail?.id;
+    const s = deps.store.getState();
+    const data = dataOf(deps.props);
+    if (s.mode === 'character-select') pickCharacter(deps, id);
+    else if (s.mode === 'sprite-select' && hasText(id)) {
+      const groups = spriteGroupsOf(data.characters, s.spriteCharacterId);
+      const group = groups.find((g) => g.id === s.selectedSpriteGroupId) ?? groups[0];
+      update(deps, { tempSelectedSpriteIds: { ...s.tempSelectedSpriteIds, [group.id]: id } });
+    }
+  },
+  handleGalleryExplorerPick(deps, { _event }) {
+    if (deps.store.getState().mode === 'character-select') pickCharacter(deps, _event.detail?.id);
+  },
+  handleGalleryTab(deps, { _event }) {
+    if (hasText(_event.detail?.tab)) update(deps, { selectedSpriteGroupId: _event.detail.tab });
+  },
+  handleSpriteSelect(deps) {
+    const s = deps.store.getState();
+    const groups = spriteGroupsOf(dataOf(deps.props).characters, s.spriteCharacterId);
+    const chosen = Object.fromEntries(groups.filter((g) => hasText(s.tempSelectedSpriteIds?.[g.id])).map((g) => [g.id, s.tempSelectedSpriteIds[g.id]]));
+    update(deps, {
+      selectedSpriteIds: chosen, tempSelectedSpriteIds: { ...chosen }, characterSpriteEnabled: Object.keys(chosen).length > 0 || s.characterSpriteEnabled,
+      mode: 'current', formVersion: s.formVersion + 1,
+    });
   },
   handleFormChange(deps, { _event }) {
     _event.stopPropagation();

@@ -27,7 +27,7 @@ export const store = Object.freeze({
   setEditing: ({ state }, { id }) => { state.currentEditingId = id; },
   selectViewData({ state }) {
     return {
-      ...soundGalleryViewData(state),
+      ...soundGalleryViewData(state, { explorerInert: true }),
       gallery: state.mode === 'gallery',
       crumbs: state.mode === 'gallery' ? crumbItems([{ id: 'current', label: 'Sound Effects' }, 'Audio Selection']) : crumbItems(['Sound Effects']),
       rows: state.sfx.map((e) => {
@@ -49,7 +49,6 @@ export const view = {
         {
           '$if gallery': [
             ...SOUND_GALLERY_VIEW,
-            { 'div.buttons': [{ 'tsln-button#selectButton v="pr"': 'Select' }] },
           ],
           $else: [
             {
@@ -87,7 +86,6 @@ export const view = {
     'loop*': { eventListeners: { 'value-change': { handler: 'handleLoopChange' } } },
     'volume*': { eventListeners: { 'value-input': { handler: 'handleVolumeInput' }, 'value-change': { handler: 'handleVolumeInput' } } },
     addSound: { eventListeners: { click: { handler: 'handleAddSound' } } },
-    selectButton: { eventListeners: { click: { handler: 'handleSelect' } } },
     submitButton: { eventListeners: { click: { handler: 'handleSubmit' } } },
     ...SOUND_GALLERY_REFS,
   },
@@ -162,10 +160,6 @@ export const handlers = Object.freeze({
   },
   handleAddSound(deps) {
     openGalleryFor(deps, generateId());
-  },
-  handleCardClick(deps, { _event }) {
-    deps.store.setTemp({ id: _event.currentTarget?.dataset?.id });
-    deps.render();
   },
   handleSelect(deps) {
     const state = deps.store.getState();

@@ -1,29 +1,18 @@
-// The sound gallery the music and sound effect editors share: search, the
-// folder explorer, waveform cards grouped by folder, and the audio player bar.
-import { explorerEntries, galleryGroups } from '../../shared/galleryGroups.js';
+// What the music and sound effect editors share: the resource gallery set up
+// for sounds (waveform cards), the waveform row card and the audio player bar.
 import { soundOf } from './audioPayloads.js';
 
 const hasText = (v) => typeof v === 'string' && v.length > 0;
 
-/** The view data of the gallery and the bar. */
-export function soundGalleryViewData(state) {
-  const groups = galleryGroups(state.sounds, { rootLabel: 'Ungrouped', query: state.searchQuery, filter: (item) => item.type === 'sound' });
+const soundCardOf = (s) => ({ name: hasText(s.name) ? s.name : s.id, waveform: true, waveformDataFileId: s.waveformDataFileId });
+const isSound = (item) => item.type === 'sound';
+
+/** The view data of the gallery and the bar; `explorerInert`: explorer clicks do nothing. */
+export function soundGalleryViewData(state, { explorerInert = false } = {}) {
   return {
-    searchQuery: state.searchQuery,
-    explorerItems: explorerEntries(groups),
-    groups: groups.map((g, index) => ({
-      id: g.id,
-      index: String(index),
-      label: g.label,
-      cards: g.items.map((s) => ({
-        id: s.id,
-        name: hasText(s.name) ? s.name : s.id,
-        waveformDataFileId: hasText(s.waveformDataFileId) ? s.waveformDataFileId : '',
-        hasWaveform: hasText(s.waveformDataFileId),
-        border: s.id === state.tempSelectedResourceId ? 'pr' : 'bo',
-        borderColor: s.id === state.tempSelectedResourceId ? 'var(--primary)' : 'var(--border)',
-      })),
-    })),
+    source: { collection: state.sounds, rootLabel: 'Ungrouped', filter: isSound, explorerInert },
+    soundCardOf,
+    tempId: state.tempSelectedResourceId ?? '',
     showAudioPlayer: state.showAudioPlayer === true,
     playingSound: state.playingSound,
   };
@@ -41,31 +30,7 @@ export const soundCard = (ref, data) => ({
 });
 
 export const SOUND_GALLERY_VIEW = [
-  {
-    'div.galleryHeader': [
-      { 'div.spacer': '' },
-      { 'tsln-input#search placeholder="Search..." value="${searchQuery}" data-testid="gallery-search"': '' },
-    ],
-  },
-  {
-    'div.galleryBody': [
-      { 'div.explorer': [{ 'qmw-base-file-explorer#explorer :items=${explorerItems}': '' }] },
-      {
-        'div.cards': [
-          {
-            '$for g in groups': [
-              {
-                'div#group${g.index}.group data-group-id="${g.id}" data-testid="gallery-group"': [
-                  { 'div.groupLabel': '${g.label}' },
-                  { 'div.grid': [{ '$for c in g.cards': [soundCard('card${c.id}', 'c')] }] },
-                ],
-              },
-            ],
-          },
-        ],
-      },
-    ],
-  },
+  { 'qmw-resource-gallery#gallery :source=${source} :cardOf=${soundCardOf} selectedId="${tempId}" cardTestId="sound-card"': '' },
 ];
 
 export const AUDIO_BAR_VIEW = {
@@ -77,13 +42,6 @@ export const AUDIO_BAR_VIEW = {
 };
 
 export const SOUND_GALLERY_STYLES = {
-  '.galleryHeader': { display: 'flex', gap: 'var(--spacing-md)', 'align-items': 'center' },
-  '.spacer': { flex: '1' },
-  '.galleryBody': { display: 'flex', gap: 'var(--spacing-md)', 'min-height': '0' },
-  '.explorer': { flex: '1', 'min-width': '0' },
-  '.cards': { flex: '2', overflow: 'auto', display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-md)' },
-  '.grid': { display: 'flex', 'flex-wrap': 'wrap', gap: 'var(--spacing-md)' },
-  '.groupLabel': { 'font-size': 'var(--sm-font-size)', color: 'var(--muted-foreground)' },
   '.card': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)', border: '2px solid', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', padding: '2px' },
   '.card:hover': { 'border-color': 'var(--primary)' },
   '.empty': { width: '200px', height: '120px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'var(--muted-foreground)', 'font-size': 'var(--sm-font-size)' },
@@ -93,23 +51,25 @@ export const SOUND_GALLERY_STYLES = {
 };
 
 export const SOUND_GALLERY_REFS = {
-  search: { eventListeners: { 'value-input': { handler: 'handleSearchInput' } } },
-  explorer: { eventListeners: { 'item-click': { handler: 'handleExplorerItemClick' } } },
-  'card*': { eventListeners: { click: { handler: 'handleCardClick' }, dblclick: { handler: 'handleCardDblClick' }, contextmenu: { handler: 'handleCardContextMenu' } } },
+  gallery: {
+    eventListeners: {
+      'item-click': { handler: 'handleGalleryItemClick' }, 'item-dblclick': { handler: 'handleGalleryItemDblClick' },
+      'explorer-item-click': { handler: 'handleGalleryExplorerItemClick' }, 'select-click': { handler: 'handleSelect' },
+    },
+  },
   audioPlayer: { eventListeners: { 'audio-player-close': { handler: 'handleAudioPlayerClose' } } },
 };
 
 /** Store parts of the gallery and the bar. */
 export const soundGalleryStore = {
   setSounds: ({ state }, { sounds }) => { state.sounds = sounds; },
-  setSearch: ({ state }, { query }) => { state.searchQuery = query; },
   setTemp: ({ state }, { id }) => { state.tempSelectedResourceId = id; },
   play: ({ state }, { fileId, title }) => { state.playingSound = { fileId, title }; state.showAudioPlayer = true; },
   closePlayer: ({ state }) => { state.showAudioPlayer = false; },
 };
 
 export const initialSoundGalleryState = () => ({
-  sounds: { items: {}, tree: [] }, tempSelectedResourceId: undefined, searchQuery: '', playingSound: { title: '', fileId: undefined }, showAudioPlayer: false,
+  sounds: { items: {}, tree: [] }, tempSelectedResourceId: undefined, playingSound: { title: '', fileId: undefined }, showAudioPlayer: false,
 });
 
 /** Plays the sound in the bar when it has a file. */
@@ -121,29 +81,21 @@ export function playSound(deps, id) {
 
 /** The gallery's shared handlers; `explorerSelects` lets a sound click in the explorer pick it. */
 export function soundGalleryHandlers({ explorerSelects }) {
+  const pick = (deps, id) => {
+    if (!soundOf(deps.store.getState().sounds, id)) return;
+    deps.store.setTemp({ id });
+    deps.render();
+  };
   return {
-    handleSearchInput(deps, { _event }) {
-      _event.stopPropagation();
-      deps.store.setSearch({ query: typeof _event.detail?.value === 'string' ? _event.detail.value : '' });
-      deps.render();
+    handleGalleryItemClick(deps, { _event }) {
+      pick(deps, _event.detail?.id);
     },
-    handleExplorerItemClick(deps, { _event }) {
-      _event.stopPropagation();
-      const d = _event.detail ?? {};
-      if (!explorerSelects) return;
-      if (d.isFolder) {
-        const index = soundGalleryViewData(deps.store.getState()).groups.findIndex((g) => g.id === d.itemId);
-        deps.refs[`group${index}`]?.scrollIntoView?.({ block: 'start' });
-        return;
-      }
-      if (soundOf(deps.store.getState().sounds, d.itemId)) {
-        deps.store.setTemp({ id: d.itemId });
-        deps.render();
-      }
+    handleGalleryExplorerItemClick(deps, { _event }) {
+      if (explorerSelects) pick(deps, _event.detail?.id);
     },
-    handleCardDblClick(deps, { _event }) {
-      const id = _event.currentTarget?.dataset?.id;
-      if (deps.store.getState().mode !== 'gallery') return;
+    handleGalleryItemDblClick(deps, { _event }) {
+      const id = _event.detail?.id;
+      if (!soundOf(deps.store.getState().sounds, id)) return;
       deps.store.setTemp({ id });
       playSound(deps, id);
       deps.render();

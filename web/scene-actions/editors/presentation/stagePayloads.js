@@ -1,7 +1,7 @@
 // The character and visual lists of a line: entries as the editors keep them,
 // sprite choices per group, the layer rule and the payloads in drawing order.
 import { getAnimationKindById } from '../../shared/animationOptions.js';
-import { normalizeBlur, normalizeOpacity } from '../../shared/filterEffects.js';
+import { BLUR_FIELD_KEYS, blurFormValues, normalizeBlur, normalizeOpacity, updateBlurField } from '../../shared/filterEffects.js';
 import { getCharacterSpriteGroups } from '../../spriteGroups.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -183,4 +183,46 @@ export function visualPreviewPayload(entries, temp) {
     const id = e.resourceType === temp.resourceType ? e.id : `${e.id}-${temp.resourceType}-preview`;
     return { ...e, id, resourceId: temp.resourceId, resourceType: temp.resourceType };
   }));
+}
+
+// ------------------------------------------------------------- row changes
+
+/**
+ * One field of a stage row's form applied to its entry: transform, opacity
+ * (cleared when not a number), the blur switch and fields, the animation and
+ * its kind, and a visual's layer. Unknown fields leave the entry as it is.
+ */
+export function applyStageEntryChange(entry, name, value, animations) {
+  const e = { ...entry };
+  if (name === 'transformId') {
+    if (hasText(value)) e.transformId = value;
+  } else if (name === 'opacity') {
+    const opacity = normalizeOpacity(value);
+    if (opacity === undefined) delete e.opacity;
+    else e.opacity = opacity;
+  } else if (name === 'blur') {
+    if (value === true || value === 'true') e.blur = normalizeBlur(e.blur);
+    else delete e.blur;
+  } else if (Object.hasOwn(BLUR_FIELD_KEYS, name)) {
+    e.blur = updateBlurField(e.blur, name, value);
+  } else if (name === 'animationId') {
+    if (hasText(value)) {
+      e.animations = { resourceId: value };
+      e.animationMode = animationModeOf(e, animations);
+    } else {
+      delete e.animations;
+      e.animationMode = 'none';
+    }
+  } else if (name === 'layer') {
+    e.layer = normalizeLayer(value);
+  }
+  return e;
+}
+
+/** The form values of a stage row. */
+export function stageEntryValues(entry) {
+  return {
+    transformId: entry.transformId, opacity: normalizeOpacity(entry.opacity) ?? 1, blur: isPlain(entry.blur), ...blurFormValues(entry.blur),
+    animationId: entry.animations?.resourceId, ...(entry.layer !== undefined ? { layer: normalizeLayer(entry.layer) } : {}),
+  };
 }

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   buildCharacterPayload, buildVisualPayload, canMoveVisual, changeVisualLayer, groupVisuals, moveCharacterEntry, moveVisualEntry, newCharacterEntry,
-  normalizeStageEntry, normalizeVisualEntry, spriteChoicesOf, spritesFromChoices, storedStageItems, visualPreviewPayload,
+  applyStageEntryChange, normalizeStageEntry, normalizeVisualEntry, spriteChoicesOf, stageEntryValues, spritesFromChoices, storedStageItems, visualPreviewPayload,
 } from './stagePayloads.js';
 
 const animations = { items: { fade: { id: 'fade', type: 'animation', animation: { type: 'transition' } }, bob: { id: 'bob', type: 'animation' } } };
@@ -99,4 +99,26 @@ test('visuals: the preview carries the temporary choice', () => {
     assert.deepEqual(item, { ...entries[0], ...temp, id });
   }
   assert.deepEqual(visualPreviewPayload(entries, { isNew: true }), { items: entries });
+});
+
+test('a row field change applied to its entry', () => {
+  const base = { id: 'a', transformId: 'left', opacity: 0.5, animationMode: 'none' };
+  const blur = { x: 6, y: 9, quality: 3, kernelSize: 9, repeatEdgePixels: true };
+  const cases = [
+    ['transform', base, 'transformId', 'right', { ...base, transformId: 'right' }],
+    ['transform cannot be cleared', base, 'transformId', '', base],
+    ['opacity clamped', base, 'opacity', '1.7', { ...base, opacity: 1 }],
+    ['opacity emptied is unset', base, 'opacity', '', { id: 'a', transformId: 'left', animationMode: 'none' }],
+    ['blur on gives the defaults', base, 'blur', true, { ...base, blur }],
+    ['blur off removes it', { ...base, blur }, 'blur', false, base],
+    ['blur field snaps the kernel', { ...base, blur }, 'blurKernelSize', '12', { ...base, blur: { ...blur, kernelSize: 11 } }],
+    ['transition animation', base, 'animationId', 'fade', { ...base, animations: { resourceId: 'fade' }, animationMode: 'transition' }],
+    ['cleared animation', { ...base, animations: { resourceId: 'fade' }, animationMode: 'transition' }, 'animationId', undefined, base],
+    ['layer rule', { ...base, layer: 90 }, 'layer', '40', { ...base, layer: 50 }],
+    ['unknown field', base, 'nonsense', 1, base],
+  ];
+  for (const [name, entry, field, value, expected] of cases) assert.deepEqual(applyStageEntryChange(entry, field, value, animations), expected, name);
+  assert.deepEqual(stageEntryValues({ id: 'a', layer: 40 }), {
+    transformId: undefined, opacity: 1, blur: false, blurX: 6, blurY: 9, blurQuality: 3, blurKernelSize: 9, blurRepeatEdgePixels: true, animationId: undefined, layer: 50,
+  });
 });

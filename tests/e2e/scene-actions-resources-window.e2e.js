@@ -1,0 +1,104 @@
+// The resource-picking line action editors in WebKitGTK (MiniBrowser driven
+// by WebKitWebDriver) on the --serve-test page of the Chromium suite: a
+// background image picked through the gallery, and a dialogue box with a
+// custom speaker name, each submitted through a real qmw-system-actions.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startServeTest, tempDir } from './lib/host.js';
+import { MINI_BROWSER, openWindow } from './lib/webkit.js';
+import { buildHostTestPages } from './lib/fixtures.js';
+import { filePart, makeWav } from './lib/mediaFixtures.js';
+
+let pages;
+let config;
+let parent;
+let host;
+let win;
+before(async () => {
+  pages = await buildHostTestPages({ resources: 'tests/e2e/fixtures/scene-actions-resources/page.js' }, { ui: true });
+  config = tempDir('qz-picking-window-config-');
+  parent = tempDir('qz-picking-window-project-');
+  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
+  win = await openWindow({ browser: MINI_BROWSER });
+  const d = win.driver;
+  await d.get(`${host.origin}${pages.path('resources')}?token=${host.token}`);
+  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.ready')) === 'true', 60000);
+  const wav = filePart(makeWav(Array.from({ length: 800 }, (_, i) => Math.sin(i / 5))), 'tick.wav', 'audio/wav');
+  const started = await d.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.qa.start('windowPicking', arguments[0], arguments[1]).then(() => done('ok'), (e) => done(String(e)));`, path.join(parent.dir, 'tale'), wav);
+  assert.equal(started, 'ok');
+});
+after(async () => {
+  await win?.close();
+  await host?.close();
+  await pages?.remove();
+  config?.remove();
+  parent?.remove();
+});
+
+// Finds an element through a chain of shadow roots: each step a selector inside the previous one's tree.
+const FIND = `
+  const steps = arguments[0];
+  let node = document;
+  for (const sel of steps) {
+    const root = node.shadowRoot ?? node;
+    node = root.querySelector(sel);
+    if (!node) return null;
+  }
+  return node;`;
+const find = (steps) => win.driver.executeScript(FIND, steps);
+async function until(steps) {
+  await win.driver.wait(async () => (await find(steps)) !== null, 20000, `${steps.join(' > ')} appears`);
+  return find(steps);
+}
+// Cards sit in a scrolling column of the dialog: each is brought into view,
+// and the pointer rests on it first, as a hand would (segments redraw on hover).
+async function press(locate) {
+  const el = await locate();
+  await win.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', el);
+  await win.driver.actions().move({ origin: el }).perform();
+  await win.driver.sleep(200);
+  await (await locate()).click();
+}
+const click = (steps) => press(() => until(steps));
+const mountAndOpen = (mode) => win.driver.executeScript(`window.qa.mount({ actions: {}, showSelected: true });
+  window.qa.host.transformedHandlers.open({ mode: arguments[0] });`, mode);
+async function changes(n) {
+  const read = () => win.driver.executeScript('return window.qa.events.filter((e) => e.type === "actions-change").map((e) => e.detail)');
+  for (const started = Date.now(); Date.now() - started < 20000; await win.driver.sleep(100)) {
+    const list = await read();
+    if (list.length >= n) return list;
+  }
+  return read();
+}
+
+const HOST = ['qmw-system-actions'];
+
+test('a background image picked through the gallery is submitted', async () => {
+  const BG = [...HOST, 'qmw-command-line-background'];
+  const GALLERY = [...BG, 'qmw-resource-gallery'];
+  await mountAndOpen('background');
+  await click([...BG, '[data-testid=background-card]']);
+  const image = await until([...GALLERY, 'qmw-image-selector', '[data-testid=image-card]']);
+  const id = await image.getAttribute('data-image-id');
+  await press(() => until([...GALLERY, 'qmw-image-selector', `[data-image-id="${id}"]`]));
+  await click([...GALLERY, '#selectButton']);
+  await click([...BG, '#submitButton']);
+  assert.deepEqual(await changes(1), [{ background: { resourceId: id } }]);
+});
+
+test('a dialogue box with a custom speaker name is submitted', async () => {
+  const DLG = [...HOST, 'qmw-command-line-dialogue-box'];
+  await mountAndOpen('dialogue');
+  const control = await until([...DLG, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
+  await press(() => win.driver.executeScript(`const root = arguments[0].shadowRoot ?? arguments[0];
+    return [...root.querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes');`, control));
+  const input = await until([...DLG, 'tsln-form', '[data-field-name="characterName"]', 'input']);
+  await input.sendKeys('Narrator');
+  await click([...DLG, '#submitButton']);
+  const state = await win.driver.executeScript('return window.qa.projectService.getRepositoryState().layouts.items');
+  const adv = Object.keys(state).find((k) => state[k].layoutType === 'dialogue-adv');
+  const list = await changes(1);
+  assert.deepEqual(list.at(-1), { dialogue: { mode: 'adv', ui: { resourceId: adv }, character: { name: 'Narrator' }, persistCharacter: false } });
+});
