@@ -64,6 +64,12 @@ test('differences by id, z order, completion notices and refused states', async 
   await events();
 });
 
+test('looking elements up by label answers as the containers themselves do', async () => {
+  for (const seed of [1, 7, 2024]) {
+    assert.deepEqual(await call((s) => window.__rfx.childIndexMismatches(s, 400), seed), [], `seed ${seed}`);
+  }
+});
+
 test('update animations: manual playback at a set time, completion when they end', async () => {
   await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(300); });
   const animation = { id: 'slide', targetId: 'm', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 200, duration: 1000 }] } } };
