@@ -5,7 +5,7 @@ import { Assets, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/renderElements.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
@@ -151,7 +151,8 @@ export const spritePlugin = createElementPlugin({
       applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
       configure(sprite, nextElement, eventHandler, rest.app);
     };
-    const started = startUpdateAnimations({
+    // most updates have no animations: no target state to build for them
+    const started = updateAnimationsOf(rest.animations, nextElement.id).length === 0 ? 'none' : startUpdateAnimations({
       ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
       onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
     });
