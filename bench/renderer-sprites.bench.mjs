@@ -1,7 +1,8 @@
 // Frame time of the renderer's `render` for 100, 1,000 and 5,000 sprites on a
 // 1920x1080 stage (all moving, or one changed among N) against raw PixiJS doing
 // the same in the same page and run; every frame ends with a one-pixel read-back.
-// Prints the per-frame medians and the ratios renderer/raw.
+// The two alternate frame by frame after an untimed warm-up round. Prints the
+// per-frame medians and the ratios renderer/raw.
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
 

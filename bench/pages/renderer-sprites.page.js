@@ -46,55 +46,76 @@ async function setUp() {
   document.body.append(quill.canvas, raw.canvas);
 }
 
-/** One frame of the renderer: a whole state, as the player hands it over. */
-function quillFrames(count, frames, mode, offset = 0) {
-  const start = performance.now();
-  for (let f = offset + 1; f <= offset + frames; f++) {
-    const elements = [];
-    for (let i = 0; i < count; i++) {
-      const p = place(i, mode === 'all' || i === 0 ? f : 0, true);
-      elements.push({ id: `s${i}`, type: 'sprite', src: 'tex', x: p.x, y: p.y, width: SIZE, height: SIZE });
-    }
-    quill.render({ id: `${mode}-${count}-${f}`, elements });
-    readBack(quill.canvas);
+/** A whole state of N sprites, as the player hands it over. */
+function spriteState(count, frame, mode, id) {
+  const elements = [];
+  for (let i = 0; i < count; i++) {
+    const p = place(i, mode === 'all' || i === 0 ? frame : 0, true);
+    elements.push({ id: `s${i}`, type: 'sprite', src: 'tex', x: p.x, y: p.y, width: SIZE, height: SIZE });
   }
-  return (performance.now() - start) / frames;
+  return { id, elements };
 }
 
-/** The same frames by hand: a background, N sprites moved in place. */
-function rawFrames(count, frames, mode) {
+/** One frame of the renderer: the state is built and handed over inside the time. */
+function quillFrame(count, frame, mode) {
+  const start = performance.now();
+  quill.render(spriteState(count, frame, mode, `${mode}-${count}-${frame}`));
+  readBack(quill.canvas);
+  return performance.now() - start;
+}
+
+/** A background and N sprites for the hand-written side (outside the time). */
+function rawScene(count) {
   raw.stage.removeChildren().forEach((c) => c.destroy());
-  const bg = new Graphics().rect(0, 0, WIDTH, HEIGHT).fill('#000000');
-  raw.stage.addChild(bg);
+  raw.stage.addChild(new Graphics().rect(0, 0, WIDTH, HEIGHT).fill('#000000'));
   const sprites = [];
   for (let i = 0; i < count; i++) {
     const s = new Sprite(rawTexture);
     s.width = SIZE;
     s.height = SIZE;
+    const p = place(i, 0, false);
+    s.position.set(p.x, p.y);
     raw.stage.addChild(s);
     sprites.push(s);
   }
-  const start = performance.now();
-  for (let f = 1; f <= frames; f++) {
-    for (let i = 0; i < count; i++) {
-      if (mode === 'one' && i !== 0 && f > 1) continue;
-      const p = place(i, mode === 'all' || i === 0 ? f : 0, true);
-      sprites[i].position.set(p.x, p.y);
-    }
-    raw.renderer.render(raw.stage);
-    readBack(raw.canvas);
-  }
-  return (performance.now() - start) / frames;
+  return sprites;
 }
 
-window.runBench = (count, frames, mode) => {
+/** The same frame by hand: the sprites that move are moved in place. */
+function rawFrame(sprites, frame, mode) {
+  const start = performance.now();
+  for (let i = 0; i < sprites.length; i++) {
+    if (mode === 'one' && i !== 0) continue;
+    const p = place(i, mode === 'all' || i === 0 ? frame : 0, true);
+    sprites[i].position.set(p.x, p.y);
+  }
+  raw.renderer.render(raw.stage);
+  readBack(raw.canvas);
+  return performance.now() - start;
+}
+
+let frameNumber = 0;
+
+/**
+ * `rounds` rounds of `frames` frames; the two sides alternate frame by frame so
+ * that a busy machine slows both alike. A first round warms both up untimed.
+ */
+window.runBench = (count, frames, mode, rounds = 3) => {
   // the renderer's first frame at a count builds its objects: keep it out
   quill.render({ id: 'warm', elements: [] });
-  quillFrames(count, 1, mode);
-  rawFrames(count, 1, mode);
-  const rounds = [];
-  for (let r = 0; r < 3; r++) rounds.push({ raw: rawFrames(count, frames, mode), quill: quillFrames(count, frames, mode, 1 + r * frames) });
-  return rounds;
+  const sprites = rawScene(count);
+  const results = [];
+  for (let r = 0; r <= rounds; r++) {
+    let rawTime = 0;
+    let quillTime = 0;
+    for (let f = 0; f < frames; f++) {
+      frameNumber += 1;
+      rawTime += rawFrame(sprites, frameNumber, mode);
+      quillTime += quillFrame(count, frameNumber, mode);
+    }
+    if (r > 0) results.push({ raw: rawTime / frames, quill: quillTime / frames });
+  }
+  return results;
 };
 
 setUp().then(() => { window.benchReady = true; }, (error) => { window.benchError = String(error?.stack ?? error); });

@@ -64,6 +64,12 @@ test('differences by id, z order, completion notices and refused states', async 
   await events();
 });
 
+test('looking elements up by label answers as the containers themselves do', async () => {
+  for (const seed of [1, 7, 2024]) {
+    assert.deepEqual(await call((s) => window.__rfx.childIndexMismatches(s, 400), seed), [], `seed ${seed}`);
+  }
+});
+
 test('update animations: manual playback at a set time, completion when they end', async () => {
   await call(() => { window.__rfx.renderer().setAnimationPlaybackMode('manual'); window.__rfx.renderer().setAnimationTime(300); });
   const animation = { id: 'slide', targetId: 'm', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 200, duration: 1000 }] } } };
@@ -791,6 +797,91 @@ test('soft wipe under manual playback: one mask per line, half way golden, compl
   }
   await render({ id: 'clear-wipe' });
   await events();
+});
+
+test('stage events: handlers assigned to the stage hear presses on the background and through elements', async () => {
+  await render({ id: 'stage-events', elements: [rect('plain', 'red', { x: 100, y: 100, width: 60, height: 60 }), rect('button', 'blue', { x: 300, y: 100, width: 60, height: 60, click: { payload: { b: 1 } } })] });
+  await call(() => {
+    window.__stage = [];
+    const r = window.__rfx.renderer();
+    r.assignStageEvent('pointerdown', (e) => window.__stage.push(['down', Math.round(e.global.x), Math.round(e.global.y)]));
+    r.assignStageEvent('pointerup', (e) => window.__stage.push(['up', Math.round(e.global.x), Math.round(e.global.y)]));
+  });
+  // stage coordinates: the canvas need not sit at the page's corner
+  const [left, top] = await call(() => { const box = window.__rfx.renderer().canvas.getBoundingClientRect(); return [box.left, box.top]; });
+  for (const [x, y] of [[500, 300], [130, 130], [330, 130]]) await page.mouse.click(left + x, top + y);
+  const heard = await call(() => window.__stage.splice(0));
+  assert.deepEqual(heard, [['down', 500, 300], ['up', 500, 300], ['down', 130, 130], ['up', 130, 130], ['down', 330, 130], ['up', 330, 130]]);
+  assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('plain').parent.eventMode), 'static');
+  const raised = (await events()).filter(([name]) => name !== 'renderComplete');
+  assert.deepEqual(raised, [['click', { _event: { id: 'button' }, b: 1 }]], 'the element still hears its own click');
+  await render({ id: 'clear-stage-events' });
+  await events();
+});
+
+test('fonts: a font entry becomes a document face named after its key, nothing logged, its object URL revoked', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const font = await readFile(new URL('../../templates/default/files/HvojGdWUTv76', import.meta.url));
+  await page.route('**/face-test.ttf', (route) => route.fulfill({ body: font, contentType: 'font/ttf' }));
+  const result = await call(async () => {
+    const r = window.__rfx.renderer();
+    const buffer = await (await fetch('/face-test.ttf')).arrayBuffer();
+    const logged = [];
+    const made = [];
+    const revoked = [];
+    const { error } = console;
+    const { createObjectURL, revokeObjectURL } = URL;
+    console.error = (...args) => logged.push(String(args[0]));
+    URL.createObjectURL = (blob) => { const url = createObjectURL.call(URL, blob); made.push(url); return url; };
+    URL.revokeObjectURL = (url) => { revoked.push(url); revokeObjectURL.call(URL, url); };
+    let loaded;
+    try {
+      loaded = await r.loadAssets({
+        'Face Test': { type: 'application/x-font-otf', buffer, source: 'buffer' },
+        dot: { type: 'image/png', buffer: await window.__rfx.pngBytes('#ff0000'), source: 'buffer' },
+      });
+    } finally {
+      console.error = error;
+      URL.createObjectURL = createObjectURL;
+      URL.revokeObjectURL = revokeObjectURL;
+    }
+    const faces = [...document.fonts].filter((f) => f.family.replace(/^["']|["']$/g, '') === 'Face Test').map((f) => f.status);
+    return { loaded: loaded.length, faces, logged, made: made.length, revoked: made.every((url) => revoked.includes(url)), usable: document.fonts.check('16px "Face Test"') };
+  });
+  assert.deepEqual(result, { loaded: 1, faces: ['loaded'], logged: [], made: 1, revoked: true, usable: true });
+});
+
+test('deleting a video element pauses it, after its exit animation when it has one; the loaded video stays usable', async () => {
+  const started = await call(async () => {
+    const r = window.__rfx.renderer();
+    await r.loadAssets({ reel2: { type: 'video/webm', buffer: await window.__rfx.webmBytes('#0000ff', 600), source: 'buffer' } });
+    window.__rfx.render({ id: 'reel-on', elements: [{ id: 'vd', type: 'video', src: 'reel2', x: 0, y: 0, width: 32, height: 32 }] });
+    const video = r.findElementByLabel('vd').texture.source.resource;
+    window.__reel = video;
+    await new Promise((resolve) => { if (!video.paused) resolve(); else video.addEventListener('playing', resolve, { once: true }); });
+    return !video.paused;
+  });
+  assert.equal(started, true);
+  await render({ id: 'reel-off' });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'reel-on', aborted: true }], ['renderComplete', { id: 'reel-off', aborted: false }]]);
+  assert.deepEqual(await call(() => [window.__reel.paused, window.__rfx.renderer().findElementByLabel('vd')]), [true, null]);
+  // the same asset plays again to its end
+  const video = { id: 'vd', type: 'video', src: 'reel2', x: 0, y: 0, width: 32, height: 32 };
+  await render({ id: 'reel-again', elements: [video] });
+  await page.waitForFunction(() => window.__rfx.events.some(([, d]) => d?.id === 'reel-again'), null, { timeout: 10_000 });
+  assert.deepEqual(await events(), [['renderComplete', { id: 'reel-again', aborted: false }]]);
+  // with an exit animation the video stays (and plays) until the animation ends
+  await render({ id: 'reel-gap' });
+  await render({ id: 'reel-looping', elements: [{ ...video, loop: true }] });
+  await call(() => new Promise((resolve) => { if (!window.__reel.paused) resolve(); else window.__reel.addEventListener('playing', resolve, { once: true }); }));
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('manual'));
+  await call(() => window.__rfx.renderer().setAnimationTime(0));
+  await render({ id: 'reel-fade', animations: [{ id: 'fade', targetId: 'vd', type: 'update', tween: { alpha: { keyframes: [{ value: 0, duration: 400 }] } } }] });
+  assert.deepEqual(await call(() => [window.__rfx.renderer().findElementByLabel('vd') !== null, window.__reel.paused]), [true, false]);
+  await call(() => window.__rfx.renderer().setAnimationTime(400));
+  assert.deepEqual(await call(() => [window.__rfx.renderer().findElementByLabel('vd'), window.__reel.paused]), [null, true]);
+  assert.deepEqual(await events(), ['reel-gap', 'reel-looping', 'reel-fade'].map((id) => ['renderComplete', { id, aborted: false }]));
+  await call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'));
 });
 
 test('destroying the renderer pauses its videos', async () => {

@@ -89,7 +89,7 @@ export function renderElements(args) {
 
   const prevById = new Map(prevComputedTree.map((e) => [e.id, e]));
   const nextIndex = new Map(nextComputedTree.map((e, i) => [e.id, i]));
-  const animated = (element) => subtreeIds(element).some((id) => (animations.get(id) ?? []).length > 0);
+  const animated = (element) => animations.size > 0 && subtreeIds(element).some((id) => (animations.get(id) ?? []).length > 0);
 
   const additions = [];
   const updates = [];

@@ -7,6 +7,7 @@
 import { fail } from '../state/shape.js';
 import { animationSignature } from '../state/animations.js';
 import { baseStateOf, DEFAULT_PROPERTY_PATHS } from './animationBus.js';
+import { childByLabel } from './childIndex.js';
 
 /** The update animations of the state that target an element id. */
 export function updateAnimationsOf(animations, id) {
@@ -107,7 +108,7 @@ export function dispatchUpdateAnimations({ animations, displayObject, targetStat
  * @param {{ parent: any, element: { id: string }, rest: object, destroy: (object: any) => void }} args
  */
 export function removeAfterExitAnimations({ parent, element, rest, destroy }) {
-  const object = parent.getChildByLabel(element.id);
+  const object = childByLabel(parent, element.id);
   if (!object) return;
   const started = startUpdateAnimations({
     ...rest, renderContext: undefined, element, displayObject: object, targetState: null,

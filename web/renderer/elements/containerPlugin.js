@@ -26,6 +26,7 @@ import {
 import { holdsStaleProgress } from './rectPlugin.js';
 import { stopParticlesInSubtree } from './particlesPlugin.js';
 import { textureOf } from './spritePlugin.js';
+import { childByLabel } from '../core/childIndex.js';
 
 export const SCROLL_CONTROLLER = '__quillGraphicsScrollController';
 const KINDS = ['hover', 'press', 'rightPress'];
@@ -362,7 +363,7 @@ export const containerPlugin = createElementPlugin({
   shouldUpdateUnchanged(args) {
     if (holdsStaleProgress(args)) return true;
     // a child that asks to be updated (an unfinished typewriter) is reached through its container
-    const container = args.parent.getChildByLabel(args.prevElement.id);
+    const container = childByLabel(args.parent, args.prevElement.id);
     return Boolean(container) && childWantsUpdate(holderOf(container), args.prevElement.children, args.nextElement.children, args);
   },
   add({ parent, element, zIndex, eventHandler, ...rest }) {
@@ -382,7 +383,7 @@ export const containerPlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, element, displayObject: container, targetState: targetState(element, entries) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
-    const container = parent.getChildByLabel(prevElement.id);
+    const container = childByLabel(parent, prevElement.id);
     if (!container) return;
     container.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);

@@ -13,6 +13,7 @@ import { raise } from './interaction.js';
 import {
   alignOffset, caretIndexAt, contentBox, horizontalScroll, lineOfIndex, parseInput, selectionSpans, splitLines, verticalScroll,
 } from './inputLayout.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.input');
 const BLINK_MS = 530;
@@ -362,7 +363,7 @@ export const inputPlugin = createElementPlugin({
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
     const bridge = bridgeOf(rest.app, ['update']);
-    const container = parent.getChildByLabel(prevElement.id);
+    const container = childByLabel(parent, prevElement.id);
     const runtime = container?.[RUNTIME];
     if (!runtime) return;
     container.zIndex = zIndex;

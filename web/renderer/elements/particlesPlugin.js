@@ -10,6 +10,7 @@ import { startUpdateAnimations, removeAfterExitAnimations } from '../core/update
 import { parseParticles } from '../particles/particleValidation.js';
 import { createEmitter, frameStep, prefill } from '../particles/emitter.js';
 import { colorNumber } from '../particles/valueCurve.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.particles');
 export const DEBUG_FRAME_EVENT = 'snapShotKeyFrame';
@@ -186,7 +187,7 @@ export const particlesPlugin = createElementPlugin({
   add,
   update(context) {
     const { parent, prevElement: prev, nextElement: next, zIndex } = context;
-    const container = parent.getChildByLabel(prev.id);
+    const container = childByLabel(parent, prev.id);
     if (!container) {
       add({ ...context, element: next });
       return;

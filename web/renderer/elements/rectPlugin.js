@@ -11,12 +11,14 @@ import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
 import { installWheelScrolling, playInteractionSound, raise, raiseAlways, teardownInteraction } from './interaction.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
+import { childByLabel } from '../core/childIndex.js';
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
 export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
-  const object = parent.getChildByLabel(prevElement.id);
   const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children ?? []).some(hasFilters);
-  return Boolean(object) && hasFilters(nextElement) && !progressAnimated(animations, nextElement.id) && shaderProgress(object) !== 0;
+  if (!hasFilters(nextElement)) return false;
+  const object = childByLabel(parent, prevElement.id);
+  return Boolean(object) && !progressAnimated(animations, nextElement.id) && shaderProgress(object) !== 0;
 }
 
 const GRADIENT = Symbol('quillGraphics.rectGradient');
@@ -114,7 +116,7 @@ export const rectPlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
-    const g = parent.getChildByLabel(prevElement.id);
+    const g = childByLabel(parent, prevElement.id);
     if (!g) return;
     g.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);

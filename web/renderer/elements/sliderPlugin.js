@@ -11,6 +11,7 @@ import { startUpdateAnimations, removeAfterExitAnimations } from '../core/update
 import { playInteractionSound, raise } from './interaction.js';
 import { textureOf } from './spritePlugin.js';
 import { barMaskRect, parseSlider, sliderPictures, sliderRatio, thumbPosition, thumbScale, valueAt } from './sliderMath.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.slider');
 
@@ -190,7 +191,7 @@ export const sliderPlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, element, displayObject: container, targetState: targetState(element) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
-    const container = parent.getChildByLabel(prevElement.id);
+    const container = childByLabel(parent, prevElement.id);
     const runtime = container?.[RUNTIME];
     if (!runtime) return;
     container.zIndex = zIndex;

@@ -5,7 +5,7 @@ import { Assets, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/renderElements.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
@@ -13,6 +13,7 @@ import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
+import { childByLabel } from '../core/childIndex.js';
 
 /** The texture registered under a key, or an empty one. */
 export function textureOf(key) {
@@ -29,15 +30,28 @@ function place(sprite, element) {
   sprite.rotation = rotation;
 }
 
+const WIRING = Symbol('quillGraphics.spriteWiring');
+const interactive = (element) => Boolean(element.hover || element.click || element.rightClick || element.scrollUp || element.scrollDown);
+
 function configure(sprite, element, eventHandler, app) {
+  const wiring = sprite[WIRING];
+  // a sprite without interactions has no listeners or pointer state to renew:
+  // its look only has to follow the current element
+  if (wiring && !wiring.interactive && !interactive(element)) {
+    wiring.element = element;
+    return;
+  }
   const canvas = app?.canvas;
   teardownInteraction(sprite);
   installWheelScrolling(sprite, element, eventHandler, canvas);
+  const current = { element, interactive: interactive(element) };
+  Object.defineProperty(sprite, WIRING, { value: current, configurable: true, writable: true });
   const { id, hover, click, rightClick } = element;
   const direct = { hover: false, press: false, rightPress: false };
   let inherited = () => false;
   const look = () => {
     if (sprite.destroyed) return;
+    const { element } = current;
     const key = spriteLook(element, {
       hovered: direct.hover || inherited('hover'),
       pressed: direct.press || inherited('press'),
@@ -121,7 +135,7 @@ export const spritePlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
-    const sprite = parent.getChildByLabel(prevElement.id);
+    const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
@@ -137,7 +151,8 @@ export const spritePlugin = createElementPlugin({
       applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
       configure(sprite, nextElement, eventHandler, rest.app);
     };
-    const started = startUpdateAnimations({
+    // most updates have no animations: no target state to build for them
+    const started = updateAnimationsOf(rest.animations, nextElement.id).length === 0 ? 'none' : startUpdateAnimations({
       ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
       onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
     });

@@ -14,6 +14,7 @@ import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../fi
 import { holdsStaleProgress } from './rectPlugin.js';
 import { textureOf } from './spritePlugin.js';
 import { availableFrames, frameSpeed, parseSpritesheetAnimation } from './spritesheetAtlas.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.spritesheet');
 export const FRAME_EVENT = 'snapShotAnimatedSpriteFrame';
@@ -102,7 +103,7 @@ async function add(context) {
 function update(context) {
   const { app, parent, prevElement: prev, nextElement: next, zIndex, signal, completionTracker: tracker } = context;
   if (signal?.aborted) return;
-  const sprite = parent.getChildByLabel(prev.id);
+  const sprite = childByLabel(parent, prev.id);
   if (!sprite) {
     // the add of an earlier render was abandoned while loading: load now
     add({ ...context, element: next });
@@ -182,7 +183,7 @@ export const spritesheetAnimationPlugin = createElementPlugin({
   type: 'spritesheet-animation',
   parse: parseSpritesheetAnimation,
   // also re-visits an element whose loading a newer render abandoned
-  shouldUpdateUnchanged: (context) => !context.parent.getChildByLabel(context.nextElement.id) || holdsStaleProgress(context),
+  shouldUpdateUnchanged: (context) => !childByLabel(context.parent, context.nextElement.id) || holdsStaleProgress(context),
   add(context) {
     return add(context);
   },

@@ -15,6 +15,7 @@ import { installStateReceivers, installWheelScrolling, playInteractionSound, rai
 import { holdsStaleProgress } from './rectPlugin.js';
 import { TEXT_LAYOUT, measureText, parseText } from './textParsers.js';
 import { mergeTextStyle, pixiTextStyleOptions } from './textStyle.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const LAYOUT = Symbol('quillGraphics.textDrawnLayout');
 
@@ -220,7 +221,7 @@ export const textPlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, element, displayObject: object, targetState: targetState(object, element, progress) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
-    let object = parent.getChildByLabel(prevElement.id);
+    let object = childByLabel(parent, prevElement.id);
     if (!object) return;
     object.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);

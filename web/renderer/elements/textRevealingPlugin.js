@@ -20,6 +20,7 @@ import { charactersPerSecond, furiganaShown, isInstantReveal, revealMode, softWi
 import { measureText, parseTextRevealing } from './textParsers.js';
 import { canvasText } from './textPlugin.js';
 import { textureOf } from './spritePlugin.js';
+import { childByLabel } from '../core/childIndex.js';
 
 export const REVEAL_SNAPSHOT = '__quillGraphicsRevealSnapshot';
 export const SOFT_WIPE = '__quillGraphicsSoftWipe';
@@ -391,7 +392,7 @@ export const textRevealingPlugin = createElementPlugin({
   type: 'text-revealing',
   parse: parseTextRevealing,
   shouldUpdateUnchanged({ parent, prevElement }) {
-    const snapshot = parent.getChildByLabel(prevElement.id)?.[REVEAL_SNAPSHOT];
+    const snapshot = childByLabel(parent, prevElement.id)?.[REVEAL_SNAPSHOT];
     return snapshot?.mode === 'typewriter' && !snapshot.completed;
   },
   add({ parent, element, zIndex, ...rest }) {
@@ -404,7 +405,7 @@ export const textRevealingPlugin = createElementPlugin({
     startOrQueue(container, element, { ...rest, zIndex }, 'autoplay');
   },
   update({ parent, prevElement, nextElement, zIndex, ...rest }) {
-    const container = parent.getChildByLabel(prevElement.id);
+    const container = childByLabel(parent, prevElement.id);
     if (!container) return;
     container.zIndex = zIndex;
     let applied = false;

@@ -14,6 +14,7 @@ import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
+import { childByLabel } from '../core/childIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
 
@@ -104,7 +105,7 @@ export const videoPlugin = createElementPlugin({
     startUpdateAnimations({ ...rest, completionTracker, renderContext, element, displayObject: sprite, targetState: { ...targetState(element), ...blurEntries } });
   },
   update({ parent, prevElement, nextElement, zIndex, completionTracker, renderContext, ...rest }) {
-    const sprite = parent.getChildByLabel(prevElement.id);
+    const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
@@ -152,7 +153,7 @@ export const videoPlugin = createElementPlugin({
     if (started === 'none' || started === 'deferred') apply();
   },
   delete({ parent, element, ...rest }) {
-    const sprite = parent.getChildByLabel(element.id);
+    const sprite = childByLabel(parent, element.id);
     if (!sprite) return;
     const finish = () => {
       if (sprite.destroyed) return;
