@@ -6,7 +6,9 @@
 // baseline runs the SELECT statements that open sent, on the same file,
 // reading every row. Insert: one draft
 // through the project store and the bridge against the same INSERT run
-// natively on a copy of the same database.
+// natively on a copy of the same database. Reported without a goal: the
+// first command after opening the large project, steady submissions through
+// projectService, and the WAL bytes each command writes.
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -17,6 +19,7 @@ import { createDesktopStorageAdapter } from '../web/project/desktop/storageAdapt
 import { createRepositoryManager } from '../web/project/repository/manager.js';
 import { scenePartition, storyScenePartition } from '../web/project/repository/partitions.js';
 import { closeProjectStore, openProjectStore } from '../web/project/store/projectStore.js';
+import { serviceOver } from '../tests/js/durability/crashTrial.js';
 
 const SIZES = [10_000, 100_000];
 const OPENS = 3;
@@ -191,6 +194,55 @@ async function benchInsert() {
   }
 }
 
+const p95 = (list) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * 0.95))];
+const STEADY = 100;
+const WAL_COMMANDS = 40;
+
+/** Commands through projectService on a copy of the large project, in a fresh host. */
+async function benchService(size) {
+  const source = await cachedProject(size);
+  const work = tempDir('qz-bench-service-');
+  const projectId = projectIdOf(size);
+  const projectPath = path.join(work.dir, projectId);
+  mkdirSync(projectPath);
+  for (const f of ['project.db', 'project.db-wal', 'project.db-shm']) {
+    if (existsSync(path.join(source, f))) copyFileSync(path.join(source, f), path.join(projectPath, f));
+  }
+  const host = startBridgeStdio({ grant: [work.dir] });
+  const db = `sqlite:${path.join(projectPath, 'project.db')}`;
+  try {
+    const { service, db: appDb } = serviceOver({ invoke: host.invoke, projectId });
+    await addProjectEntries(appDb, [{ id: projectId, projectPath }]);
+    const rename = (k) => service.updateSceneItem({ sceneId: newId('S', k % 100), data: { name: `Bench rename ${k}` } });
+    const timed = async (k) => {
+      const started = performance.now();
+      const r = await rename(k);
+      if (r?.valid === false) throw new Error(`bench command refused: ${JSON.stringify(r)}`);
+      return performance.now() - started;
+    };
+    const opened = performance.now();
+    await service.ensureRepository();
+    const openMs = performance.now() - opened;
+    const first = await timed(0);
+    const steady = [];
+    for (let k = 1; k <= STEADY; k++) steady.push(await timed(k));
+    // The store's WAL checkpoints run from a 10 s throttle; once they are
+    // over, the log is emptied and the next commands are the only writers.
+    await new Promise((r) => setTimeout(r, 21_000));
+    const [{ page_size: pageSize }] = await host.invoke('plugin:sql|select', { db, query: 'PRAGMA page_size', values: [] });
+    await host.invoke('plugin:sql|select', { db, query: 'PRAGMA wal_checkpoint(TRUNCATE)', values: [] });
+    for (let k = 0; k < WAL_COMMANDS; k++) await rename(1000 + k);
+    const [row] = await host.invoke('plugin:sql|select', { db, query: 'PRAGMA wal_checkpoint(PASSIVE)', values: [] });
+    const frames = Number(Object.values(row)[1]);
+    await service.releaseCurrentRepository();
+    await closeProjectStore({ projectPath, invoke: host.invoke });
+    return { openMs, first, p50: p50(steady), p95: p95(steady), walBytes: (frames * (Number(pageSize) + 24)) / WAL_COMMANDS, frames };
+  } finally {
+    await host.close();
+    work.remove();
+  }
+}
+
 if (!existsSync(baselineBin)) {
   console.error(`missing ${baselineBin}: run make build first`);
   process.exit(1);
@@ -203,3 +255,5 @@ for (const o of opens) {
 console.log(`open(${SIZES[1]}) / open(${SIZES[0]}) = ${(opens[1].open / opens[0].open).toFixed(2)} (goal: about 1)`);
 const ins = await benchInsert();
 console.log(`insertDraft x${ins.count} (${ins.statements} statement(s) each): p50 ${ins.p50.toFixed(2)} ms vs raw ${ins.rawP50.toFixed(2)} ms = ${(ins.p50 / ins.rawP50).toFixed(2)}; mean ${ins.mean.toFixed(2)} ms vs raw ${ins.rawMean.toFixed(2)} ms = ${(ins.mean / ins.rawMean).toFixed(2)} (goal <= 1.5)`);
+const svc = await benchService(SIZES[1]);
+console.log(`projectService on ${SIZES[1]} drafts: open ${svc.openMs.toFixed(0)} ms, first command ${svc.first.toFixed(1)} ms, steady x${STEADY} p50 ${svc.p50.toFixed(1)} ms p95 ${svc.p95.toFixed(1)} ms, WAL ${svc.walBytes.toFixed(0)} bytes per command (${svc.frames} frames for ${WAL_COMMANDS})`);

@@ -29,10 +29,13 @@ const std::filesystem::path& root() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   std::string request = qz_fuzz::with_root(qz_fuzz::as_text(data, size), root());
-  ConnectionContext context;
-  context.port = 8080;
-  context.allowed_origins = {"quillmere://app"};
-  context.allow_loopback_origins = true;
+  static const ConnectionContext context = [] {
+    ConnectionContext c;
+    c.port = 8080;
+    c.allowed_origins = {"quillmere://app"};
+    c.allow_loopback_origins = true;
+    return c;
+  }();
   std::string answer = qz_fuzz::exchange(request, [&](int fd) { handle_connection(fd, context); });
   FUZZ_CHECK(answer.starts_with("HTTP/1.1 "));
   FUZZ_CHECK(answer.find("\r\n\r\n") != std::string::npos);

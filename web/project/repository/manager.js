@@ -270,6 +270,7 @@ export function createRepositoryManager(options) {
         historyLoaded: Boolean(events && events.length > 0),
         initialRevision,
         historyStats: stats,
+        mainCheckpoint: reused?.checkpoint,
         loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
         onHydrationProgress,
         logger,

@@ -6,7 +6,7 @@ import { createProjectRepository } from './projectRepository.js';
 
 /**
  * @param {{ projectId: string, store: any, events?: any[], historyLoaded?: boolean, initialRevision?: number,
- *   historyStats?: object, loadEvents?: Function, onHydrationProgress?: Function, logger?: Console }} options
+ *   historyStats?: object, mainCheckpoint?: object, loadEvents?: Function, onHydrationProgress?: Function, logger?: Console }} options
  */
 export function openProjectRepository(options) {
   return createProjectRepository({

@@ -155,7 +155,18 @@ export async function createProjectRepository(options) {
   // Hydration progress of the main view.
   const total = Math.max(history?.length ?? 0, initialRevision);
   let progress = null;
-  const mainCheckpoint = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+  // A caller that has just read and checked the main checkpoint hands it
+  // over, so the open reads and decodes it once instead of twice more.
+  let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
+  const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
+  const loadCheckpoint = (q) => {
+    if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
+      const handed = handedMain;
+      handedMain = undefined;
+      return handed;
+    }
+    return store.loadMaterializedViewCheckpoint(q);
+  };
   if (total > 0) {
     const current = mainCheckpoint && String(mainCheckpoint.viewVersion) === MAIN_VIEW_VERSION ? Math.min(Number(mainCheckpoint.lastCommittedId) || 0, total) : 0;
     if (current < total) progress = { current, total };
@@ -186,7 +197,7 @@ export async function createProjectRepository(options) {
       }
       return page;
     },
-    loadCheckpoint: (q) => store.loadMaterializedViewCheckpoint(q),
+    loadCheckpoint,
     saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp),
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });

@@ -262,11 +262,22 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   };
   const write = (task) =>
     queue(async () => {
-      const result = await task();
-      markDirty();
-      return result;
+      forgetStats();
+      try {
+        return await task();
+      } finally {
+        forgetStats();
+        markDirty();
+      }
     });
   const read = (task) => queue(task);
+  // Checkpoint rows are not history: the counts stay valid.
+  const checkpointWrite = (task) =>
+    queue(async () => {
+      const result = await task();
+      if (result !== false) markDirty();
+      return result;
+    });
 
   const client = createLibsqlClientStore(adapter, {
     materializedViews,
@@ -277,7 +288,21 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   });
   await queue(() => client.init());
 
-  async function historyStats() {
+  // The counts scan the whole history, so they are kept until this store
+  // writes to the history again. A cached answer is still checked against the
+  // two latest positions (an index lookup each), which any other writer of the
+  // file moves when it adds a draft or an event.
+  let knownStats = null;
+  const forgetStats = () => {
+    knownStats = null;
+  };
+  async function latestPositions() {
+    const [r] = (await adapter.execute({
+      sql: 'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock',
+    })).rows;
+    return { latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) };
+  }
+  async function countHistory() {
     const [c] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS committedCount, COALESCE(MAX(committed_id), 0) AS latestCommittedId FROM committed_events' })).rows;
     const [d] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS draftCount, COALESCE(MAX(draft_clock), 0) AS latestDraftClock FROM local_drafts' })).rows;
     return {
@@ -287,6 +312,23 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       latestDraftClock: whole(d?.latestDraftClock),
     };
   }
+  async function historyStats() {
+    if (knownStats) {
+      const latest = await latestPositions();
+      if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock) return { ...knownStats };
+    }
+    knownStats = await countHistory();
+    return { ...knownStats };
+  }
+
+  // Checkpoint texts as this store last read or wrote them, by view and
+  // partition: writing the very same text again (an unchanged view flushed at
+  // every open) is skipped. Every delete through this store forgets them.
+  const storedTexts = new Map();
+  const textKey = (viewName, partition) => `${viewName}\u0000${partition}`;
+  const rememberText = (viewName, partition, row) =>
+    storedTexts.set(textKey(viewName, partition), { version: String(row.view_version), position: Number(row.last_committed_id), text: String(row.value) });
+  const forgetTexts = () => storedTexts.clear();
 
   // A stored value that is not JSON reads as no checkpoint: the row is deleted
   // so that the view is rebuilt from the history instead of failing the open.
@@ -298,6 +340,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       const where = partition ?? row.partition;
       if (quiet) return undefined;
       logger.warn('Dropping unreadable view checkpoint', { viewName, partition: where, message: err.message });
+      forgetTexts();
       await adapter.execute({ sql: 'DELETE FROM materialized_view_state WHERE view_name = $1 AND partition = $2', args: [viewName, where] });
       return undefined;
     }
@@ -321,7 +364,10 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       sql: 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2',
       args: [viewName, partition],
     });
-    return rows.length ? checkpointRecordOrDrop(viewName, rows[0], partition, options) : undefined;
+    if (rows.length === 0) return undefined;
+    const record = await checkpointRecordOrDrop(viewName, rows[0], partition, options);
+    if (record) rememberText(viewName, partition, rows[0]);
+    return record;
   }
 
   // Bootstrap check: only the bootstrap rows (two at most tell "more than one")
@@ -414,21 +460,37 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         const records = [];
         for (const r of rows) {
           const record = await checkpointRecordOrDrop(viewName, r);
-          if (record) records.push(record);
+          if (record) {
+            rememberText(viewName, record.partition, r);
+            records.push(record);
+          }
         }
         return records;
       }),
     saveMaterializedViewCheckpoint: ({ viewName, partition, viewVersion, lastCommittedId, value, meta, updatedAt }) =>
-      write(async () => {
+      checkpointWrite(async () => {
         const stored = { ...(isPlainObject(meta) ? structuredClone(meta) : {}), historyStats: await historyStats() };
+        const row = { view_version: String(viewVersion), last_committed_id: lastCommittedId, value: wrapCheckpointValue(value, stored) };
+        const known = storedTexts.get(textKey(viewName, partition));
+        if (known && known.version === row.view_version && known.position === Number(row.last_committed_id) && known.text === row.value) return false;
+        storedTexts.delete(textKey(viewName, partition));
         await adapter.execute({
           sql: 'INSERT OR REPLACE INTO materialized_view_state (view_name, partition, view_version, last_committed_id, value, updated_at) VALUES ($1, $2, $3, $4, $5, $6)',
-          args: [viewName, partition, String(viewVersion), lastCommittedId, wrapCheckpointValue(value, stored), Number.isFinite(updatedAt) ? updatedAt : Date.now()],
+          args: [viewName, partition, row.view_version, lastCommittedId, row.value, Number.isFinite(updatedAt) ? updatedAt : Date.now()],
         });
+        rememberText(viewName, partition, row);
+        return true;
       }),
     deleteMaterializedViewCheckpoint: ({ viewName, partition }) =>
-      write(() => adapter.execute({ sql: 'DELETE FROM materialized_view_state WHERE view_name = $1 AND partition = $2', args: [viewName, partition] })),
-    clearMaterializedViewCheckpoints: () => write(() => adapter.execute({ sql: 'DELETE FROM materialized_view_state' })),
+      checkpointWrite(() => {
+        forgetTexts();
+        return adapter.execute({ sql: 'DELETE FROM materialized_view_state WHERE view_name = $1 AND partition = $2', args: [viewName, partition] });
+      }),
+    clearMaterializedViewCheckpoints: () =>
+      checkpointWrite(() => {
+        forgetTexts();
+        return adapter.execute({ sql: 'DELETE FROM materialized_view_state' });
+      }),
     app: {
       get: (key) =>
         read(async () => {

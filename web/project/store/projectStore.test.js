@@ -98,6 +98,54 @@ test('a history without bootstrap opens only while the main checkpoint matches i
   }
 });
 
+test('history statistics follow every write; a checkpoint is written again only when its row would change', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const select = (query) => host.invoke('plugin:sql|select', { db, query, values: [] });
+  const counted = async () =>
+    (await select(
+      `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+              (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
+    ))[0];
+  await s.insertDrafts([draft('boot', 'project.create'), draft('a')]);
+  const changes = [
+    ['drafts through the store', () => s.insertDraft(draft('b'))],
+    ['a draft written past the store', () => select("INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ('o', 'm', 't', 1, x'7b7d', 1, 1) RETURNING id")],
+    ['a commit moves a draft', () => s.applySubmitResult({ result: { id: 'a', status: 'committed', committedId: 1, serverTs: 3 } })],
+    ['a rejection deletes one in the middle', () => s.applySubmitResult({ result: { id: 'b', status: 'rejected' } })],
+    ['everything cleared', () => s.clearEvents()],
+  ];
+  for (const [what, change] of changes) {
+    await s.getRepositoryHistoryStats();
+    await change();
+    assert.deepEqual(await s.getRepositoryHistoryStats(), await counted(), what);
+  }
+
+  const cp = { viewName: 'v', partition: 'm', viewVersion: '1', lastCommittedId: 1, value: { n: 1 } };
+  const updatedAt = async () => (await select("SELECT updated_at FROM materialized_view_state WHERE view_name = 'v'"))[0]?.updated_at;
+  await s.saveMaterializedViewCheckpoint({ ...cp, updatedAt: 1 });
+  const steps = [
+    ['the same checkpoint again', async () => {}, cp, 1],
+    ['another value', async () => {}, { ...cp, value: { n: 2 } }, 3],
+    ['the same again', async () => {}, { ...cp, value: { n: 2 } }, 3],
+    ['another position', async () => {}, { ...cp, value: { n: 2 }, lastCommittedId: 2 }, 5],
+    ['the same after the history grew', () => s.insertDraft(draft('c')), { ...cp, value: { n: 2 }, lastCommittedId: 2 }, 6],
+    ['the same after a delete', () => s.deleteMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' }), { ...cp, value: { n: 2 }, lastCommittedId: 2 }, 7],
+    ['the same after a read of a row rewritten past the store', async () => {
+      await select(`UPDATE materialized_view_state SET value = '{"n":9}' WHERE view_name = 'v' RETURNING value`);
+      await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' });
+    }, { ...cp, value: { n: 2 }, lastCommittedId: 2 }, 8],
+  ];
+  for (const [i, [what, before, checkpoint, expected]] of steps.entries()) {
+    await before();
+    await s.saveMaterializedViewCheckpoint({ ...checkpoint, updatedAt: i + 2 });
+    assert.equal(await updatedAt(), expected, what);
+  }
+  assert.deepEqual((await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' })).value, { n: 2 });
+  await s.close();
+});
+
 test('checkpoints in both stored forms, app keys, and several checkpoints in one read', async () => {
   const p = freshFolder();
   const s = await open(p);
