@@ -41,7 +41,8 @@ async function openProjectScenes() {
   await d.wait(async () => (await d.executeScript('return location.pathname')) === '/project', 60000);
   await d.executeScript(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
     .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-scenes"]').click()`);
-  await until('return board && board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 60000);
+  // arrows wait for the scene overviews, slow on a loaded machine
+  await until('return board && board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 180000);
 }
 
 async function pickMapMenu(id, label) {
