@@ -2,11 +2,15 @@
 import * as sceneDocumentEditorLexical from './documentEditor/wrapper/index.js';
 import { whiteboard } from './whiteboard/index.js';
 import { sceneEditorPreviewCanvas } from './preview/index.js';
+import { scenesPage } from './scenesPage/index.js';
 
 export const registryEntries = {
   components: {
     sceneDocumentEditorLexical,
     sceneEditorPreviewCanvas,
     whiteboard,
+  },
+  pages: {
+    scenes: scenesPage,
   },
 };

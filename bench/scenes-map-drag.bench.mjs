@@ -1,0 +1,184 @@
+// The scenes map page in headless Chromium over `--serve-test`, on two
+// projects made by the editor's new-project code from generated templates:
+// 2,000 scenes and 50 scenes, each scene's section leading to the next scene
+// (so every scene but the last has an arrow). A scripted box drag and a pan of
+// 120 moves each; main-thread time per move (CDP Performance.getMetrics
+// TaskDuration over the gesture / moves) and the p95 frame interval at 2,000
+// scenes against 50, in the same run.
+//
+// Goal: 2,000 scenes cost at most 2x the 50-scene baseline per move.
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { launchChromium } from '../tests/e2e/lib/chromium.js';
+import { startBridgeStdio, startServeTest, tempDir } from '../tests/e2e/lib/host.js';
+import { getSharedSqlConnection } from '../web/app/host/sharedSqlConnection.js';
+import { fsMkdir, fsWriteFile } from '../web/app/host/hostCommands.js';
+import { createProjectInitializer, createTemplateLoader } from '../web/project/desktop/templateProject.js';
+import { openProjectStore } from '../web/project/store/projectStore.js';
+import { addProjectEntries, createTestKeyValueStore, projectTemplate, quietLogger, templateFromDisk } from '../tests/js/lib/projectFixtures.js';
+
+const MOVES = 120;
+const PER_ROW = 40;
+// project ids of the id alphabet, so the page keeps their viewports
+const PROJECTS = [{ id: 'BenchMapFifty', scenes: 50 }, { id: 'BenchMapTwoK', scenes: 2000 }];
+
+/** The default template with its scenes replaced by a chain of `n`. */
+function chainedTemplate(n) {
+  const repo = projectTemplate();
+  const sceneId = (i) => `Chain${i + 1}`;
+  const sectionId = (i) => `Sect${i + 1}`;
+  const items = {};
+  for (let i = 0; i < n; i += 1) {
+    const lineId = `Line${i + 1}`;
+    const actions = i + 1 < n ? { sectionTransition: { sceneId: sceneId(i + 1), sectionId: sectionId(i + 1) } } : {};
+    items[sceneId(i)] = {
+      id: sceneId(i), type: 'scene', name: `Scene ${i + 1}`,
+      position: { x: 100 + (i % PER_ROW) * 220, y: 100 + Math.floor(i / PER_ROW) * 140 },
+      sections: {
+        items: { [sectionId(i)]: { id: sectionId(i), name: 'Section 1', lines: { items: { [lineId]: { id: lineId, actions } }, tree: [{ id: lineId }] } } },
+        tree: [{ id: sectionId(i), children: [] }],
+      },
+    };
+  }
+  repo.scenes = { items, tree: Array.from({ length: n }, (_, i) => ({ id: sceneId(i), children: [] })) };
+  repo.story = { ...repo.story, initialSceneId: sceneId(0) };
+  return repo;
+}
+
+async function makeProjects(root, configDir) {
+  const bridge = startBridgeStdio({ configDir, grant: [root] });
+  const { invoke } = bridge;
+  try {
+    const db = createTestKeyValueStore(invoke);
+    for (const { id, scenes } of PROJECTS) {
+      const repository = chainedTemplate(scenes);
+      const fetch = async (url) => (url === '/templates/chain/repository.json'
+        ? new Response(JSON.stringify(repository), { headers: { 'content-type': 'application/json' } })
+        : templateFromDisk(url.replace('/templates/chain/', '/templates/default/')));
+      const initialize = createProjectInitializer({
+        loader: createTemplateLoader({ fetch, logger: quietLogger }),
+        creatorVersion: 1,
+        joinPath: (...paths) => invoke('plugin:path|join', { paths }),
+        fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }),
+        fsMkdir: (p, o) => fsMkdir(p, o, { invoke }),
+        fsWriteFile: (p, bytes) => fsWriteFile(p, bytes, {}, { invoke }),
+        getSharedSqlConnection: (o) => getSharedSqlConnection({ ...o, invoke }),
+        openProjectStore: (o) => openProjectStore({ ...o, invoke, logger: quietLogger }),
+      });
+      const projectPath = path.join(root, id);
+      mkdirSync(projectPath);
+      await initialize({ projectId: id, projectPath, template: 'chain' });
+      const store = await openProjectStore({ invoke, projectPath, projectId: id, logger: quietLogger });
+      await store.app.set('projectInfo', { id, namespace: `ns-${id}`, name: id, description: '', iconFileId: null });
+      await store.close();
+      await addProjectEntries(db, [{ id, projectPath, name: id, description: '', iconFileId: null }]);
+    }
+  } finally {
+    await bridge.close();
+  }
+}
+
+const BOARD = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes').shadowRoot.querySelector('qmw-whiteboard').shadowRoot`;
+
+async function measure(page, cdp, gesture) {
+  await page.evaluate(() => {
+    window.frames_ = [];
+    const tick = (t) => {
+      if (!window.recording_) return;
+      window.frames_.push(t);
+      requestAnimationFrame(tick);
+    };
+    window.recording_ = true;
+    requestAnimationFrame(tick);
+  });
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const before = await task();
+  await gesture();
+  const after = await task();
+  const frames = await page.evaluate(() => {
+    window.recording_ = false;
+    return window.frames_;
+  });
+  const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
+  return { perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
+}
+
+async function run(page, host, { id, scenes }) {
+  await page.goto(`${host.origin}/project/scenes?p=${id}`);
+  const shows = (arrows) => page.waitForFunction(({ src, n, arrows: a }) => {
+    try {
+      // eslint-disable-next-line no-new-func -- bench-only probe of the shadow roots
+      const board = new Function(`return ${src}`)();
+      return board.querySelectorAll('.box').length === n && (!a || board.querySelectorAll('[data-testid="whiteboard-arrow"]').length === n - 1);
+    } catch {
+      return false; // not mounted yet
+    }
+  }, { src: BOARD, n: scenes, arrows }, { timeout: 300000 });
+  await shows(false);
+  // Overviews of scenes never opened are built from their events one by one
+  // (minutes at 2,000); the map is measured, so they are given as the chain has them.
+  await page.evaluate(async () => {
+    const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes');
+    el.deps.projectService.loadSceneOverviews = async ({ sceneIds }) => Object.fromEntries(sceneIds.map((id) => {
+      const next = `Chain${Number(id.slice(5)) + 1}`;
+      const outgoing = sceneIds.includes(next) ? [next] : [];
+      return [id, { sceneId: id, outgoingSceneIds: outgoing, sections: [] }];
+    }));
+    await el.transformedHandlers.refresh({});
+  });
+  await shows(true);
+  await page.waitForTimeout(300);
+  const start = await page.evaluate((src) => {
+    // eslint-disable-next-line no-new-func -- bench-only probe
+    const r = new Function(`return ${src}`)().getElementById('item-Chain1').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, BOARD);
+  const drag = async () => {
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(start.x + 300 * Math.sin(i / 20) ** 2, start.y + 2 * i);
+    await page.mouse.up();
+  };
+  const pan = async () => {
+    await page.mouse.move(700, 500);
+    await page.mouse.down();
+    for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(700 - 3 * i, 500 - i);
+    await page.mouse.up();
+  };
+  const togglePanMode = () => page.evaluate((src) => new Function(`return ${src}`)().querySelector('[data-testid=pan-button]').click(), BOARD); // eslint-disable-line no-new-func
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await drag(); // warm-up
+  await page.waitForTimeout(300);
+  const dragged = await measure(page, cdp, drag);
+  await page.waitForTimeout(300);
+  await togglePanMode();
+  const panned = await measure(page, cdp, pan);
+  await togglePanMode();
+  await cdp.detach();
+  return { dragged, panned };
+}
+
+const root = tempDir('qz-bench-map-');
+const config = tempDir('qz-bench-map-config-');
+let host;
+let browser;
+try {
+  await makeProjects(root.dir, config.dir);
+  host = await startServeTest({ configDir: config.dir, args: ['--grant-path', root.dir] });
+  browser = await launchChromium();
+  const { page } = browser;
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(host.url);
+  const small = await run(page, host, PROJECTS[0]);
+  const large = await run(page, host, PROJECTS[1]);
+  const line = (label, a, b) => console.log(`${label}: ${b.perMoveMs.toFixed(3)} ms/move at 2,000 vs ${a.perMoveMs.toFixed(3)} at 50 = ${(b.perMoveMs / a.perMoveMs).toFixed(2)}x; `
+    + `p95 frame ${b.p95FrameMs.toFixed(1)} ms vs ${a.p95FrameMs.toFixed(1)} = ${(b.p95FrameMs / a.p95FrameMs).toFixed(2)}x (goal <= 2x)`);
+  line('scenes map box drag', small.dragged, large.dragged);
+  line('scenes map pan', small.panned, large.panned);
+} finally {
+  await browser?.close();
+  await host?.close();
+  root.remove();
+  config.remove();
+}
