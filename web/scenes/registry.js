@@ -1,11 +1,13 @@
 // Registry entries of the scene subsystem, for the app registry to take in.
 import * as sceneDocumentEditorLexical from './documentEditor/wrapper/index.js';
 import { whiteboard } from './whiteboard/index.js';
+import { sceneEditorPreviewCanvas } from './preview/index.js';
 import { sceneEditorLexical } from './sceneEditor/index.js';
 
 export const registryEntries = {
   components: {
     sceneDocumentEditorLexical,
+    sceneEditorPreviewCanvas,
     whiteboard,
   },
   pages: {
