@@ -19,7 +19,7 @@ import {
   LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
   dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
 } from './operations.js';
-import { getScenePreviewController } from './previewPort.js';
+import { createPagePreview } from './previewPort.js';
 import {
   selectCommittedScene, selectEffectivePresentationState, selectScene, selectSelectedLine, selectSelectedSection,
 } from './selectors.js';
@@ -35,7 +35,6 @@ const isObject = (value) => value !== null && typeof value === 'object' && !Arra
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const alertError = (deps, message) => deps.appService?.showAlert?.({ title: 'Error', message });
 const dispatchRender = (deps, payload = {}) => deps.subject?.dispatch?.(RENDER, payload);
-const preview = () => getScenePreviewController();
 
 const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
 const twoFrames = (fn) => nextFrame(() => nextFrame(fn));
@@ -45,10 +44,29 @@ const runtimes = new WeakMap();
 function runtimeOf(store) {
   let runtime = runtimes.get(store);
   if (!runtime) {
-    runtime = { mounted: true, unsubscribeProject: undefined, unsubscribePreview: undefined, unregisterWriter: undefined };
+    runtime = { mounted: true, unsubscribeProject: undefined, unsubscribePreview: undefined, unregisterWriter: undefined, preview: undefined };
     runtimes.set(store, runtime);
   }
   return runtime;
+}
+
+const INERT_PREVIEW = Object.freeze({ renderSceneState: async () => {}, storeLineChanges: () => {} });
+const previewOf = (deps) => runtimes.get(deps.store)?.preview ?? INERT_PREVIEW;
+
+// 10 ms after a structural change the preview state is painted again.
+function renderSceneStateSoon(deps) {
+  setTimeout(() => {
+    if (!runtimes.get(deps.store)?.mounted) return;
+    previewOf(deps).renderSceneState({ skipAnimations: true }).catch((error) => console.error('[sceneEditor] Failed to render the scene state:', error));
+  }, 10);
+}
+
+function recomputeLineChanges(deps) {
+  try {
+    previewOf(deps).storeLineChanges();
+  } catch (error) {
+    console.error('[sceneEditor] Failed to read the line changes:', error);
+  }
 }
 
 // ------------------------------------------------------------ draft wiring
@@ -123,7 +141,7 @@ function refresh(deps) {
   }
   reconcileCurrentEditorSession(deps);
   clampSelection(deps);
-  preview().recomputeLineChanges(deps);
+  recomputeLineChanges(deps);
 }
 
 /** A persistence task with its line ids; a refused result checked with the fallback alerts and fails. */
@@ -166,7 +184,7 @@ function selectSection(deps, sectionId) {
   else delete payload.lineId;
   appService.setPayload?.(payload);
   reconcileCurrentEditorSession(deps);
-  preview().recomputeLineChanges(deps);
+  recomputeLineChanges(deps);
   deps.render();
   nextFrame(() => scrollTabIntoView(deps, sectionId));
   dispatchRender(deps, {});
@@ -192,7 +210,8 @@ export function handleBeforeMount(deps) {
   const showLineNumbers = appService.getUserConfig?.(SETTING_LINE_NUMBERS);
   const isMuted = appService.getUserConfig?.(SETTING_MUTED);
   store.patchState({ sceneSettings: { showLineNumbers: showLineNumbers !== false }, isMuted: isMuted === true });
-  runtime.unsubscribePreview = preview().subscribe(deps);
+  runtime.preview = createPagePreview(deps);
+  runtime.unsubscribePreview = runtime.preview.subscribe();
   runtime.unregisterWriter = registerSceneEditorWriter(deps.projectService, () => forceDraftWrite(deps));
   return () => {
     runtime.mounted = false;
@@ -203,7 +222,7 @@ export function handleBeforeMount(deps) {
     // the route handler waits for this write before it releases the runtime
     forceDraftWrite(deps).catch(() => {});
     Promise.resolve().then(() => deps.projectService.clearActiveSceneId?.()).catch(() => {});
-    preview().release(deps);
+    Promise.resolve(runtime.preview?.release()).catch(() => {});
   };
 }
 
@@ -213,7 +232,7 @@ function onProjectState(deps, { repositoryState, domainState, revision }) {
   store.setProjectState({ repositoryState, domainState: domainState ?? deps.projectService.getDomainState?.(), revision });
   if (isText(store.getState().sceneId)) reconcileCurrentEditorSession(deps);
   clampSelection(deps);
-  preview().recomputeLineChanges(deps);
+  recomputeLineChanges(deps);
   if (wasDirty) dispatchRender(deps, EDITOR_SYNC);
   else {
     deps.render();
@@ -272,13 +291,8 @@ async function mount(deps) {
   const line = section?.lines.find((entry) => entry.id === payload.lineId) ?? section?.lines[0];
   store.patchState({ selectedSectionId: section?.id, selectedLineId: line?.id });
   reconcileCurrentEditorSession(deps);
-  try {
-    await preview().start(deps);
-  } catch (error) {
-    // the editor stays usable without its preview
-    console.error('[sceneEditor] Failed to start the preview:', error);
-    if (runtime.mounted) alertError(deps, error?.message || 'Failed to start the preview');
-  }
+  // a preview that cannot start has logged and alerted; the editor stays usable
+  await runtime.preview?.start();
   if (!runtime.mounted) return;
   store.patchState({ isScenePageLoading: false });
   deps.render();
@@ -447,7 +461,7 @@ export async function handleCommandLineSubmit(deps, { _event }) {
     refresh(deps);
     store.patchState({ selectedLineId: lineId });
     deps.render();
-    setTimeout(() => preview().renderSceneStateSoon(deps), 10);
+    renderSceneStateSoon(deps);
     return;
   }
   const { dialogue, ...others } = submitted;
@@ -666,10 +680,10 @@ async function createSection(deps, { name, inherit }) {
   syncStoreProjectState(store, projectService);
   store.patchState({ selectedSectionId: sectionId, selectedLineId: lineId });
   reconcileCurrentEditorSession(deps);
-  preview().recomputeLineChanges(deps);
+  recomputeLineChanges(deps);
   deps.render();
   nextFrame(() => scrollTabIntoView(deps, sectionId));
-  setTimeout(() => preview().renderSceneStateSoon(deps), 10);
+  renderSceneStateSoon(deps);
 }
 
 export async function handleSectionCreateFormActionClick(deps, { _event }) {
@@ -822,12 +836,7 @@ export const handlePreviewShortcut = (deps) => openFullPreview(deps);
 export async function handleHidePreviewScene(deps) {
   deps.store.patchState({ previewVisible: false });
   deps.render();
-  try {
-    await preview().restartAfterFullPreview(deps);
-  } catch (error) {
-    console.error('[sceneEditor] Failed to restart the preview:', error);
-    alertError(deps, error?.message || 'Failed to start the preview');
-  }
+  await runtimes.get(deps.store)?.preview?.restoreAfterFullPreview();
 }
 
 export function handlePreviewCurrentLineChanged(deps, { _event }) {
