@@ -41,6 +41,44 @@ function lookup(data, path) {
   return cur;
 }
 
+// A loop body is rendered here and its output passes the template once more
+// with the whole layout; escaping keeps what it substituted (typed text such
+// as "${1+1} #{x}") literal in that second pass. As the scanner reads it: at
+// each "${" / "#{" the k backslashes before it become 2k+1, and the span up to
+// the next "}" is then copied as it is.
+export function escapeTemplateText(text) {
+  if (text.indexOf('${') < 0 && text.indexOf('#{') < 0) return text;
+  let out = '';
+  let i = 0;
+  while (i < text.length) {
+    const c = text[i];
+    if ((c === '$' || c === '#') && text[i + 1] === '{') {
+      let k = 0;
+      while (k < out.length && out[out.length - 1 - k] === '\\') k += 1;
+      out = out.slice(0, out.length - k) + '\\'.repeat(2 * k + 1);
+      const close = text.indexOf('}', i + 2);
+      const end = close < 0 ? text.length : close + 1;
+      out += text.slice(i, end);
+      i = end;
+    } else {
+      out += c;
+      i += 1;
+    }
+  }
+  return out;
+}
+
+function escapeRendered(value) {
+  if (typeof value === 'string') return escapeTemplateText(value);
+  if (Array.isArray(value)) return value.map(escapeRendered);
+  if (isObject(value)) {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) out[k] = escapeRendered(v);
+    return out;
+  }
+  return value;
+}
+
 export function expandLoops(tree, data) {
   if (Array.isArray(tree)) {
     const out = [];
@@ -53,7 +91,7 @@ export function expandLoops(tree, data) {
       list.forEach((item, index) => {
         const scoped = { ...data, [m[1]]: item };
         if (m[2]) scoped[m[2]] = index;
-        const body = renderLayoutTemplate(expandLoops(el[keys[0]], scoped), scoped);
+        const body = escapeRendered(renderLayoutTemplate(expandLoops(el[keys[0]], scoped), scoped));
         if (Array.isArray(body)) out.push(...body);
         else out.push(body);
       });

@@ -53,3 +53,14 @@ test('date formatting, reveal adjustment and dialogue loops', () => {
   const looped = expandLoops([{ '$for item, i in list:': { id: '${item.id}-${i}' } }, { '$for x in missing:': { id: 'never' } }], { list: [{ id: 'a' }, { id: 'b' }] });
   assert.deepEqual(looped, [{ id: 'a-0' }, { id: 'b-1' }]);
 });
+
+test('text a loop substitutes stays as typed through the second template pass', async () => {
+  const { renderLayoutTemplate } = await import('./layoutPipeline.js');
+  const layout = { elements: [{ '$for segment in dialogue.content:': { type: 'text', content: '${segment.text}', label: 'say: ${segment.text}' } }] };
+  const typed = ['${1+1} #{x}', '#{segment.text}', 'cost \\${x}', 'two \\\\${y} slashes', 'back\\slash', 'plain'];
+  for (const text of typed) {
+    const data = { dialogue: { content: [{ text }] }, x: 'X', y: 'Y' };
+    const [element] = renderLayoutTemplate(expandLoops(structuredClone(layout), data), data).elements;
+    assert.deepEqual([element.content, element.label], [text, `say: ${text}`], text);
+  }
+});

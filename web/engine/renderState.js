@@ -70,12 +70,20 @@ function resolveCharacter(ctx, characterId, explicit, characterName) {
   return { ...(isObject(resource) ? resource : {}), ...e, name };
 }
 
+const textOf = (value) => (typeof value === 'string' ? value : ['number', 'boolean', 'bigint'].includes(typeof value) ? String(value) : '');
+
 function renderSegments(content, path, variables) {
   if (!Array.isArray(content) || !content.every(isObject)) throw new Error(`${path} must be an array of objects`);
   return content.map((segment) => {
-    if (typeof segment.text !== 'string' || !segment.text.includes('${')) return { ...segment };
-    const text = renderLayoutTemplate(segment.text, { variables });
-    return { ...segment, text: typeof text === 'string' ? text : segment.text };
+    if (typeof segment.text !== 'string' || (!segment.text.includes('${') && !segment.text.includes('#{'))) return { ...segment };
+    try {
+      const text = renderLayoutTemplate(segment.text, { variables });
+      // a text that is one placeholder renders to the value itself (a number, say)
+      return { ...segment, text: textOf(text) };
+    } catch {
+      // a text that is no valid template is shown as written, not a stopped story
+      return { ...segment };
+    }
   });
 }
 

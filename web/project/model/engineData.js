@@ -16,7 +16,7 @@ import { buildLayoutResourceMaps, compileLayoutElements } from './layoutCompiler
 import { resolveParticleTextures } from './particleTextures.js';
 import { toEngineTransitionMask } from './masks.js';
 import { buildKeyboardActionsMap } from './keyboardBindings.js';
-import { variablePlaceholderText } from './templateText.js';
+import { escapeTemplateText, variablePlaceholderText } from './templateText.js';
 import { mapTree } from './treeMap.js';
 
 export const ENGINE_RESOURCE_KEYS = Object.freeze([
@@ -53,7 +53,15 @@ function convertSegments(segments) {
   if (!Array.isArray(segments)) return segments;
   let out = null;
   segments.forEach((segment, i) => {
-    if (!isPlainObject(segment) || (!isPlainObject(segment.reference) && !isPlainObject(segment.mention))) return;
+    if (!isPlainObject(segment)) return;
+    if (!isPlainObject(segment.reference) && !isPlainObject(segment.mention)) {
+      // typed text is content: the engine renders segment texts as templates
+      const escaped = typeof segment.text === 'string' ? escapeTemplateText(segment.text) : segment.text;
+      if (escaped === segment.text) return;
+      out ??= segments.slice();
+      out[i] = { ...segment, text: escaped };
+      return;
+    }
     const { reference, mention, text, ...rest } = segment;
     out ??= segments.slice();
     out[i] = { ...rest, text: variablePlaceholder(segment) };
@@ -91,7 +99,8 @@ function convertDialogue(dialogue) {
 
 /**
  * Dialogue segments naming a variable (by `reference` or `mention`) become
- * "${variables.<id>}" texts, at every depth; unchanged values are shared.
+ * "${variables.<id>}" texts and typed texts are escaped so they render as
+ * typed, at every depth; unchanged values are shared.
  */
 export function convertRichTextActions(value) {
   return mapTree(value, { share: true, exit: (built, key) => (key === 'dialogue' ? convertDialogue(built) : built) });

@@ -123,3 +123,19 @@ test('section overview badges', () => {
     { lineCount: 1, choiceCount: 0, outgoingCount: 0, isMenuReturn: true, isDeadEnd: false, isInitial: false });
   assert.equal(buildSectionOverview({ section: { id: 'z', lines: [] } }).isDeadEnd, true);
 });
+
+test('typed dialogue text reaches the screen as typed; a reference beside it still shows its variable', async () => {
+  const { startStory, storyProjectData, collect, PROLOGUE_SCENE, PROLOGUE, ADV } = await import('../../engine/fixture.testdata.js');
+  const typed = ['${1+1} #{x}', '#{x}', 'cost \\${x}', 'two \\\\${x}', '${', 'plain'];
+  for (const text of typed) {
+    const pd = storyProjectData();
+    pd.story.initialSceneId = PROLOGUE_SCENE;
+    pd.story.scenes[PROLOGUE_SCENE].initialSectionId = PROLOGUE;
+    const actions = convertRichTextActions({ dialogue: { mode: 'adv', ui: { resourceId: ADV }, content: [{ text }, { reference: { resourceId: 'score' } }] } });
+    Object.assign(pd.story.scenes[PROLOGUE_SCENE].sections[PROLOGUE], { lines: [{ id: 'l1', actions }], initialLineId: 'l1' });
+    const story = startStory({ projectData: pd });
+    const shown = collect(story.last().elements, (n) => n?.type === 'text-revealing')
+      .flatMap((n) => (Array.isArray(n.content) ? n.content : [])).map((s) => s.text).join('');
+    assert.equal(shown, `${text}0`, text);
+  }
+});
