@@ -53,12 +53,12 @@ after(async () => {
 // In-page helpers: the page element, its services and store, the raw editor.
 const HELPERS = `
   window.se = {
-    el: () => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scene-editor-lexical'),
+    el: () => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-scene-editor-lexical') ?? null,
     fields: (el) => el[Symbol.for('tslnElementFields')],
     ps: () => se.fields(se.el()).deps.projectService,
     state: () => se.el().store.getState(),
-    root: () => se.el().shadowRoot,
-    raw: () => se.root().querySelector('qmw-scene-document-editor-lexical').shadowRoot.querySelector('qmw-lexical-scene-document-editor'),
+    root: () => se.el()?.shadowRoot ?? null,
+    raw: () => se.root()?.querySelector('qmw-scene-document-editor-lexical')?.shadowRoot?.querySelector('qmw-lexical-scene-document-editor') ?? null,
     lines: (sectionId) => {
       const d = se.ps().getDomainState();
       return (d.sections[sectionId]?.lineIds ?? []).map((id) => d.lines[id]);
@@ -124,7 +124,12 @@ test('section operations: create, rename, duplicate, move refusals and move, del
   assert.equal(await name.inputValue(), 'Section 2');
   await name.fill('  Second  ');
   await page.locator('[data-testid="scene-editor-section-dialog"] tsln-button', { hasText: 'Create' }).first().click();
-  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 2 && se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2);
+  await page.waitForFunction(() => {
+    const d = se.ps().getDomainState();
+    const ids = d.scenes[se.state().sceneId].sectionIds;
+    return ids.length === 2 && se.lines(ids[1]).length === 1 && se.state().selectedSectionId === ids[1]
+      && se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2;
+  });
   const created = await page.evaluate(() => {
     const d = se.ps().getDomainState();
     const id = d.scenes[se.state().sceneId].sectionIds[1];
@@ -149,7 +154,10 @@ test('section operations: create, rename, duplicate, move refusals and move, del
   await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
   assert.deepEqual(await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value)), ['edit-section', 'duplicate-section', 'move-section-scene', 'delete-section']);
   await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'duplicate-section' } } })));
-  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 3);
+  await page.waitForFunction(() => {
+    const ids = se.ps().getDomainState().scenes[se.state().sceneId].sectionIds;
+    return ids.length === 3 && se.state().selectedSectionId === ids[2];
+  });
   const copy = await page.evaluate(() => {
     const ids = se.ps().getDomainState().scenes[se.state().sceneId].sectionIds;
     return { ids, selected: se.state().selectedSectionId };
@@ -205,9 +213,12 @@ test('"c" then a digit sets and removes the speaker; the State panel deletes per
   await page.evaluate(() => se.ps().createCharacter({ characterId: 'hero1', data: { type: 'character', name: 'Hero', shortcut: '1' }, position: 'last' }));
   const lineId = await page.evaluate(() => se.state().selectedLineId);
   const speaker = () => page.evaluate((id) => se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null, lineId);
+  await page.waitForFunction(() => se.el().store.selectRepositoryState().characters?.items?.hero1);
   await page.evaluate(() => se.raw().focusContainer());
+  await page.waitForTimeout(200);
   for (const [keys, expected] of [[['c', '3'], null], [['c', '1'], 'hero1'], [['c', '0'], null]]) {
     for (const key of keys) await page.keyboard.press(key);
+    await page.waitForTimeout(100);
     await page.waitForFunction(([id, want]) => (se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null) === want, [lineId, expected]);
     assert.equal(await speaker(), expected, keys.join(''));
   }
@@ -253,7 +264,7 @@ test('the preview canvas paints the selected line', async () => {
     const canvas = host?.getCanvasRoot?.()?.querySelector('canvas');
     return canvas && canvas.width > 0;
   }, undefined, { timeout: 15000 });
-  const shot = await page.locator('qmw-scene-editor-preview-canvas').first().screenshot();
+  const shot = await page.locator('qmw-scene-editor-preview-canvas canvas').first().screenshot();
   assert.ok(shot.length > 1000, 'the canvas has pixels');
   assert.deepEqual(errors, []);
 });

@@ -72,7 +72,7 @@ async function typeAtEndOfLast(text) {
 }
 
 async function canvasShot() {
-  const el = await run(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')`);
+  const el = await run(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas').getCanvasRoot()`);
   return PNG.sync.read(Buffer.from(await el.takeScreenshot(), 'base64'));
 }
 
