@@ -105,16 +105,13 @@ test('an unknown scene returns to the scene map with an error; an unknown sectio
   await page.waitForFunction(() => location.pathname === '/project/scenes');
 
   await openSceneEditor({ s: PROLOGUE, sectionId: 'nope', lineId: 'nope' });
-  const t0 = Date.now();
   await editorReady();
-  if (process.env.QZ_DEBUG_CONSOLE) process.stderr.write('DEBUG ready after ' + (Date.now() - t0) + '\n');
   const got = await page.evaluate(() => {
     const s = se.state();
     const section = se.ps().getDomainState().scenes[s.sceneId].sectionIds[0];
     return [s.selectedSectionId === section, s.selectedLineId === se.lines(section)[0]?.id, se.root().querySelector('[data-testid="scene-editor-scene-name"]').textContent];
   });
   assert.deepEqual(got, [true, true, 'Prologue']);
-  if (process.env.QZ_DEBUG_CONSOLE) process.stderr.write('DEBUG ' + JSON.stringify(await page.evaluate(() => { const r = document.querySelector('tsln-global-ui').shadowRoot; return [r.getElementById('alertDialog')?.hasAttribute('open'), r.getElementById('alertTitle')?.textContent, r.getElementById('alertMessage')?.textContent, performance.now()]; })) + '\n');
 });
 
 test('section operations: create, rename, duplicate, move refusals and move, delete', async () => {

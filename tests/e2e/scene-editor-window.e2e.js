@@ -2,7 +2,7 @@
 // created from the default template: open "Prologue", type a line, Enter,
 // type another; a Dialogue Box with a custom speaker name and a Background
 // image through the State panel's change event; the preview canvas changes
-// (element screenshots, pixelmatch); Ctrl+Z changes nothing; close and reopen
+// (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
 // the project; type again, quit at once confirming "Quit", start again on the
 // same configuration folder: that line is there too.
 import { test, after } from 'node:test';
@@ -71,9 +71,11 @@ async function typeAtEndOfLast(text) {
   await win.driver.actions().sendKeys(text).perform();
 }
 
+// The renderer's own picture of the canvas: a WebGL canvas shot by the driver may come back blank.
 async function canvasShot() {
-  const el = await run(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas').getCanvasRoot()`);
-  return PNG.sync.read(Buffer.from(await el.takeScreenshot(), 'base64'));
+  const url = await runAsync(`return ${EDITOR}[Symbol.for('tslnElementFields')].deps.graphicsService.extractBase64()`);
+  assert.equal(url?.error, undefined, url?.error);
+  return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
 }
 
 const changedPixels = (a, b) => (a.width !== b.width || a.height !== b.height ? Infinity : pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }));
@@ -121,7 +123,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
     return l && l.actions.background?.resourceId === arguments[0] && l.actions.dialogue?.characterName === 'Stranger'`, 30000, BACKGROUND);
   await new Promise((r) => setTimeout(r, 2000));
   const after = await canvasShot();
-  assert.ok(changedPixels(before, after) > 1000, 'the preview shows the new state');
+  const changed = changedPixels(before, after);
+  assert.ok(changed > 1000, 'the preview shows the new state');
   assert.deepEqual(await run(textsScript), typed, 'typing and the state are both stored');
 
   // back to the map and into the scene again: the same lines and actions

@@ -328,7 +328,12 @@ export function handleEditorDataChanged(deps, { _event }) {
   deps.render();
   const target = detail.focusTarget;
   if (reason === 'structure' && isObject(target) && isText(target.lineId) && target.skipPageRestore !== true) {
-    focusLineSoon(deps, target.lineId, target.cursorPosition);
+    // the restore is for focus a render took away: a caret already in that line has moved on with the typing
+    twoFrames(() => {
+      const editor = deps.refs?.linesEditor;
+      if (editor?.getSelectedLineId?.({}) === target.lineId && editor.matches?.(':focus-within')) return;
+      editor?.focusLine?.({ lineId: target.lineId, cursorPosition: target.cursorPosition });
+    });
   }
   scheduleSceneEditorDraftFlush(deps, { reason });
   dispatchRender(deps, EDITOR_SYNC);
