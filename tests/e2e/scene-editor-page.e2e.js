@@ -190,12 +190,16 @@ test('typing then clicking another tab at once: the draft lands first and the ad
   // a second section to switch to
   await page.locator('[data-testid="scene-editor-section-add"]').first().click();
   await page.locator('[data-testid="scene-editor-section-dialog"] tsln-button', { hasText: 'Create' }).first().click();
-  await page.waitForFunction(() => se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2);
+  await page.waitForFunction(() => se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2
+    && se.state().selectedSectionId === se.ps().getDomainState().scenes[se.state().sceneId].sectionIds[1]);
   await page.locator('[data-testid="scene-editor-tab"]').first().click();
   await page.waitForFunction(() => se.state().selectedSectionId === se.ps().getDomainState().scenes[se.state().sceneId].sectionIds[0] && se.raw());
   const { sectionId, lineId } = await page.evaluate(() => ({ sectionId: se.state().selectedSectionId, lineId: se.state().selectedLineId }));
   const before = await page.evaluate((id) => se.text(se.lines(id)[0]), sectionId);
+  await page.waitForFunction((id) => se.raw()?.hasLine(id), lineId);
   await typeInto(lineId, ' ${1+1} #{x}');
+  // the editor has reported the typing; its write still waits for the pause
+  await page.waitForFunction(() => se.state().draftSection?.dirty === true && se.state().draftSection.lines.some((l) => se.text(l).includes('#{x}')));
   await page.locator('[data-testid="scene-editor-tab"]').nth(1).click();
   await page.waitForFunction((id) => se.state().selectedSectionId !== id, sectionId);
   const got = await page.evaluate((id) => ({
