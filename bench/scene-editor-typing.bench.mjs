@@ -31,6 +31,7 @@ try {
   await page.locator('[data-testid="project-row"]').first().click();
   await page.waitForFunction(() => location.pathname === '/project' && new URLSearchParams(location.search).get('p'));
   const projectId = new URL(page.url()).searchParams.get('p');
+  await page.waitForFunction(`${appPage('qmw-project')}?.shadowRoot?.querySelector('[data-testid="project-title"]')?.textContent === 'Bench Tale'`);
 
   // the generated scenes, written through the project's own commands
   const scenes = await page.evaluate(async ({ lines, tag }) => {
