@@ -77,7 +77,8 @@ test('neighbours at the ends are the line itself; the draft replaces the section
 test('project data: the draft applied, inline styles stripped, typed template text literal', () => {
   const draft = { sceneId: 's1', sectionId: 'a', dirty: true, lines: [{ id: 'l1', actions: text('${1+1} #{x}', { textStyle: { bold: true } }) }] };
   const data = selectProjectData({ state: stateWith({ state: { draftSection: draft } }) });
-  assert.deepEqual(data.story.scenes.s1.sections.a.lines.map((l) => l.actions.dialogue.content), [[{ text: '${1+1} #{x}' }]]);
+  // escaped for the engine's template passes, so the preview shows it as typed
+  assert.deepEqual(data.story.scenes.s1.sections.a.lines.map((l) => l.actions.dialogue.content), [[{ text: '\\${1+1} \\#{x}' }]]);
   const plain = selectProjectData({ state: stateWith() });
   assert.deepEqual(plain.story.scenes.s1.sections.a.lines[0].actions.dialogue.content, [{ text: 'one' }]);
   const noResolution = repository();
