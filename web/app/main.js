@@ -21,6 +21,7 @@ import { buildDependencies, defineRegistry } from './defineElements.js';
 import { registry } from './registry.js';
 import { createGraphicsService } from '../renderer/service/index.js';
 import { defineSceneDocumentEditor } from '../scenes/documentEditor/index.js';
+import { waitForSceneEditorWrites } from '../scenes/draftScheduler.js';
 
 /** A service whose subsystem is not built yet: every operation rejects with "not_built". */
 export function notBuiltService(name) {
@@ -64,7 +65,7 @@ async function start() {
   const graphicsService = await createGraphicsService({ subject, projectMediaOrigin });
   const dialogueQueueService = createDialogueQueueService({ debounceMs: 2000 });
   Promise.resolve()
-    .then(() => installQuitConfirmation({ globalUI }))
+    .then(() => installQuitConfirmation({ globalUI, beforeQuit: () => waitForSceneEditorWrites(projectService) }))
     .catch((err) => console.error('Failed to set up close listener:', err));
 
   const { depsByGroup } = buildDependencies({

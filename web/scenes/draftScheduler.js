@@ -58,7 +58,7 @@ const owners = new WeakMap();
 function ownerState(owner) {
   let state = owners.get(owner);
   if (state === undefined) {
-    state = { lastFlushStartedAt: 0, tail: undefined, slots: new Map() };
+    state = { lastFlushStartedAt: 0, tail: undefined, slots: new Map(), writers: new Set() };
     owners.set(owner, state);
   }
   return state;
@@ -139,6 +139,57 @@ export function runCoalescedForOwner({ owner, key = 'latest', task } = {}) {
   const settled = new Promise((resolve, reject) => slot.waiters.push({ resolve, reject }));
   if (!slot.running) drainSlot(owner, key, slot);
   return settled;
+}
+
+// ------------------------------------------------------------ leaving
+
+/** How long leaving waits for the editor's writes before it gives up. */
+export const SCENE_EDITOR_WRITES_TIMEOUT_MS = 10000;
+
+/**
+ * Registers a forced draft write that leaving must run first (a mounted
+ * page's, while its draft may be dirty). Returns the function that removes it.
+ * @param {object} owner the projectService
+ * @param {() => Promise<unknown>} write
+ */
+export function registerSceneEditorWriter(owner, write) {
+  if (!isObject(owner) || typeof write !== 'function') return () => {};
+  const { writers } = ownerState(owner);
+  writers.add(write);
+  return () => writers.delete(write);
+}
+
+const isOwnerBusy = (state) => state.tail !== undefined || [...state.slots.values()].some((slot) => slot.running || slot.pending);
+
+/**
+ * Resolves once the owner's draft writes and persistence tasks are done:
+ * registered writers are forced first (their failures are theirs to alert),
+ * then the chain is awaited until idle, at most `timeoutMs`.
+ * @param {object} owner the projectService
+ * @param {{timeoutMs?: number}} [options]
+ * @returns {Promise<boolean>} true when idle, false when the wait timed out
+ */
+export async function waitForSceneEditorWrites(owner, { timeoutMs = SCENE_EDITOR_WRITES_TIMEOUT_MS } = {}) {
+  if (!isObject(owner)) return true;
+  const state = owners.get(owner);
+  if (state === undefined) return true;
+  const deadline = Date.now() + timeoutMs;
+  let timer;
+  const timeout = new Promise((resolve) => {
+    timer = setTimeout(() => resolve('timeout'), timeoutMs);
+  });
+  try {
+    const forced = [...state.writers].map((write) => callNow(write).catch(() => undefined));
+    if ((await Promise.race([Promise.all(forced), timeout])) === 'timeout') return false;
+    while (isOwnerBusy(state)) {
+      if (Date.now() >= deadline) return false;
+      const settled = (state.tail ?? Promise.resolve()).then(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      if ((await Promise.race([settled, timeout])) === 'timeout') return false;
+    }
+    return true;
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // ------------------------------------------------------------ scheduler

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { bindStore } from '../framework/component/modules.js';
 import {
   DRAFT_SAVE_TIMING, createDraftPersistenceState, createSceneEditorDraftScheduler, draftPersistenceStoreActions,
-  runCoalescedForOwner, runSerializedForOwner,
+  registerSceneEditorWriter, runCoalescedForOwner, runSerializedForOwner, waitForSceneEditorWrites,
 } from './draftScheduler.js';
 import {
   createDraftSection, reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines,
@@ -401,4 +401,34 @@ test('coalescing: only the newest waiting task runs and every waiter settles wit
   assert.deepEqual(outcomes.map((outcome) => outcome.reason?.message), ['boom', 'boom']);
   // the slot is gone once idle: a new call runs on its own
   assert.equal(await runCoalescedForOwner({ owner, key: 'k', task: () => 'alone' }), 'alone');
+});
+
+test('leaving: the wait forces a registered page\'s typing, waits for the write, and gives up after 10 s', async () => {
+  const page = createPage([line('a', '')]);
+  const unregister = registerSceneEditorWriter(page.service, () => page.scheduler.flushSceneEditorDrafts(page.deps, { force: true }));
+  await typeInto(page, 'a', 'Hi');
+  assert.equal(page.service.writes.length, 0, 'the debounce still holds the typing');
+  const release = page.service.hold();
+  let done;
+  waitForSceneEditorWrites(page.service).then((value) => { done = value; });
+  await settle();
+  assert.equal(page.service.writes.length, 1, 'the wait forced the write');
+  assert.equal(done, undefined, 'and waits while it runs');
+  release();
+  await settle();
+  assert.equal(done, true);
+  assert.equal(textOf(page.service.stored()[0]), 'Hi');
+  unregister();
+
+  // a write that never ends does not hold the runtime forever
+  page.edit([line('a', 'Hi!')]);
+  page.service.hold();
+  page.scheduler.flushSceneEditorDrafts(page.deps, { force: true }).catch(() => {});
+  let late;
+  waitForSceneEditorWrites(page.service).then((value) => { late = value; });
+  await advance(9900);
+  assert.equal(late, undefined);
+  await advance(200);
+  assert.equal(late, false);
+  assert.equal(await waitForSceneEditorWrites({}), true, 'an owner that never wrote is idle');
 });

@@ -3,6 +3,7 @@ import * as sceneDocumentEditorLexical from './documentEditor/wrapper/index.js';
 import { whiteboard } from './whiteboard/index.js';
 import { sceneEditorPreviewCanvas } from './preview/index.js';
 import { scenesPage } from './scenesPage/index.js';
+import { sceneEditorLexical } from './sceneEditor/index.js';
 
 export const registryEntries = {
   components: {
@@ -11,6 +12,7 @@ export const registryEntries = {
     whiteboard,
   },
   pages: {
+    sceneEditorLexical,
     scenes: scenesPage,
   },
 };

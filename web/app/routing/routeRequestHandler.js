@@ -4,6 +4,7 @@
 // the previous project's runtime always runs to its end.
 import { isProjectPath, resolveRouteAlias } from './routes.js';
 import { applyLoadingProgress } from './progress.js';
+import { waitForSceneEditorWrites } from '../../scenes/draftScheduler.js';
 
 /** The initial route state of the app page's store. */
 export const createRouteState = () => ({ currentRoute: '/projects', isLoading: false, progress: { current: 0, total: 0 }, isMobileSheetOpen: false });
@@ -40,7 +41,11 @@ export function createRouteRequestHandler({ projectService, appService, store, r
     });
     render();
 
-    if (releaseDue) await projectService.releaseProjectRuntime(loadedId);
+    // the page just left has forced its draft write; the runtime goes only after it
+    if (releaseDue) {
+      await waitForSceneEditorWrites(projectService);
+      await projectService.releaseProjectRuntime(loadedId);
+    }
 
     if (!isProjectRequest) {
       if (!current()) return;

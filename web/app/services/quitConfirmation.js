@@ -10,11 +10,16 @@ import { createChannel as bridgeChannel, invoke as hostInvoke } from '../bridge.
 export const CLOSE_REQUESTED_EVENT = 'hostkit://close-requested';
 
 /**
+ * `beforeQuit` runs after "Quit" and before the window closes (the editor's
+ * pending writes); its failure does not keep the window open.
  * @param {{ globalUI: { showConfirm(o: object): Promise<boolean> }, invoke?: Function,
- *   createChannel?: (onmessage: (m: any) => void) => { close(): void }, windowLabel?: string, logger?: Console }} options
+ *   createChannel?: (onmessage: (m: any) => void) => { close(): void }, windowLabel?: string, logger?: Console,
+ *   beforeQuit?: () => unknown }} options
  * @returns {Promise<boolean>} whether the listener was registered
  */
-export async function installQuitConfirmation({ globalUI, invoke = hostInvoke, createChannel = bridgeChannel, windowLabel = 'main', logger = console }) {
+export async function installQuitConfirmation({
+  globalUI, invoke = hostInvoke, createChannel = bridgeChannel, windowLabel = 'main', logger = console, beforeQuit,
+}) {
   let closing = false;
   let asking = false;
 
@@ -48,6 +53,14 @@ export async function installQuitConfirmation({ globalUI, invoke = hostInvoke, c
       asking = false;
       await destroy();
       return;
+    }
+    if (confirmed && typeof beforeQuit === 'function') {
+      // a second close request while this runs is the same question, still open
+      try {
+        await beforeQuit();
+      } catch (err) {
+        logger.error('Failed to finish writes before quitting:', err);
+      }
     }
     asking = false;
     if (!confirmed) return;

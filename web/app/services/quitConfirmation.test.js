@@ -68,3 +68,26 @@ test('a failed close call clears the flag; a failed registration leaves closing 
   assert.deepEqual(logged, ['Failed to set up close listener:']);
   assert.deepEqual(refused.log, ['plugin:event|listen', 'channel closed']);
 });
+
+test('after Quit the window closes only once the pending writes are done, even when they fail', async () => {
+  for (const fails of [false, true]) {
+    const host = scriptedHost();
+    const ui = answering([false, true]);
+    const order = [];
+    let finish;
+    const beforeQuit = () => {
+      order.push('writes started');
+      return new Promise((resolve, reject) => {
+        finish = () => (fails ? reject(new Error('disk full')) : resolve());
+      });
+    };
+    await installQuitConfirmation({ globalUI: ui, invoke: async (cmd, args) => (order.push(cmd), host.invoke(cmd, args)), createChannel: host.createChannel, logger: quiet, beforeQuit });
+    await host.request();
+    assert.deepEqual(order.slice(1), [], 'Cancel runs nothing');
+    await host.request();
+    assert.deepEqual(order.slice(1), ['writes started'], 'the close waits for the writes');
+    finish();
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+    assert.deepEqual(order.slice(1), ['writes started', 'plugin:window|close']);
+  }
+});

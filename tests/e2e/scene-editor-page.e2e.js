@@ -1,0 +1,271 @@
+// The scene editor page in headless Chromium over `--serve-test --test-hooks`,
+// one browser session on a project created from the default template: an
+// unknown scene, the section operations, typing then switching tab at once,
+// the speaker shortcut, deleting actions in the State panel, a refused
+// payload, a failing write and its retry, template text kept literal, and
+// the preview canvas painting the selected line.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { startServeTest, tempDir } from './lib/host.js';
+import { launchChromium } from './lib/chromium.js';
+
+const PROLOGUE = 's2ZCvYbVSVEH';
+const TITLE = 'Lukcr7B6aXJj';
+let config;
+let folders;
+let host;
+let browser;
+let page;
+let projectId;
+const errors = [];
+
+before(async () => {
+  config = tempDir('qz-scene-editor-config-');
+  folders = tempDir('qz-scene-editor-folders-');
+  const tale = path.join(folders.dir, 'tale');
+  mkdirSync(tale);
+  host = await startServeTest({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', tale] });
+  browser = await launchChromium();
+  page = browser.page;
+  page.on('pageerror', (e) => errors.push(String(e)));
+  if (process.env.QZ_DEBUG_CONSOLE) page.on('console', (m) => console.log('console:', m.text()));
+  await page.goto(host.url);
+  await page.locator('[data-testid="create-project-button"]').first().click();
+  await page.locator('tsln-input[data-field-name="name"] input').first().fill('Scenes Tale');
+  await page.locator('[data-testid="project-path-browse"]').first().click();
+  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').shadowRoot
+    .querySelector('qmw-project-create-dialog')?.store.getState().projectPath.endsWith('/tale'));
+  await page.locator('[data-testid="create-project-submit"]').first().click();
+  await page.locator('[data-testid="project-row"]').first().click();
+  await page.waitForFunction(() => location.pathname === '/project' && new URLSearchParams(location.search).get('p'));
+  projectId = new URL(page.url()).searchParams.get('p');
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.close();
+  folders?.remove();
+  config?.remove();
+});
+
+// In-page helpers: the page element, its services and store, the raw editor.
+const HELPERS = `
+  window.se = {
+    el: () => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-scene-editor-lexical') ?? null,
+    fields: (el) => el[Symbol.for('tslnElementFields')],
+    ps: () => se.fields(se.el()).deps.projectService,
+    state: () => se.el().store.getState(),
+    root: () => se.el()?.shadowRoot ?? null,
+    raw: () => se.root()?.querySelector('qmw-scene-document-editor-lexical')?.shadowRoot?.querySelector('qmw-lexical-scene-document-editor') ?? null,
+    lines: (sectionId) => {
+      const d = se.ps().getDomainState();
+      return (d.sections[sectionId]?.lineIds ?? []).map((id) => d.lines[id]);
+    },
+    text: (line) => (line?.actions?.dialogue?.content ?? []).map((s) => s.text ?? '').join(''),
+    alerts: [],
+    wait: (ms) => new Promise((r) => setTimeout(r, ms)),
+  };
+`;
+
+async function openSceneEditor(query) {
+  const params = new URLSearchParams({ p: projectId, ...query, token: host.token });
+  await page.goto(`${host.origin}/project/scene-editor?${params}`);
+  await page.evaluate(HELPERS);
+}
+
+const editorReady = () => page.waitForFunction(() => se.el()?.store.getState().isScenePageLoading === false && se.raw());
+
+/** The global alert's title and message; pressing its button closes it. */
+async function takeAlert() {
+  await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog')?.hasAttribute('open'));
+  const read = await page.evaluate(() => {
+    const root = document.querySelector('tsln-global-ui').shadowRoot;
+    return { title: root.getElementById('alertTitle')?.textContent ?? '', message: root.getElementById('alertMessage')?.textContent ?? '' };
+  });
+  await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click());
+  await page.waitForFunction(() => !document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
+  return read;
+}
+
+/** Text mode at the end of a line, then keys typed into the editor. */
+async function typeInto(lineId, text) {
+  await page.evaluate((id) => se.raw().focusLine(id, -1), lineId);
+  await page.keyboard.type(text);
+}
+
+const emit = (selector, type, detail) => page.evaluate(({ selector: s, type: t, detail: d }) => {
+  se.root().querySelector(s).dispatchEvent(new CustomEvent(t, { detail: d, bubbles: true, composed: true }));
+}, { selector, type, detail });
+
+test('an unknown scene returns to the scene map with an error; an unknown section selects the first', async () => {
+  await openSceneEditor({ s: 'no-such-scene' });
+  assert.deepEqual(await takeAlert(), { title: 'Error', message: 'This scene does not exist. It may have been deleted.' });
+  await page.waitForFunction(() => location.pathname === '/project/scenes');
+
+  await openSceneEditor({ s: PROLOGUE, sectionId: 'nope', lineId: 'nope' });
+  await editorReady();
+  const got = await page.evaluate(() => {
+    const s = se.state();
+    const section = se.ps().getDomainState().scenes[s.sceneId].sectionIds[0];
+    return [s.selectedSectionId === section, s.selectedLineId === se.lines(section)[0]?.id, se.root().querySelector('[data-testid="scene-editor-scene-name"]').textContent];
+  });
+  assert.deepEqual(got, [true, true, 'Prologue']);
+});
+
+test('section operations: create, rename, duplicate, move refusals and move, delete', async () => {
+  const first = await page.evaluate(() => se.state().selectedSectionId);
+  await page.locator('[data-testid="scene-editor-section-add"]').first().click();
+  const name = page.locator('[data-testid="scene-editor-section-dialog"] tsln-input[data-field-name="name"] input').first();
+  assert.equal(await name.inputValue(), 'Section 2');
+  await name.fill('  Second  ');
+  await page.locator('[data-testid="scene-editor-section-dialog"] tsln-button', { hasText: 'Create' }).first().click();
+  await page.waitForFunction(() => {
+    const d = se.ps().getDomainState();
+    const ids = d.scenes[se.state().sceneId].sectionIds;
+    return ids.length === 2 && se.lines(ids[1]).length === 1 && se.state().selectedSectionId === ids[1]
+      && se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2;
+  });
+  const created = await page.evaluate(() => {
+    const d = se.ps().getDomainState();
+    const id = d.scenes[se.state().sceneId].sectionIds[1];
+    const lines = se.lines(id);
+    return { name: d.sections[id].name, selected: se.state().selectedSectionId === id, lines: lines.length, dialogue: lines[0].actions.dialogue, url: new URL(location.href).searchParams.get('sectionId') === id, id };
+  });
+  assert.equal(created.name, 'Second');
+  assert.equal(created.selected, true);
+  assert.equal(created.lines, 1);
+  assert.deepEqual(created.dialogue.content, [{ text: '' }]);
+
+  // rename through the tab menu
+  await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
+  await page.locator('tsln-dropdown-menu').first().evaluate((menu) => menu.dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'edit-section' } }, bubbles: true, composed: true })));
+  const rename = page.locator('[data-testid="scene-editor-section-dialog"] tsln-input[data-field-name="name"] input').first();
+  await rename.fill('Renamed');
+  await page.locator('[data-testid="scene-editor-section-dialog"] tsln-button', { hasText: 'Save' }).first().click();
+  await page.waitForFunction((id) => se.ps().getDomainState().sections[id].name === 'Renamed', created.id);
+
+  const menuValues = await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value));
+  assert.deepEqual(menuValues, [], 'the menu closed');
+  await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
+  assert.deepEqual(await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value)), ['edit-section', 'duplicate-section', 'move-section-scene', 'delete-section']);
+  await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'duplicate-section' } } })));
+  await page.waitForFunction(() => {
+    const ids = se.ps().getDomainState().scenes[se.state().sceneId].sectionIds;
+    return ids.length === 3 && se.state().selectedSectionId === ids[2];
+  });
+  const copy = await page.evaluate(() => {
+    const ids = se.ps().getDomainState().scenes[se.state().sceneId].sectionIds;
+    return { ids, selected: se.state().selectedSectionId };
+  });
+  assert.equal(copy.selected, copy.ids[2], 'the copy is selected');
+
+  // move: refusals first, then into the Title scene
+  await page.evaluate(() => se.el().store.openSectionMoveSceneDialog({ sectionId: se.state().selectedSectionId }));
+  const refusals = [];
+  for (const sceneId of [undefined, '__current__']) {
+    await page.evaluate((target) => se.fields(se.el()).handlers.handleSectionMoveSceneFormActionClick(se.fields(se.el()).mountDeps(),
+      { _event: { detail: { actionId: 'submit', values: { sceneId: target === '__current__' ? se.state().sceneId : target } } } }), sceneId);
+    refusals.push((await takeAlert()).message);
+  }
+  assert.deepEqual(refusals, ['Select a scene to move this section.', 'Select a different scene.']);
+  await page.evaluate((target) => se.fields(se.el()).handlers.handleSectionMoveSceneFormActionClick(se.fields(se.el()).mountDeps(),
+    { _event: { detail: { actionId: 'submit', values: { sceneId: target } } } }), TITLE);
+  await page.waitForFunction((t) => se.ps().getDomainState().scenes[t].sectionIds.length === 2, TITLE);
+  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 2);
+
+  // delete the renamed section; the first remaining one is selected
+  await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
+  await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'delete-section' } } })));
+  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 1);
+  assert.equal(await page.evaluate(() => se.state().selectedSectionId), first);
+  // one section left: no move, no delete
+  await page.locator('[data-testid="scene-editor-tab"]').first().click({ button: 'right' });
+  assert.deepEqual(await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value)), ['edit-section', 'duplicate-section']);
+  await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('close')));
+});
+
+test('typing then clicking another tab at once: the draft lands first and the address follows', async () => {
+  // a second section to switch to
+  await page.locator('[data-testid="scene-editor-section-add"]').first().click();
+  await page.locator('[data-testid="scene-editor-section-dialog"] tsln-button', { hasText: 'Create' }).first().click();
+  await page.waitForFunction(() => se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2
+    && se.state().selectedSectionId === se.ps().getDomainState().scenes[se.state().sceneId].sectionIds[1]);
+  await page.locator('[data-testid="scene-editor-tab"]').first().click();
+  await page.waitForFunction(() => se.state().selectedSectionId === se.ps().getDomainState().scenes[se.state().sceneId].sectionIds[0] && se.raw());
+  const { sectionId, lineId } = await page.evaluate(() => ({ sectionId: se.state().selectedSectionId, lineId: se.state().selectedLineId }));
+  const before = await page.evaluate((id) => se.text(se.lines(id)[0]), sectionId);
+  await page.waitForFunction((id) => se.raw()?.hasLine(id), lineId);
+  await typeInto(lineId, ' ${1+1} #{x}');
+  // the editor has reported the typing; its write still waits for the pause
+  await page.waitForFunction(() => se.state().draftSection?.dirty === true && se.state().draftSection.lines.some((l) => se.text(l).includes('#{x}')));
+  await page.locator('[data-testid="scene-editor-tab"]').nth(1).click();
+  await page.waitForFunction((id) => se.state().selectedSectionId !== id, sectionId);
+  const got = await page.evaluate((id) => ({
+    stored: se.text(se.lines(id)[0]),
+    url: new URL(location.href).searchParams.get('sectionId') === se.state().selectedSectionId,
+    lineInUrl: new URL(location.href).searchParams.get('lineId') === se.state().selectedLineId,
+  }), sectionId);
+  assert.deepEqual(got, { stored: `${before} \${1+1} #{x}`, url: true, lineInUrl: true }, 'typed text is stored literally before the switch');
+});
+
+test('"c" then a digit sets and removes the speaker; the State panel deletes per kind; refused payloads', async () => {
+  await page.evaluate(() => se.ps().createCharacter({ characterId: 'hero1', data: { type: 'character', name: 'Hero', shortcut: '1' }, position: 'last' }));
+  const lineId = await page.evaluate(() => se.state().selectedLineId);
+  const speaker = () => page.evaluate((id) => se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null, lineId);
+  await page.waitForFunction(() => se.el().store.selectRepositoryState().characters?.items?.hero1);
+  await page.evaluate(() => se.raw().focusContainer());
+  await page.waitForTimeout(200);
+  for (const [keys, expected] of [[['c', '3'], null], [['c', '1'], 'hero1'], [['c', '0'], null]]) {
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForTimeout(100);
+    await page.waitForFunction(([id, want]) => (se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null) === want, [lineId, expected]);
+    assert.equal(await speaker(), expected, keys.join(''));
+  }
+
+  await page.evaluate((id) => se.ps().updateLineActions({
+    lineId: id, replace: false,
+    data: { background: { resourceId: 'bg1' }, bgm: { resourceId: 'm1' }, visual: { items: [{ id: 'v', resourceId: 'x' }] }, sfx: { items: [{ id: 's', resourceId: 'y' }] } },
+  }), lineId);
+  const table = [['background', {}], ['visual', { items: [] }], ['sfx', undefined], ['dialogue', { clear: true }]];
+  for (const [actionType, expected] of table) {
+    await emit('qmw-system-actions', 'action-delete', { actionType });
+    await page.waitForFunction(([id, kind, want]) => JSON.stringify(se.ps().getDomainState().lines[id].actions[kind]) === JSON.stringify(want), [lineId, actionType, expected]);
+  }
+  assert.deepEqual(await page.evaluate((id) => se.ps().getDomainState().lines[id].actions.bgm, lineId), { resourceId: 'm1' }, 'other kinds stay');
+
+  await page.evaluate(() => se.root().querySelector('qmw-system-actions').dispatchEvent(new CustomEvent('actions-change', { detail: { background: { resourceId: 'b', onPick: () => 1 } } })));
+  assert.deepEqual(await takeAlert(), { title: 'Error', message: 'Invalid action payload (non-serializable data)' });
+});
+
+test('a failing write alerts, Back stays, and the next change retries', async () => {
+  const { sectionId, lineId } = await page.evaluate(() => ({ sectionId: se.state().selectedSectionId, lineId: se.state().selectedLineId }));
+  await page.evaluate(() => {
+    const ps = se.ps();
+    se.realSync = ps.syncSectionLinesSnapshot;
+    ps.syncSectionLinesSnapshot = async () => { throw new Error('disk full'); };
+  });
+  await typeInto(lineId, 'Lost?');
+  await page.locator('[data-testid="scene-editor-back"]').first().click();
+  assert.deepEqual(await takeAlert(), { title: 'Error', message: 'Failed to save scene changes' });
+  assert.equal(new URL(page.url()).pathname, '/project/scene-editor', 'Back stays while the typing is unsaved');
+  await page.evaluate(() => { se.ps().syncSectionLinesSnapshot = se.realSync; });
+  await typeInto(lineId, '!');
+  await page.locator('[data-testid="scene-editor-back"]').first().click();
+  await page.waitForFunction(() => location.pathname === '/project/scenes');
+  await openSceneEditor({ s: PROLOGUE, sectionId });
+  await editorReady();
+  assert.match(await page.evaluate((id) => se.text(se.ps().getDomainState().lines[id]), lineId), /Lost\?!$/);
+});
+
+test('the preview canvas paints the selected line', async () => {
+  await page.waitForFunction(() => {
+    const host = se.root().querySelector('qmw-scene-editor-preview-canvas');
+    const canvas = host?.getCanvasRoot?.()?.querySelector('canvas');
+    return canvas && canvas.width > 0;
+  }, undefined, { timeout: 15000 });
+  const shot = await page.locator('qmw-scene-editor-preview-canvas canvas').first().screenshot();
+  assert.ok(shot.length > 1000, 'the canvas has pixels');
+  assert.deepEqual(errors, []);
+});

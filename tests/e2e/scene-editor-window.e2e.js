@@ -1,0 +1,147 @@
+// The scene editor in the real window (WebKitGTK under Xvfb), on a project
+// created from the default template: open "Prologue", type a line, Enter,
+// type another; a Dialogue Box with a custom speaker name and a Background
+// image through the State panel's change event; the preview canvas changes
+// (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
+// the project; type again, quit at once confirming "Quit", start again on the
+// same configuration folder: that line is there too.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import pixelmatch from 'pixelmatch';
+import { tempDir } from './lib/host.js';
+import { automationHostAlive, callHost, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+
+const PROLOGUE = 's2ZCvYbVSVEH';
+const ADV_LAYOUT = 'uZJXyWr52c8Q';
+const BACKGROUND = '1kfTbuU59ySa';
+const config = tempDir('qz-scene-window-config-');
+const folders = tempDir('qz-scene-window-folders-');
+const story = path.join(folders.dir, 'story');
+mkdirSync(story);
+let win;
+after(async () => {
+  await win?.close();
+  config.remove();
+  folders.remove();
+});
+
+const EDITOR = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scene-editor-lexical')`;
+const run = (script, ...args) => win.driver.executeScript(script, ...args);
+const runAsync = (body, ...args) => win.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+  const args = Array.from(arguments).slice(0, -1);
+  (async () => { ${body} })().then(done, (e) => done({ error: String(e && e.stack || e) }));`, ...args);
+const until = (script, timeout = 60000, ...args) => win.driver.wait(async () => Boolean(await run(script, ...args)), timeout);
+
+const ps = `${EDITOR}[Symbol.for('tslnElementFields')].deps.projectService`;
+const raw = `${EDITOR}.shadowRoot.querySelector('qmw-scene-document-editor-lexical').shadowRoot.querySelector('qmw-lexical-scene-document-editor')`;
+const sectionLines = `(() => { const d = ${ps}.getDomainState(); const s = ${EDITOR}.store.getState().selectedSectionId;
+  return (d.sections[s]?.lineIds ?? []).map((id) => d.lines[id]); })()`;
+const textsScript = `return ${sectionLines}.map((l) => (l.actions.dialogue?.content ?? []).map((s) => s.text ?? '').join(''))`;
+
+async function createAndOpen() {
+  const d = win.driver;
+  await waitForProjectsPage(d);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+  const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+  const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await until(nameInput);
+  await (await run(nameInput)).sendKeys('Scene Tale');
+  await run(`${body}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+  await until(`return ${body}.store.getState().projectPath === arguments[0]`, 30000, story);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+}
+
+async function openProjectAndScene() {
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+  await until('return location.pathname === "/project"');
+  const p = await run('return new URLSearchParams(location.search).get("p")');
+  // the scene map is another page; the route opens the scene directly
+  await run(`document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].deps.subject.dispatch('redirect', { path: '/project/scene-editor', payload: { p: arguments[0], s: arguments[1] } })`, p, PROLOGUE);
+  await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`);
+  assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
+}
+
+async function typeAtEndOfLast(text) {
+  await run(`const r = ${raw}; const ls = r.getLinesSnapshot(); r.focusLine(ls[ls.length - 1].id, -1)`);
+  await win.driver.actions().sendKeys(text).perform();
+}
+
+// The renderer's own picture of the canvas: a WebGL canvas shot by the driver may come back blank.
+async function canvasShot() {
+  const url = await runAsync(`return ${EDITOR}[Symbol.for('tslnElementFields')].deps.graphicsService.extractBase64()`);
+  assert.equal(url?.error, undefined, url?.error);
+  return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
+}
+
+const changedPixels = (a, b) => (a.width !== b.width || a.height !== b.height ? Infinity : pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }));
+
+async function quitConfirming() {
+  const d = win.driver;
+  await callHost(d, 'plugin:window|close');
+  const openScript = `const r = document.querySelector('tsln-global-ui').shadowRoot; return r.getElementById('alertDialog').hasAttribute('open')`;
+  await d.wait(async () => (await d.executeScript(openScript)) === true, 30000);
+  try {
+    await d.executeScript(`document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click()`);
+  } catch { /* the application may end before the driver hears back */ }
+  const deadline = Date.now() + 30000;
+  while (automationHostAlive(win.configDir) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(automationHostAlive(win.configDir), false, 'the application ended');
+  await win.close();
+  win = undefined;
+}
+
+test('write in Prologue, set its state, reopen, type and quit at once: everything is kept', async () => {
+  win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
+  await createAndOpen();
+  await openProjectAndScene();
+  await until(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')?.getCanvasRoot?.()?.querySelector('canvas')`, 30000);
+  await new Promise((r) => setTimeout(r, 1500));
+  const before = await canvasShot();
+
+  const firstCount = (await run(textsScript)).length;
+  await typeAtEndOfLast(' The rain had not stopped.');
+  await win.driver.actions().sendKeys('\uE007').perform(); // Enter
+  await win.driver.actions().sendKeys('Nobody came.').perform();
+  await win.driver.actions().keyDown('\uE009').sendKeys('z').keyUp('\uE009').perform(); // Ctrl+Z: no undo
+  const typed = await run(`return ${raw}.getLinesSnapshot().map((l) => (l.actions.dialogue?.content ?? []).map((s) => s.text ?? '').join(''))`);
+  assert.equal(typed.length, firstCount + 1);
+  assert.match(typed[typed.length - 2], /The rain had not stopped\.$/);
+  assert.equal(typed[typed.length - 1], 'Nobody came.');
+
+  // the State panel's change: a dialogue box with a custom speaker, and a background
+  await run(`const el = ${EDITOR}.shadowRoot.querySelector('qmw-system-actions');
+    el.dispatchEvent(new CustomEvent('actions-change', { detail: {
+      dialogue: { ui: { resourceId: arguments[0] }, mode: 'adv', customCharacterName: true, characterName: 'Stranger' },
+      background: { resourceId: arguments[1], resourceType: 'image' },
+    } }))`, ADV_LAYOUT, BACKGROUND);
+  await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1];
+    return l && l.actions.background?.resourceId === arguments[0] && l.actions.dialogue?.characterName === 'Stranger'`, 30000, BACKGROUND);
+  await new Promise((r) => setTimeout(r, 2000));
+  const after = await canvasShot();
+  const changed = changedPixels(before, after);
+  assert.ok(changed > 1000, 'the preview shows the new state');
+  assert.deepEqual(await run(textsScript), typed, 'typing and the state are both stored');
+
+  // back to the map and into the scene again: the same lines and actions
+  await run(`${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-back"]').click()`);
+  await until('return location.pathname === "/project/scenes"');
+  await run(`document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].deps.subject.dispatch('redirect', { path: '/projects' })`);
+  await waitForProjectsPage(win.driver);
+  await openProjectAndScene();
+  assert.deepEqual(await run(textsScript), typed);
+  assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.characterName`), 'Stranger');
+
+  // typing, then quitting at once
+  await typeAtEndOfLast(' Then a knock.');
+  await quitConfirming();
+
+  win = await openWindow({ configDir: config.dir });
+  await openProjectAndScene();
+  const last = (await run(textsScript)).at(-1);
+  assert.equal(last, 'Nobody came. Then a knock.');
+});

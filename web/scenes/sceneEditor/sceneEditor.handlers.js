@@ -1,0 +1,850 @@
+// The scene editor page's handlers: mount and tear-down, the document
+// editor's reports turned into the draft and its writes, line and section
+// operations and action edits turned into projectService calls (each through
+// the draft scheduler, so they reach the project one at a time and after the
+// draft), the dialogs, and leaving.
+//
+// Leaving never drops typing: Back, tab clicks, duplicate, delete, create and
+// move force the draft write first and stay where they are when it fails; the
+// tear-down forces it too and registers with the owner, so the route handler
+// and the quit confirmation can wait for it (waitForSceneEditorWrites).
+import { generateId } from '../../project/model/ids.js';
+import { normalizeLineActions } from '../../project/model/lineActions.js';
+import {
+  createSceneEditorDraftScheduler, registerSceneEditorWriter,
+} from '../draftScheduler.js';
+import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
+import { areSceneLinesEqual, normalizeSceneLines } from '../lineContent.js';
+import {
+  LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
+  dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
+} from './operations.js';
+import { createPagePreview } from './previewPort.js';
+import {
+  selectCommittedScene, selectEffectivePresentationState, selectScene, selectSelectedLine, selectSelectedSection,
+} from './selectors.js';
+
+export const RESOLUTION_MISSING_MESSAGE = 'Project is missing required resolution settings.';
+export const UNKNOWN_SCENE_MESSAGE = 'This scene does not exist. It may have been deleted.';
+const SETTING_LINE_NUMBERS = 'sceneEditor.showLineNumbers';
+const SETTING_MUTED = 'sceneEditor.isMuted';
+const RENDER = 'sceneEditor.renderCanvas';
+const EDITOR_SYNC = Object.freeze({ skipRender: true, syncPresentationState: true, skipAnimations: true });
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isText = (value) => typeof value === 'string' && value.length > 0;
+const alertError = (deps, message) => deps.appService?.showAlert?.({ title: 'Error', message });
+const dispatchRender = (deps, payload = {}) => deps.subject?.dispatch?.(RENDER, payload);
+
+const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
+const twoFrames = (fn) => nextFrame(() => nextFrame(fn));
+
+// Per mounted page: its subscriptions and whether it is still mounted.
+const runtimes = new WeakMap();
+function runtimeOf(store) {
+  let runtime = runtimes.get(store);
+  if (!runtime) {
+    runtime = { mounted: true, unsubscribeProject: undefined, unsubscribePreview: undefined, unregisterWriter: undefined, preview: undefined };
+    runtimes.set(store, runtime);
+  }
+  return runtime;
+}
+
+const INERT_PREVIEW = Object.freeze({ renderSceneState: async () => {}, storeLineChanges: () => {} });
+const previewOf = (deps) => runtimes.get(deps.store)?.preview ?? INERT_PREVIEW;
+
+// 10 ms after a structural change the preview state is painted again.
+function renderSceneStateSoon(deps) {
+  setTimeout(() => {
+    if (!runtimes.get(deps.store)?.mounted) return;
+    previewOf(deps).renderSceneState({ skipAnimations: true }).catch((error) => console.error('[sceneEditor] Failed to render the scene state:', error));
+  }, 10);
+}
+
+function recomputeLineChanges(deps) {
+  try {
+    previewOf(deps).storeLineChanges();
+  } catch (error) {
+    console.error('[sceneEditor] Failed to read the line changes:', error);
+  }
+}
+
+// ------------------------------------------------------------ draft wiring
+
+function committedSection(state, sectionId = state.selectedSectionId) {
+  return selectCommittedScene({ state })?.sections.find((section) => section.id === sectionId);
+}
+
+function syncStoreProjectState(store, projectService) {
+  store.setProjectState({
+    repositoryState: projectService.getRepositoryState(),
+    domainState: projectService.getDomainState(),
+    revision: projectService.getRepositoryRevision(),
+  });
+}
+
+function reconcileCurrentEditorSession(deps) {
+  const state = deps.store.getState();
+  const section = committedSection(state);
+  if (!isText(state.sceneId) || !section) {
+    deps.store.setDraftPersistenceState({ draftSection: undefined });
+    return;
+  }
+  deps.store.setDraftPersistenceState({
+    draftSection: reconcileDraftSection({ draftSection: state.draftSection, sceneId: state.sceneId, sectionId: section.id, section }),
+  });
+}
+
+function syncDraftSectionFromLines(deps, lines) {
+  const draft = deps.store.getState().draftSection;
+  if (draft && Array.isArray(lines) && lines.length > 0 && !areSceneLinesEqual(lines, draft.lines)) {
+    deps.store.setDraftPersistenceState({ draftSection: updateDraftSectionLines(draft, { lines, source: 'live-editor', dirty: true }) });
+  }
+  return deps.store.getState().draftSection;
+}
+
+// The editor shows the selected section: its lines are the draft's only while that is the draft's section.
+function liveEditorLines(deps) {
+  const state = deps.store.getState();
+  const draft = state.draftSection;
+  if (!draft || draft.sceneId !== state.sceneId || draft.sectionId !== state.selectedSectionId) return undefined;
+  const editor = deps.refs?.linesEditor;
+  if (!editor || typeof editor.getLines !== 'function') return undefined;
+  try {
+    return editor.getLines({});
+  } catch {
+    return undefined;
+  }
+}
+
+const scheduler = createSceneEditorDraftScheduler({
+  syncDraftSectionFromLines,
+  syncDraftSectionFromLiveEditor: (deps) => syncDraftSectionFromLines(deps, liveEditorLines(deps)),
+  syncStoreProjectState,
+  reconcileCurrentEditorSession,
+});
+
+export const { flushSceneEditorDrafts, scheduleSceneEditorDraftFlush, cancelSceneEditorDraftFlush, runSceneEditorPersistence } = scheduler;
+
+const forceDraftWrite = (deps, options = {}) => flushSceneEditorDrafts(deps, { force: true, ...options });
+
+/** After a task: copy the project state, let the draft take what the task committed, recompute the line changes. */
+function refresh(deps) {
+  const { store, projectService } = deps;
+  syncStoreProjectState(store, projectService);
+  const state = store.getState();
+  const section = committedSection(state);
+  if (state.draftSection && section) {
+    store.setDraftPersistenceState({
+      draftSection: refreshDraftFromCommitted(state.draftSection, { sceneId: state.sceneId, sectionId: section.id, section }),
+    });
+  }
+  reconcileCurrentEditorSession(deps);
+  clampSelection(deps);
+  recomputeLineChanges(deps);
+}
+
+/** A persistence task with its line ids; a refused result checked with the fallback alerts and fails. */
+function persist(deps, task, lineIds) {
+  return runSceneEditorPersistence(deps, task, { lineIds: lineIds.filter(isText) });
+}
+
+function check(deps, result, fallback) {
+  if (!isRefused(result)) return result;
+  const error = refusedResultError(result, fallback);
+  alertError(deps, error.message);
+  throw error;
+}
+
+// ------------------------------------------------------------ selection
+
+function clampSelection(deps) {
+  const { store } = deps;
+  const state = store.getState();
+  const scene = selectScene({ state });
+  const sections = scene?.sections ?? [];
+  if (sections.length === 0) {
+    store.patchState({ selectedSectionId: undefined, selectedLineId: undefined });
+    return;
+  }
+  const section = sections.find((entry) => entry.id === state.selectedSectionId) ?? sections[0];
+  const line = section.lines.find((entry) => entry.id === state.selectedLineId) ?? section.lines[0];
+  store.patchState({ selectedSectionId: section.id, selectedLineId: line?.id });
+}
+
+function selectSection(deps, sectionId) {
+  const { store, appService } = deps;
+  const state = store.getState();
+  const section = selectScene({ state })?.sections.find((entry) => entry.id === sectionId);
+  if (!section) return;
+  const lineId = section.lines[0]?.id;
+  store.patchState({ selectedSectionId: sectionId, selectedLineId: lineId });
+  const payload = { ...(appService.getPayload?.() ?? {}), sectionId };
+  if (lineId) payload.lineId = lineId;
+  else delete payload.lineId;
+  appService.setPayload?.(payload);
+  reconcileCurrentEditorSession(deps);
+  recomputeLineChanges(deps);
+  deps.render();
+  nextFrame(() => scrollTabIntoView(deps, sectionId));
+  dispatchRender(deps, {});
+}
+
+function scrollTabIntoView(deps, sectionId) {
+  const strip = deps.refs?.sectionsTabsScroll;
+  const tab = strip?.querySelector?.(`[data-section-id="${CSS.escape(sectionId)}"]`);
+  tab?.scrollIntoView?.({ behavior: 'smooth', block: 'nearest', inline: 'nearest' });
+}
+
+function focusLineSoon(deps, lineId, cursorPosition) {
+  twoFrames(() => deps.refs?.linesEditor?.focusLine?.({ lineId, cursorPosition }));
+}
+
+// ------------------------------------------------------------ mount
+
+export function handleBeforeMount(deps) {
+  const { store, appService } = deps;
+  const runtime = runtimeOf(store);
+  runtime.mounted = true;
+  store.patchState({ isScenePageLoading: true });
+  const showLineNumbers = appService.getUserConfig?.(SETTING_LINE_NUMBERS);
+  const isMuted = appService.getUserConfig?.(SETTING_MUTED);
+  store.patchState({ sceneSettings: { showLineNumbers: showLineNumbers !== false }, isMuted: isMuted === true });
+  runtime.preview = createPagePreview(deps);
+  runtime.unsubscribePreview = runtime.preview.subscribe();
+  runtime.unregisterWriter = registerSceneEditorWriter(deps.projectService, () => forceDraftWrite(deps));
+  return () => {
+    runtime.mounted = false;
+    runtime.unsubscribePreview?.();
+    runtime.unsubscribeProject?.();
+    runtime.unregisterWriter?.();
+    runtimes.delete(store);
+    // the route handler waits for this write before it releases the runtime
+    forceDraftWrite(deps).catch(() => {});
+    Promise.resolve().then(() => deps.projectService.clearActiveSceneId?.()).catch(() => {});
+    Promise.resolve(runtime.preview?.release()).catch(() => {});
+  };
+}
+
+function onProjectState(deps, { repositoryState, domainState, revision }) {
+  const { store } = deps;
+  const wasDirty = store.getState().draftSection?.dirty === true;
+  store.setProjectState({ repositoryState, domainState: domainState ?? deps.projectService.getDomainState?.(), revision });
+  if (isText(store.getState().sceneId)) reconcileCurrentEditorSession(deps);
+  clampSelection(deps);
+  recomputeLineChanges(deps);
+  if (wasDirty) dispatchRender(deps, EDITOR_SYNC);
+  else {
+    deps.render();
+    dispatchRender(deps, { skipAnimations: true });
+  }
+}
+
+function isResolutionError(error) {
+  const text = String(error?.message ?? '').toLowerCase();
+  return text.includes('project resolution is required') && text.includes('width') && text.includes('height');
+}
+
+export async function handleAfterMount(deps) {
+  try {
+    await mount(deps);
+  } catch (error) {
+    const runtime = runtimes.get(deps.store);
+    deps.store.patchState({ isScenePageLoading: false });
+    if (isResolutionError(error)) {
+      alertError(deps, RESOLUTION_MISSING_MESSAGE);
+      deps.appService.navigate('/projects');
+      return;
+    }
+    if (runtime?.mounted !== false) deps.render();
+    throw error;
+  }
+}
+
+async function mount(deps) {
+  const { store, projectService, appService } = deps;
+  const runtime = runtimeOf(store);
+  const payload = appService.getPayload?.() ?? {};
+  await projectService.ensureRepository();
+  if (!runtime.mounted) return;
+  const sceneId = payload.s;
+  const scenes = projectService.getDomainState()?.scenes ?? {};
+  // an unknown scene has nothing to edit: back to the map, and say why
+  if (!isText(sceneId) || !Object.hasOwn(scenes, sceneId) || scenes[sceneId]?.type === 'folder') {
+    store.patchState({ isScenePageLoading: false });
+    alertError(deps, UNKNOWN_SCENE_MESSAGE);
+    appService.navigate('/project/scenes', { p: payload.p });
+    return;
+  }
+  await projectService.setActiveSceneId(sceneId);
+  if (!runtime.mounted) return;
+  store.patchState({ sceneId });
+  syncStoreProjectState(store, projectService);
+  // the preview needs the resolution: check it before anything is shown
+  selectProjectDataOrThrow(store);
+  runtime.unsubscribeProject = projectService.subscribeProjectState((event) => {
+    if (runtime.mounted) onProjectState(deps, event);
+  }, { emitCurrent: false });
+
+  const scene = selectScene({ state: store.getState() });
+  const section = scene?.sections.find((entry) => entry.id === payload.sectionId) ?? scene?.sections[0];
+  const line = section?.lines.find((entry) => entry.id === payload.lineId) ?? section?.lines[0];
+  store.patchState({ selectedSectionId: section?.id, selectedLineId: line?.id });
+  reconcileCurrentEditorSession(deps);
+  // a preview that cannot start has logged and alerted; the editor stays usable
+  await runtime.preview?.start();
+  if (!runtime.mounted) return;
+  store.patchState({ isScenePageLoading: false });
+  deps.render();
+  reconcileCurrentEditorSession(deps);
+}
+
+function selectProjectDataOrThrow(store) {
+  const resolution = store.selectRepositoryState().project?.resolution;
+  const ok = (n) => Number.isInteger(Number(n)) && Number(n) > 0;
+  if (!ok(resolution?.width) || !ok(resolution?.height)) {
+    throw Object.assign(new Error('Repository project resolution is required and must include positive integer width and height values.'), { code: 'invalid_resolution' });
+  }
+}
+
+// ------------------------------------------------------------ editor reports
+
+const overviewOpen = (deps) => deps.store.getState().sectionsOverviewPanel.isOpen === true;
+
+export function handleEditorDataChanged(deps, { _event }) {
+  if (overviewOpen(deps)) return;
+  const detail = _event?.detail ?? {};
+  if (!Array.isArray(detail.lines)) return;
+  const reason = isText(detail.reason) ? detail.reason : 'text';
+  const { store } = deps;
+  if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
+  const draft = store.getState().draftSection;
+  if (!draft) return;
+  const next = updateDraftSectionLines(draft, { lines: detail.lines, source: reason });
+  store.setDraftPersistenceState({ draftSection: next });
+  const ids = next.lines.map((line) => line.id);
+  const selected = [detail.selectedLineId, store.getState().selectedLineId].find((id) => isText(id) && ids.includes(id)) ?? ids[0];
+  store.patchState({ selectedLineId: selected });
+  deps.render();
+  const target = detail.focusTarget;
+  if (reason === 'structure' && isObject(target) && isText(target.lineId) && target.skipPageRestore !== true) {
+    // the restore is for focus a render took away: a caret already in that line has moved on with the typing
+    twoFrames(() => {
+      const editor = deps.refs?.linesEditor;
+      if (editor?.getSelectedLineId?.({}) === target.lineId && editor.matches?.(':focus-within')) return;
+      editor?.focusLine?.({ lineId: target.lineId, cursorPosition: target.cursorPosition });
+    });
+  }
+  scheduleSceneEditorDraftFlush(deps, { reason });
+  dispatchRender(deps, EDITOR_SYNC);
+}
+
+export function handleSelectedLineChanged(deps, { _event }) {
+  const lineId = _event?.detail?.lineId;
+  const { store } = deps;
+  const previous = store.getState().selectedLineId;
+  if (!isText(lineId) || lineId === previous) return;
+  const lines = selectSelectedSection({ state: store.getState() })?.lines ?? [];
+  const from = lines.findIndex((line) => line.id === previous);
+  const to = lines.findIndex((line) => line.id === lineId);
+  store.patchState({ selectedLineId: lineId });
+  deps.render();
+  dispatchRender(deps, { skipRender: true, syncPresentationState: true, skipAnimations: !(from >= 0 && to === from + 1) });
+}
+
+export function handleEditorBlur(deps) {
+  const { store } = deps;
+  if (store.getState().skipNextEditorBlurDraftFlush) {
+    store.setDraftPersistenceState({ skipNextEditorBlurDraftFlush: false });
+    return;
+  }
+  setTimeout(() => scheduleSceneEditorDraftFlush(deps, { reason: 'text' }), 0);
+}
+
+// ------------------------------------------------------------ line operations
+
+function lineOperation(deps, change) {
+  if (overviewOpen(deps)) return;
+  cancelSceneEditorDraftFlush(deps);
+  const { store } = deps;
+  if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
+  const draft = store.getState().draftSection;
+  if (!draft) return;
+  const outcome = change(normalizeSceneLines(draft.lines), draft);
+  if (!outcome) return;
+  store.setDraftPersistenceState({ draftSection: updateDraftSectionLines(draft, { lines: outcome.lines, source: 'structure' }) });
+  store.patchState({ selectedLineId: outcome.selectedLineId });
+  deps.render();
+  dispatchRender(deps, EDITOR_SYNC);
+  scheduleSceneEditorDraftFlush(deps, { reason: 'structure' });
+  outcome.after?.();
+}
+
+export function handleNewLine(deps, { _event }) {
+  const detail = _event?.detail ?? {};
+  lineOperation(deps, (lines, draft) => {
+    const anchorId = isText(detail.lineId) ? detail.lineId : deps.store.getState().selectedLineId;
+    const anchor = lines.find((line) => line.id === anchorId);
+    const newLine = createNewLine(generateId(), draft.sectionId ?? anchor?.sectionId);
+    return {
+      lines: insertLine(lines, { anchorId: anchor?.id, position: detail.position, newLine }),
+      selectedLineId: newLine.id,
+      after: () => focusLineSoon(deps, newLine.id, 0),
+    };
+  });
+}
+
+export function handleSwapLine(deps, { _event }) {
+  const detail = _event?.detail ?? {};
+  lineOperation(deps, (lines) => {
+    const lineId = isText(detail.lineId) ? detail.lineId : deps.store.getState().selectedLineId;
+    const swapped = swapLine(lines, lineId, detail.direction);
+    if (!swapped) return undefined;
+    return {
+      lines: swapped,
+      selectedLineId: lineId,
+      after: () => nextFrame(() => {
+        deps.refs?.linesEditor?.scrollLineIntoView?.({ lineId });
+        deps.refs?.linesEditor?.focusContainer?.({});
+      }),
+    };
+  });
+}
+
+function removeLine(deps, lineId) {
+  lineOperation(deps, (lines) => {
+    const id = isText(lineId) ? lineId : deps.store.getState().selectedLineId;
+    const outcome = deleteLine(lines, id);
+    if (!outcome) return undefined;
+    return {
+      ...outcome,
+      after: () => nextFrame(() => {
+        deps.refs?.linesEditor?.focusContainer?.({});
+        deps.refs?.linesEditor?.scrollLineIntoView?.({ lineId: outcome.selectedLineId });
+      }),
+    };
+  });
+}
+
+export function handleDeleteLineShortcut(deps, { _event }) {
+  removeLine(deps, _event?.detail?.lineId);
+}
+
+export async function handleDialogueCharacterShortcut(deps, { _event }) {
+  if (overviewOpen(deps)) return;
+  const detail = _event?.detail ?? {};
+  const { store, projectService } = deps;
+  const state = store.getState();
+  const lineId = isText(detail.lineId) ? detail.lineId : state.selectedLineId;
+  const line = selectSelectedSection({ state })?.lines.find((entry) => entry.id === lineId);
+  if (!line) return;
+  const dialogue = dialogueForCharacterShortcut(line.actions?.dialogue ?? {}, String(detail.shortcut ?? ''), store.selectRepositoryState());
+  if (!dialogue) return;
+  await persist(deps, () => projectService.updateLineDialogueAction({ lineId, dialogue, preserve: ['dialogue.content'] }), [lineId]);
+  refresh(deps);
+  deps.render();
+  dispatchRender(deps, {});
+}
+
+// ------------------------------------------------------------ State panel
+
+export async function handleCommandLineSubmit(deps, { _event }) {
+  const { store, projectService } = deps;
+  const detail = _event?.detail;
+  const lineId = store.getState().selectedLineId;
+  if (!isObject(detail) || !isText(lineId)) return;
+  const cloned = cloneActionsPayload(detail);
+  if (!cloned.ok) {
+    console.error(`[sceneEditor] Non-cloneable data in command line submit detail (${payloadKind(detail)}). Possible paths:`, cloned.paths.length > 0 ? cloned.paths : ['(path not detected)']);
+    alertError(deps, 'Invalid action payload (non-serializable data)');
+    return;
+  }
+  const submitted = cloned.value;
+  if (Object.hasOwn(submitted, 'sectionTransition') || Object.hasOwn(submitted, 'pushOverlay') || Object.hasOwn(submitted, 'popOverlay')) {
+    const result = await persist(deps, () => projectService.updateLineActions({ lineId, data: submitted, replace: false }), [lineId]);
+    if (Object.hasOwn(submitted, 'sectionTransition')) check(deps, result, 'Failed to save section transition');
+    refresh(deps);
+    store.patchState({ selectedLineId: lineId });
+    deps.render();
+    renderSceneStateSoon(deps);
+    return;
+  }
+  const { dialogue, ...others } = submitted;
+  const preserve = isObject(dialogue) && !Object.hasOwn(dialogue, 'content') ? ['dialogue.content'] : undefined;
+  try {
+    await persist(deps, async () => {
+      if (dialogue !== undefined) {
+        check(deps, await projectService.updateLineDialogueAction({ lineId, dialogue, preserve }), 'Failed to save dialogue action');
+      }
+      if (Object.keys(others).length > 0) {
+        check(deps, await projectService.updateLineActions({ lineId, data: others, replace: false }), 'Failed to save line actions');
+      }
+    }, [lineId]);
+  } catch (error) {
+    store.patchState({ temporaryPresentationState: {} });
+    dispatchRender(deps, { skipRender: true, skipAnimations: true });
+    throw error;
+  }
+  store.patchState({ temporaryPresentationState: {} });
+  refresh(deps);
+  store.patchState({ selectedLineId: lineId });
+  deps.render();
+  dispatchRender(deps, {});
+}
+
+export async function handleSystemActionsActionDelete(deps, { _event }) {
+  const { store, projectService } = deps;
+  const actionType = _event?.detail?.actionType;
+  const line = selectSelectedLine({ state: store.getState() });
+  if (!line || !isText(actionType)) return;
+  const data = actionsAfterDelete(normalizeLineActions(line.actions ?? {}), actionType);
+  await persist(deps, () => projectService.updateLineActions({ lineId: line.id, data, replace: true }), [line.id]);
+  refresh(deps);
+  deps.render();
+  dispatchRender(deps, {});
+}
+
+export function handleTemporaryPresentationStateChange(deps, { _event }) {
+  _event?.stopPropagation?.();
+  const next = _event?.detail?.presentationState;
+  deps.store.patchState({ temporaryPresentationState: isObject(next) ? next : {} });
+  dispatchRender(deps, { skipRender: true, skipAnimations: true });
+}
+
+export function handleActionsDialogClose(deps) {
+  deps.store.patchState({ temporaryPresentationState: {} });
+  dispatchRender(deps, { skipRender: true, skipAnimations: true });
+  deps.render();
+}
+
+// ------------------------------------------------------------ sections
+
+const sectionIdOf = (event) => event?.currentTarget?.dataset?.sectionId ?? event?.target?.closest?.('[data-section-id]')?.dataset?.sectionId;
+
+async function switchSection(deps, sectionId) {
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return; // the write alerted; the author stays on the section that holds the typing
+  }
+  if (!runtimes.get(deps.store)?.mounted) return;
+  selectSection(deps, sectionId);
+  reconcileCurrentEditorSession(deps);
+  deps.render();
+}
+
+export async function handleSectionTabClick(deps, { _event }) {
+  if (overviewOpen(deps)) return;
+  const sectionId = sectionIdOf(_event);
+  if (!isText(sectionId) || sectionId === deps.store.getState().selectedSectionId) return;
+  await switchSection(deps, sectionId);
+}
+
+export function handleSectionTabRightClick(deps, { _event }) {
+  _event?.preventDefault?.();
+  if (overviewOpen(deps)) return;
+  const sectionId = sectionIdOf(_event);
+  if (!isText(sectionId)) return;
+  const state = deps.store.getState();
+  const sectionCount = selectScene({ state })?.sections.length ?? 0;
+  const scenes = deps.store.selectRepositoryState().scenes?.items ?? {};
+  const otherSceneCount = Object.entries(scenes).filter(([id, scene]) => id !== state.sceneId && scene?.type !== 'folder').length;
+  deps.store.openDropdownMenu({
+    position: { x: _event?.clientX ?? 0, y: _event?.clientY ?? 0 }, items: sectionMenuItems({ sectionCount, otherSceneCount }), sectionId,
+  });
+  deps.render();
+}
+
+export function handleSectionsTabsWheel(deps, { _event }) {
+  const strip = _event?.currentTarget ?? deps.refs?.sectionsTabsScroll;
+  if (!strip || strip.scrollWidth <= strip.clientWidth) return;
+  if (Math.abs(_event.deltaY) <= Math.abs(_event.deltaX)) return;
+  _event.preventDefault();
+  const max = strip.scrollWidth - strip.clientWidth;
+  strip.scrollLeft = Math.max(0, Math.min(max, strip.scrollLeft + _event.deltaY));
+}
+
+export function handleSectionAddClick(deps) {
+  if (overviewOpen(deps)) return;
+  const count = selectScene({ state: deps.store.getState() })?.sections.length ?? 0;
+  deps.store.openSectionCreateDialog({ mode: 'create', name: `Section ${count + 1}` });
+  deps.render();
+}
+
+export function handleSectionsOverviewClick(deps) {
+  deps.appService.blurActiveElement?.();
+  deps.store.patchState({ deadEndTooltip: { open: false, x: 0, y: 0, content: '' }, sectionsOverviewPanel: { isOpen: true } });
+  deps.render();
+}
+
+export async function handleSectionsOverviewRowClick(deps, { _event }) {
+  const sectionId = sectionIdOf(_event);
+  deps.store.patchState({ sectionsOverviewPanel: { isOpen: false }, deadEndTooltip: { open: false, x: 0, y: 0, content: '' } });
+  deps.render();
+  if (isText(sectionId) && sectionId !== deps.store.getState().selectedSectionId) await switchSection(deps, sectionId);
+}
+
+export function handleSectionsOverviewWarningMouseEnter(deps, { _event }) {
+  const rect = _event?.currentTarget?.getBoundingClientRect?.();
+  if (!rect) return;
+  deps.store.patchState({
+    deadEndTooltip: { open: true, x: rect.left + rect.width / 2, y: rect.top - 8, content: 'This section has no transition to another section.' },
+  });
+  deps.render();
+}
+
+export function handleSectionsOverviewWarningMouseLeave(deps) {
+  deps.store.patchState({ deadEndTooltip: { open: false, x: 0, y: 0, content: '' } });
+  deps.render();
+}
+
+export function handleSectionsOverviewClose(deps) {
+  deps.store.patchState({ sectionsOverviewPanel: { isOpen: false }, deadEndTooltip: { open: false, x: 0, y: 0, content: '' } });
+  deps.render();
+}
+
+export async function handleDropdownMenuClickItem(deps, { _event }) {
+  const value = _event?.detail?.item?.value;
+  const { sectionId, lineId } = deps.store.getState().dropdownMenu;
+  deps.store.closeDropdownMenu();
+  deps.render();
+  if (value === 'delete-line') return removeLine(deps, lineId);
+  if (!isText(sectionId)) return undefined;
+  if (value === 'edit-section') {
+    const section = selectScene({ state: deps.store.getState() })?.sections.find((entry) => entry.id === sectionId);
+    deps.store.openSectionCreateDialog({ mode: 'edit', sectionId, name: section?.name ?? '' });
+    deps.render();
+    return undefined;
+  }
+  if (value === 'duplicate-section') return duplicateSection(deps, sectionId);
+  if (value === 'delete-section') return deleteSection(deps, sectionId);
+  if (value === 'move-section-scene') {
+    deps.store.openSectionMoveSceneDialog({ sectionId });
+    deps.render();
+  }
+  return undefined;
+}
+
+export function handleDropdownMenuClickOverlay(deps) {
+  deps.store.closeDropdownMenu();
+  deps.render();
+}
+
+async function duplicateSection(deps, sectionId) {
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return;
+  }
+  const result = await persist(deps, () => deps.projectService.duplicateSectionItem({ sectionId }), []);
+  check(deps, result, 'Failed to duplicate section');
+  refresh(deps);
+  const newId = isText(result) ? result : result?.sectionId ?? result?.newSectionId;
+  if (isText(newId) && selectScene({ state: deps.store.getState() })?.sections.some((s) => s.id === newId)) selectSection(deps, newId);
+  else dispatchRender(deps, {});
+  deps.render();
+}
+
+async function deleteSection(deps, sectionId) {
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return;
+  }
+  const { sceneId } = deps.store.getState();
+  await persist(deps, () => deps.projectService.deleteSectionItem({ sceneId, sectionIds: [sectionId] }), []);
+  syncStoreProjectState(deps.store, deps.projectService);
+  reconcileCurrentEditorSession(deps);
+  const first = selectScene({ state: deps.store.getState() })?.sections[0];
+  if (first) selectSection(deps, first.id);
+  else clampSelection(deps);
+  reconcileCurrentEditorSession(deps);
+  deps.render();
+}
+
+async function createSection(deps, { name, inherit }) {
+  const { store, projectService } = deps;
+  // what was typed is written first: creating moves the selection away from it
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return;
+  }
+  const state = store.getState();
+  const sectionId = generateId();
+  const lineId = generateId();
+  const actions = buildNewSectionActions({
+    repository: store.selectRepositoryState(), presentationState: selectEffectivePresentationState({ state }), inherit,
+  });
+  const created = await projectService.createSectionItem({ sceneId: state.sceneId, sectionId, position: 'last', data: { name } });
+  if (isRefused(created)) {
+    alertError(deps, created.error?.message || 'Failed to create section');
+    return;
+  }
+  await projectService.createLineItem({ sectionId, lineId, data: { actions }, position: 'last' });
+  syncStoreProjectState(store, projectService);
+  store.patchState({ selectedSectionId: sectionId, selectedLineId: lineId });
+  reconcileCurrentEditorSession(deps);
+  recomputeLineChanges(deps);
+  deps.render();
+  nextFrame(() => scrollTabIntoView(deps, sectionId));
+  renderSceneStateSoon(deps);
+}
+
+export async function handleSectionCreateFormActionClick(deps, { _event }) {
+  const { actionId, values = {} } = _event?.detail ?? {};
+  if (actionId !== 'submit') return;
+  const dialog = deps.store.getState().sectionCreateDialog;
+  const name = typeof values.name === 'string' ? values.name.trim() : '';
+  if (!name) return;
+  deps.store.closeSectionCreateDialog();
+  deps.render();
+  if (dialog.mode === 'edit') {
+    const { sceneId } = deps.store.getState();
+    await persist(deps, () => deps.projectService.renameSectionItem({ sceneId, sectionId: dialog.sectionId, name }), []);
+    syncStoreProjectState(deps.store, deps.projectService);
+    reconcileCurrentEditorSession(deps);
+    deps.render();
+    return;
+  }
+  await createSection(deps, { name, inherit: values.inheritPresentationFromSelectedLine !== false });
+}
+
+export async function handleSectionMoveSceneFormActionClick(deps, { _event }) {
+  const { actionId, values = {} } = _event?.detail ?? {};
+  if (actionId !== 'submit') return;
+  const { store, projectService } = deps;
+  const state = store.getState();
+  const { sectionId } = state.sectionMoveSceneDialog;
+  const committedSectionCount = selectCommittedScene({ state })?.sections.length ?? 0;
+  const refusal = moveSectionRefusal({ sectionId, sceneId: state.sceneId, targetSceneId: values.sceneId, committedSectionCount });
+  if (refusal) {
+    alertError(deps, refusal);
+    return;
+  }
+  store.closeSectionMoveSceneDialog();
+  deps.render();
+  // the moved section may hold what was just typed
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return;
+  }
+  const result = await persist(deps, () => projectService.moveSectionItem({ sectionId, sceneId: values.sceneId, position: 'last' }), []);
+  check(deps, result, 'Failed to move section');
+  refresh(deps);
+  dispatchRender(deps, {});
+  deps.render();
+}
+
+export function handleSectionCreateDialogClose(deps) {
+  deps.store.closeSectionCreateDialog();
+  deps.render();
+}
+
+export function handleSectionMoveSceneDialogClose(deps) {
+  deps.store.closeSectionMoveSceneDialog();
+  deps.render();
+}
+
+// ------------------------------------------------------------ line menu
+
+export function handleLineContextMenuRequest(deps, { _event }) {
+  if (overviewOpen(deps)) return;
+  const { lineId, position } = _event?.detail ?? {};
+  if (!isText(lineId)) return;
+  deps.store.patchState({ selectedLineId: lineId });
+  deps.store.openDropdownMenu({ position, items: LINE_MENU_ITEMS.map((item) => ({ ...item })), lineId });
+  deps.render();
+}
+
+export function handleLineContextMenuDismiss(deps) {
+  if (overviewOpen(deps)) return;
+  if (!isText(deps.store.getState().dropdownMenu.lineId)) return;
+  deps.store.closeDropdownMenu();
+  deps.render();
+}
+
+// ------------------------------------------------------------ settings
+
+export function handleSceneSettingsClick(deps) {
+  deps.store.openSceneSettingsDialog();
+  deps.render();
+}
+
+export function handleSceneSettingsDialogClose(deps) {
+  deps.store.closeSceneSettingsDialog();
+  deps.render();
+}
+
+export function handleSceneSettingsFormAction(deps, { _event }) {
+  const { actionId, values = {} } = _event?.detail ?? {};
+  const { store, appService } = deps;
+  if (actionId === 'cancel') {
+    store.closeSceneSettingsDialog();
+    deps.render();
+    return;
+  }
+  if (actionId !== 'save') return;
+  const showLineNumbers = values.showLineNumbers !== false;
+  const isMuted = values.isMuted === true;
+  const muteChanged = isMuted !== store.getState().isMuted;
+  store.patchState({ sceneSettings: { showLineNumbers }, isMuted });
+  appService.setUserConfig?.(SETTING_LINE_NUMBERS, showLineNumbers);
+  appService.setUserConfig?.(SETTING_MUTED, isMuted);
+  store.closeSceneSettingsDialog();
+  deps.render();
+  nextFrame(() => deps.refs?.linesEditor?.hardRefresh?.({}));
+  if (muteChanged) dispatchRender(deps, {});
+}
+
+// ------------------------------------------------------------ leaving and previewing
+
+export async function handleBackClick(deps) {
+  try {
+    await forceDraftWrite(deps);
+  } catch {
+    return; // the typing is not saved yet: stay
+  }
+  deps.appService.navigate('/project/scenes', { p: deps.appService.getPayload?.()?.p });
+}
+
+export function handlePreviewButtonMouseDown(deps, { _event }) {
+  _event?.preventDefault?.();
+  deps.store.setDraftPersistenceState({ skipNextEditorBlurDraftFlush: true });
+}
+
+async function openFullPreview(deps) {
+  const { store } = deps;
+  const liveLines = liveEditorLines(deps);
+  let stage = 'write';
+  try {
+    await forceDraftWrite(deps, { liveLines, showErrorAlert: false });
+    stage = 'open';
+    syncStoreProjectState(store, deps.projectService);
+    store.setDraftPersistenceState({ skipNextEditorBlurDraftFlush: true });
+    deps.appService.blurActiveElement?.();
+    const state = store.getState();
+    store.patchState({ previewVisible: true, previewSceneId: state.sceneId, previewSectionId: state.selectedSectionId, previewLineId: state.selectedLineId });
+    store.setDraftPersistenceState({ skipNextEditorBlurDraftFlush: false });
+    deps.render();
+  } catch (error) {
+    store.setDraftPersistenceState({ skipNextEditorBlurDraftFlush: false });
+    console.error('[sceneEditor] Failed to open the preview:', error);
+    alertError(deps, stage === 'write' ? 'Failed to save scene changes before preview' : 'Failed to open preview');
+  }
+}
+
+export const handlePreviewClick = (deps) => openFullPreview(deps);
+export const handlePreviewShortcut = (deps) => openFullPreview(deps);
+
+export async function handleHidePreviewScene(deps) {
+  deps.store.patchState({ previewVisible: false });
+  deps.render();
+  await runtimes.get(deps.store)?.preview?.restoreAfterFullPreview();
+}
+
+export function handlePreviewCurrentLineChanged(deps, { _event }) {
+  const { sectionId, lineId } = _event?.detail ?? {};
+  deps.subject?.dispatch?.('sceneEditor.runtimeCurrentLineChanged', { sectionId, lineId });
+}

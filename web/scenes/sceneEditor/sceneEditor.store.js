@@ -1,0 +1,148 @@
+// The scene editor page's store: the open scene and selection, copies of the
+// project state (held by reference), the draft and its timing fields, the
+// dialogs and menus, and the view data of the page.
+import { createDraftPersistenceState, draftPersistenceStoreActions } from '../draftScheduler.js';
+import { buildLineDecorations } from '../lineDecorations.js';
+import {
+  Held, selectCommittedScene, selectDeadEndSectionIds, selectEffectivePresentationState, selectNextLineId, selectPreviousLineId,
+  selectProjectData, selectScene, selectSectionTransitionsDAG, selectSelectedLine, selectSelectedSection,
+} from './selectors.js';
+import { SCENE_SETTINGS_FORM, SECTION_CREATE_FORM, SECTION_EDIT_FORM, moveTargetOptions, sectionMoveForm } from './operations.js';
+
+export {
+  selectCommittedScene, selectScene, selectSelectedLine, selectSelectedSection, selectPreviousLineId, selectNextLineId,
+  selectEffectivePresentationState, selectProjectData, selectSectionTransitionsDAG,
+};
+
+const closedMenu = () => ({ isOpen: false, position: { x: 0, y: 0 }, items: [], sectionId: null, actionsType: null, lineId: undefined });
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+export function createInitialState() {
+  return {
+    ...createDraftPersistenceState(),
+    sceneId: undefined,
+    selectedSectionId: '1',
+    selectedLineId: undefined,
+    repositoryState: new Held({}),
+    domainState: new Held({}),
+    presentationState: {},
+    temporaryPresentationState: {},
+    sectionLineChanges: {},
+    sceneSettings: { showLineNumbers: true },
+    isMuted: false,
+    sceneSettingsDialog: { isOpen: false, formKey: 0, defaultValues: { showLineNumbers: true, isMuted: false } },
+    sectionsOverviewPanel: { isOpen: false },
+    dropdownMenu: closedMenu(),
+    sectionCreateDialog: { isOpen: false, formKey: 0, mode: 'create', sectionId: undefined, defaultValues: { name: '', inheritPresentationFromSelectedLine: true } },
+    sectionMoveSceneDialog: { isOpen: false, formKey: 0, sectionId: undefined, defaultValues: { sceneId: undefined } },
+    previewVisible: false,
+    previewSceneId: undefined,
+    previewSectionId: undefined,
+    previewLineId: undefined,
+    isScenePageLoading: true,
+    isSceneAssetLoading: false,
+    deadEndTooltip: { open: false, x: 0, y: 0, content: '' },
+  };
+}
+
+export const setDraftPersistenceState = draftPersistenceStoreActions.setDraftPersistenceState;
+
+/** Any plain fields of the page; the handlers name what they set. */
+export function patchState({ state }, patch) {
+  Object.assign(state, patch);
+}
+
+export function setProjectState({ state }, { repositoryState, domainState, revision }) {
+  if (repositoryState !== undefined) state.repositoryState = new Held(repositoryState);
+  if (domainState !== undefined) state.domainState = new Held(domainState);
+  if (typeof revision === 'number') state.repositoryRevision = revision;
+}
+
+export function openDropdownMenu({ state }, { position, items, sectionId = null, lineId, actionsType = null }) {
+  state.dropdownMenu = { isOpen: true, position: { x: position?.x ?? 0, y: position?.y ?? 0 }, items, sectionId, lineId, actionsType };
+}
+
+export function closeDropdownMenu({ state }) {
+  state.dropdownMenu = closedMenu();
+}
+
+export function openSectionCreateDialog({ state }, { mode = 'create', sectionId, name }) {
+  const d = state.sectionCreateDialog;
+  state.sectionCreateDialog = {
+    isOpen: true, formKey: d.formKey + 1, mode, sectionId,
+    defaultValues: mode === 'edit' ? { name } : { name, inheritPresentationFromSelectedLine: true },
+  };
+}
+
+export function closeSectionCreateDialog({ state }) {
+  state.sectionCreateDialog.isOpen = false;
+}
+
+export function openSectionMoveSceneDialog({ state }, { sectionId }) {
+  state.sectionMoveSceneDialog = { isOpen: true, formKey: state.sectionMoveSceneDialog.formKey + 1, sectionId, defaultValues: { sceneId: undefined } };
+}
+
+export function closeSectionMoveSceneDialog({ state }) {
+  state.sectionMoveSceneDialog.isOpen = false;
+}
+
+export function openSceneSettingsDialog({ state }) {
+  state.sceneSettingsDialog = {
+    isOpen: true, formKey: state.sceneSettingsDialog.formKey + 1,
+    defaultValues: { showLineNumbers: state.sceneSettings.showLineNumbers !== false, isMuted: state.isMuted === true },
+  };
+}
+
+export function closeSceneSettingsDialog({ state }) {
+  state.sceneSettingsDialog.isOpen = false;
+}
+
+const read = (value) => (value instanceof Held ? value.value : value);
+
+export function selectRepositoryState({ state }) {
+  return read(state.repositoryState) ?? {};
+}
+
+export function selectViewData({ state }) {
+  const scene = selectScene({ state });
+  const sections = scene?.sections ?? [];
+  const section = sections.find((entry) => entry.id === state.selectedSectionId);
+  const repository = read(state.repositoryState) ?? {};
+  const deadEnds = selectDeadEndSectionIds({ state });
+  const selectedLine = section?.lines.find((line) => line.id === state.selectedLineId);
+  const lines = section?.lines ?? [];
+  let resolution = repository.project?.resolution;
+  if (!isObject(resolution)) resolution = {};
+  const canvasAspectRatio = resolution.width > 0 && resolution.height > 0 ? `${resolution.width} / ${resolution.height}` : '16 / 9';
+  const textStyles = Object.entries(isObject(repository.textStyles?.items) ? repository.textStyles.items : {})
+    .filter(([, item]) => item?.type !== 'folder').map(([id, item]) => ({ id, name: item?.name ?? id }));
+  const sectionTabs = sections.map((entry, index) => ({
+    index, id: entry.id, name: entry.name || entry.id, isSelected: entry.id === state.selectedSectionId, isDeadEnd: deadEnds.has(entry.id),
+  }));
+  const createDialog = state.sectionCreateDialog;
+  const viewData = {
+    ...state,
+    sceneName: scene?.name ?? '',
+    showSelectedActions: true,
+    sectionTabs,
+    lines,
+    lineDecorations: buildLineDecorations(lines, state.sectionLineChanges, repository),
+    textStyles,
+    selectedLine: selectedLine ?? {},
+    selectedLineActions: selectedLine?.actions ?? {},
+    effectivePresentationState: selectEffectivePresentationState({ state }),
+    showLineNumbers: state.sceneSettings.showLineNumbers !== false,
+    canvasAspectRatio,
+    sectionCreateForm: createDialog.mode === 'edit' ? SECTION_EDIT_FORM : SECTION_CREATE_FORM,
+    sectionMoveSceneForm: sectionMoveForm(moveTargetOptions(repository, state.sceneId)),
+    sceneSettingsForm: SCENE_SETTINGS_FORM,
+    previewSceneIdText: state.previewSceneId ?? '',
+    previewSectionIdText: state.previewSectionId ?? '',
+    previewLineIdText: state.previewLineId ?? '',
+  };
+  // for a graph view that no control opens yet: built only when read
+  Object.defineProperty(viewData, 'sectionTransitionsDAGText', {
+    enumerable: true, get: () => JSON.stringify(selectSectionTransitionsDAG({ state }), null, 2),
+  });
+  return viewData;
+}

@@ -1,0 +1,220 @@
+// What the scene editor page reads from its store: the open scene as stored
+// (domain state when it holds the scene, else the repository tree), the same
+// scene with the draft section applied, the selection's neighbours, the
+// preview's project data and the section transition graph.
+//
+// Every function takes the page state ({sceneId, selectedSectionId,
+// repositoryState, domainState, draftSection, ...}) and returns new values;
+// nothing here touches the DOM or a service.
+import { toEngineProjectData } from '../../project/model/engineData.js';
+import { buildSectionOverview } from '../../project/model/sectionOverview.js';
+import { applyDraftSectionToScene } from '../draftSection.js';
+import { normalizeSceneLines } from '../lineContent.js';
+
+const hasOwn = Object.hasOwn;
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isText = (value) => typeof value === 'string' && value.length > 0;
+const itemsOf = (collection) => (isObject(collection) && isObject(collection.items) ? collection.items : {});
+
+/** Ids of a tree collection in tree order (depth first), then items the tree misses. */
+export function treeOrder(collection) {
+  const items = itemsOf(collection);
+  const out = [];
+  const seen = new Set();
+  const walk = (nodes) => {
+    if (!Array.isArray(nodes)) return;
+    for (const node of nodes) {
+      const id = isObject(node) ? node.id : undefined;
+      if (typeof id === 'string' && hasOwn(items, id) && !seen.has(id)) {
+        seen.add(id);
+        out.push(id);
+      }
+      walk(node?.children);
+    }
+  };
+  walk(collection?.tree);
+  for (const id of Object.keys(items)) if (!seen.has(id)) out.push(id);
+  return out;
+}
+
+/** Holds a large document by reference in the store, so Immer never copies or freezes it. */
+export class Held {
+  constructor(value) {
+    this.value = value;
+  }
+}
+
+const read = (value) => (value instanceof Held ? value.value : value);
+
+function sceneFromDomain(domain, repository, sceneId) {
+  const scene = itemsOf({ items: domain?.scenes })[sceneId];
+  if (!isObject(scene) || scene.type === 'folder') return undefined;
+  const sections = [];
+  for (const sectionId of Array.isArray(scene.sectionIds) ? scene.sectionIds : []) {
+    const section = isObject(domain.sections) && hasOwn(domain.sections, sectionId) ? domain.sections[sectionId] : undefined;
+    if (!isObject(section)) continue;
+    const lines = (Array.isArray(section.lineIds) ? section.lineIds : [])
+      .filter((id) => isObject(domain.lines) && hasOwn(domain.lines, id))
+      .map((id) => ({ ...domain.lines[id], id }));
+    sections.push({ ...section, id: sectionId, lines: normalizeSceneLines(lines) });
+  }
+  const repoScene = itemsOf(repository?.scenes)[sceneId];
+  const initial = [scene.initialSectionId, repoScene?.initialSectionId].find((id) => isText(id) && sections.some((s) => s.id === id));
+  return { id: sceneId, name: scene.name, sections, initialSectionId: initial ?? sections[0]?.id };
+}
+
+function sceneFromRepository(repository, sceneId) {
+  const scene = itemsOf(repository?.scenes)[sceneId];
+  if (!isObject(scene) || scene.type === 'folder') return undefined;
+  const sectionItems = itemsOf(scene.sections);
+  const sections = treeOrder(scene.sections)
+    .filter((id) => isObject(sectionItems[id]) && sectionItems[id].type !== 'folder')
+    .map((id) => {
+      const section = sectionItems[id];
+      const lineItems = itemsOf(section.lines);
+      const lines = treeOrder(section.lines).filter((lineId) => isObject(lineItems[lineId])).map((lineId) => ({ ...lineItems[lineId], id: lineId, sectionId: id }));
+      return { ...section, id, lines: normalizeSceneLines(lines) };
+    });
+  const initial = isText(scene.initialSectionId) && sections.some((s) => s.id === scene.initialSectionId) ? scene.initialSectionId : sections[0]?.id;
+  return { id: sceneId, name: scene.name, sections, initialSectionId: initial };
+}
+
+/** The open scene as committed: {id, name, sections: [{id, name, lines}], initialSectionId}; null without scene. */
+export function selectCommittedScene({ state }) {
+  const sceneId = state?.sceneId;
+  if (!isText(sceneId)) return null;
+  const domain = read(state.domainState);
+  const repository = read(state.repositoryState);
+  return sceneFromDomain(domain, repository, sceneId) ?? sceneFromRepository(repository, sceneId) ?? null;
+}
+
+/** The committed scene with the draft section's lines. */
+export function selectScene({ state }) {
+  const scene = selectCommittedScene({ state });
+  return scene ? applyDraftSectionToScene(scene, state.draftSection) : null;
+}
+
+/** The selected section of the scene with the draft applied. */
+export function selectSelectedSection({ state }) {
+  const scene = selectScene({ state });
+  return scene?.sections.find((section) => section.id === state.selectedSectionId);
+}
+
+export function selectSelectedLine({ state }) {
+  return selectSelectedSection({ state })?.lines.find((line) => line.id === state.selectedLineId);
+}
+
+function neighbour({ state }, lineId, step) {
+  const lines = selectSelectedSection({ state })?.lines ?? [];
+  const i = lines.findIndex((line) => line.id === lineId);
+  if (i < 0) return undefined;
+  const j = i + step;
+  return j >= 0 && j < lines.length ? lines[j].id : lineId;
+}
+
+/** The line before the given one in the selected section; the line itself when it is the first. */
+export const selectPreviousLineId = (ctx, lineId) => neighbour(ctx, lineId, -1);
+/** The line after the given one; the line itself when it is the last. */
+export const selectNextLineId = (ctx, lineId) => neighbour(ctx, lineId, 1);
+
+/** The engine's presentation state overlaid key by key with the open editor's unsaved one. */
+export function selectEffectivePresentationState({ state }) {
+  const base = isObject(state?.presentationState) ? state.presentationState : {};
+  const temporary = isObject(state?.temporaryPresentationState) ? state.temporaryPresentationState : {};
+  return { ...base, ...temporary };
+}
+
+/** The repository document with the draft's lines in their section. */
+export function applyDraftToRepositoryState(repository, draft) {
+  if (!isObject(repository) || !isObject(draft)) return repository;
+  const scenes = itemsOf(repository.scenes);
+  const scene = scenes[draft.sceneId];
+  const section = itemsOf(scene?.sections)[draft.sectionId];
+  if (!isObject(section)) return repository;
+  const lines = normalizeSceneLines(draft.lines);
+  const items = {};
+  for (const line of lines) items[line.id] = { ...line, sectionId: draft.sectionId };
+  const nextSection = { ...section, lines: { items, tree: lines.map((line) => ({ id: line.id })) } };
+  const nextScene = { ...scene, sections: { ...scene.sections, items: { ...scene.sections.items, [draft.sectionId]: nextSection } } };
+  return { ...repository, scenes: { ...repository.scenes, items: { ...scenes, [draft.sceneId]: nextScene } } };
+}
+
+function stripSegmentStyles(content) {
+  if (!Array.isArray(content)) return content;
+  return content.map((segment) => {
+    if (!isObject(segment) || !(hasOwn(segment, 'textStyle') || hasOwn(segment, 'textStyleSegmentId'))) return segment;
+    const { textStyle: _style, textStyleSegmentId: _id, ...rest } = segment;
+    return rest;
+  });
+}
+
+/** Engine project data of the repository with the draft applied; dialogue segments lose their inline styles. */
+export function selectProjectData({ state }) {
+  const repository = applyDraftToRepositoryState(read(state?.repositoryState), state?.draftSection);
+  const data = toEngineProjectData(repository);
+  const scenes = data.story?.scenes ?? {};
+  for (const scene of Object.values(scenes)) {
+    for (const section of Object.values(scene?.sections ?? {})) {
+      if (!Array.isArray(section?.lines)) continue;
+      section.lines = section.lines.map((line) => {
+        const dialogue = line?.actions?.dialogue;
+        if (!isObject(dialogue) || !Array.isArray(dialogue.content)) return line;
+        return { ...line, actions: { ...line.actions, dialogue: { ...dialogue, content: stripSegmentStyles(dialogue.content) } } };
+      });
+    }
+  }
+  return data;
+}
+
+// Every sectionTransition / resetStoryAtSection target below a value, except under `when`.
+function collectTargets(value, out) {
+  if (Array.isArray(value)) {
+    for (const entry of value) collectTargets(entry, out);
+    return;
+  }
+  if (!isObject(value)) return;
+  for (const [key, child] of Object.entries(value)) {
+    if (key === 'when') continue;
+    if ((key === 'sectionTransition' || key === 'resetStoryAtSection') && isObject(child) && isText(child.sectionId)) out.push(child.sectionId);
+    collectTargets(child, out);
+  }
+}
+
+/** Nodes, edges and adjacency of the scene's section transitions. */
+export function selectSectionTransitionsDAG({ state }) {
+  const scene = selectScene({ state });
+  if (!scene) return { nodes: [], edges: [], adjacencyList: {} };
+  const nodes = scene.sections.map((section) => ({ id: section.id, sceneId: scene.id, sceneName: scene.name, sectionName: section.name, type: 'section' }));
+  const ids = new Set(nodes.map((node) => node.id));
+  const edges = [];
+  for (const section of scene.sections) {
+    for (const line of section.lines) {
+      const targets = [];
+      collectTargets(line.actions, targets);
+      for (const to of targets) if (ids.has(to)) edges.push({ from: section.id, to, type: 'section', lineId: line.id });
+    }
+  }
+  const adjacencyList = {};
+  for (const node of nodes) adjacencyList[node.id] = { node, outgoing: [], incoming: [] };
+  for (const edge of edges) {
+    adjacencyList[edge.from].outgoing.push(edge);
+    adjacencyList[edge.to].incoming.push(edge);
+  }
+  return { nodes, edges, adjacencyList };
+}
+
+/** Per section of the scene: whether it is a dead end (no way onwards). */
+export function selectDeadEndSectionIds({ state }) {
+  const scene = selectScene({ state });
+  const repository = read(state?.repositoryState) ?? {};
+  if (!scene) return new Set();
+  const out = new Set();
+  for (const section of scene.sections) {
+    const overview = buildSectionOverview({
+      section, initialSectionId: scene.initialSectionId, layouts: repository.layouts, controls: repository.controls,
+      menuSceneId: repository.story?.initialSceneId,
+    });
+    if (overview.isDeadEnd) out.add(section.id);
+  }
+  return out;
+}

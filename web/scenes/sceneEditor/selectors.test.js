@@ -1,0 +1,165 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { buildDomainState } from '../../project/model/domainState.js';
+import {
+  Held, selectCommittedScene, selectNextLineId, selectPreviousLineId, selectProjectData, selectScene, selectSectionTransitionsDAG,
+} from './selectors.js';
+import {
+  actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, deleteLine, dialogueForCharacterShortcut, moveSectionRefusal, sectionMenuItems,
+} from './operations.js';
+
+const text = (value, extra = {}) => ({ dialogue: { content: [{ text: value, ...extra }] } });
+const lines = (entries) => ({
+  items: Object.fromEntries(entries.map(([id, actions]) => [id, { actions }])),
+  tree: entries.map(([id]) => ({ id })),
+});
+
+// Scene "s1" with two sections (a folder between them), and a second scene.
+function repository() {
+  return {
+    project: { resolution: { width: 1280, height: 720 } },
+    story: { initialSceneId: 's1' },
+    scenes: {
+      items: {
+        s1: {
+          type: 'scene', name: 'Prologue', initialSectionId: 'b',
+          sections: {
+            items: {
+              a: { name: 'A', lines: lines([['l1', text('one', { textStyle: { color: 'red' }, textStyleSegmentId: 'x' })], ['l2', { ...text('two'), sectionTransition: { sectionId: 'b' } }]]) },
+              f: { type: 'folder', name: 'folder' },
+              b: {
+                name: 'B',
+                lines: lines([['l3', { conditional: { when: { sectionTransition: { sectionId: 'a' } }, branches: [{ actions: { resetStoryAtSection: { sectionId: 'a' } } }] } }]]),
+              },
+            },
+            tree: [{ id: 'a' }, { id: 'f', children: [] }, { id: 'b' }],
+          },
+        },
+        s2: { type: 'scene', name: 'Other', sections: { items: { c: { name: 'C', lines: lines([]) } }, tree: [{ id: 'c' }] } },
+      },
+      tree: [{ id: 's1' }, { id: 's2' }],
+    },
+  };
+}
+
+const stateWith = (overrides = {}) => {
+  const repo = overrides.repo ?? repository();
+  return {
+    sceneId: 's1', selectedSectionId: 'a', repositoryState: new Held(repo), domainState: new Held(overrides.domain ?? buildDomainState({ repositoryState: repo })),
+    draftSection: undefined, ...overrides.state,
+  };
+};
+
+test('the committed scene comes from the domain state, else from the repository tree', () => {
+  const cases = [
+    ['domain', stateWith()],
+    ['repository (domain lacks the scene)', stateWith({ domain: {} })],
+  ];
+  for (const [name, state] of cases) {
+    const scene = selectCommittedScene({ state });
+    assert.deepEqual(scene.sections.map((s) => [s.id, s.lines.map((l) => l.id)]), [['a', ['l1', 'l2']], ['b', ['l3']]], name);
+    assert.equal(scene.initialSectionId, 'b', name);
+  }
+  assert.equal(selectCommittedScene({ state: { ...stateWith(), sceneId: undefined } }), null);
+  assert.equal(selectCommittedScene({ state: { ...stateWith(), sceneId: 'missing' } }), null);
+});
+
+test('neighbours at the ends are the line itself; the draft replaces the section\'s lines', () => {
+  const state = stateWith({ state: { draftSection: { sceneId: 's1', sectionId: 'a', lines: [{ id: 'l1', actions: text('x') }, { id: 'n', actions: text('') }, { id: 'l2', actions: text('two') }], dirty: true } } });
+  assert.deepEqual(selectScene({ state }).sections[0].lines.map((l) => l.id), ['l1', 'n', 'l2']);
+  const table = [['l1', 'l1', 'n'], ['n', 'l1', 'l2'], ['l2', 'n', 'l2'], ['nope', undefined, undefined]];
+  for (const [id, previous, next] of table) {
+    assert.equal(selectPreviousLineId({ state }, id), previous, `previous of ${id}`);
+    assert.equal(selectNextLineId({ state }, id), next, `next of ${id}`);
+  }
+});
+
+test('project data: the draft applied, inline styles stripped, typed template text literal', () => {
+  const draft = { sceneId: 's1', sectionId: 'a', dirty: true, lines: [{ id: 'l1', actions: text('${1+1} #{x}', { textStyle: { bold: true } }) }] };
+  const data = selectProjectData({ state: stateWith({ state: { draftSection: draft } }) });
+  // escaped for the engine's template passes, so the preview shows it as typed
+  assert.deepEqual(data.story.scenes.s1.sections.a.lines.map((l) => l.actions.dialogue.content), [[{ text: '\\${1+1} \\#{x}' }]]);
+  const plain = selectProjectData({ state: stateWith() });
+  assert.deepEqual(plain.story.scenes.s1.sections.a.lines[0].actions.dialogue.content, [{ text: 'one' }]);
+  const noResolution = repository();
+  delete noResolution.project.resolution;
+  assert.throws(() => selectProjectData({ state: stateWith({ repo: noResolution }) }), /project resolution is required.*width and height/i);
+});
+
+test('the section graph takes transitions and resets anywhere in a line, except under when', () => {
+  const dag = selectSectionTransitionsDAG({ state: stateWith() });
+  assert.deepEqual(dag.nodes.map((n) => [n.id, n.sceneName, n.sectionName]), [['a', 'Prologue', 'A'], ['b', 'Prologue', 'B']]);
+  assert.deepEqual(dag.edges, [{ from: 'a', to: 'b', type: 'section', lineId: 'l2' }, { from: 'b', to: 'a', type: 'section', lineId: 'l3' }]);
+  assert.deepEqual(dag.adjacencyList.a.outgoing.map((e) => e.to), ['b']);
+  assert.deepEqual(dag.adjacencyList.a.incoming.map((e) => e.from), ['b']);
+});
+
+test('speaker shortcut: "0" removes, a digit sets the first character with that shortcut, else nothing', () => {
+  const repo = {
+    characters: {
+      items: { f: { type: 'folder' }, c1: { type: 'character', shortcut: ' 1 ' }, c2: { type: 'character', shortcut: 1 }, c3: { type: 'character', shortcut: '2' } },
+      tree: [{ id: 'f', children: [{ id: 'c1' }] }, { id: 'c2' }, { id: 'c3' }],
+    },
+  };
+  const table = [
+    [{ content: [{ text: 'x' }] }, '0', undefined],
+    [{ characterId: 'c3', content: [{ text: 'x' }], mode: 'adv' }, '0', { mode: 'adv' }],
+    [{ content: [{ text: 'x' }] }, '1', { characterId: 'c1' }],
+    [{ characterId: 'c1' }, '1', undefined],
+    [{}, '3', undefined],
+  ];
+  for (const [dialogue, digit, expected] of table) assert.deepEqual(dialogueForCharacterShortcut(dialogue, digit, repo), expected, `${JSON.stringify(dialogue)} + ${digit}`);
+});
+
+test('State panel deletion per kind: cleared kinds stay as their empty form, others go', () => {
+  const actions = { dialogue: { content: [{ text: 'x' }] }, visual: { items: [1] }, character: { items: [1] }, background: { resourceId: 'b' }, bgm: { resourceId: 'm' }, control: { resourceId: 'c' }, sfx: { items: [1] } };
+  const table = [['dialogue', { clear: true }], ['visual', { items: [] }], ['character', { items: [] }], ['background', {}], ['bgm', {}], ['control', {}], ['sfx', undefined]];
+  for (const [kind, expected] of table) {
+    const out = actionsAfterDelete(actions, kind);
+    assert.deepEqual(out[kind], expected, kind);
+    assert.equal(Object.hasOwn(out, kind), expected !== undefined, kind);
+  }
+  assert.deepEqual(actions.visual, { items: [1] }, 'the line\'s actions are untouched');
+});
+
+test('new section actions: inherited state with an emptied dialogue, else the defaults with the first layout and control', () => {
+  const repo = {
+    layouts: { items: { n: { layoutType: 'dialogue-nvl' }, a1: { layoutType: 'dialogue-adv' }, a2: { layoutType: 'dialogue-adv' } }, tree: [{ id: 'n' }, { id: 'a1' }, { id: 'a2' }] },
+    controls: { items: { k: { type: 'control' } }, tree: [{ id: 'k' }] },
+  };
+  const defaults = { dialogue: { mode: 'adv', content: [{ text: '' }], ui: { resourceId: 'a1' } }, control: { resourceId: 'k', resourceType: 'control' } };
+  const table = [
+    [{ background: { resourceId: 'bg' }, dialogue: { characterId: 'c', content: [{ text: 'old' }] } }, true, { background: { resourceId: 'bg' }, dialogue: { characterId: 'c', content: [{ text: '' }] } }],
+    [{ dialogue: { clear: true } }, true, { dialogue: { clear: true } }],
+    [{ background: undefined }, true, defaults],
+    [{ background: { resourceId: 'bg' } }, false, defaults],
+  ];
+  for (const [presentationState, inherit, expected] of table) assert.deepEqual(buildNewSectionActions({ repository: repo, presentationState, inherit }), expected);
+  assert.deepEqual(buildNewSectionActions({ repository: {}, presentationState: {}, inherit: true }), { dialogue: { mode: 'adv', content: [{ text: '' }] } });
+});
+
+test('payloads that cannot be cloned are named by path, breadth first, at most five', () => {
+  assert.deepEqual(cloneActionsPayload({ dialogue: { content: [{ text: 'x' }] } }), { ok: true, value: { dialogue: { content: [{ text: 'x' }] } } });
+  const bad = { a: { deep: { fn() {} } }, b: [1, () => {}], c: Symbol('s') };
+  assert.deepEqual(cloneActionsPayload(bad), { ok: false, paths: ['$.c', '$.b[1]', '$.a.deep.fn'] });
+  const many = Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`k${i}`, () => i]));
+  assert.equal(cloneActionsPayload(many).paths.length, 5);
+});
+
+test('section menu, line deletion and move refusals', () => {
+  assert.deepEqual(sectionMenuItems({ sectionCount: 1, otherSceneCount: 1 }).map((i) => i.value), ['edit-section', 'duplicate-section']);
+  assert.deepEqual(sectionMenuItems({ sectionCount: 2, otherSceneCount: 0 }).map((i) => i.value), ['edit-section', 'duplicate-section', 'delete-section']);
+  assert.deepEqual(sectionMenuItems({ sectionCount: 2, otherSceneCount: 1 }).map((i) => i.value), ['edit-section', 'duplicate-section', 'move-section-scene', 'delete-section']);
+  const three = [{ id: 'a' }, { id: 'b' }, { id: 'c' }];
+  assert.deepEqual(deleteLine(three, 'b').selectedLineId, 'c');
+  assert.deepEqual(deleteLine(three, 'c').selectedLineId, 'b');
+  assert.equal(deleteLine([{ id: 'a' }], 'a'), undefined, 'the only line stays');
+  assert.equal(deleteLine(three, 'x'), undefined);
+  const table = [
+    [{ sectionId: 'a', sceneId: 's1', targetSceneId: undefined, committedSectionCount: 2 }, 'Select a scene to move this section.'],
+    [{ sectionId: 'a', sceneId: 's1', targetSceneId: 's1', committedSectionCount: 2 }, 'Select a different scene.'],
+    [{ sectionId: 'a', sceneId: 's1', targetSceneId: 's2', committedSectionCount: 1 }, 'This scene must keep at least one section.'],
+    [{ sectionId: 'a', sceneId: 's1', targetSceneId: 's2', committedSectionCount: 2 }, undefined],
+  ];
+  for (const [input, expected] of table) assert.equal(moveSectionRefusal(input), expected);
+});
