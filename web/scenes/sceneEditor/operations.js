@@ -4,6 +4,7 @@
 // cloned, the section menu and the page's forms.
 import { createEmptyDialogueContent, normalizeSceneLines } from '../lineContent.js';
 import { treeOrder } from './selectors.js';
+import { findNonCloneablePaths } from '../preview/nonCloneable.js';
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -117,37 +118,6 @@ export function actionsAfterDelete(actions, actionType) {
   const out = isObject(actions) ? structuredClone(actions) : {};
   if (hasOwn(CLEARED, actionType)) out[actionType] = CLEARED[actionType]();
   else delete out[actionType];
-  return out;
-}
-
-// Values structuredClone would refuse, and those it would copy but must not travel.
-function isOffending(value) {
-  if (typeof value === 'function' || typeof value === 'symbol') return true;
-  if (!value || typeof value !== 'object') return false;
-  if (typeof Window !== 'undefined' && value instanceof Window) return true;
-  if (typeof Node !== 'undefined' && value instanceof Node) return true;
-  if (typeof Event !== 'undefined' && value instanceof Event) return true;
-  if (value === globalThis) return true;
-  if (value instanceof WeakMap || value instanceof WeakSet || value instanceof Promise) return true;
-  return false;
-}
-
-/** Up to `limit` paths ("$", ".key", "[i]") of values that cannot be cloned, breadth first. */
-export function findNonCloneablePaths(value, limit = 5) {
-  const out = [];
-  const seen = new Set();
-  const queue = [{ value, path: '$' }];
-  while (queue.length > 0 && out.length < limit) {
-    const { value: current, path } = queue.shift();
-    if (isOffending(current)) {
-      out.push(path);
-      continue;
-    }
-    if (!current || typeof current !== 'object' || seen.has(current)) continue;
-    seen.add(current);
-    if (Array.isArray(current)) current.forEach((entry, i) => queue.push({ value: entry, path: `${path}[${i}]` }));
-    else for (const key of Object.keys(current)) queue.push({ value: current[key], path: `${path}.${key}` });
-  }
   return out;
 }
 
