@@ -2,7 +2,7 @@
 // layout template data, text-revealing elements fitted to the reading state,
 // and text style, colour and image references replaced by what the renderer
 // needs.
-import { parseAndRender } from '../framework/mortise/index.js';
+import { escapeTemplateText, parseAndRender } from '../framework/mortise/index.js';
 import { copy, hasOwn, isObject, isNonEmptyString } from './util.js';
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -43,31 +43,7 @@ function lookup(data, path) {
 
 // A loop body is rendered here and its output passes the template once more
 // with the whole layout; escaping keeps what it substituted (typed text such
-// as "${1+1} #{x}") literal in that second pass. As the scanner reads it: at
-// each "${" / "#{" the k backslashes before it become 2k+1, and the span up to
-// the next "}" is then copied as it is.
-export function escapeTemplateText(text) {
-  if (text.indexOf('${') < 0 && text.indexOf('#{') < 0) return text;
-  let out = '';
-  let i = 0;
-  while (i < text.length) {
-    const c = text[i];
-    if ((c === '$' || c === '#') && text[i + 1] === '{') {
-      let k = 0;
-      while (k < out.length && out[out.length - 1 - k] === '\\') k += 1;
-      out = out.slice(0, out.length - k) + '\\'.repeat(2 * k + 1);
-      const close = text.indexOf('}', i + 2);
-      const end = close < 0 ? text.length : close + 1;
-      out += text.slice(i, end);
-      i = end;
-    } else {
-      out += c;
-      i += 1;
-    }
-  }
-  return out;
-}
-
+// as "${1+1} #{x}") literal in that second pass.
 function escapeRendered(value) {
   if (typeof value === 'string') return escapeTemplateText(value);
   if (Array.isArray(value)) return value.map(escapeRendered);

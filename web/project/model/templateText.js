@@ -13,35 +13,11 @@
 // k backslashes before it become 2k+1 (the render halves them and the odd one
 // marks the placeholder as plain text), and the scanner then copies up to
 // the next "}" verbatim, so nothing inside that span is touched.
+import { escapeTemplateText } from '../../framework/mortise/index.js';
 import { isPlainObject } from './plainValues.js';
 import { defineOwn } from './copy.js';
 
-/**
- * The text that renders back to `text` as a plain string.
- * @param {string} text
- * @returns {string}
- */
-export function escapeTemplateText(text) {
-  if (typeof text !== 'string' || (text.indexOf('${') < 0 && text.indexOf('#{') < 0)) return text;
-  let out = '';
-  let i = 0;
-  while (i < text.length) {
-    const c = text[i];
-    if ((c === '$' || c === '#') && text[i + 1] === '{') {
-      let k = 0;
-      while (k < out.length && out[out.length - 1 - k] === '\\') k += 1;
-      out = out.slice(0, out.length - k) + '\\'.repeat(2 * k + 1);
-      const close = text.indexOf('}', i + 2);
-      const end = close < 0 ? text.length : close + 1;
-      out += text.slice(i, end);
-      i = end;
-    } else {
-      out += c;
-      i += 1;
-    }
-  }
-  return out;
-}
+export { escapeTemplateText };
 
 /** A string escaped, any other value unchanged. */
 export function literal(value) {
