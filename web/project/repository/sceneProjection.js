@@ -311,10 +311,10 @@ export async function loadSceneProjections(args) {
         latest.set(id, e.committedId);
         sceneEvents.get(id).push(e);
       }
-      const { command, payload } = commandFacts(e);
-      if (command.type === 'project.create') {
+      // A command keeps its event's type, so only the bootstrap needs reading (and not copying).
+      if (e?.type === 'project.create') {
         if (!bootstrap) bootstrap = e;
-        const items = payload?.state?.scenes?.items;
+        const items = e.payload?.state?.scenes?.items;
         if (isPlainObject(items)) for (const id of sceneIds) if (Object.hasOwn(items, id)) seeded.add(id);
       }
     }
