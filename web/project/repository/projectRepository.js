@@ -17,7 +17,7 @@ import {
 } from './partitions.js';
 import {
   applySceneEventsToValue, composeSceneState, composeScenesState, deleteSceneCheckpoint, findLine, findSection,
-  isSceneEvent, loadSceneProjection, saveSceneCheckpoint,
+  isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
 
@@ -231,9 +231,9 @@ export async function createProjectRepository(options) {
   let explicit = false;
   const subscribers = [];
 
-  async function projectScene(sceneId) {
+  async function projectionArgs() {
     const list = historyMode() ? await ensureHistory() : null;
-    return loadSceneProjection({
+    return {
       store,
       mainState,
       events: list ? list.map(repoEventAt) : undefined,
@@ -241,9 +241,14 @@ export async function createProjectRepository(options) {
       createInitialState,
       reduceEventToState,
       reduceEventsToState,
-      sceneId,
       logger,
-    });
+    };
+  }
+  async function projectScene(sceneId) {
+    return loadSceneProjection({ ...(await projectionArgs()), sceneId });
+  }
+  async function projectScenes(sceneIds) {
+    return loadSceneProjections({ ...(await projectionArgs()), sceneIds });
   }
 
   async function latestRelevantRevision(sceneId) {
@@ -260,6 +265,7 @@ export async function createProjectRepository(options) {
     getActiveSceneId: () => activeSceneId,
     getActiveSceneValue: () => activeValue,
     loadSceneProjection: projectScene,
+    loadSceneProjections: projectScenes,
   });
 
   const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));

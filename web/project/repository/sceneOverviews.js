@@ -11,6 +11,7 @@ import {
 } from './partitions.js';
 import { composeSceneState } from './sceneProjection.js';
 
+
 const FLUSH_DELAY_MS = 1000;
 const BINDING_EVENTS = ['click', 'rightClick', 'scrollUp', 'scrollDown'];
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -102,10 +103,12 @@ function sectionTargets(state, section) {
   return { targets, overlay };
 }
 
-/** The overview record of a scene in a state that holds its lines. */
-export function buildSceneOverview(state, sceneId) {
+/**
+ * The overview record of a scene in a state that holds its lines, or of
+ * `scene` (the scene with its lines) over a state without them.
+ */
+export function buildSceneOverview(state, sceneId, scene = state?.scenes?.items?.[sceneId]) {
   if (typeof sceneId !== 'string' || !sceneId) return undefined;
-  const scene = state?.scenes?.items?.[sceneId];
   if (!scene || scene.type === 'folder') return undefined;
   const initialSceneId = state?.story?.initialSceneId;
   const sections = [];
@@ -144,7 +147,8 @@ function toScenePartitionForm(partition) {
 /**
  * @param {{ store: any, listCommittedAfter: Function, now?: () => number, logger?: Console,
  *   getMainState: () => any, getActiveSceneId: () => string | undefined,
- *   getActiveSceneValue: () => any, loadSceneProjection: (sceneId: string) => Promise<any> }} deps
+ *   getActiveSceneValue: () => any, loadSceneProjection: (sceneId: string) => Promise<any>,
+ *   loadSceneProjections?: (sceneIds: string[]) => Promise<Map<string, any>> }} deps
  */
 export function createSceneOverviewRuntime(deps) {
   const now = deps.now ?? (() => Date.now());
@@ -157,17 +161,26 @@ export function createSceneOverviewRuntime(deps) {
   let chain = Promise.resolve();
   let lastFailure = null;
 
-  async function overviewRevision(sceneId) {
-    const s = scenePartition(sceneId);
-    const ms = storyScenePartition(sceneId);
-    let latest = 0;
+  /** Latest revision touching each scene's overview, over one scan of the history. */
+  async function overviewRevisions(sceneIds) {
+    const byPartition = new Map();
+    const add = (partition, id) => byPartition.set(partition, [...(byPartition.get(partition) ?? []), id]);
+    for (const id of sceneIds) {
+      add(scenePartition(id), id);
+      add(storyScenePartition(id), id);
+    }
+    const latest = new Map(sceneIds.map((id) => [id, 0]));
+    let main = 0;
     for await (const page of iterateHistoryPages({ listCommittedAfter: deps.listCommittedAfter })) {
       for (const e of page) {
-        if (e.partition === s || e.partition === ms || (e.partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e.type))) latest = e.committedId;
+        if (e.partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e.type)) main = e.committedId;
+        for (const id of byPartition.get(e.partition) ?? []) latest.set(id, e.committedId);
       }
     }
+    for (const [id, revision] of latest) if (main > revision) latest.set(id, main);
     return latest;
   }
+  const overviewRevision = async (sceneId) => (await overviewRevisions([sceneId])).get(sceneId);
 
   function startTimer() {
     if (timer) return;
@@ -229,20 +242,30 @@ export function createSceneOverviewRuntime(deps) {
   };
   const activeLoaded = (sceneId) => sceneId === deps.getActiveSceneId() && deps.getActiveSceneValue() !== undefined;
 
+  // Only the scene itself is copied to hold its lines; the overview reads the rest of the main state as it is.
+  function overviewOf(sceneId, value, revision) {
+    const mainState = deps.getMainState();
+    const scene = composeSceneState({ scenes: { items: { [sceneId]: mainState?.scenes?.items?.[sceneId] } } }, sceneId, value).scenes.items[sceneId];
+    const overview = buildSceneOverview(mainState, sceneId, scene);
+    if (!overview) {
+      queueDeleteScene(sceneId);
+      return undefined;
+    }
+    queueSave(sceneId, overview, revision);
+    return structuredClone(overview);
+  }
+
   async function rebuild(sceneId, checkpoint) {
     if (!exists(sceneId)) {
       if (checkpoint) queueDeleteScene(sceneId);
       return undefined;
     }
     const value = activeLoaded(sceneId) ? deps.getActiveSceneValue() : await deps.loadSceneProjection(sceneId);
-    const overview = buildSceneOverview(composeSceneState(deps.getMainState(), sceneId, value), sceneId);
-    if (!overview) {
-      queueDeleteScene(sceneId);
-      return undefined;
-    }
-    queueSave(sceneId, overview, await overviewRevision(sceneId));
-    return structuredClone(overview);
+    return overviewOf(sceneId, value, await overviewRevision(sceneId));
   }
+
+  const isCurrent = (checkpoint, revision) =>
+    Boolean(checkpoint) && String(checkpoint.viewVersion) === OVERVIEW_VIEW_VERSION && checkpoint.lastCommittedId === revision;
 
   async function ensure(sceneId, checkpoint) {
     if (!exists(sceneId)) {
@@ -250,11 +273,38 @@ export function createSceneOverviewRuntime(deps) {
       return undefined;
     }
     if (activeLoaded(sceneId)) return rebuild(sceneId, checkpoint);
-    const revision = await overviewRevision(sceneId);
-    if (checkpoint && String(checkpoint.viewVersion) === OVERVIEW_VIEW_VERSION && checkpoint.lastCommittedId === revision) {
-      return structuredClone(checkpoint.value);
-    }
+    if (isCurrent(checkpoint, await overviewRevision(sceneId))) return structuredClone(checkpoint.value);
     return rebuild(sceneId, checkpoint);
+  }
+
+  // Many scenes at once: one history scan for their revisions and one projection pass for the stale ones.
+  async function ensureMany(ids, checkpointOf) {
+    const revisions = await overviewRevisions(ids);
+    const found = new Map();
+    const stale = [];
+    for (const id of ids) {
+      const checkpoint = checkpointOf(id);
+      if (!exists(id)) {
+        if (checkpoint) queueDeleteScene(id);
+      } else if (activeLoaded(id)) {
+        found.set(id, overviewOf(id, deps.getActiveSceneValue(), revisions.get(id)));
+      } else if (isCurrent(checkpoint, revisions.get(id))) {
+        found.set(id, structuredClone(checkpoint.value));
+      } else {
+        stale.push(id);
+      }
+    }
+    if (stale.length > 0) {
+      const values = typeof deps.loadSceneProjections === 'function'
+        ? await deps.loadSceneProjections(stale)
+        : await (async () => {
+          const m = new Map();
+          for (const id of stale) m.set(id, await deps.loadSceneProjection(id));
+          return m;
+        })();
+      for (const id of stale) found.set(id, overviewOf(id, values.get(id), revisions.get(id)));
+    }
+    return found;
   }
 
   return {
@@ -268,8 +318,9 @@ export function createSceneOverviewRuntime(deps) {
       if (ids.length === 0) return out;
       const rows = await deps.store.loadMaterializedViewCheckpoints({ viewName: OVERVIEW_VIEW_NAME, partitions: ids.map(scenePartition) });
       const byPartition = new Map((rows ?? []).map((r) => [r.partition, r]));
+      const found = await ensureMany(ids, (id) => byPartition.get(scenePartition(id)));
       for (const id of ids) {
-        const overview = await ensure(id, byPartition.get(scenePartition(id)));
+        const overview = found.get(id);
         if (overview) out[id] = overview;
       }
       return out;

@@ -6,12 +6,13 @@
 // revision (the revision of its last scene event). Replay applies a page of
 // scene events at once and falls back to one at a time, skipping events whose
 // outcome the state already shows (obsolete); any other failure is logged
-// with a diagnostic record and thrown. Cost: one scan of the history plus a
-// replay of this scene's events only (none when the checkpoint is current).
+// with a diagnostic record and thrown. Cost: one scan of the history for any
+// number of scenes, the bootstrap applied at most once, plus a replay of each
+// scene's own events (none when its checkpoint is current).
 
 import { committedEventToCommand, iterateHistoryPages } from '../../consortine/eventMapping.js';
 import {
-  SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, scenePartition, storyScenePartition,
+  HISTORY_PAGE_SIZE, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, scenePartition, storyScenePartition,
 } from './partitions.js';
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -253,71 +254,124 @@ export async function latestSceneRevision({ events, listCommittedAfter }, sceneI
   return latest;
 }
 
+const isCurrentCheckpoint = (checkpoint, sceneId) =>
+  Boolean(checkpoint) && isValidSceneValue(sceneId, checkpoint.value) && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION;
+
 /**
  * @param {{ store: any, mainState: any, events?: any[], listCommittedAfter?: Function,
  *   createInitialState: () => any, reduceEventToState?: Function, reduceEventsToState?: Function,
  *   sceneId: string, now?: () => number, logger?: Console }} args
  */
 export async function loadSceneProjection(args) {
-  const { store, mainState, events, listCommittedAfter, createInitialState, sceneId, logger } = args;
+  const values = await loadSceneProjections({ ...args, sceneIds: [args.sceneId] });
+  return values.get(args.sceneId);
+}
+
+/**
+ * Projections of several scenes over one scan of the history, with the
+ * bootstrap applied once: per scene the same value and checkpoint as
+ * `loadSceneProjection`.
+ * @param {Omit<Parameters<typeof loadSceneProjection>[0], 'sceneId'> & { sceneIds: string[] }} args
+ * @returns {Promise<Map<string, any>>}
+ */
+export async function loadSceneProjections(args) {
+  const { store, mainState, events, listCommittedAfter, createInitialState, logger } = args;
   const now = args.now ?? (() => Date.now());
   if (!Array.isArray(events) && typeof listCommittedAfter !== 'function') {
     throw new Error('listCommittedAfter is required when scene projection loads without a full event array');
   }
+  const sceneIds = [...new Set((args.sceneIds ?? []).filter(isText))];
+  const out = new Map();
+  if (sceneIds.length === 0) return out;
   const source = Array.isArray(events) ? { events } : { listCommittedAfter };
-  const checkpoint = await loadSceneCheckpoint(store, sceneId);
+  const checkpoints = new Map();
+  if (sceneIds.length === 1 || typeof store.loadMaterializedViewCheckpoints !== 'function') {
+    for (const id of sceneIds) checkpoints.set(id, await loadSceneCheckpoint(store, id));
+  } else {
+    const rows = await store.loadMaterializedViewCheckpoints({ viewName: SCENE_VIEW_NAME, partitions: sceneIds.map(scenePartition) });
+    const byPartition = new Map((rows ?? []).map((r) => [r.partition, r]));
+    for (const id of sceneIds) checkpoints.set(id, byPartition.get(scenePartition(id)));
+  }
 
-  let latest = 0;
-  let seeded = false;
+  // Partition tokens are hashes, so a partition may name more than one scene.
+  const byPartition = new Map();
+  const addPartition = (partition, id) => byPartition.set(partition, [...(byPartition.get(partition) ?? []), id]);
+  for (const id of sceneIds) {
+    addPartition(scenePartition(id), id);
+    addPartition(storyScenePartition(id), id);
+  }
+  const latest = new Map(sceneIds.map((id) => [id, 0]));
+  const seeded = new Set();
+  const sceneEvents = new Map(sceneIds.map((id) => [id, []]));
   let bootstrap = null;
   for await (const page of iterateHistoryPages(source)) {
     for (const e of page) {
-      if (isSceneEvent(e, sceneId)) latest = e.committedId;
-      const { command, payload } = commandFacts(e);
-      if (command.type === 'project.create') {
+      for (const id of byPartition.get(e.partition) ?? []) {
+        if (!isSceneEvent(e, id)) continue;
+        latest.set(id, e.committedId);
+        sceneEvents.get(id).push(e);
+      }
+      // A command keeps its event's type, so only the bootstrap needs reading (and not copying).
+      if (e?.type === 'project.create') {
         if (!bootstrap) bootstrap = e;
-        if (payload?.state?.scenes?.items && Object.hasOwn(payload.state.scenes.items, sceneId)) seeded = true;
+        const items = e.payload?.state?.scenes?.items;
+        if (isPlainObject(items)) for (const id of sceneIds) if (Object.hasOwn(items, id)) seeded.add(id);
       }
     }
   }
 
-  const mainScene = mainState?.scenes?.items?.[sceneId];
-  if (!mainScene || mainScene.type === 'folder') {
-    if (checkpoint) await deleteSceneCheckpoint(store, sceneId);
-    return emptySceneValue();
-  }
-  const validCheckpoint = checkpoint && isValidSceneValue(sceneId, checkpoint.value);
-  if (validCheckpoint && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION && checkpoint.lastCommittedId === latest) {
-    return structuredClone(checkpoint.value);
-  }
-
-  let startRevision = 0;
-  let startValue;
-  if (validCheckpoint && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION && !seeded) {
-    startRevision = checkpoint.lastCommittedId;
-    startValue = checkpoint.value;
-  } else {
-    let initial = createInitialState();
-    if (bootstrap) initial = applySceneEvents(initial, [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
-    startValue = sliceById(initial, sceneId);
-  }
-  const initialWorking = composeSceneState(mainState, sceneId, startValue);
-  let working = initialWorking;
-  let replayed = 0;
+  let bootstrapState;
+  const bootstrapped = () => {
+    if (!bootstrapState) {
+      bootstrapState = createInitialState();
+      if (bootstrap) bootstrapState = applySceneEvents(bootstrapState, [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
+    }
+    return bootstrapState;
+  };
   const fullHistory = Array.isArray(events) ? events : null;
-  const diag = ({ index, error, event, working: w }) =>
-    logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory ?? [], logger });
-  for await (const page of iterateHistoryPages({ ...source, sinceCommittedId: Array.isArray(events) ? startRevision : startRevision })) {
-    const entries = page.filter((e) => e.committedId > startRevision && isSceneEvent(e, sceneId)).map((e) => ({ event: e, index: e.committedId - 1 }));
-    if (entries.length === 0) continue;
-    working = applySceneEvents(working, entries, { ...args, diag });
-    const before = replayed;
-    replayed += entries.length;
-    if (Math.floor(replayed / YIELD_EVERY) > Math.floor(before / YIELD_EVERY)) await new Promise((r) => setTimeout(r, 0));
+
+  for (const sceneId of sceneIds) {
+    const checkpoint = checkpoints.get(sceneId);
+    const mainScene = mainState?.scenes?.items?.[sceneId];
+    if (!mainScene || mainScene.type === 'folder') {
+      if (checkpoint) await deleteSceneCheckpoint(store, sceneId);
+      out.set(sceneId, emptySceneValue());
+      continue;
+    }
+    const usable = isCurrentCheckpoint(checkpoint, sceneId);
+    if (usable && checkpoint.lastCommittedId === latest.get(sceneId)) {
+      out.set(sceneId, structuredClone(checkpoint.value));
+      continue;
+    }
+    let startRevision = 0;
+    let startValue;
+    if (usable && !seeded.has(sceneId)) {
+      startRevision = checkpoint.lastCommittedId;
+      startValue = checkpoint.value;
+    } else {
+      startValue = sliceById(bootstrapped(), sceneId);
+    }
+    const pending = sceneEvents.get(sceneId).filter((e) => e.committedId > startRevision);
+    let result;
+    if (pending.length === 0) {
+      // Nothing to replay: only this scene takes part, so the rest of the main state is not copied.
+      result = sliceById(composeSceneState({ scenes: { items: { [sceneId]: mainScene } } }, sceneId, startValue), sceneId);
+    } else {
+      const initialWorking = composeSceneState(mainState, sceneId, startValue);
+      let working = initialWorking;
+      const diag = ({ index, error, event, working: w }) =>
+        logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory ?? [], logger });
+      for (let i = 0; i < pending.length; i += HISTORY_PAGE_SIZE) {
+        const entries = pending.slice(i, i + HISTORY_PAGE_SIZE).map((e) => ({ event: e, index: e.committedId - 1 }));
+        working = applySceneEvents(working, entries, { ...args, sceneId, diag });
+        if (Math.floor((i + entries.length) / YIELD_EVERY) > Math.floor(i / YIELD_EVERY)) await new Promise((r) => setTimeout(r, 0));
+      }
+      result = sliceById(working, sceneId);
+    }
+    await saveSceneCheckpoint(store, sceneId, result, latest.get(sceneId), now());
+    out.set(sceneId, structuredClone(result));
   }
-  const result = sliceById(working, sceneId);
-  await saveSceneCheckpoint(store, sceneId, result, latest, now());
-  return structuredClone(result);
+  return out;
 }
 
 /** New line events for an already projected scene. */

@@ -6,7 +6,7 @@ import {
   commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent, reduceEventToState, reduceEventsToState,
 } from './modelAdapter.js';
 import { SCENE_VIEW_NAME, scenePartition, storyScenePartition, stripSceneLines } from './partitions.js';
-import { loadSceneProjection } from './sceneProjection.js';
+import { loadSceneProjection, loadSceneProjections } from './sceneProjection.js';
 import { buildSceneOverview } from './sceneOverviews.js';
 import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
@@ -114,6 +114,38 @@ test('checkpoints: a current one is reused, a two-scene value is rebuilt, a remo
   const removed = await project([...events, ev('scene.delete', 'm', { sceneIds: [TITLE] })], first.store);
   assert.deepEqual(removed.value, { scenes: { items: {} } });
   assert.equal(first.store.rows.has(key), false);
+});
+
+test('several scenes at once give the values and checkpoints of each projected alone', async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const FOLDER = 'PhJJHvCyDo2W';
+  const prologueLine = ev('line.create', scenePartition(PROLOGUE), { sectionId: 'vVsBKgmCcNHX', lines: [{ lineId: 'P1', data: { actions: {} } }], position: 'last' });
+  const rename = ev('section.update', storyScenePartition(TITLE), { sectionId: SECTION, data: { name: 'Renamed' } });
+  const events = number([boot(), lineCreate('A'), prologueLine, rename, lineCreate('B')]);
+  const { main } = await project(events);
+  const ids = [TITLE, PROLOGUE, FOLDER, 'missing'];
+  // The title scene starts from an older checkpoint of its own, the prologue from none.
+  const seededStore = async () => {
+    const store = checkpointStore();
+    await loadSceneProjection({ store, mainState: main, events: events.slice(0, 2), createInitialState: createEmptyRepositoryState, reduceEventToState, reduceEventsToState, sceneId: TITLE, logger: logger() });
+    store.rows.set(`${SCENE_VIEW_NAME}|${scenePartition('missing')}`, { viewVersion: '2', lastCommittedId: 0, value: { scenes: { items: {} } } });
+    return store;
+  };
+  const args = { mainState: main, events, createInitialState: createEmptyRepositoryState, reduceEventToState, reduceEventsToState, logger: logger(), now: () => 7 };
+  const alone = await seededStore();
+  const expected = new Map();
+  for (const id of ids) expected.set(id, await loadSceneProjection({ ...args, store: alone, sceneId: id }));
+  const together = await seededStore();
+  together.loadMaterializedViewCheckpoints = async ({ viewName, partitions }) =>
+    partitions.map((p) => together.rows.get(`${viewName}|${p}`) && { ...together.rows.get(`${viewName}|${p}`), partition: p }).filter(Boolean);
+  const values = await loadSceneProjections({ ...args, store: together, sceneIds: ids });
+  assert.deepEqual(values, expected);
+  assert.deepEqual(lines(values.get(TITLE)), [...templateLines, 'A', 'B']);
+  assert.equal(values.get(TITLE).scenes.items[TITLE].sections.items[SECTION].name, 'Renamed');
+  assert.deepEqual(Object.keys(values.get(PROLOGUE).scenes.items[PROLOGUE].sections.items.vVsBKgmCcNHX.lines.items).at(-1), 'P1');
+  assert.deepEqual(new Map(together.rows), new Map(alone.rows));
+  assert.equal(together.rows.get(`${SCENE_VIEW_NAME}|${scenePartition(TITLE)}`).lastCommittedId, 5);
+  assert.equal(together.rows.has(`${SCENE_VIEW_NAME}|${scenePartition('missing')}`), false);
 });
 
 test('overviews: targets, dead ends, names and layout buttons', () => {
