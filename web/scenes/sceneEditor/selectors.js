@@ -172,9 +172,23 @@ function stripSegmentStyles(content) {
   });
 }
 
-/** Engine project data of the repository with the draft applied; dialogue segments lose their inline styles. */
+let lastProjectData = { repository: undefined, draft: undefined, data: undefined };
+
+/**
+ * Engine project data of the repository with the draft applied; dialogue segments lose their inline styles.
+ * The same object while the repository and the draft are; readers copy before they change it.
+ */
 export function selectProjectData({ state }) {
-  const repository = applyDraftToRepositoryState(read(state?.repositoryState), state?.draftSection);
+  const committed = read(state?.repositoryState);
+  const draft = state?.draftSection;
+  if (lastProjectData.data && lastProjectData.repository === committed && lastProjectData.draft === draft) return lastProjectData.data;
+  const data = buildProjectData(committed, draft);
+  lastProjectData = { repository: committed, draft, data };
+  return data;
+}
+
+function buildProjectData(committed, draft) {
+  const repository = applyDraftToRepositoryState(committed, draft);
   const data = toEngineProjectData(repository);
   const scenes = data.story?.scenes ?? {};
   for (const scene of Object.values(scenes)) {

@@ -183,3 +183,17 @@ test('dead ends follow each edit of the draft, a transition under `when` leading
     assert.deepEqual([...selectDeadEndSectionIds({ state })].sort(), want, name);
   }
 });
+
+test('project data follows the draft and the repository on the same page state', () => {
+  const base = stateWith();
+  const draft = (t) => ({ sceneId: 's1', sectionId: 'a', lines: [{ id: 'l1', actions: text(t) }] });
+  const first = draft('first');
+  const textOf = (state) => selectProjectData({ state }).story.scenes.s1.sections.a.lines.map((l) => l.actions.dialogue.content[0].text);
+  assert.deepEqual(textOf({ ...base, draftSection: first }), ['first']);
+  assert.deepEqual(textOf({ ...base, draftSection: draft('second') }), ['second']);
+  assert.deepEqual(textOf({ ...base, draftSection: undefined }), ['one', 'two']);
+  const renamed = repository();
+  renamed.scenes.items.s1.sections.items.a.lines = lines([['l9', text('nine')]]);
+  assert.deepEqual(textOf({ ...base, repositoryState: new Held(renamed) }), ['nine']);
+  assert.deepEqual(textOf({ ...base, draftSection: first }), ['first']);
+});
