@@ -53,7 +53,8 @@ try {
     const params = new URLSearchParams({ p: projectId, s: sceneId, lineId, token: host.token });
     await page.goto(`${host.origin}/project/scene-editor?${params}`);
     await page.waitForFunction((tag) => {
-      const el = document.querySelector('qmw-app').shadowRoot.querySelector(tag);
+      // the app may not have its shadow root yet right after the navigation
+      const el = document.querySelector('qmw-app')?.shadowRoot?.querySelector(tag);
       return el?.store.getState().isScenePageLoading === false;
     }, 'qmw-scene-editor-lexical', { timeout: 120000 });
     await page.evaluate(({ tag, id }) => {

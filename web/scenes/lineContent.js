@@ -440,8 +440,18 @@ export function areSceneLinesEqual(a, b) {
 export function isSceneLineEqual(x, y) {
   if (x === y) return true;
   if (own(x, 'id') !== own(y, 'id') || own(x, 'sectionId') !== own(y, 'sectionId')) return false;
+  // the common case, a copy of an unchanged line, without normalising and cloning both
+  if (sameText(x, y)) return true;
   if (!isSameDialogueContent(getLineDialogueContent(x), getLineDialogueContent(y))) return false;
   return JSON.stringify(withEmptyContent(x)) === JSON.stringify(withEmptyContent(y));
+}
+
+function sameText(x, y) {
+  try {
+    return JSON.stringify(x) === JSON.stringify(y);
+  } catch {
+    return false;
+  }
 }
 
 // ------------------------------------------------------------ editor run style text

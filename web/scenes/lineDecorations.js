@@ -160,7 +160,24 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
   for (const entry of flattenTreeCollection(own(project, 'characters'))) charactersById.set(entry.id, entry);
 
   const list = Array.isArray(lines) ? lines : [];
+  // Lines come as fresh copies on every keystroke: their text is the cache key, kept only while the
+  // change summary and the project stay the same objects, and only for the lines of the last call.
+  const previousMemo = memo.project === project && memo.lineChanges === lineChanges ? memo.byKey : new Map();
+  const byKey = new Map();
+  memo = { project, lineChanges, byKey };
   return list.map((line, i) => {
+    const key = memoKey(line, i > 0 ? own(list[i - 1], 'id') : undefined);
+    const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
+    if (hit) {
+      byKey.set(key, hit);
+      return hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
+    }
+    const out = decorate(line, i);
+    if (key !== undefined) byKey.set(key, out);
+    return out;
+  });
+
+  function decorate(line, i) {
     const entry = changeById.get(own(line, 'id'));
     const previous = i > 0 ? changeById.get(own(list[i - 1], 'id')) : undefined;
     const changes = isObject(own(entry, 'changes')) ? entry.changes : {};
@@ -205,5 +222,16 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     const control = own(changes, 'control');
     if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
     return out;
-  });
+  }
+}
+
+let memo = { project: undefined, lineChanges: undefined, byKey: new Map() };
+
+function memoKey(line, previousId) {
+  if (!isObject(line)) return undefined;
+  try {
+    return `${JSON.stringify(previousId ?? null)}\u0000${JSON.stringify(line)}`;
+  } catch {
+    return undefined;
+  }
 }

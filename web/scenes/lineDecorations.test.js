@@ -108,3 +108,24 @@ test('decorations: line actions give the flags; input is left alone', () => {
   assert.deepEqual([b.hasChoices, b.sectionTransition, b.lineNumber], [undefined, undefined, 2]);
   assert.equal(JSON.stringify(lines), frozen);
 });
+
+test('decorations: repeated calls on the same change summary follow every edit, move and neighbour', () => {
+  const changes = {
+    lines: [
+      entry('a', {}, { background: { colorId: 'red' } }),
+      entry('b', { background: { changeType: 'update', data: { colorId: 'red' } } }),
+      entry('c', { background: { changeType: 'update', data: { colorId: 'blue' } } }),
+    ],
+  };
+  // each step is checked against a call on a fresh copy of the summary
+  const steps = [
+    [line('a'), line('b'), line('c')],
+    [line('b'), line('a'), line('c')],
+    [line('a'), line('b', { sectionTransition: { sectionId: 's2' } }), line('c')],
+    [line('c'), line('b')],
+    [line('a'), line('b'), line('c', { choice: { items: [{ content: 'x' }] } })],
+    [line('a'), line('b'), line('c')],
+  ];
+  const want = steps.map((lines) => buildLineDecorations(lines, structuredClone(changes), project));
+  for (const [i, lines] of steps.entries()) assert.deepEqual(buildLineDecorations(structuredClone(lines), changes, project), want[i], `step ${i}`);
+});

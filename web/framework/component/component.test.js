@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers } from './modules.js';
 import { parseRefKeys, matchRef, validateListenerConfig, buildListener, clearRateLimits } from './refs.js';
 import { validateSchema, derivePropKeys } from './schema.js';
-import { createComponentUpdateHook } from './updateHook.js';
+import { createComponentUpdateHook, propsText } from './updateHook.js';
 import { parseAndRender } from '../mortise/index.js';
 
 test('store: selectors, actions, payload rule, frozen structural sharing', () => {
@@ -206,4 +206,18 @@ test('parent update hook: equal props do nothing, changed or cyclic props re-ren
   frames.forEach((f) => f());
   assert.deepStrictEqual(log, ['render', ['update', 'deps', 2], 'render', ['update', 'deps', 3]]);
   assert.ok(!('isDirty' in child.attrs));
+});
+
+test('props text: the JSON text of the props, values changed in place still seen unless frozen', () => {
+  const frozen = Object.freeze([Object.freeze({ a: 1 }), 'x']);
+  const cases = [
+    {},
+    { a: 1, b: undefined, c: () => 1, d: Symbol('s'), e: null, f: [undefined, () => 1], g: { toJSON: () => 'T' }, h: new Date(0), i: 'q"\n', 'k"e y': 2 },
+    { l: frozen, m: Object.freeze({ x: undefined, y: 2 }), n: NaN },
+  ];
+  for (const props of cases) assert.equal(propsText(props), JSON.stringify(props));
+  const open = { list: [1] };
+  const before = propsText(open);
+  open.list.push(2);
+  assert.notEqual(propsText(open), before);
 });

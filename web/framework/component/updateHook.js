@@ -8,7 +8,7 @@ import { ELEMENT_FIELDS } from './fields.js';
 export function createComponentUpdateHook({ scheduleFrameFn }) {
   const text = (props) => {
     try {
-      return JSON.stringify(props ?? {});
+      return propsText(props ?? {});
     } catch {
       return undefined; // unserialisable (cyclic) props count as changed
     }
@@ -35,3 +35,26 @@ export function createComponentUpdateHook({ scheduleFrameFn }) {
   };
 }
 
+
+// Frozen values cannot change, so their text is kept: a parent re-rendering with the same large
+// frozen list (a whole scene's lines) no longer serialises it twice per render.
+const frozenTexts = new WeakMap();
+
+function valueText(value) {
+  if (value === null || typeof value !== 'object' || !Object.isFrozen(value)) return JSON.stringify(value);
+  if (frozenTexts.has(value)) return frozenTexts.get(value);
+  const out = JSON.stringify(value);
+  frozenTexts.set(value, out);
+  return out;
+}
+
+/** JSON.stringify(props) for a plain props object, built from the text of each value. */
+export function propsText(props) {
+  if (props === null || typeof props !== 'object' || Array.isArray(props) || typeof props.toJSON === 'function') return JSON.stringify(props);
+  const parts = [];
+  for (const key of Object.keys(props)) {
+    const value = valueText(props[key]);
+    if (value !== undefined) parts.push(`${JSON.stringify(key)}:${value}`);
+  }
+  return `{${parts.join(',')}}`;
+}

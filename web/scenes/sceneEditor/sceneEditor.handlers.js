@@ -311,6 +311,29 @@ function selectProjectDataOrThrow(store) {
 
 const overviewOpen = (deps) => deps.store.getState().sectionsOverviewPanel.isOpen === true;
 
+const textOf = (value) => {
+  try {
+    return JSON.stringify(value);
+  } catch {
+    return undefined;
+  }
+};
+
+// The editor reports every line on each keystroke; lines equal in text to the draft's stay the draft's
+// (already frozen) objects, so the store does not walk and freeze the whole section again.
+function keepUnchangedLines(next, previous) {
+  const before = new Map();
+  for (const line of Array.isArray(previous?.lines) ? previous.lines : []) if (isObject(line) && isText(line.id)) before.set(line.id, line);
+  if (before.size === 0) return next;
+  const lines = next.lines.map((line) => {
+    const old = before.get(line.id);
+    if (!old || !Object.isFrozen(old)) return line;
+    const text = textOf(line);
+    return text !== undefined && text === textOf(old) ? old : line;
+  });
+  return { ...next, lines };
+}
+
 export function handleEditorDataChanged(deps, { _event }) {
   if (overviewOpen(deps)) return;
   const detail = _event?.detail ?? {};
@@ -320,7 +343,7 @@ export function handleEditorDataChanged(deps, { _event }) {
   if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
   const draft = store.getState().draftSection;
   if (!draft) return;
-  const next = updateDraftSectionLines(draft, { lines: detail.lines, source: reason });
+  const next = keepUnchangedLines(updateDraftSectionLines(draft, { lines: detail.lines, source: reason }), draft);
   store.setDraftPersistenceState({ draftSection: next });
   const ids = next.lines.map((line) => line.id);
   const selected = [detail.selectedLineId, store.getState().selectedLineId].find((id) => isText(id) && ids.includes(id)) ?? ids[0];

@@ -103,6 +103,24 @@ export function selectRepositoryState({ state }) {
   return read(state.repositoryState) ?? {};
 }
 
+function deepFreeze(value) {
+  if (value === null || typeof value !== 'object' || Object.isFrozen(value)) return value;
+  Object.freeze(value);
+  for (const child of Object.values(value)) deepFreeze(child);
+  return value;
+}
+
+let lastDecorations = { lines: undefined, changes: undefined, repository: undefined, value: undefined };
+
+// The same frozen list while its inputs are the same, so the editor's props compare cheaply.
+function decorationsOf(lines, changes, repository) {
+  const last = lastDecorations;
+  if (last.value && last.lines === lines && last.changes === changes && last.repository === repository) return last.value;
+  const value = deepFreeze(buildLineDecorations(lines, changes, repository));
+  lastDecorations = { lines, changes, repository, value };
+  return value;
+}
+
 export function selectViewData({ state }) {
   const scene = selectScene({ state });
   const sections = scene?.sections ?? [];
@@ -126,7 +144,7 @@ export function selectViewData({ state }) {
     showSelectedActions: true,
     sectionTabs,
     lines,
-    lineDecorations: buildLineDecorations(lines, state.sectionLineChanges, repository),
+    lineDecorations: decorationsOf(lines, state.sectionLineChanges, repository),
     textStyles,
     selectedLine: selectedLine ?? {},
     selectedLineActions: selectedLine?.actions ?? {},

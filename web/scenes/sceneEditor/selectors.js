@@ -79,19 +79,43 @@ function sceneFromRepository(repository, sceneId) {
   return { id: sceneId, name: scene.name, sections, initialSectionId: initial };
 }
 
-/** The open scene as committed: {id, name, sections: [{id, name, lines}], initialSectionId}; null without scene. */
+function deepFreeze(value) {
+  if (value === null || typeof value !== 'object' || Object.isFrozen(value)) return value;
+  Object.freeze(value);
+  for (const child of Object.values(value)) deepFreeze(child);
+  return value;
+}
+
+// The project documents are replaced, never changed, so a scene built from one
+// pair of them stays valid; every report of the editor re-reads it.
+const committedScenes = new WeakMap();
+const NO_DOCUMENT = {};
+
+/** The open scene as committed: {id, name, sections: [{id, name, lines}], initialSectionId}; null without scene. Frozen. */
 export function selectCommittedScene({ state }) {
   const sceneId = state?.sceneId;
   if (!isText(sceneId)) return null;
   const domain = read(state.domainState);
   const repository = read(state.repositoryState);
-  return sceneFromDomain(domain, repository, sceneId) ?? sceneFromRepository(repository, sceneId) ?? null;
+  const key = isObject(domain) ? domain : NO_DOCUMENT;
+  const cached = committedScenes.get(key);
+  if (cached && cached.repository === repository && cached.sceneId === sceneId) return cached.scene;
+  const scene = deepFreeze(sceneFromDomain(domain, repository, sceneId) ?? sceneFromRepository(repository, sceneId) ?? null);
+  if (key !== NO_DOCUMENT) committedScenes.set(key, { repository, sceneId, scene });
+  return scene;
 }
+
+let lastScene = { committed: undefined, draft: undefined, scene: null };
 
 /** The committed scene with the draft section's lines. */
 export function selectScene({ state }) {
-  const scene = selectCommittedScene({ state });
-  return scene ? applyDraftSectionToScene(scene, state.draftSection) : null;
+  const committed = selectCommittedScene({ state });
+  if (!committed) return null;
+  const draft = state.draftSection;
+  if (lastScene.committed === committed && lastScene.draft === draft) return lastScene.scene;
+  const scene = applyDraftSectionToScene(committed, draft);
+  lastScene = { committed, draft, scene };
+  return scene;
 }
 
 /** The selected section of the scene with the draft applied. */
@@ -148,9 +172,23 @@ function stripSegmentStyles(content) {
   });
 }
 
-/** Engine project data of the repository with the draft applied; dialogue segments lose their inline styles. */
+let lastProjectData = { repository: undefined, draft: undefined, data: undefined };
+
+/**
+ * Engine project data of the repository with the draft applied; dialogue segments lose their inline styles.
+ * The same object while the repository and the draft are; readers copy before they change it.
+ */
 export function selectProjectData({ state }) {
-  const repository = applyDraftToRepositoryState(read(state?.repositoryState), state?.draftSection);
+  const committed = read(state?.repositoryState);
+  const draft = state?.draftSection;
+  if (lastProjectData.data && lastProjectData.repository === committed && lastProjectData.draft === draft) return lastProjectData.data;
+  const data = buildProjectData(committed, draft);
+  lastProjectData = { repository: committed, draft, data };
+  return data;
+}
+
+function buildProjectData(committed, draft) {
+  const repository = applyDraftToRepositoryState(committed, draft);
   const data = toEngineProjectData(repository);
   const scenes = data.story?.scenes ?? {};
   for (const scene of Object.values(scenes)) {
@@ -203,18 +241,42 @@ export function selectSectionTransitionsDAG({ state }) {
   return { nodes, edges, adjacencyList };
 }
 
+// A section is a dead end when none of its lines leads anywhere, so the answer is kept per line (by its
+// actions' text) while the layouts, controls and menu scene stay the same; only the lines of the last call.
+let deadEndMemo = { layouts: undefined, controls: undefined, menuSceneId: undefined, byKey: new Map() };
+
 /** Per section of the scene: whether it is a dead end (no way onwards). */
 export function selectDeadEndSectionIds({ state }) {
   const scene = selectScene({ state });
   const repository = read(state?.repositoryState) ?? {};
   if (!scene) return new Set();
+  const context = { layouts: repository.layouts, controls: repository.controls, menuSceneId: repository.story?.initialSceneId };
+  const same = deadEndMemo.layouts === context.layouts && deadEndMemo.controls === context.controls && deadEndMemo.menuSceneId === context.menuSceneId;
+  const previous = same ? deadEndMemo.byKey : new Map();
+  const byKey = new Map();
+  deadEndMemo = { ...context, byKey };
+  const lineLeadsNowhere = (line) => {
+    let key;
+    try {
+      key = JSON.stringify(line?.actions ?? null);
+    } catch {
+      key = undefined;
+    }
+    if (key !== undefined && (byKey.has(key) || previous.has(key))) {
+      const known = byKey.has(key) ? byKey.get(key) : previous.get(key);
+      byKey.set(key, known);
+      return known;
+    }
+    const { isDeadEnd } = buildSectionOverview({ section: { lines: [line] }, ...context });
+    if (key !== undefined) byKey.set(key, isDeadEnd);
+    return isDeadEnd;
+  };
   const out = new Set();
   for (const section of scene.sections) {
-    const overview = buildSectionOverview({
-      section, initialSectionId: scene.initialSectionId, layouts: repository.layouts, controls: repository.controls,
-      menuSceneId: repository.story?.initialSceneId,
-    });
-    if (overview.isDeadEnd) out.add(section.id);
+    if (!Array.isArray(section.lines)) {
+      const overview = buildSectionOverview({ section, initialSectionId: scene.initialSectionId, ...context });
+      if (overview.isDeadEnd) out.add(section.id);
+    } else if (section.lines.every(lineLeadsNowhere)) out.add(section.id);
   }
   return out;
 }

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { buildDomainState } from '../../project/model/domainState.js';
 import {
-  Held, selectCommittedScene, selectNextLineId, selectPreviousLineId, selectProjectData, selectScene, selectSectionTransitionsDAG,
+  Held, selectCommittedScene, selectDeadEndSectionIds, selectNextLineId, selectPreviousLineId, selectProjectData, selectScene, selectSectionTransitionsDAG,
 } from './selectors.js';
 import {
   actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, deleteLine, dialogueForCharacterShortcut, moveSectionRefusal, sectionMenuItems,
@@ -162,4 +162,38 @@ test('section menu, line deletion and move refusals', () => {
     [{ sectionId: 'a', sceneId: 's1', targetSceneId: 's2', committedSectionCount: 2 }, undefined],
   ];
   for (const [input, expected] of table) assert.equal(moveSectionRefusal(input), expected);
+});
+
+test('dead ends follow each edit of the draft, a transition under `when` leading nowhere', () => {
+  const repo = repository();
+  repo.layouts = { items: { menu: { elements: { items: { go: { click: { payload: { actions: { sectionTransition: { sectionId: 'a' } } } } } } } } } };
+  const steps = [
+    ['committed: a leads to b, b only resets under a choice branch', undefined, []],
+    ['the transition typed away', [['l1', text('one')], ['l2', text('two')]], ['a']],
+    ['only under `when`', [['l1', { conditional: { when: { sectionTransition: { sectionId: 'b' } } } }]], ['a']],
+    ['back again', [['l1', text('one')], ['l2', { ...text('two'), sectionTransition: { sectionId: 'b' } }]], []],
+    ['a layout whose button leads on', [['l1', { ...text('one'), background: { resourceId: 'menu' } }]], []],
+    ['an overlay returns to a menu', [['l1', { pushOverlay: { resourceId: 'x' } }]], []],
+    ['no lines', [], ['a']],
+  ];
+  const committed = stateWith({ repo });
+  for (const [name, entries, want] of steps) {
+    const draftSection = entries && { sceneId: 's1', sectionId: 'a', lines: entries.map(([id, actions]) => ({ id, actions })) };
+    const state = { ...committed, draftSection };
+    assert.deepEqual([...selectDeadEndSectionIds({ state })].sort(), want, name);
+  }
+});
+
+test('project data follows the draft and the repository on the same page state', () => {
+  const base = stateWith();
+  const draft = (t) => ({ sceneId: 's1', sectionId: 'a', lines: [{ id: 'l1', actions: text(t) }] });
+  const first = draft('first');
+  const textOf = (state) => selectProjectData({ state }).story.scenes.s1.sections.a.lines.map((l) => l.actions.dialogue.content[0].text);
+  assert.deepEqual(textOf({ ...base, draftSection: first }), ['first']);
+  assert.deepEqual(textOf({ ...base, draftSection: draft('second') }), ['second']);
+  assert.deepEqual(textOf({ ...base, draftSection: undefined }), ['one', 'two']);
+  const renamed = repository();
+  renamed.scenes.items.s1.sections.items.a.lines = lines([['l9', text('nine')]]);
+  assert.deepEqual(textOf({ ...base, repositoryState: new Held(renamed) }), ['nine']);
+  assert.deepEqual(textOf({ ...base, draftSection: first }), ['first']);
 });
