@@ -8,17 +8,11 @@
 // Printed: the 100-scene call on the 2,000-scene project against the same
 // call on the 100-scene project, in the same run. Goal: about 1x, the cost of
 // a scene does not grow with the project.
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
-import { getSharedSqlConnection } from '../web/app/host/sharedSqlConnection.js';
-import { fsMkdir, fsWriteFile } from '../web/app/host/hostCommands.js';
-import { createProjectInitializer, createTemplateLoader } from '../web/project/desktop/templateProject.js';
 import { createDesktopProjectAdapters } from '../web/project/desktop/projectAdapters.js';
 import { createFilePicker } from '../web/app/host/filePicker.js';
 import { createProjectService } from '../web/project/service/projectService.js';
-import { openProjectStore } from '../web/project/store/projectStore.js';
-import { addProjectEntries, createTestKeyValueStore, projectTemplate, quietLogger, templateFromDisk } from '../tests/js/lib/projectFixtures.js';
+import { createTestKeyValueStore, projectTemplate, quietLogger, templateFromDisk, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
 
 const SIZES = (process.env.QZ_OVERVIEW_SIZES ?? '100,2000').split(',').map(Number);
 const SAMPLE = 100;
@@ -47,27 +41,7 @@ function chainedTemplate(n) {
 }
 
 async function makeProject(invoke, db, root, id, n) {
-  const repository = chainedTemplate(n);
-  const fetch = async (url) => (url === '/templates/chain/repository.json'
-    ? new Response(JSON.stringify(repository), { headers: { 'content-type': 'application/json' } })
-    : templateFromDisk(url.replace('/templates/chain/', '/templates/default/')));
-  const initialize = createProjectInitializer({
-    loader: createTemplateLoader({ fetch, logger: quietLogger }),
-    creatorVersion: 1,
-    joinPath: (...paths) => invoke('plugin:path|join', { paths }),
-    fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }),
-    fsMkdir: (p, o) => fsMkdir(p, o, { invoke }),
-    fsWriteFile: (p, bytes) => fsWriteFile(p, bytes, {}, { invoke }),
-    getSharedSqlConnection: (o) => getSharedSqlConnection({ ...o, invoke }),
-    openProjectStore: (o) => openProjectStore({ ...o, invoke, logger: quietLogger }),
-  });
-  const projectPath = path.join(root, id);
-  mkdirSync(projectPath);
-  await initialize({ projectId: id, projectPath, template: 'chain' });
-  const store = await openProjectStore({ invoke, projectPath, projectId: id, logger: quietLogger });
-  await store.app.set('projectInfo', { id, namespace: `ns-${id}`, name: id, description: '', iconFileId: null });
-  await store.close();
-  await addProjectEntries(db, [{ id, projectPath, name: id, description: '', iconFileId: null }]);
+  await writeGeneratedProject({ invoke, db, root, id, repository: chainedTemplate(n) });
   return Array.from({ length: n }, (_, i) => `Chain${i + 1}`);
 }
 

@@ -7,15 +7,10 @@
 // scenes against 50, in the same run.
 //
 // Goal: 2,000 scenes cost at most 2x the 50-scene baseline per move.
-import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { launchChromium } from '../tests/e2e/lib/chromium.js';
 import { startBridgeStdio, startServeTest, tempDir } from '../tests/e2e/lib/host.js';
-import { getSharedSqlConnection } from '../web/app/host/sharedSqlConnection.js';
-import { fsMkdir, fsWriteFile } from '../web/app/host/hostCommands.js';
-import { createProjectInitializer, createTemplateLoader } from '../web/project/desktop/templateProject.js';
-import { openProjectStore } from '../web/project/store/projectStore.js';
-import { addProjectEntries, createTestKeyValueStore, projectTemplate, quietLogger, templateFromDisk } from '../tests/js/lib/projectFixtures.js';
+import { createTestKeyValueStore, projectTemplate, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
 
 const MOVES = 120;
 const PER_ROW = 40;
@@ -51,27 +46,7 @@ async function makeProjects(root, configDir) {
   try {
     const db = createTestKeyValueStore(invoke);
     for (const { id, scenes } of PROJECTS) {
-      const repository = chainedTemplate(scenes);
-      const fetch = async (url) => (url === '/templates/chain/repository.json'
-        ? new Response(JSON.stringify(repository), { headers: { 'content-type': 'application/json' } })
-        : templateFromDisk(url.replace('/templates/chain/', '/templates/default/')));
-      const initialize = createProjectInitializer({
-        loader: createTemplateLoader({ fetch, logger: quietLogger }),
-        creatorVersion: 1,
-        joinPath: (...paths) => invoke('plugin:path|join', { paths }),
-        fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }),
-        fsMkdir: (p, o) => fsMkdir(p, o, { invoke }),
-        fsWriteFile: (p, bytes) => fsWriteFile(p, bytes, {}, { invoke }),
-        getSharedSqlConnection: (o) => getSharedSqlConnection({ ...o, invoke }),
-        openProjectStore: (o) => openProjectStore({ ...o, invoke, logger: quietLogger }),
-      });
-      const projectPath = path.join(root, id);
-      mkdirSync(projectPath);
-      await initialize({ projectId: id, projectPath, template: 'chain' });
-      const store = await openProjectStore({ invoke, projectPath, projectId: id, logger: quietLogger });
-      await store.app.set('projectInfo', { id, namespace: `ns-${id}`, name: id, description: '', iconFileId: null });
-      await store.close();
-      await addProjectEntries(db, [{ id, projectPath, name: id, description: '', iconFileId: null }]);
+      await writeGeneratedProject({ invoke, db, root, id, repository: chainedTemplate(scenes) });
     }
   } finally {
     await bridge.close();

@@ -69,9 +69,9 @@ export async function templateFromDisk(url) {
 }
 
 /** The editor's new-project step over the given host road. */
-export function templateProjectInitializer({ invoke, creatorVersion = 1, now = () => 0 }) {
+export function templateProjectInitializer({ invoke, creatorVersion = 1, now = () => 0, fetch = templateFromDisk }) {
   return createProjectInitializer({
-    loader: createTemplateLoader({ fetch: templateFromDisk, logger: quietLogger }),
+    loader: createTemplateLoader({ fetch, logger: quietLogger }),
     creatorVersion,
     joinPath: (...paths) => invoke('plugin:path|join', { paths }),
     fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }),
@@ -81,6 +81,24 @@ export function templateProjectInitializer({ invoke, creatorVersion = 1, now = (
     openProjectStore: (o) => openProjectStore({ ...o, invoke, logger: quietLogger }),
     now,
   });
+}
+
+/**
+ * A listed project folder `root/id` made from a generated repository (served
+ * as template "generated", the default template's files alongside it).
+ */
+export async function writeGeneratedProject({ invoke, db, root, id, repository }) {
+  const fetch = async (url) => (url === '/templates/generated/repository.json'
+    ? new Response(JSON.stringify(repository), { headers: { 'content-type': 'application/json' } })
+    : templateFromDisk(url.replace('/templates/generated/', '/templates/default/')));
+  const projectPath = path.join(root, id);
+  mkdirSync(projectPath);
+  await templateProjectInitializer({ invoke, fetch })({ projectId: id, projectPath, template: 'generated' });
+  const store = await openProjectStore({ invoke, projectPath, projectId: id, logger: quietLogger });
+  await store.app.set('projectInfo', { id, namespace: `ns-${id}`, name: id, description: '', iconFileId: null });
+  await store.close();
+  await addProjectEntries(db, [{ id, projectPath, name: id, description: '', iconFileId: null }]);
+  return projectPath;
 }
 
 /**
