@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startServeTest, tempDir } from './lib/host.js';
-import { MINI_BROWSER, openWindow } from './lib/webkit.js';
+import { MINI_BROWSER, openWindow, findThroughShadows, waitThroughShadows } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 import { filePart, makeWav } from './lib/mediaFixtures.js';
 
@@ -37,21 +37,8 @@ after(async () => {
   parent?.remove();
 });
 
-// Finds an element through a chain of shadow roots: each step a selector inside the previous one's tree.
-const FIND = `
-  const steps = arguments[0];
-  let node = document;
-  for (const sel of steps) {
-    const root = node.shadowRoot ?? node;
-    node = root.querySelector(sel);
-    if (!node) return null;
-  }
-  return node;`;
-const find = (steps) => win.driver.executeScript(FIND, steps);
-async function until(steps) {
-  await win.driver.wait(async () => (await find(steps)) !== null, 20000, `${steps.join(' > ')} appears`);
-  return find(steps);
-}
+const find = (steps) => findThroughShadows(win.driver, steps);
+const until = (steps, present = true) => waitThroughShadows(win.driver, steps, present);
 // Cards sit in a scrolling column of the dialog: each is brought into view,
 // and the pointer rests on it first, as a hand would (segments redraw on hover).
 async function press(locate) {

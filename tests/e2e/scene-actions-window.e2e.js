@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startServeTest, tempDir } from './lib/host.js';
-import { MINI_BROWSER, openWindow } from './lib/webkit.js';
+import { MINI_BROWSER, openWindow, SHADOW_FIND_SCRIPT, findThroughShadows, waitThroughShadows } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 
 const TITLE = 'Lukcr7B6aXJj';
@@ -37,21 +37,9 @@ after(async () => {
   parent?.remove();
 });
 
-// Finds an element through a chain of shadow roots: each step a selector inside the previous one's tree.
-const FIND = `
-  const steps = arguments[0];
-  let node = document;
-  for (const sel of steps) {
-    const root = node.shadowRoot ?? node;
-    node = root.querySelector(sel);
-    if (!node) return null;
-  }
-  return node;`;
-const find = (steps) => win.driver.executeScript(FIND, steps);
-async function until(steps, present = true) {
-  await win.driver.wait(async () => (await find(steps)) !== null === present, 20000, `${steps.join(' > ')} ${present ? 'appears' : 'goes'}`);
-  return find(steps);
-}
+const FIND = SHADOW_FIND_SCRIPT;
+const find = (steps) => findThroughShadows(win.driver, steps);
+const until = (steps, present = true) => waitThroughShadows(win.driver, steps, present);
 const click = async (steps) => (await until(steps)).click();
 
 const HOST = ['qmw-system-actions'];

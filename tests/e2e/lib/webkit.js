@@ -178,6 +178,26 @@ export async function runInPage(driver, body, ...args) {
 export const twoFrames = (driver) => driver.executeAsyncScript(
   'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
 
+/** Script text: the element reached through a chain of shadow roots (`arguments[0]`: a selector per step), or null. */
+export const SHADOW_FIND_SCRIPT = `
+  const steps = arguments[0];
+  let node = document;
+  for (const sel of steps) {
+    const root = node.shadowRoot ?? node;
+    node = root.querySelector(sel);
+    if (!node) return null;
+  }
+  return node;`;
+
+/** The element at the end of `steps` through shadow roots, or null. */
+export const findThroughShadows = (driver, steps) => driver.executeScript(SHADOW_FIND_SCRIPT, steps);
+
+/** Waits until the element at the end of `steps` is there (or, with `present` false, gone); resolves with it. */
+export async function waitThroughShadows(driver, steps, present = true) {
+  await driver.wait(async () => (await findThroughShadows(driver, steps)) !== null === present, 20000, `${steps.join(' > ')} ${present ? 'appears' : 'goes'}`);
+  return findThroughShadows(driver, steps);
+}
+
 /** WebKitGTK's own sample browser, for pages served over loopback (`--serve-test`). */
 export const MINI_BROWSER = Object.freeze({
   name: 'MiniBrowser',
