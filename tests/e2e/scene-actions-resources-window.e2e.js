@@ -4,38 +4,21 @@
 // custom speaker name, each submitted through a real qmw-system-actions.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { MINI_BROWSER, openWindow, findThroughShadows, waitThroughShadows } from './lib/webkit.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { findThroughShadows, waitThroughShadows } from './lib/webkit.js';
 import { filePart, makeWav } from './lib/mediaFixtures.js';
+import { openFixtureSession } from './lib/fixtureSession.js';
 
-let pages;
-let config;
-let parent;
-let host;
+let session;
 let win;
 before(async () => {
-  pages = await buildHostTestPages({ resources: 'tests/e2e/fixtures/scene-actions-resources/page.js' }, { ui: true });
-  config = tempDir('qz-picking-window-config-');
-  parent = tempDir('qz-picking-window-project-');
-  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
-  win = await openWindow({ browser: MINI_BROWSER });
-  const d = win.driver;
-  await d.get(`${host.origin}${pages.path('resources')}?token=${host.token}`);
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.ready')) === 'true', 60000);
+  session = await openFixtureSession({ name: 'resources', entry: 'tests/e2e/fixtures/scene-actions-resources/page.js', prefix: 'qz-picking-window', window: true });
+  win = session.win;
   const wav = filePart(makeWav(Array.from({ length: 800 }, (_, i) => Math.sin(i / 5))), 'tick.wav', 'audio/wav');
-  const started = await d.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    window.qa.start('windowPicking', arguments[0], arguments[1]).then(() => done('ok'), (e) => done(String(e)));`, path.join(parent.dir, 'tale'), wav);
+  const started = await win.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.qa.start('windowPicking', arguments[0], arguments[1]).then(() => done('ok'), (e) => done(String(e)));`, session.projectPath, wav);
   assert.equal(started, 'ok');
 });
-after(async () => {
-  await win?.close();
-  await host?.close();
-  await pages?.remove();
-  config?.remove();
-  parent?.remove();
-});
+after(() => session?.close());
 
 const find = (steps) => findThroughShadows(win.driver, steps);
 const until = (steps, present = true) => waitThroughShadows(win.driver, steps, present);

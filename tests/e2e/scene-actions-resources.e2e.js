@@ -4,38 +4,19 @@
 // uploaded with its waveform file, one whose waveform file lacks amplitudes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
 import { filePart, makeWav } from './lib/mediaFixtures.js';
 import { readUntil } from './lib/poll.js';
+import { openFixtureSession } from './lib/fixtureSession.js';
 
-let pages;
-let config;
-let parent;
-let host;
-let browser;
+let session;
 let page;
 before(async () => {
-  pages = await buildHostTestPages({ resources: 'tests/e2e/fixtures/scene-actions-resources/page.js' }, { ui: true });
-  config = tempDir('qz-picking-config-');
-  parent = tempDir('qz-picking-project-');
-  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  await page.goto(`${host.origin}${pages.path('resources')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  session = await openFixtureSession({ name: 'resources', entry: 'tests/e2e/fixtures/scene-actions-resources/page.js', prefix: 'qz-picking' });
+  page = session.page;
   const wav = filePart(makeWav(Array.from({ length: 4000 }, (_, i) => Math.sin(i / 9) * (i / 4000))), 'rain.wav', 'audio/wav');
-  await page.evaluate(([projectPath, file]) => window.qa.start('pickingTale', projectPath, file), [path.join(parent.dir, 'tale'), wav]);
+  await page.evaluate(([projectPath, file]) => window.qa.start('pickingTale', projectPath, file), [session.projectPath, wav]);
 });
-after(async () => {
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  config?.remove();
-  parent?.remove();
-});
+after(() => session?.close());
 
 const mount = (props) => page.evaluate((p) => { window.qa.mount(p); window.qa.log.length = 0; }, props);
 const open = (mode) => page.evaluate((m) => window.qa.host.transformedHandlers.open({ mode: m }), mode);

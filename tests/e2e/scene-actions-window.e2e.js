@@ -3,39 +3,22 @@
 // holds a section transition, and Escape closing only the branch's dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { MINI_BROWSER, openWindow, SHADOW_FIND_SCRIPT, findThroughShadows, waitThroughShadows } from './lib/webkit.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { SHADOW_FIND_SCRIPT, findThroughShadows, waitThroughShadows } from './lib/webkit.js';
+import { openFixtureSession } from './lib/fixtureSession.js';
 
 const TITLE = 'Lukcr7B6aXJj';
 const TITLE_SECTION = 'vYFSadbWE1wg';
 
-let pages;
-let config;
-let parent;
-let host;
+let session;
 let win;
 before(async () => {
-  pages = await buildHostTestPages({ actions: 'tests/e2e/fixtures/scene-actions/scene-actions-page.js' }, { ui: true });
-  config = tempDir('qz-actions-window-config-');
-  parent = tempDir('qz-actions-window-project-');
-  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
-  win = await openWindow({ browser: MINI_BROWSER });
-  const d = win.driver;
-  await d.get(`${host.origin}${pages.path('actions')}?token=${host.token}`);
-  await d.wait(async () => (await d.executeScript('return document.body && document.body.dataset.ready')) === 'true', 60000);
-  const started = await d.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    window.qa.start('windowTale', arguments[0], []).then(() => done('ok'), (e) => done(String(e)));`, path.join(parent.dir, 'tale'));
+  session = await openFixtureSession({ name: 'actions', entry: 'tests/e2e/fixtures/scene-actions/scene-actions-page.js', prefix: 'qz-actions-window', window: true });
+  win = session.win;
+  const started = await win.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.qa.start('windowTale', arguments[0], []).then(() => done('ok'), (e) => done(String(e)));`, session.projectPath);
   assert.equal(started, 'ok');
 });
-after(async () => {
-  await win?.close();
-  await host?.close();
-  await pages?.remove();
-  config?.remove();
-  parent?.remove();
-});
+after(() => session?.close());
 
 const FIND = SHADOW_FIND_SCRIPT;
 const find = (steps) => findThroughShadows(win.driver, steps);

@@ -5,10 +5,7 @@
 // and Escape closing only the innermost dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openFixtureSession } from './lib/fixtureSession.js';
 
 // Ids of the built-in template.
 const TITLE = 'Lukcr7B6aXJj';
@@ -22,33 +19,17 @@ const CONTROL = 'U1EVdgKhbcoE';
 const FADE = 'bAkqX8FQYtZ1';
 const DOCS = 'https://quillmere.app/docs';
 
-let pages;
-let config;
-let parent;
-let host;
-let browser;
+let session;
 let page;
 before(async () => {
-  pages = await buildHostTestPages({ actions: 'tests/e2e/fixtures/scene-actions/scene-actions-page.js' }, { ui: true });
-  config = tempDir('qz-actions-config-');
-  parent = tempDir('qz-actions-project-');
-  host = await startServeTest({ configDir: config.dir, args: [...pages.hostArgs, '--grant-path', parent.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  await page.goto(`${host.origin}${pages.path('actions')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  session = await openFixtureSession({ name: 'actions', entry: 'tests/e2e/fixtures/scene-actions/scene-actions-page.js', prefix: 'qz-actions' });
+  page = session.page;
   await page.evaluate(([projectPath]) => window.qa.start('actionsTale', projectPath, [
     { id: 'score', type: 'variable', name: 'Score', variableType: 'number', scope: 'context', default: 0, value: 0 },
     { id: 'mood', type: 'variable', name: 'Mood', variableType: 'string', scope: 'context', default: 'calm', value: 'calm', isEnum: true, enumValues: ['calm', 'angry'] },
-  ]), [path.join(parent.dir, 'tale')]);
+  ]), [session.projectPath]);
 });
-after(async () => {
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  config?.remove();
-  parent?.remove();
-});
+after(() => session?.close());
 
 // ------------------------------------------------------------ helpers
 
