@@ -284,6 +284,8 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
 
   await page.mouse.click(200, 60);
   await page.keyboard.type('Hello');
+  // under load the last change can land a task after the key
+  await page.waitForFunction(() => window.__cfx.events.some(([n, d]) => n === 'change' && d._event?.value === 'Hello'), null, { timeout: 3000 }).catch(() => {});
   const typed = await inputEvents();
   assert.deepEqual(typed[0], ['focus', { _event: { id: 'name', value: '', selectionStart: 0, selectionEnd: 0, composing: false } }]);
   assert.deepEqual(typed.at(-1), ['change', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, field: 'name' }]);
@@ -319,6 +321,9 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   assert.deepEqual(await settledField('name', (f) => [f.start, f.end], [5, 5]), [5, 5]);
   await page.keyboard.press('Enter');
   assert.deepEqual(named(await inputEventsAfter('submit'), 'submit', 'focus', 'blur'), [['submit', { _event: { id: 'name', value: 'Hello', selectionStart: 5, selectionEnd: 5, composing: false }, sent: true }]]);
+  // a caret moved in the same task as the Enter press: the submit carries the new place
+  await call(() => { const f = window.__cfx.field('name'); f.setSelectionRange(2, 2); f.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); });
+  assert.deepEqual(named(await inputEventsAfter('submit'), 'submit').map(([, d]) => [d._event.selectionStart, d._event.selectionEnd]), [[2, 2]]);
 
   // multi-line: Enter breaks the line, Ctrl+Enter submits; moving from field to field blurs the first
   await page.mouse.click(200, 160);
@@ -344,8 +349,7 @@ test('input: typing, selection, Shift-click, submit keys, state values while typ
   // a press elsewhere on the page leaves the field
   await page.mouse.click(600, 450);
   await page.waitForFunction(() => document.activeElement !== window.__cfx.field('name'));
-  await call(() => new Promise((resolve) => setTimeout(resolve, 20)));
-  assert.deepEqual(named(await inputEvents(), 'blur').map(([, d]) => d._event.id), ['name']);
+  assert.deepEqual(named(await inputEventsAfter('blur'), 'blur').map(([, d]) => d._event.id), ['name']);
   await render({ id: 'i4', elements: [] });
   assert.deepEqual(await call(() => [document.querySelectorAll('[data-quill-graphics-input-id]').length, document.querySelectorAll('[data-quill-graphics-input-bridge]').length]), [0, 0]);
   await events();

@@ -156,6 +156,9 @@ export function createInputDomBridge(app) {
       const multiline = field.tagName === 'TEXTAREA';
       if (event.key === 'Enter' && !event.isComposing && ((!multiline && !event.shiftKey) || (multiline && (event.ctrlKey || event.metaKey)))) {
         event.preventDefault();
+        // A caret move still waiting for its later check is reported first,
+        // so the submit carries the selection the user sees.
+        detect(id);
         report('onSubmit');
       } else if (event.key === 'Escape') {
         field.blur();
