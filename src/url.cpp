@@ -41,15 +41,17 @@ std::string encode(std::string_view s, Set set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (in_set(c, set)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
+  size_t run = 0;  // start of the bytes kept as they are, copied at once
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (!in_set(c, set)) continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
+  out.append(s.data() + run, s.size() - run);
   return out;
 }
 
@@ -321,8 +323,12 @@ std::optional<Url> parse(std::string_view raw) {
   while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20) --e;
   std::string in;
   in.reserve(e - b);
-  for (size_t i = b; i < e; ++i)
-    if (raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r') in += raw[i];
+  for (size_t i = b; i < e;) {
+    size_t cut = raw.find_first_of("\t\n\r", i);
+    if (cut == std::string_view::npos || cut > e) cut = e;
+    in.append(raw.data() + i, cut - i);
+    i = cut + 1;
+  }
 
   Url url;
   size_t p = 0;
