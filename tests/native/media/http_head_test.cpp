@@ -60,7 +60,8 @@ TEST(HttpHead, UnicodeWhiteSpaceTrimAndSplit) {
                               "\xE3\x81\x80", "\xC2",         "\xE2\x80",     "\xA0"};
   for (std::string ws : spaces) {
     EXPECT_EQ(trim(ws + "a" + ws + "b" + ws + ws), "a" + ws + "b") << ws;
-    auto parts = split_whitespace(ws + "GET" + ws + ws + "/x" + ws);
+    std::string line = ws + "GET" + ws + ws + "/x" + ws;
+    auto parts = split_whitespace(line);
     ASSERT_EQ(parts.size(), 2u) << ws;
     EXPECT_EQ(parts[0], "GET");
     EXPECT_EQ(parts[1], "/x");
@@ -68,9 +69,10 @@ TEST(HttpHead, UnicodeWhiteSpaceTrimAndSplit) {
   for (std::string other : not_spaces) {
     std::string text = other + "a" + other;
     EXPECT_EQ(trim(text), text) << text;
-    auto parts = split_whitespace("x" + other + "y");
+    std::string word = "x" + other + "y";
+    auto parts = split_whitespace(word);
     ASSERT_EQ(parts.size(), 1u) << other;
-    EXPECT_EQ(parts[0], "x" + other + "y");
+    EXPECT_EQ(parts[0], word);
   }
   EXPECT_EQ(trim(" \xE3\x80\x80 "), "");
   EXPECT_TRUE(split_whitespace("\xE2\x80\xA8\t").empty());
