@@ -28,9 +28,10 @@ test: build
 test-sanitize: build
 	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-sanitize
 
-# Long fuzz runs: FUZZ_SECONDS per target (default 60), built with clang.
+# Long fuzz runs: FUZZ_SECONDS per target (default 60), FUZZ_PARALLEL targets
+# at a time (default 1), built with clang.
 fuzz: web
-	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) SITE=$(abspath $(BUILD))/site JOBS=$(JOBS) scripts/fuzz
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) FUZZ_PARALLEL=$(or $(FUZZ_PARALLEL),1) SITE=$(abspath $(BUILD))/site JOBS=$(JOBS) scripts/fuzz
 
 bench: build
 	@BUILD=$(BUILD) scripts/bench

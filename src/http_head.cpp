@@ -15,28 +15,38 @@
 namespace app_lib::http_head {
 namespace {
 
-// Length of the Unicode White_Space character at the start of `s`, or 0.
-size_t whitespace_at(std::string_view s) {
-  if (s.empty()) return 0;
-  auto c0 = static_cast<unsigned char>(s[0]);
-  if ((c0 >= 0x09 && c0 <= 0x0D) || c0 == 0x20) return 1;
-  if (c0 < 0x80) return 0;
-  auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
-  if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
-  if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") ||
-      starts("\xE2\x80\xAF") || starts("\xE2\x81\x9F") || starts("\xE3\x80\x80"))
-    return 3;
-  if (s.size() >= 3 && c0 == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80) {
-    auto c2 = static_cast<unsigned char>(s[2]);
-    if (c2 >= 0x80 && c2 <= 0x8A) return 3;  // U+2000..U+200A
+// Length of the Unicode White_Space character at p[0..n), or 0. Works on
+// raw bytes (no UTF-8 validity needed) and touches only what it must: heads
+// are scanned byte by byte, so this is the parser's inner loop.
+size_t whitespace_at(const char* p, size_t n) {
+  if (n == 0) return 0;
+  auto c0 = static_cast<unsigned char>(p[0]);
+  if (c0 < 0x80) return (c0 >= 0x09 && c0 <= 0x0D) || c0 == 0x20 ? 1 : 0;
+  if (n < 2) return 0;
+  auto c1 = static_cast<unsigned char>(p[1]);
+  if (c0 == 0xC2) return c1 == 0x85 || c1 == 0xA0 ? 2 : 0;  // U+0085, U+00A0
+  if (n < 3) return 0;
+  auto c2 = static_cast<unsigned char>(p[2]);
+  switch (c0) {
+    case 0xE1:
+      return c1 == 0x9A && c2 == 0x80 ? 3 : 0;  // U+1680
+    case 0xE2:
+      if (c1 == 0x80)  // U+2000..U+200A, U+2028, U+2029, U+202F
+        return (c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF ? 3 : 0;
+      return c1 == 0x81 && c2 == 0x9F ? 3 : 0;  // U+205F
+    case 0xE3:
+      return c1 == 0x80 && c2 == 0x80 ? 3 : 0;  // U+3000
+    default:
+      return 0;
   }
-  return 0;
 }
+
+size_t whitespace_at(std::string_view s) { return whitespace_at(s.data(), s.size()); }
 
 // Length of a White_Space character ending at s.size().
 size_t whitespace_before_end(std::string_view s) {
   for (size_t n = 1; n <= 3 && n <= s.size(); ++n)
-    if (whitespace_at(s.substr(s.size() - n)) == n) return n;
+    if (whitespace_at(s.data() + s.size() - n, n) == n) return n;
   return 0;
 }
 
@@ -68,7 +78,7 @@ std::vector<std::string_view> split_whitespace(std::string_view s) {
   std::vector<std::string_view> out;
   size_t i = 0, start = std::string_view::npos;
   while (i < s.size()) {
-    size_t n = whitespace_at(s.substr(i));
+    size_t n = whitespace_at(s.data() + i, s.size() - i);
     if (n > 0) {
       if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;

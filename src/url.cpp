@@ -41,15 +41,17 @@ std::string encode(std::string_view s, Set set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (in_set(c, set)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
+  size_t run = 0;  // start of the bytes kept as they are, copied at once
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (!in_set(c, set)) continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
+  out.append(s.data() + run, s.size() - run);
   return out;
 }
 
@@ -320,8 +322,13 @@ std::optional<Url> parse(std::string_view raw) {
   while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20) --e;
   std::string in;
-  for (size_t i = b; i < e; ++i)
-    if (raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r') in += raw[i];
+  in.reserve(e - b);
+  for (size_t i = b; i < e;) {
+    size_t cut = raw.find_first_of("\t\n\r", i);
+    if (cut == std::string_view::npos || cut > e) cut = e;
+    in.append(raw.data() + i, cut - i);
+    i = cut + 1;
+  }
 
   Url url;
   size_t p = 0;
@@ -387,23 +394,33 @@ std::optional<Url> parse(std::string_view raw) {
   std::string_view path_text = std::string_view(in).substr(p, path_end - p);
   if (!path_text.empty() && (path_text[0] == '/' || path_text[0] == '\\'))
     path_text.remove_prefix(1);
-  std::vector<std::string> segments;
+  // Kept segments are written straight into the path; `starts` holds where
+  // each begins, so ".." only cuts the path back (a string per segment made
+  // long paths of short segments cost an allocation each).
+  std::vector<size_t> starts;
+  auto keep = [&](std::string_view seg) {
+    starts.push_back(url.path.size());
+    url.path += '/';
+    url.path += seg;
+  };
   for (;;) {
     size_t slash = path_text.find_first_of("/\\");
     bool last = slash == std::string_view::npos;
     std::string seg = encode(path_text.substr(0, slash), Set::kPath);
     if (is_double_dot(seg)) {
-      if (!segments.empty()) segments.pop_back();
-      if (last) segments.emplace_back();
+      if (!starts.empty()) {
+        url.path.resize(starts.back());
+        starts.pop_back();
+      }
+      if (last) keep({});
     } else if (is_single_dot(seg)) {
-      if (last) segments.emplace_back();
+      if (last) keep({});
     } else {
-      segments.push_back(std::move(seg));
+      keep(seg);
     }
     if (last) break;
     path_text.remove_prefix(slash + 1);
   }
-  for (const auto& s : segments) url.path += "/" + s;
 
   p = path_end;
   if (p < in.size() && in[p] == '?') {
@@ -488,9 +505,26 @@ void walk_utf8(std::string_view bytes, Ok ok, Bad bad) {
 std::string utf8_decode_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  // Valid sequences arrive back to back; copy each run once, not per character.
+  size_t run = 0, run_end = 0;
+  auto flush = [&] {
+    out.append(bytes.data() + run, run_end - run);
+    run = run_end;
+  };
   walk_utf8(
-      bytes, [&](size_t s, size_t n) { out.append(bytes.substr(s, n)); },
-      [&] { out += "\xEF\xBF\xBD"; });
+      bytes,
+      [&](size_t s, size_t n) {
+        if (s != run_end) {
+          flush();
+          run = s;
+        }
+        run_end = s + n;
+      },
+      [&] {
+        flush();
+        out += "\xEF\xBF\xBD";
+      });
+  flush();
   return out;
 }
 

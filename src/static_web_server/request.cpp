@@ -123,7 +123,9 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   auto parsed = url::parse("http://localhost" + req.target);
   if (!parsed) return simple(400, "Bad Request", "Invalid URL");
 
-  fs::path relative;
+  // Joined as text and made a path once: appending to a path re-splits it,
+  // which made long paths quadratic.
+  std::string relative;
   std::string_view path = parsed->path;
   bool has_nul = false;
   while (!path.empty()) {
@@ -137,18 +139,25 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
       return simple(400, "Bad Request", "Invalid path");
     // A NUL cannot name a file; the system call would cut the name short.
     if (decoded.find('\0') != std::string::npos) has_nul = true;
-    relative /= decoded;
+    if (!relative.empty()) relative += '/';
+    relative += decoded;
   }
   if (has_nul) return simple(404, "Not Found", "File not found");
 
-  std::error_code ec;
-  fs::path candidate = root / relative;
-  if (fs::is_directory(candidate, ec)) candidate /= "index.html";
+  // One stat answers "folder?", "there?" and "a regular file?": it follows
+  // the same links the canonical path resolves, so asking again is waste.
+  fs::path candidate = root / fs::path(relative);
   struct stat st {};
-  if (::stat(candidate.c_str(), &st) != 0) return simple(404, "Not Found", "File not found");
+  bool found = ::stat(candidate.c_str(), &st) == 0;
+  if (found && S_ISDIR(st.st_mode)) {
+    candidate /= "index.html";
+    found = ::stat(candidate.c_str(), &st) == 0;
+  }
+  if (!found) return simple(404, "Not Found", "File not found");
+  std::error_code ec;
   fs::path canonical = fs::canonical(candidate, ec);
   if (ec) return simple(404, "Not Found", "File not found");
-  if (!lies_within(canonical, root) || !fs::is_regular_file(canonical, ec))
+  if (!lies_within(canonical, root) || !S_ISREG(st.st_mode))
     return simple(400, "Bad Request", "Invalid path");
 
   int file = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool own = http_head::is_own_loopback_host(*host, 8080);
     if (own) FUZZ_CHECK(host->ends_with(":8080"));
   }
-  for (auto part : http_head::split_whitespace(input.substr(0, 4096))) FUZZ_CHECK(!part.empty());
+  // The raw bytes too, invalid UTF-8 included; a short prefix covers every
+  // kind of sequence without scanning the whole input a second time.
+  for (auto part : http_head::split_whitespace(input.substr(0, 256))) FUZZ_CHECK(!part.empty());
   return 0;
 }

@@ -42,3 +42,38 @@ TEST(HttpHead, OwnLoopbackHost) {
     EXPECT_EQ(is_own_loopback_host(host, 4000), ok) << host;
   }
 }
+
+// Every Unicode White_Space character, and byte sequences one step away from
+// one, at the start, the end and between tokens.
+TEST(HttpHead, UnicodeWhiteSpaceTrimAndSplit) {
+  using app_lib::http_head::split_whitespace;
+  using app_lib::http_head::trim;
+  const char* spaces[] = {"\t",           "\n",           "\v",
+                          "\f",           "\r",           " ",
+                          "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
+                          "\xE2\x80\x80", "\xE2\x80\x85", "\xE2\x80\x8A",
+                          "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+                          "\xE2\x81\x9F", "\xE3\x80\x80"};
+  const char* not_spaces[] = {"\x08",         "\x0E",         "\xC2\x86",     "\xC2\xA1",
+                              "\xC3\xA0",     "\xE1\x9A\x81", "\xE2\x80\x8B", "\xE2\x80\xA7",
+                              "\xE2\x80\xAA", "\xE2\x80\xB0", "\xE2\x81\xA0", "\xE3\x80\x81",
+                              "\xE3\x81\x80", "\xC2",         "\xE2\x80",     "\xA0"};
+  for (std::string ws : spaces) {
+    EXPECT_EQ(trim(ws + "a" + ws + "b" + ws + ws), "a" + ws + "b") << ws;
+    std::string line = ws + "GET" + ws + ws + "/x" + ws;
+    auto parts = split_whitespace(line);
+    ASSERT_EQ(parts.size(), 2u) << ws;
+    EXPECT_EQ(parts[0], "GET");
+    EXPECT_EQ(parts[1], "/x");
+  }
+  for (std::string other : not_spaces) {
+    std::string text = other + "a" + other;
+    EXPECT_EQ(trim(text), text) << text;
+    std::string word = "x" + other + "y";
+    auto parts = split_whitespace(word);
+    ASSERT_EQ(parts.size(), 1u) << other;
+    EXPECT_EQ(parts[0], word);
+  }
+  EXPECT_EQ(trim(" \xE3\x80\x80 "), "");
+  EXPECT_TRUE(split_whitespace("\xE2\x80\xA8\t").empty());
+}

@@ -67,3 +67,29 @@ TEST(Url, FormValueTakesTheFirstDecodedNameAndKeepsNulBytes) {
   EXPECT_EQ(app_lib::url::form_value("paths=1", "path"), std::nullopt);
   EXPECT_EQ(app_lib::url::form_value("path=a%00b", "path"), std::string("a\0b", 3));
 }
+
+// Valid runs are kept byte for byte around each replaced sequence; a broken
+// sequence gives one U+FFFD per maximal part, as browsers decode it.
+TEST(Url, LossyDecodingReplacesEachBrokenSequenceOnce) {
+  constexpr const char* R = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain ascii", "plain ascii"},
+      {"a\xE2\x80"
+       "b",
+       std::string("a") + R + "b"},
+      {"\xF0\x9F\x98x", std::string(R) + "x"},
+      {"ok\xFFok\xC3\xA9\xED\xA0\x80"
+       "end",
+       std::string("ok") + R + "ok\xC3\xA9" + R + R + R + "end"},
+      {"\xC0\xAF\xE0\x80\xAF", std::string(R) + R + R + R + R},
+      {"tail\xF4\x90", std::string("tail") + R + R},
+      {"\xE2\x82\xAC\xE2\x82", std::string("\xE2\x82\xAC") + R},
+      {"\xF0\x9F\x98\x80\x80", std::string("\xF0\x9F\x98\x80") + R},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app_lib::url::utf8_decode_lossy(c.in), c.out) << c.in;
+}
