@@ -118,10 +118,91 @@ function compiledOf(map, node, compile) {
   if (node === null || typeof node !== 'object') return compile(node);
   let fn = map.get(node);
   if (fn === undefined) {
-    fn = compile(node);
+    const outer = sharedPrefixes;
+    sharedPrefixes = countPrefixes(node);
+    try {
+      fn = compile(node);
+    } finally {
+      sharedPrefixes = outer;
+    }
     map.set(node, fn);
   }
   return fn;
+}
+
+// ------------------------------------------------------- shared prefixes
+//
+// Paths of one tree that start alike (`rows[3].kind`, `rows[3].label`) walk
+// their common start once per epoch. An epoch is a stretch of one render in
+// which the data and every value reached from it stay the same: it ends when a
+// render or a partial starts or ends and after any caller code (functions,
+// wrapKeyValue, markData) runs. Only walks with no loop variable set use this.
+// Data read through accessors (getters, proxies) sees one read per shared
+// start and epoch instead of one per path.
+
+let epoch = 0;
+/** Prefix texts of the tree being compiled -> {count, prefix}. */
+let sharedPrefixes = null;
+
+/** A shared path start: its key from its parent (or the data) and its value in one epoch. */
+class SharedPrefix {
+  constructor(parent, key) {
+    this.parent = parent;
+    this.key = key;
+    this.epoch = -1;
+    this.value = undefined;
+  }
+}
+
+function prefixValue(p, data) {
+  if (p.epoch === epoch) return p.value;
+  const cur = p.parent === null ? data : prefixValue(p.parent, data);
+  const v = cur === null || cur === undefined ? undefined : stepOpen(cur, p.key);
+  p.epoch = epoch;
+  p.value = v;
+  return v;
+}
+
+const prefixText = (keys, j) => JSON.stringify(keys.slice(0, j));
+
+/** How many paths of a tree start with each prefix. */
+function countPrefixes(root) {
+  const counts = new Map();
+  const seen = new Set();
+  const visit = (value) => {
+    if (value === null || typeof value !== 'object' || seen.has(value)) return;
+    seen.add(value);
+    const path = value.type === NodeType.VARIABLE ? value.path : value.type === undefined ? value.var : undefined;
+    if (typeof path === 'string' && path !== '') {
+      const keys = splitPath(path).map((p) => (p.i === undefined ? p.p : p.i));
+      for (let j = 1; j < keys.length; j++) {
+        const t = prefixText(keys, j);
+        const entry = counts.get(t);
+        if (entry === undefined) counts.set(t, { count: 1, prefix: null });
+        else entry.count++;
+      }
+    }
+    for (const v of Array.isArray(value) ? value : Object.values(value)) visit(v);
+  };
+  visit(root);
+  return counts;
+}
+
+/** The longest start of these keys that other paths share, as a SharedPrefix, with its length. */
+function sharedStart(keys, closed) {
+  if (sharedPrefixes === null) return null;
+  let j = keys.length - 1;
+  while (j > 0 && !((sharedPrefixes.get(prefixText(keys, j)) || { count: 0 }).count > 1)) j--;
+  const closedAt = closed.indexOf(true);
+  if (closedAt >= 0 && closedAt < j) j = closedAt;
+  if (j <= 0) return null;
+  let prefix = null;
+  for (let m = 1; m <= j; m++) {
+    const entry = sharedPrefixes.get(prefixText(keys, m));
+    if (entry.prefix === null) entry.prefix = new SharedPrefix(prefix, keys[m - 1]);
+    prefix = entry.prefix;
+  }
+  return { prefix, length: j };
 }
 
 /**
@@ -132,6 +213,7 @@ function compiledOf(map, node, compile) {
  * @param {{functions: object, partials: object}} ctx
  */
 export function renderNode(node, data, scope, ctx) {
+  epoch++;
   return compiledOf(compiledNodes, node, compileNode)(data, scope, ctx);
 }
 
@@ -145,6 +227,7 @@ const BUILT = new Set([NodeType.LITERAL, NodeType.INTERPOLATION, NodeType.CONDIT
  * list that came from the data, so its keys are never read as element lines.
  */
 export function renderOutput(node, data, scope, ctx) {
+  epoch++;
   return compiledOf(compiledOutputs, node, compileOutput)(data, scope, ctx);
 }
 
@@ -185,7 +268,9 @@ function compileOutput(node) {
   return (data, scope, ctx) => {
     const v = fn(data, scope, ctx);
     if (ctx.markData === undefined || v === null || typeof v !== 'object') return v;
-    return ctx.markData(v);
+    const marked = ctx.markData(v);
+    epoch++;
+    return marked;
   };
 }
 
@@ -282,6 +367,8 @@ const text = (v) => (v === null || v === undefined ? '' : typeof v === 'string' 
  */
 function compileDirectPath(keys, closed) {
   const n = keys.length;
+  const shared = sharedStart(keys, closed);
+  if (shared !== null) return compileFromPrefix(shared.prefix, keys.slice(shared.length), closed.slice(shared.length));
   const open = keys.map((k, i) => (closed[i] ? undefined : k));
   const stepAt = (cur, i) => (closed[i] ? undefined : stepOpen(cur, open[i]));
   if (n === 1) {
@@ -327,6 +414,27 @@ function compileDirectPath(keys, closed) {
   };
 }
 
+/** The rest of a path after a shared start; one step (the usual case) is unrolled. */
+function compileFromPrefix(prefix, keys, closed) {
+  const n = keys.length;
+  if (n === 1) {
+    if (closed[0]) return () => undefined;
+    const k0 = keys[0];
+    return (data) => {
+      const a = prefixValue(prefix, data);
+      return a === null || a === undefined ? undefined : stepOpen(a, k0);
+    };
+  }
+  return (data) => {
+    let cur = prefixValue(prefix, data);
+    for (let k = 0; k < n; k++) {
+      if (cur === null || cur === undefined) return undefined;
+      cur = closed[k] ? undefined : stepOpen(cur, keys[k]);
+    }
+    return cur;
+  };
+}
+
 function compileInterpolation(node) {
   const parts = node.parts.map((p) => (typeof p === 'string' ? p : compileNode(p)));
   const n = parts.length;
@@ -364,7 +472,9 @@ function compileFunction(node) {
       throw new MortiseRenderError(`Unknown function '${name}' (${names.length ? names.join(', ') : 'no custom functions provided'})`);
     }
     const values = args.map((a) => a(data, scope, ctx));
-    return Reflect.apply(fns[name], undefined, values);
+    const r = Reflect.apply(fns[name], undefined, values);
+    epoch++;
+    return r;
   };
 }
 
@@ -434,7 +544,10 @@ function compileKey(prop) {
           const v = p.fn(data, scope, ctx);
           if (p.bare) {
             if (v !== null && v !== undefined) s += String(v);
-          } else s += wrap(v, p.node);
+          } else {
+            s += wrap(v, p.node);
+            epoch++;
+          }
         }
       }
       return s;
@@ -443,7 +556,10 @@ function compileKey(prop) {
     const bare = k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL;
     wrapped = (data, scope, ctx, wrap) => {
       const v = plainKey(data, scope, ctx);
-      return bare ? String(v) : wrap(v, k);
+      if (bare) return String(v);
+      const w = wrap(v, k);
+      epoch++;
+      return w;
     };
   }
   return (data, scope, ctx) => {
@@ -783,6 +899,7 @@ function compilePartial(node) {
       return renderOutput(ctx.partials[name], own, scope, ctx);
     } finally {
       scope.stack.pop();
+      epoch++;
     }
   };
 }

@@ -177,3 +177,38 @@ test('loop bodies with functions, partials, path references or inner loops rende
   const swapped = { rows: [rows[1], rows[0]] };
   assert.deepStrictEqual(renderTemplate(tree, swapped, { reuse }), renderTemplate(parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]), swapped));
 });
+
+test('paths that start alike see the data as it is when they are read', () => {
+  // Each case changes what a shared start leads to part-way through a render.
+  const fresh = () => ({ a: { b: { c: 1, d: 2 } }, rows: [{ k: 'x' }, { k: 'y' }] });
+  let inner;
+  const functions = {
+    swap: (d) => { d.a.b = { c: 10, d: 20 }; return 's'; },
+    drop: (d) => { d.a = null; return 'd'; },
+    again: () => JSON.stringify(renderTemplate(inner, { a: { b: { c: 'in', d: 'in' } } })),
+  };
+  inner = parseTemplate(['${a.b.c}', '${a.b.d}']);
+  const cases = [
+    [['${a.b.c}', '${swap(self)}', '${a.b.c}', '${a.b.d}']],
+    [{ x: '${a.b.c}', y: '${drop(self)}', z: '${a.b.d}' }],
+    [['${a.b.c}', '${again()}', '${a.b.d}']],
+    [['${a.b.c}', { $partial: 'p' }, '${a.b.d}', { $partial: 'p' }], { p: parseTemplate(['${a.b.c}', '${a.b.d}', '${swap(self)}']) }],
+    [[{ 'li#r class="${rows[0].k}"': '${rows[0].k}', n: '${swap(self)}', m: '${rows[1].k}' }]],
+  ];
+  // A tree that is its own partial, with other data inside.
+  const selfPartial = ['${a.b.c}', { $partial: 'q', $when: '!deep', deep: true, a: { b: { c: 'P', d: 'P' } } }, '${a.b.d}'];
+  const own = parseTemplate(selfPartial);
+  assert.deepStrictEqual(renderTemplate(own, fresh(), { partials: { q: own } }), [1, ['P', 'P'], 2]);
+  for (const [t, partials = {}] of cases) {
+    const view = { markData: (v) => v, wrapKeyValue: (v) => String(v) };
+    for (const extra of [{}, view]) {
+      const d1 = fresh();
+      d1.self = d1;
+      const d2 = fresh();
+      d2.self = d2;
+      const got = outcome(() => renderTemplate(parseTemplate(t, { functions }), d1, { functions, partials, ...extra }));
+      const want = outcome(() => walk(parseTemplate(t, { functions }), d2, { functions, partials, ...extra }));
+      assert.deepStrictEqual(got, want, JSON.stringify(t));
+    }
+  }
+});
