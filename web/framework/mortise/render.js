@@ -339,9 +339,7 @@ function compilePath(path) {
   const names = parts.map((p) => (p.i === undefined ? p.p : undefined));
   const keys = parts.map((p) => (p.i === undefined ? p.p : p.i));
   const closed = keys.map((k) => typeof k === 'string' && FORBIDDEN_KEYS.has(k));
-  const direct = compileDirectPath(keys, closed);
-  return (data, scope) => {
-    if (scope.count === 0) return direct(data);
+  const inLoop = (data, scope) => {
     const vars = scope.vars;
     if (path in vars) return vars[path];
     let cur = data;
@@ -356,6 +354,26 @@ function compilePath(path) {
     }
     return cur;
   };
+  // The last step after a shared start, and one-part paths, without a further call.
+  const shared = sharedStart(keys, closed);
+  if (shared !== null && shared.length === n - 1 && !closed[n - 1]) {
+    const { prefix } = shared;
+    const last = keys[n - 1];
+    return (data, scope) => {
+      if (scope.count !== 0) return inLoop(data, scope);
+      const a = prefixValue(prefix, data);
+      return a === null || a === undefined ? undefined : stepOpen(a, last);
+    };
+  }
+  if (n === 1 && !closed[0]) {
+    const k0 = keys[0];
+    return (data, scope) => {
+      if (scope.count !== 0) return inLoop(data, scope);
+      return data === null || data === undefined ? undefined : stepOpen(data, k0);
+    };
+  }
+  const direct = compileDirectPath(keys, closed, shared);
+  return (data, scope) => (scope.count === 0 ? direct(data) : inLoop(data, scope));
 }
 
 // Text parts are joined as they stand; a placeholder adds nothing for null or undefined.
@@ -365,9 +383,8 @@ const text = (v) => (v === null || v === undefined ? '' : typeof v === 'string' 
  * The walk of a path when no loop variable is set: from the data, step by
  * step. Short paths (nearly all) are unrolled; a closed key gives undefined.
  */
-function compileDirectPath(keys, closed) {
+function compileDirectPath(keys, closed, shared) {
   const n = keys.length;
-  const shared = sharedStart(keys, closed);
   if (shared !== null) return compileFromPrefix(shared.prefix, keys.slice(shared.length), closed.slice(shared.length));
   const open = keys.map((k, i) => (closed[i] ? undefined : k));
   const stepAt = (cur, i) => (closed[i] ? undefined : stepOpen(cur, open[i]));
