@@ -329,6 +329,9 @@ function compileKnown(node) {
   }
 }
 
+/** Path closures that are one step after a shared start -> that start, the step and the loop walk. */
+const lastSteps = new WeakMap();
+
 /** Path lookup with its parts split once; same rules as resolvePath. */
 function compilePath(path) {
   if (path === '') return () => undefined;
@@ -359,11 +362,13 @@ function compilePath(path) {
   if (shared !== null && shared.length === n - 1 && !closed[n - 1]) {
     const { prefix } = shared;
     const last = keys[n - 1];
-    return (data, scope) => {
+    const fn = (data, scope) => {
       if (scope.count !== 0) return inLoop(data, scope);
       const a = prefixValue(prefix, data);
       return a === null || a === undefined ? undefined : stepOpen(a, last);
     };
+    lastSteps.set(fn, { prefix, last, inLoop });
+    return fn;
   }
   if (n === 1 && !closed[0]) {
     const k0 = keys[0];
@@ -452,21 +457,80 @@ function compileFromPrefix(prefix, keys, closed) {
   };
 }
 
+// A placeholder shape hands back the text it made last time when the value is
+// the same primitive: equal text, no new string, and a key string the engine
+// has already filed, so storing under it again skips the key lookup.
+const NONE = Symbol('none');
+const isPrimitiveValue = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
+
 function compileInterpolation(node) {
   const parts = node.parts.map((p) => (typeof p === 'string' ? p : compileNode(p)));
   const n = parts.length;
   // The common short shapes, without the loop over parts.
   if (n === 1 && typeof parts[0] === 'function') {
     const a = parts[0];
-    return (data, scope, ctx) => text(a(data, scope, ctx));
+    let lastV = NONE;
+    let lastS = '';
+    return (data, scope, ctx) => {
+      const v = a(data, scope, ctx);
+      if (v === lastV) return lastS;
+      const s = text(v);
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   if (n === 2 && typeof parts[0] === 'string' && typeof parts[1] === 'function') {
     const [a, b] = parts;
-    return (data, scope, ctx) => a + text(b(data, scope, ctx));
+    let lastV = NONE;
+    let lastS = '';
+    return (data, scope, ctx) => {
+      const v = b(data, scope, ctx);
+      if (v === lastV) return lastS;
+      const s = a + text(v);
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   if (n === 3 && typeof parts[0] === 'string' && typeof parts[1] === 'function' && typeof parts[2] === 'string') {
     const [a, b, c] = parts;
-    return (data, scope, ctx) => a + text(b(data, scope, ctx)) + c;
+    const plan = lastSteps.get(b);
+    let lastV = NONE;
+    let lastS = '';
+    if (plan !== undefined) {
+      // The path's own code, in place: this shape is the most common key and text.
+      const { prefix, last, inLoop } = plan;
+      return (data, scope) => {
+        let v;
+        if (scope.count !== 0) v = inLoop(data, scope);
+        else {
+          const p = prefixValue(prefix, data);
+          v = p === null || p === undefined ? undefined : stepOpen(p, last);
+        }
+        if (v === lastV) return lastS;
+        const s = a + text(v) + c;
+        if (isPrimitiveValue(v)) {
+          lastV = v;
+          lastS = s;
+        }
+        return s;
+      };
+    }
+    return (data, scope, ctx) => {
+      const v = b(data, scope, ctx);
+      if (v === lastV) return lastS;
+      const s = a + text(v) + c;
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   return (data, scope, ctx) => {
     let s = '';
@@ -546,6 +610,7 @@ function compileKey(prop) {
     return typeof key === 'string' ? key : () => key;
   }
   const plainKey = compileNode(k);
+  const stringKey = k.type === NodeType.INTERPOLATION;
   let wrapped;
   if (k.type === NodeType.INTERPOLATION) {
     // Views: substituted values are wrapped so the element-line reader keeps
@@ -581,7 +646,9 @@ function compileKey(prop) {
   }
   return (data, scope, ctx) => {
     const wrap = ctx.wrapKeyValue;
-    return wrap ? wrapped(data, scope, ctx, wrap) : String(plainKey(data, scope, ctx));
+    if (wrap) return wrapped(data, scope, ctx, wrap);
+    // An interpolation already gives text.
+    return stringKey ? plainKey(data, scope, ctx) : String(plainKey(data, scope, ctx));
   };
 }
 

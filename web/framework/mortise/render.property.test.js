@@ -212,3 +212,25 @@ test('paths that start alike see the data as it is when they are read', () => {
     }
   }
 });
+
+test('texts rendered again from changed values equal fresh renders', () => {
+  let told = 0;
+  const counting = { toString: () => `told ${++told}` };
+  const list = [1, 2];
+  // Values in render order; a value may repeat, or be the same object changed in between.
+  const steps = [1, '1', 1, NaN, NaN, 0, -0, null, undefined, '', counting, counting, list, () => list.push(3), list, Symbol.for('s'), true];
+  const t = ['${v}', 'x${v}', 'x${v}y', '${o.v}', 'a${o.v}b', { 'li#k class="${o.v}"': '${o.v}' }];
+  const tree = parseTemplate(t);
+  for (const step of steps) {
+    if (typeof step === 'function') {
+      step();
+      continue;
+    }
+    const d = { v: step, o: { v: step } };
+    // Same count, same texts: objects are turned into text on every render.
+    told = 0;
+    const got = renderTemplate(tree, d);
+    told = 0;
+    assert.deepStrictEqual(got, walk(parseTemplate(t), d, { functions: {}, partials: {} }), String(step));
+  }
+});
