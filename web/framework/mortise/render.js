@@ -119,11 +119,14 @@ function compiledOf(map, node, compile) {
   let fn = map.get(node);
   if (fn === undefined) {
     const outer = sharedPrefixes;
+    const outerLoops = enclosingLoops;
     sharedPrefixes = countPrefixes(node);
+    enclosingLoops = [];
     try {
       fn = compile(node);
     } finally {
       sharedPrefixes = outer;
+      enclosingLoops = outerLoops;
     }
     map.set(node, fn);
   }
@@ -141,6 +144,8 @@ function compiledOf(map, node, compile) {
 // start and epoch instead of one per path.
 
 let epoch = 0;
+/** Loops of the tree being compiled around the node being compiled, outermost first. */
+let enclosingLoops = [];
 /** Prefix texts of the tree being compiled -> {count, prefix}. */
 let sharedPrefixes = null;
 
@@ -342,7 +347,7 @@ function compilePath(path) {
   const names = parts.map((p) => (p.i === undefined ? p.p : undefined));
   const keys = parts.map((p) => (p.i === undefined ? p.p : p.i));
   const closed = keys.map((k) => typeof k === 'string' && FORBIDDEN_KEYS.has(k));
-  const inLoop = (data, scope) => {
+  const anyVars = (data, scope) => {
     const vars = scope.vars;
     if (path in vars) return vars[path];
     let cur = data;
@@ -357,8 +362,10 @@ function compilePath(path) {
     }
     return cur;
   };
-  // The last step after a shared start, and one-part paths, without a further call.
   const shared = sharedStart(keys, closed);
+  const direct = compileDirectPath(keys, closed, shared);
+  const inLoop = loopWalk(path, names, keys, closed, anyVars, direct);
+  // The last step after a shared start, and one-part paths, without a further call.
   if (shared !== null && shared.length === n - 1 && !closed[n - 1]) {
     const { prefix } = shared;
     const last = keys[n - 1];
@@ -377,8 +384,51 @@ function compilePath(path) {
       return data === null || data === undefined ? undefined : stepOpen(data, k0);
     };
   }
-  const direct = compileDirectPath(keys, closed, shared);
   return (data, scope) => (scope.count === 0 ? direct(data) : inLoop(data, scope));
+}
+
+/**
+ * The walk of a path inside loops of its own tree. When as many loops run as
+ * enclose the path in its tree, the loop variables set are exactly theirs, so
+ * which parts name one is known beforehand; otherwise (a partial rendered
+ * inside another loop) every part is looked up among the variables.
+ * `top` walks from the data alone.
+ */
+function loopWalk(path, names, keys, closed, anyVars, top) {
+  const depth = enclosingLoops.length;
+  if (depth === 0) return anyVars;
+  const bound = new Set();
+  for (const { itemVar, indexVar } of enclosingLoops) {
+    bound.add(itemVar);
+    if (indexVar) bound.add(indexVar);
+  }
+  let lastVar = -1;
+  names.forEach((name, k) => {
+    if (name !== undefined && bound.has(name)) lastVar = k;
+  });
+  const n = keys.length;
+  let known;
+  if (bound.has(path)) known = (data, vars) => vars[path];
+  else if (lastVar === -1) known = top;
+  else if (lastVar === 0 && n === 2) {
+    const head = names[0];
+    const k1 = closed[1] ? undefined : keys[1];
+    known = (data, vars) => {
+      const a = vars[head];
+      return a === null || a === undefined || k1 === undefined ? undefined : stepOpen(a, k1);
+    };
+  } else if (lastVar === 0) {
+    const head = names[0];
+    known = (data, vars) => {
+      let cur = vars[head];
+      for (let k = 1; k < n; k++) {
+        if (cur === null || cur === undefined) return undefined;
+        cur = closed[k] ? undefined : stepOpen(cur, keys[k]);
+      }
+      return cur;
+    };
+  } else return anyVars;
+  return (data, scope) => (scope.count === depth ? known(data, scope.vars) : anyVars(data, scope));
 }
 
 // Text parts are joined as they stand; a placeholder adds nothing for null or undefined.
@@ -858,8 +908,15 @@ function compileLoop(node) {
   const iterableNode = node.iterable;
   const iterable = compileNode(iterableNode);
   const { itemVar, indexVar } = node;
-  const body = compileOutput(node.body);
-  const reads = reusableReads(node.body);
+  enclosingLoops.push(node);
+  let body;
+  let reads;
+  try {
+    body = compileOutput(node.body);
+    reads = reusableReads(node.body);
+  } finally {
+    enclosingLoops.pop();
+  }
   const readCount = reads === null ? 0 : reads.length;
   const keepList = bodyKeepsSingleList(node.body);
   // Item locations are written only when something in the body can read them.

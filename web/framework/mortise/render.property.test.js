@@ -117,10 +117,12 @@ test('loops over real lists with path references and partials agree with the tre
       '$elif row.none': 'never',
       $else: { $partial: 'p', x: '${i}' },
     },
-  }, { '$for rows in rows': '${rows.label}' }];
+  }, { '$for rows in rows': '${rows.label}' },
+  // A partial with its own loop, inside a loop whose variable its data shadows.
+  { '$for row in rows': { $partial: 'r', row: { label: 'shadow' } } }];
   const rows = [{ label: 'A', done: true, cells: [{ v: 1 }, { v: 2 }] }, { label: 'B', done: false }, { label: 'C', done: 1, cells: [] }];
   const tree = parseTemplate(t);
-  const partials = { p: parseTemplate({ got: '${label}/${row.label}/${x}' }) };
+  const partials = { p: parseTemplate({ got: '${label}/${row.label}/${x}' }), r: parseTemplate([{ '$for c in rows': '${row.label}/${c.label}' }, '${row.label}']) };
   for (const d of [{ rows }, { rows: rows.slice(1) }, { rows: [] }, { rows: null }, { rows: 'no' }]) {
     assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, { partials })), outcome(() => walk(parseTemplate(t), d, { functions: {}, partials })));
   }
