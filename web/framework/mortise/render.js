@@ -523,6 +523,7 @@ function compileInterpolation(node) {
     let lastS = '';
     return (data, scope, ctx) => {
       const v = a(data, scope, ctx);
+      if (typeof v === 'string') return v;
       if (v === lastV) return lastS;
       const s = text(v);
       if (isPrimitiveValue(v)) {
