@@ -17,7 +17,9 @@
 // work, but the three keys above stay closed there too.
 //
 // Cost: linear in the size of the tree times the data it iterates; path texts
-// are split once per distinct text for the life of the page.
+// are split once per distinct text for the life of the page. Between renders a
+// compiled tree keeps, per short text node, the last text made from a primitive
+// value, and per shared path start the value it last reached (see below).
 
 import {
   NodeType, BinaryOp, UnaryOp, MortiseRenderError, NO_RESULT, FORBIDDEN_KEYS,
