@@ -48,12 +48,16 @@ const data = { rows: Array.from({ length: ROWS }, (_, i) => ({ kind: i % 2 ? 'od
 const tree = parseTemplate(makeTemplate());
 assert.deepStrictEqual(renderTemplate(tree, data), handWritten(data));
 
-function rate(fn, ms) {
+// Every value differs from the other set's, so no text of one render matches the last.
+const changed = { rows: data.rows.map((row, i) => ({ kind: i % 2 ? 'even' : 'odd', label: `Line ${i}`, count: i * 3 + 1, done: !row.done })) };
+assert.deepStrictEqual(renderTemplate(tree, changed), handWritten(changed));
+
+function rate(fn, ms, sets = [data]) {
   let n = 0;
   const start = performance.now();
   let now = start;
   while (now - start < ms) {
-    for (let i = 0; i < 20; i++) fn(data);
+    for (let i = 0; i < 20; i++) fn(sets[i % sets.length]);
     n += 20;
     now = performance.now();
   }
@@ -73,7 +77,11 @@ for (let r = 0; r < 7; r++) {
 }
 rounds.sort((a, b) => a.ratio - b.ratio);
 const mid = rounds[Math.floor(rounds.length / 2)];
+const changing = [];
+for (let r = 0; r < 7; r++) changing.push(rate(render, 250, [data, changed]) / rate(handWritten, 250, [data, changed]));
+changing.sort((a, b) => a - b);
 console.log(`template nodes: ${countNodes(tree)}`);
 console.log(`hand-written: ${mid.base.toFixed(0)} renders/s`);
 console.log(`mortise:      ${mid.mortise.toFixed(0)} renders/s`);
 console.log(`ratio mortise/hand-written: ${mid.ratio.toFixed(3)} (median of ${rounds.length} alternating rounds, range ${rounds[0].ratio.toFixed(3)}-${rounds[rounds.length - 1].ratio.toFixed(3)}); goal >= ${GOAL}: ${mid.ratio >= GOAL ? 'met' : 'not met'}`);
+console.log(`ratio with every value changed from the render before (no goal): ${changing[3].toFixed(3)} (range ${changing[0].toFixed(3)}-${changing[6].toFixed(3)})`);

@@ -17,7 +17,9 @@
 // work, but the three keys above stay closed there too.
 //
 // Cost: linear in the size of the tree times the data it iterates; path texts
-// are split once per distinct text for the life of the page.
+// are split once per distinct text for the life of the page. Between renders a
+// compiled tree keeps, per short text node, the last text made from a primitive
+// value, and per shared path start the value it last reached (see below).
 
 import {
   NodeType, BinaryOp, UnaryOp, MortiseRenderError, NO_RESULT, FORBIDDEN_KEYS,
@@ -118,10 +120,96 @@ function compiledOf(map, node, compile) {
   if (node === null || typeof node !== 'object') return compile(node);
   let fn = map.get(node);
   if (fn === undefined) {
-    fn = compile(node);
+    const outer = sharedPrefixes;
+    const outerLoops = enclosingLoops;
+    sharedPrefixes = countPrefixes(node);
+    enclosingLoops = [];
+    try {
+      fn = compile(node);
+    } finally {
+      sharedPrefixes = outer;
+      enclosingLoops = outerLoops;
+    }
     map.set(node, fn);
   }
   return fn;
+}
+
+// ------------------------------------------------------- shared prefixes
+//
+// Paths of one tree that start alike (`rows[3].kind`, `rows[3].label`) walk
+// their common start once per epoch. An epoch is a stretch of one render in
+// which the data and every value reached from it stay the same: it ends when a
+// render or a partial starts or ends and after any caller code (functions,
+// wrapKeyValue, markData) runs. Only walks with no loop variable set use this.
+// Data read through accessors (getters, proxies) sees one read per shared
+// start and epoch instead of one per path.
+
+let epoch = 0;
+/** Loops of the tree being compiled around the node being compiled, outermost first. */
+let enclosingLoops = [];
+/** Prefix texts of the tree being compiled -> {count, prefix}. */
+let sharedPrefixes = null;
+
+/** A shared path start: its key from its parent (or the data) and its value in one epoch. */
+class SharedPrefix {
+  constructor(parent, key) {
+    this.parent = parent;
+    this.key = key;
+    this.epoch = -1;
+    this.value = undefined;
+  }
+}
+
+function prefixValue(p, data) {
+  if (p.epoch === epoch) return p.value;
+  const cur = p.parent === null ? data : prefixValue(p.parent, data);
+  const v = cur === null || cur === undefined ? undefined : stepOpen(cur, p.key);
+  p.epoch = epoch;
+  p.value = v;
+  return v;
+}
+
+const prefixText = (keys, j) => JSON.stringify(keys.slice(0, j));
+
+/** How many paths of a tree start with each prefix. */
+function countPrefixes(root) {
+  const counts = new Map();
+  const seen = new Set();
+  const visit = (value) => {
+    if (value === null || typeof value !== 'object' || seen.has(value)) return;
+    seen.add(value);
+    const path = value.type === NodeType.VARIABLE ? value.path : value.type === undefined ? value.var : undefined;
+    if (typeof path === 'string' && path !== '') {
+      const keys = splitPath(path).map((p) => (p.i === undefined ? p.p : p.i));
+      for (let j = 1; j < keys.length; j++) {
+        const t = prefixText(keys, j);
+        const entry = counts.get(t);
+        if (entry === undefined) counts.set(t, { count: 1, prefix: null });
+        else entry.count++;
+      }
+    }
+    for (const v of Array.isArray(value) ? value : Object.values(value)) visit(v);
+  };
+  visit(root);
+  return counts;
+}
+
+/** The longest start of these keys that other paths share, as a SharedPrefix, with its length. */
+function sharedStart(keys, closed) {
+  if (sharedPrefixes === null) return null;
+  let j = keys.length - 1;
+  while (j > 0 && !((sharedPrefixes.get(prefixText(keys, j)) || { count: 0 }).count > 1)) j--;
+  const closedAt = closed.indexOf(true);
+  if (closedAt >= 0 && closedAt < j) j = closedAt;
+  if (j <= 0) return null;
+  let prefix = null;
+  for (let m = 1; m <= j; m++) {
+    const entry = sharedPrefixes.get(prefixText(keys, m));
+    if (entry.prefix === null) entry.prefix = new SharedPrefix(prefix, keys[m - 1]);
+    prefix = entry.prefix;
+  }
+  return { prefix, length: j };
 }
 
 /**
@@ -132,6 +220,7 @@ function compiledOf(map, node, compile) {
  * @param {{functions: object, partials: object}} ctx
  */
 export function renderNode(node, data, scope, ctx) {
+  epoch++;
   return compiledOf(compiledNodes, node, compileNode)(data, scope, ctx);
 }
 
@@ -145,6 +234,7 @@ const BUILT = new Set([NodeType.LITERAL, NodeType.INTERPOLATION, NodeType.CONDIT
  * list that came from the data, so its keys are never read as element lines.
  */
 export function renderOutput(node, data, scope, ctx) {
+  epoch++;
   return compiledOf(compiledOutputs, node, compileOutput)(data, scope, ctx);
 }
 
@@ -185,7 +275,9 @@ function compileOutput(node) {
   return (data, scope, ctx) => {
     const v = fn(data, scope, ctx);
     if (ctx.markData === undefined || v === null || typeof v !== 'object') return v;
-    return ctx.markData(v);
+    const marked = ctx.markData(v);
+    epoch++;
+    return marked;
   };
 }
 
@@ -244,6 +336,9 @@ function compileKnown(node) {
   }
 }
 
+/** Path closures that are one step after a shared start -> that start, the step and the loop walk. */
+const lastSteps = new WeakMap();
+
 /** Path lookup with its parts split once; same rules as resolvePath. */
 function compilePath(path) {
   if (path === '') return () => undefined;
@@ -254,9 +349,7 @@ function compilePath(path) {
   const names = parts.map((p) => (p.i === undefined ? p.p : undefined));
   const keys = parts.map((p) => (p.i === undefined ? p.p : p.i));
   const closed = keys.map((k) => typeof k === 'string' && FORBIDDEN_KEYS.has(k));
-  const direct = compileDirectPath(keys, closed);
-  return (data, scope) => {
-    if (scope.count === 0) return direct(data);
+  const anyVars = (data, scope) => {
     const vars = scope.vars;
     if (path in vars) return vars[path];
     let cur = data;
@@ -271,6 +364,73 @@ function compilePath(path) {
     }
     return cur;
   };
+  const shared = sharedStart(keys, closed);
+  const direct = compileDirectPath(keys, closed, shared);
+  const inLoop = loopWalk(path, names, keys, closed, anyVars, direct);
+  // The last step after a shared start, and one-part paths, without a further call.
+  if (shared !== null && shared.length === n - 1 && !closed[n - 1]) {
+    const { prefix } = shared;
+    const last = keys[n - 1];
+    const fn = (data, scope) => {
+      if (scope.count !== 0) return inLoop(data, scope);
+      const a = prefixValue(prefix, data);
+      return a === null || a === undefined ? undefined : stepOpen(a, last);
+    };
+    lastSteps.set(fn, { prefix, last, inLoop });
+    return fn;
+  }
+  if (n === 1 && !closed[0]) {
+    const k0 = keys[0];
+    return (data, scope) => {
+      if (scope.count !== 0) return inLoop(data, scope);
+      return data === null || data === undefined ? undefined : stepOpen(data, k0);
+    };
+  }
+  return (data, scope) => (scope.count === 0 ? direct(data) : inLoop(data, scope));
+}
+
+/**
+ * The walk of a path inside loops of its own tree. When as many loops run as
+ * enclose the path in its tree, the loop variables set are exactly theirs, so
+ * which parts name one is known beforehand; otherwise (a partial rendered
+ * inside another loop) every part is looked up among the variables.
+ * `top` walks from the data alone.
+ */
+function loopWalk(path, names, keys, closed, anyVars, top) {
+  const depth = enclosingLoops.length;
+  if (depth === 0) return anyVars;
+  const bound = new Set();
+  for (const { itemVar, indexVar } of enclosingLoops) {
+    bound.add(itemVar);
+    if (indexVar) bound.add(indexVar);
+  }
+  let lastVar = -1;
+  names.forEach((name, k) => {
+    if (name !== undefined && bound.has(name)) lastVar = k;
+  });
+  const n = keys.length;
+  let known;
+  if (bound.has(path)) known = (data, vars) => vars[path];
+  else if (lastVar === -1) known = top;
+  else if (lastVar === 0 && n === 2) {
+    const head = names[0];
+    const k1 = closed[1] ? undefined : keys[1];
+    known = (data, vars) => {
+      const a = vars[head];
+      return a === null || a === undefined || k1 === undefined ? undefined : stepOpen(a, k1);
+    };
+  } else if (lastVar === 0) {
+    const head = names[0];
+    known = (data, vars) => {
+      let cur = vars[head];
+      for (let k = 1; k < n; k++) {
+        if (cur === null || cur === undefined) return undefined;
+        cur = closed[k] ? undefined : stepOpen(cur, keys[k]);
+      }
+      return cur;
+    };
+  } else return anyVars;
+  return (data, scope) => (scope.count === depth ? known(data, scope.vars) : anyVars(data, scope));
 }
 
 // Text parts are joined as they stand; a placeholder adds nothing for null or undefined.
@@ -280,8 +440,9 @@ const text = (v) => (v === null || v === undefined ? '' : typeof v === 'string' 
  * The walk of a path when no loop variable is set: from the data, step by
  * step. Short paths (nearly all) are unrolled; a closed key gives undefined.
  */
-function compileDirectPath(keys, closed) {
+function compileDirectPath(keys, closed, shared) {
   const n = keys.length;
+  if (shared !== null) return compileFromPrefix(shared.prefix, keys.slice(shared.length), closed.slice(shared.length));
   const open = keys.map((k, i) => (closed[i] ? undefined : k));
   const stepAt = (cur, i) => (closed[i] ? undefined : stepOpen(cur, open[i]));
   if (n === 1) {
@@ -327,21 +488,102 @@ function compileDirectPath(keys, closed) {
   };
 }
 
+/** The rest of a path after a shared start; one step (the usual case) is unrolled. */
+function compileFromPrefix(prefix, keys, closed) {
+  const n = keys.length;
+  if (n === 1) {
+    if (closed[0]) return () => undefined;
+    const k0 = keys[0];
+    return (data) => {
+      const a = prefixValue(prefix, data);
+      return a === null || a === undefined ? undefined : stepOpen(a, k0);
+    };
+  }
+  return (data) => {
+    let cur = prefixValue(prefix, data);
+    for (let k = 0; k < n; k++) {
+      if (cur === null || cur === undefined) return undefined;
+      cur = closed[k] ? undefined : stepOpen(cur, keys[k]);
+    }
+    return cur;
+  };
+}
+
+// A placeholder shape hands back the text it made last time when the value is
+// the same primitive: equal text, no new string, and a key string the engine
+// has already filed, so storing under it again skips the key lookup.
+const NONE = Symbol('none');
+const isPrimitiveValue = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
+
 function compileInterpolation(node) {
   const parts = node.parts.map((p) => (typeof p === 'string' ? p : compileNode(p)));
   const n = parts.length;
   // The common short shapes, without the loop over parts.
   if (n === 1 && typeof parts[0] === 'function') {
     const a = parts[0];
-    return (data, scope, ctx) => text(a(data, scope, ctx));
+    let lastV = NONE;
+    let lastS = '';
+    return (data, scope, ctx) => {
+      const v = a(data, scope, ctx);
+      if (typeof v === 'string') return v;
+      if (v === lastV) return lastS;
+      const s = text(v);
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   if (n === 2 && typeof parts[0] === 'string' && typeof parts[1] === 'function') {
     const [a, b] = parts;
-    return (data, scope, ctx) => a + text(b(data, scope, ctx));
+    let lastV = NONE;
+    let lastS = '';
+    return (data, scope, ctx) => {
+      const v = b(data, scope, ctx);
+      if (v === lastV) return lastS;
+      const s = a + text(v);
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   if (n === 3 && typeof parts[0] === 'string' && typeof parts[1] === 'function' && typeof parts[2] === 'string') {
     const [a, b, c] = parts;
-    return (data, scope, ctx) => a + text(b(data, scope, ctx)) + c;
+    const plan = lastSteps.get(b);
+    let lastV = NONE;
+    let lastS = '';
+    if (plan !== undefined) {
+      // The path's own code, in place: this shape is the most common key and text.
+      const { prefix, last, inLoop } = plan;
+      return (data, scope) => {
+        let v;
+        if (scope.count !== 0) v = inLoop(data, scope);
+        else {
+          const p = prefixValue(prefix, data);
+          v = p === null || p === undefined ? undefined : stepOpen(p, last);
+        }
+        if (v === lastV) return lastS;
+        const s = a + text(v) + c;
+        if (isPrimitiveValue(v)) {
+          lastV = v;
+          lastS = s;
+        }
+        return s;
+      };
+    }
+    return (data, scope, ctx) => {
+      const v = b(data, scope, ctx);
+      if (v === lastV) return lastS;
+      const s = a + text(v) + c;
+      if (isPrimitiveValue(v)) {
+        lastV = v;
+        lastS = s;
+      }
+      return s;
+    };
   }
   return (data, scope, ctx) => {
     let s = '';
@@ -364,7 +606,9 @@ function compileFunction(node) {
       throw new MortiseRenderError(`Unknown function '${name}' (${names.length ? names.join(', ') : 'no custom functions provided'})`);
     }
     const values = args.map((a) => a(data, scope, ctx));
-    return Reflect.apply(fns[name], undefined, values);
+    const r = Reflect.apply(fns[name], undefined, values);
+    epoch++;
+    return r;
   };
 }
 
@@ -419,6 +663,7 @@ function compileKey(prop) {
     return typeof key === 'string' ? key : () => key;
   }
   const plainKey = compileNode(k);
+  const stringKey = k.type === NodeType.INTERPOLATION;
   let wrapped;
   if (k.type === NodeType.INTERPOLATION) {
     // Views: substituted values are wrapped so the element-line reader keeps
@@ -434,7 +679,10 @@ function compileKey(prop) {
           const v = p.fn(data, scope, ctx);
           if (p.bare) {
             if (v !== null && v !== undefined) s += String(v);
-          } else s += wrap(v, p.node);
+          } else {
+            s += wrap(v, p.node);
+            epoch++;
+          }
         }
       }
       return s;
@@ -443,12 +691,17 @@ function compileKey(prop) {
     const bare = k.type === NodeType.PATH_REFERENCE || k.type === NodeType.LITERAL;
     wrapped = (data, scope, ctx, wrap) => {
       const v = plainKey(data, scope, ctx);
-      return bare ? String(v) : wrap(v, k);
+      if (bare) return String(v);
+      const w = wrap(v, k);
+      epoch++;
+      return w;
     };
   }
   return (data, scope, ctx) => {
     const wrap = ctx.wrapKeyValue;
-    return wrap ? wrapped(data, scope, ctx, wrap) : String(plainKey(data, scope, ctx));
+    if (wrap) return wrapped(data, scope, ctx, wrap);
+    // An interpolation already gives text.
+    return stringKey ? plainKey(data, scope, ctx) : String(plainKey(data, scope, ctx));
   };
 }
 
@@ -658,8 +911,15 @@ function compileLoop(node) {
   const iterableNode = node.iterable;
   const iterable = compileNode(iterableNode);
   const { itemVar, indexVar } = node;
-  const body = compileOutput(node.body);
-  const reads = reusableReads(node.body);
+  enclosingLoops.push(node);
+  let body;
+  let reads;
+  try {
+    body = compileOutput(node.body);
+    reads = reusableReads(node.body);
+  } finally {
+    enclosingLoops.pop();
+  }
   const readCount = reads === null ? 0 : reads.length;
   const keepList = bodyKeepsSingleList(node.body);
   // Item locations are written only when something in the body can read them.
@@ -783,6 +1043,7 @@ function compilePartial(node) {
       return renderOutput(ctx.partials[name], own, scope, ctx);
     } finally {
       scope.stack.pop();
+      epoch++;
     }
   };
 }

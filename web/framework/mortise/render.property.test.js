@@ -117,10 +117,12 @@ test('loops over real lists with path references and partials agree with the tre
       '$elif row.none': 'never',
       $else: { $partial: 'p', x: '${i}' },
     },
-  }, { '$for rows in rows': '${rows.label}' }];
+  }, { '$for rows in rows': '${rows.label}' },
+  // A partial with its own loop, inside a loop whose variable its data shadows.
+  { '$for row in rows': { $partial: 'r', row: { label: 'shadow' } } }];
   const rows = [{ label: 'A', done: true, cells: [{ v: 1 }, { v: 2 }] }, { label: 'B', done: false }, { label: 'C', done: 1, cells: [] }];
   const tree = parseTemplate(t);
-  const partials = { p: parseTemplate({ got: '${label}/${row.label}/${x}' }) };
+  const partials = { p: parseTemplate({ got: '${label}/${row.label}/${x}' }), r: parseTemplate([{ '$for c in rows': '${row.label}/${c.label}' }, '${row.label}']) };
   for (const d of [{ rows }, { rows: rows.slice(1) }, { rows: [] }, { rows: null }, { rows: 'no' }]) {
     assert.deepStrictEqual(outcome(() => renderTemplate(tree, d, { partials })), outcome(() => walk(parseTemplate(t), d, { functions: {}, partials })));
   }
@@ -176,4 +178,61 @@ test('loop bodies with functions, partials, path references or inner loops rende
   renderTemplate(tree, { rows }, { reuse });
   const swapped = { rows: [rows[1], rows[0]] };
   assert.deepStrictEqual(renderTemplate(tree, swapped, { reuse }), renderTemplate(parseTemplate([{ '$for row in rows': [{ '$for it in row': '${it.a}' }] }]), swapped));
+});
+
+test('paths that start alike see the data as it is when they are read', () => {
+  // Each case changes what a shared start leads to part-way through a render.
+  const fresh = () => ({ a: { b: { c: 1, d: 2 } }, rows: [{ k: 'x' }, { k: 'y' }] });
+  let inner;
+  const functions = {
+    swap: (d) => { d.a.b = { c: 10, d: 20 }; return 's'; },
+    drop: (d) => { d.a = null; return 'd'; },
+    again: () => JSON.stringify(renderTemplate(inner, { a: { b: { c: 'in', d: 'in' } } })),
+  };
+  inner = parseTemplate(['${a.b.c}', '${a.b.d}']);
+  const cases = [
+    [['${a.b.c}', '${swap(self)}', '${a.b.c}', '${a.b.d}']],
+    [{ x: '${a.b.c}', y: '${drop(self)}', z: '${a.b.d}' }],
+    [['${a.b.c}', '${again()}', '${a.b.d}']],
+    [['${a.b.c}', { $partial: 'p' }, '${a.b.d}', { $partial: 'p' }], { p: parseTemplate(['${a.b.c}', '${a.b.d}', '${swap(self)}']) }],
+    [[{ 'li#r class="${rows[0].k}"': '${rows[0].k}', n: '${swap(self)}', m: '${rows[1].k}' }]],
+  ];
+  // A tree that is its own partial, with other data inside.
+  const selfPartial = ['${a.b.c}', { $partial: 'q', $when: '!deep', deep: true, a: { b: { c: 'P', d: 'P' } } }, '${a.b.d}'];
+  const own = parseTemplate(selfPartial);
+  assert.deepStrictEqual(renderTemplate(own, fresh(), { partials: { q: own } }), [1, ['P', 'P'], 2]);
+  for (const [t, partials = {}] of cases) {
+    const view = { markData: (v) => v, wrapKeyValue: (v) => String(v) };
+    for (const extra of [{}, view]) {
+      const d1 = fresh();
+      d1.self = d1;
+      const d2 = fresh();
+      d2.self = d2;
+      const got = outcome(() => renderTemplate(parseTemplate(t, { functions }), d1, { functions, partials, ...extra }));
+      const want = outcome(() => walk(parseTemplate(t, { functions }), d2, { functions, partials, ...extra }));
+      assert.deepStrictEqual(got, want, JSON.stringify(t));
+    }
+  }
+});
+
+test('texts rendered again from changed values equal fresh renders', () => {
+  let told = 0;
+  const counting = { toString: () => `told ${++told}` };
+  const list = [1, 2];
+  // Values in render order; a value may repeat, or be the same object changed in between.
+  const steps = [1, '1', 1, NaN, NaN, 0, -0, null, undefined, '', counting, counting, list, () => list.push(3), list, Symbol.for('s'), true];
+  const t = ['${v}', 'x${v}', 'x${v}y', '${o.v}', 'a${o.v}b', { 'li#k class="${o.v}"': '${o.v}' }];
+  const tree = parseTemplate(t);
+  for (const step of steps) {
+    if (typeof step === 'function') {
+      step();
+      continue;
+    }
+    const d = { v: step, o: { v: step } };
+    // Same count, same texts: objects are turned into text on every render.
+    told = 0;
+    const got = renderTemplate(tree, d);
+    told = 0;
+    assert.deepStrictEqual(got, walk(parseTemplate(t), d, { functions: {}, partials: {} }), String(step));
+  }
 });
