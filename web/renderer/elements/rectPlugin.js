@@ -11,7 +11,7 @@ import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
 import { installWheelScrolling, playInteractionSound, raise, raiseAlways, teardownInteraction } from './interaction.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
 export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
