@@ -3,12 +3,48 @@
 // lookup walks the children, so a frame of N updates would cost N x N. The
 // index here answers in constant time with the walk's answer: it follows
 // additions and removals through the container's own events and renames
-// through the indexed children's labels; a label held by several children, a
-// miss, or a parent without events falls back to the walk.
+// through the children's labels; a label held by several children, a miss, or
+// a parent without events falls back to the walk.
+//
+// Renames are seen through one `label` accessor on the display library's
+// container prototype (`watchLabelsOn`): an accessor on each child would turn
+// every child into a slow dictionary-mode object for the engine. A child that
+// already holds a label of its own (made before the accessor was installed)
+// gets an accessor of its own instead.
 
 const INDEX = Symbol('quillGraphics.childIndex');
 const WATCHED = Symbol('quillGraphics.labelWatched');
 const SHARED = Symbol('quillGraphics.sharedLabel');
+const LABEL = Symbol('quillGraphics.label');
+
+/** A rename makes the parent's index start over. */
+function renamed(child) {
+  const index = child.parent?.[INDEX];
+  if (index) index.map = null;
+}
+
+/**
+ * Moves `label` of a prototype (a plain data property, as the display
+ * library's containers have it) behind an accessor that tells the index of
+ * renames. Objects made afterwards keep their label in a plain own property.
+ * @param {object} prototype
+ */
+export function watchLabelsOn(prototype) {
+  if (Object.hasOwn(prototype, LABEL)) return;
+  const descriptor = Object.getOwnPropertyDescriptor(prototype, 'label');
+  if (descriptor && !('value' in descriptor && descriptor.writable && descriptor.configurable)) return;
+  Object.defineProperty(prototype, LABEL, { value: descriptor ? descriptor.value : undefined, writable: true });
+  Object.defineProperty(prototype, 'label', {
+    configurable: true,
+    enumerable: descriptor ? descriptor.enumerable : true,
+    get() { return this[LABEL]; },
+    set(next) {
+      if (next === this[LABEL] && Object.hasOwn(this, LABEL)) return;
+      this[LABEL] = next;
+      renamed(this);
+    },
+  });
+}
 
 function linear(parent, label) {
   if (typeof parent.getChildByLabel === 'function') return parent.getChildByLabel(label);
@@ -17,7 +53,7 @@ function linear(parent, label) {
 
 /** A renamed child makes its parent's index start over. */
 function watchLabel(child) {
-  if (child[WATCHED]) return;
+  if (child[WATCHED] || (!Object.hasOwn(child, 'label') && LABEL in child)) return;
   let value = child.label;
   Object.defineProperty(child, WATCHED, { value: true });
   Object.defineProperty(child, 'label', {
@@ -27,8 +63,7 @@ function watchLabel(child) {
     set(next) {
       if (next === value) return;
       value = next;
-      const index = child.parent?.[INDEX];
-      if (index) index.map = null;
+      renamed(child);
     },
   });
 }

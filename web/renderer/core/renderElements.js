@@ -76,9 +76,14 @@ export function renderElements(args) {
   const renderContext = args.renderContext ?? createRenderContext();
   parent.sortableChildren = true;
   parent.sortChildren?.();
+  const pluginsByType = new Map();
   const pluginOf = (element) => {
-    const plugin = elementPlugins.find((p) => p.type === element.type);
-    if (!plugin) fail(`No plugin found for element type: ${element.type}`, 'no_element_plugin');
+    let plugin = pluginsByType.get(element.type);
+    if (plugin === undefined) {
+      plugin = elementPlugins.find((p) => p.type === element.type);
+      if (!plugin) fail(`No plugin found for element type: ${element.type}`, 'no_element_plugin');
+      pluginsByType.set(element.type, plugin);
+    }
     return plugin;
   };
   const animations = animationsByTarget(args.animations);
@@ -87,13 +92,16 @@ export function renderElements(args) {
     eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal, transitions,
   };
 
-  const prevById = new Map(prevComputedTree.map((e) => [e.id, e]));
-  const nextIndex = new Map(nextComputedTree.map((e, i) => [e.id, i]));
+  const prevById = new Map();
+  for (const element of prevComputedTree) prevById.set(element.id, element);
+  const nextIndex = new Map();
+  for (let i = 0; i < nextComputedTree.length; i += 1) nextIndex.set(nextComputedTree[i].id, i);
   const animated = (element) => animations.size > 0 && subtreeIds(element).some((id) => (animations.get(id) ?? []).length > 0);
 
   const additions = [];
   const updates = [];
-  for (const [index, next] of nextComputedTree.entries()) {
+  for (let index = 0; index < nextComputedTree.length; index += 1) {
+    const next = nextComputedTree[index];
     const prev = prevById.get(next.id);
     if (prev === undefined) {
       additions.push({ element: next, zIndex: index });
@@ -112,7 +120,7 @@ export function renderElements(args) {
   }
 
   const transitionOf = (id) => {
-    if (!transitions || renderContext.suppressAnimations) return undefined;
+    if (!transitions || renderContext.suppressAnimations || animations.size === 0) return undefined;
     return (animations.get(id) ?? []).find((a) => a.type === 'transition');
   };
 

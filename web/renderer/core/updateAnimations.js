@@ -11,8 +11,8 @@ import { childByLabel } from './childIndex.js';
 
 /** The update animations of the state that target an element id. */
 export function updateAnimationsOf(animations, id) {
-  const list = animations instanceof Map ? animations.get(id) ?? [] : (animations ?? []).filter((a) => a.targetId === id);
-  return list.filter((a) => a.type === 'update');
+  const list = animations instanceof Map ? animations.get(id) : (animations ?? []).filter((a) => a.targetId === id);
+  return list == null ? [] : list.filter((a) => a.type === 'update');
 }
 
 const usesTranslate = (animation) => Object.hasOwn(animation.tween, 'translateX') || Object.hasOwn(animation.tween, 'translateY');

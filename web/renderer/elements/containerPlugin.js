@@ -26,7 +26,7 @@ import {
 import { holdsStaleProgress } from './rectPlugin.js';
 import { stopParticlesInSubtree } from './particlesPlugin.js';
 import { textureOf } from './spritePlugin.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 export const SCROLL_CONTROLLER = '__quillGraphicsScrollController';
 const KINDS = ['hover', 'press', 'rightPress'];

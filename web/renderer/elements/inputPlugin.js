@@ -13,7 +13,7 @@ import { raise } from './interaction.js';
 import {
   alignOffset, caretIndexAt, contentBox, horizontalScroll, lineOfIndex, parseInput, selectionSpans, splitLines, verticalScroll,
 } from './inputLayout.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.input');
 const BLINK_MS = 530;

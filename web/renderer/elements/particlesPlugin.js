@@ -10,7 +10,7 @@ import { startUpdateAnimations, removeAfterExitAnimations } from '../core/update
 import { parseParticles } from '../particles/particleValidation.js';
 import { createEmitter, frameStep, prefill } from '../particles/emitter.js';
 import { colorNumber } from '../particles/valueCurve.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.particles');
 export const DEBUG_FRAME_EVENT = 'snapShotKeyFrame';

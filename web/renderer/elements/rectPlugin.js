@@ -11,11 +11,12 @@ import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
 import { installWheelScrolling, playInteractionSound, raise, raiseAlways, teardownInteraction } from './interaction.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgress } from '../filters/shaderFilters.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
+
+const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children !== undefined && e.children !== null && e.children.some(hasFilters));
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
 export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
-  const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children ?? []).some(hasFilters);
   if (!hasFilters(nextElement)) return false;
   const object = childByLabel(parent, prevElement.id);
   return Boolean(object) && !progressAnimated(animations, nextElement.id) && shaderProgress(object) !== 0;

@@ -11,7 +11,7 @@ import { startUpdateAnimations, removeAfterExitAnimations } from '../core/update
 import { playInteractionSound, raise } from './interaction.js';
 import { textureOf } from './spritePlugin.js';
 import { barMaskRect, parseSlider, sliderPictures, sliderRatio, thumbPosition, thumbScale, valueAt } from './sliderMath.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.slider');
 

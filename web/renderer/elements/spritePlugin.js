@@ -13,7 +13,7 @@ import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 /** The texture registered under a key, or an empty one. */
 export function textureOf(key) {
@@ -114,6 +114,20 @@ const targetState = (element, blurEntries = {}) => {
   };
 };
 
+/** An update's arguments without the ones the update itself takes. */
+const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) => rest;
+
+/** Brings a sprite to a changed element (not while it is destroyed). */
+function applySprite(sprite, element, eventHandler, app, progressForced) {
+  if (sprite.destroyed) return;
+  sprite.label = element.id;
+  sprite.texture = textureOf(element.src);
+  place(sprite, element);
+  applyBlur(sprite, element.blur, false);
+  applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressForced });
+  configure(sprite, element, eventHandler, app);
+}
+
 function destroy(sprite) {
   teardownInteraction(sprite);
   sprite.destroy();
@@ -134,25 +148,26 @@ export const spritePlugin = createElementPlugin({
     parent.addChild(sprite);
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
-  update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
+  update(args) {
+    const { parent, prevElement, nextElement, zIndex, eventHandler } = args;
     const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
     const changed = !deepEqual(prevElement, nextElement);
-    const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, rest.animations);
+    const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, args.animations);
+    // most updates have no animations: no target state or completion hook to build for them
+    if (updateAnimationsOf(args.animations, nextElement.id).length === 0) {
+      if (changed) applySprite(sprite, nextElement, eventHandler, args.app, progressForced);
+      return;
+    }
+    const rest = restOf(args);
     let applied = false;
     const apply = () => {
-      if (applied || sprite.destroyed || !changed) return;
+      if (applied || !changed) return;
       applied = true;
-      sprite.label = nextElement.id;
-      sprite.texture = textureOf(nextElement.src);
-      place(sprite, nextElement);
-      applyBlur(sprite, nextElement.blur, false);
-      applyShaderFilters(sprite, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced: progressForced });
-      configure(sprite, nextElement, eventHandler, rest.app);
+      applySprite(sprite, nextElement, eventHandler, rest.app, progressForced);
     };
-    // most updates have no animations: no target state to build for them
-    const started = updateAnimationsOf(rest.animations, nextElement.id).length === 0 ? 'none' : startUpdateAnimations({
+    const started = startUpdateAnimations({
       ...rest, element: nextElement, displayObject: sprite, targetState: targetState(nextElement, blurEntries),
       onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
     });

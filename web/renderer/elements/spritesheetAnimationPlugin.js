@@ -14,7 +14,7 @@ import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../fi
 import { holdsStaleProgress } from './rectPlugin.js';
 import { textureOf } from './spritePlugin.js';
 import { availableFrames, frameSpeed, parseSpritesheetAnimation } from './spritesheetAtlas.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.spritesheet');
 export const FRAME_EVENT = 'snapShotAnimatedSpriteFrame';

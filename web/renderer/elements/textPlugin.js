@@ -15,7 +15,7 @@ import { installStateReceivers, installWheelScrolling, playInteractionSound, rai
 import { holdsStaleProgress } from './rectPlugin.js';
 import { TEXT_LAYOUT, measureText, parseText } from './textParsers.js';
 import { mergeTextStyle, pixiTextStyleOptions } from './textStyle.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const LAYOUT = Symbol('quillGraphics.textDrawnLayout');
 

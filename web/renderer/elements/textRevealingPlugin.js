@@ -20,7 +20,7 @@ import { charactersPerSecond, furiganaShown, isInstantReveal, revealMode, softWi
 import { measureText, parseTextRevealing } from './textParsers.js';
 import { canvasText } from './textPlugin.js';
 import { textureOf } from './spritePlugin.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 export const REVEAL_SNAPSHOT = '__quillGraphicsRevealSnapshot';
 export const SOFT_WIPE = '__quillGraphicsSoftWipe';

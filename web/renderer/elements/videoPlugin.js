@@ -14,7 +14,7 @@ import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress } from './rectPlugin.js';
-import { childByLabel } from '../core/childIndex.js';
+import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
 

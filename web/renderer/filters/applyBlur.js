@@ -11,8 +11,8 @@ const BLUR_RECORD = Symbol('quillGraphics.blur');
 
 /** Whether update animations of the element move its blur. */
 export function blurAnimated(animations, id) {
-  const list = animations instanceof Map ? animations.get(id) ?? [] : (animations ?? []).filter((a) => a.targetId === id);
-  return list.some((a) => a.type === 'update' && (Object.hasOwn(a.tween, 'blurX') || Object.hasOwn(a.tween, 'blurY')));
+  const list = animations instanceof Map ? animations.get(id) : (animations ?? []).filter((a) => a.targetId === id);
+  return list != null && list.some((a) => a.type === 'update' && (Object.hasOwn(a.tween, 'blurX') || Object.hasOwn(a.tween, 'blurY')));
 }
 
 /**
@@ -24,8 +24,8 @@ export function blurAnimated(animations, id) {
 export function applyBlur(object, blur, forced) {
   if (!blur && !forced) {
     setManagedFilters(object, 'blur', null);
-    delete object[BLUR_RECORD];
-    delete object._quillGraphicsBlur;
+    if (object[BLUR_RECORD] !== undefined) delete object[BLUR_RECORD];
+    if (Object.hasOwn(object, '_quillGraphicsBlur')) delete object._quillGraphicsBlur;
     return {};
   }
   const config = blur ?? { x: 0, y: 0, ...BLUR_DEFAULTS };

@@ -34,8 +34,8 @@ const finiteOr0 = (v) => (Number.isFinite(v) ? v : 0);
 
 /** Whether update animations of the element move its `uProgress`. */
 export function progressAnimated(animations, id) {
-  const list = animations instanceof Map ? animations.get(id) ?? [] : (animations ?? []).filter((a) => a.targetId === id);
-  return list.some((a) => a.type === 'update' && Object.hasOwn(a.tween, 'uProgress'));
+  const list = animations instanceof Map ? animations.get(id) : (animations ?? []).filter((a) => a.targetId === id);
+  return list != null && list.some((a) => a.type === 'update' && Object.hasOwn(a.tween, 'uProgress'));
 }
 
 function ownedSource(key, pipeline, owned) {

@@ -13,6 +13,8 @@ import { fail, has, isFiniteNumber, isNonEmptyString, isObject, own } from './sh
 
 const TYPE_MESSAGE = `Input Error: Type must be one of ${ELEMENT_TYPES.join(', ')}`;
 
+const SIZE_KEYS = ['width', 'height'];
+
 const numberOr = (value, fallback) => (isFiniteNumber(value) ? value : fallback);
 
 /**
@@ -23,7 +25,7 @@ export function validateCommonAttributes(element) {
   const source = isObject(element) ? element : {};
   const type = own(source, 'type');
   const mayMeasure = COMPUTED_SIZE_TYPES.includes(type);
-  for (const key of ['width', 'height']) {
+  for (const key of SIZE_KEYS) {
     const value = own(source, key);
     if (value === undefined && mayMeasure) continue;
     if (!isFiniteNumber(value)) fail('Input Error: Width or height is missing');
@@ -35,6 +37,11 @@ export function validateCommonAttributes(element) {
   return validateFilters(source.filters);
 }
 
+function scaledSize(element, size, scaleKey) {
+  const scale = own(element, scaleKey);
+  return own(element, 'type') !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
+}
+
 /**
  * Scaled size, top-left position and origin of an element whose unscaled size
  * is known.
@@ -43,12 +50,8 @@ export function validateCommonAttributes(element) {
  * @param {number} height  unscaled height
  */
 export function placeElement(element, width, height) {
-  const scaled = (size, scaleKey) => {
-    const scale = own(element, scaleKey);
-    return own(element, 'type') !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
-  };
-  const w = scaled(width, 'scaleX');
-  const h = scaled(height, 'scaleY');
+  const w = scaledSize(element, width, 'scaleX');
+  const h = scaledSize(element, height, 'scaleY');
   const anchorX = numberOr(own(element, 'anchorX'), 0);
   const anchorY = numberOr(own(element, 'anchorY'), 0);
   const originX = own(element, 'originX');
@@ -73,10 +76,17 @@ export function parseCommonAttributes(element, measured = {}) {
   const filters = validateCommonAttributes(element);
   const width = numberOr(own(element, 'width'), measured.width ?? 0);
   const height = numberOr(own(element, 'height'), measured.height ?? 0);
+  const place = placeElement(element, width, height);
+  // one literal of fixed shape: every parsed element starts alike
   const parsed = {
     id: element.id,
     type: element.type,
-    ...placeElement(element, width, height),
+    width: place.width,
+    height: place.height,
+    x: place.x,
+    y: place.y,
+    originX: place.originX,
+    originY: place.originY,
     alpha: numberOr(own(element, 'alpha'), 1),
   };
   if (has(element, 'hover')) parsed.hover = element.hover;
