@@ -512,6 +512,10 @@ export async function createProjectRepository(options) {
       notify();
     },
     getActiveSceneId: () => activeSceneId,
+    // Whether `check` is the one the main state passed when it was last
+    // loaded, with no scene's lines composed in: then `getState()` is a copy
+    // of a state that passed it.
+    isStateChecked: (check) => typeof check === 'function' && check === assertState && !(activeSceneId && activeValue),
     async getContextState({ sceneIds = [], sectionIds = [], lineIds = [] } = {}) {
       const known = {};
       if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
