@@ -10,7 +10,7 @@
 // first command after opening the large project, steady submissions through
 // projectService, and the WAL bytes each command writes.
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { buildDir, startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
@@ -226,17 +226,29 @@ async function benchService(size) {
     const first = await timed(0);
     const steady = [];
     for (let k = 1; k <= STEADY; k++) steady.push(await timed(k));
-    // The store's WAL checkpoints run from a 10 s throttle; once they are
-    // over, the log is emptied and the next commands are the only writers.
-    await new Promise((r) => setTimeout(r, 21_000));
+    // WAL bytes of each command: the log is truncated before it and its size
+    // read after it (the store's own passive checkpoints never shrink the
+    // file), the last window held open past the views' checkpoint debounce.
+    const walFile = path.join(projectPath, 'project.db-wal');
     const [{ page_size: pageSize }] = await host.invoke('plugin:sql|select', { db, query: 'PRAGMA page_size', values: [] });
-    await host.invoke('plugin:sql|select', { db, query: 'PRAGMA wal_checkpoint(TRUNCATE)', values: [] });
-    for (let k = 0; k < WAL_COMMANDS; k++) await rename(1000 + k);
-    const [row] = await host.invoke('plugin:sql|select', { db, query: 'PRAGMA wal_checkpoint(PASSIVE)', values: [] });
-    const frames = Number(Object.values(row)[1]);
+    const truncate = async () => {
+      for (;;) {
+        const [row] = await host.invoke('plugin:sql|select', { db, query: 'PRAGMA wal_checkpoint(TRUNCATE)', values: [] });
+        if (Number(Object.values(row)[0]) === 0) return;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    };
+    let walBytes = 0;
+    for (let k = 0; k < WAL_COMMANDS; k++) {
+      await truncate();
+      await rename(1000 + k);
+      if (k === WAL_COMMANDS - 1) await new Promise((r) => setTimeout(r, 1500));
+      walBytes += Math.max(0, (existsSync(walFile) ? statSync(walFile).size : 0) - 32);
+    }
+    const frames = walBytes / (Number(pageSize) + 24);
     await service.releaseCurrentRepository();
     await closeProjectStore({ projectPath, invoke: host.invoke });
-    return { openMs, first, p50: p50(steady), p95: p95(steady), walBytes: (frames * (Number(pageSize) + 24)) / WAL_COMMANDS, frames };
+    return { openMs, first, p50: p50(steady), p95: p95(steady), walBytes: walBytes / WAL_COMMANDS, frames };
   } finally {
     await host.close();
     work.remove();
@@ -256,4 +268,4 @@ console.log(`open(${SIZES[1]}) / open(${SIZES[0]}) = ${(opens[1].open / opens[0]
 const ins = await benchInsert();
 console.log(`insertDraft x${ins.count} (${ins.statements} statement(s) each): p50 ${ins.p50.toFixed(2)} ms vs raw ${ins.rawP50.toFixed(2)} ms = ${(ins.p50 / ins.rawP50).toFixed(2)}; mean ${ins.mean.toFixed(2)} ms vs raw ${ins.rawMean.toFixed(2)} ms = ${(ins.mean / ins.rawMean).toFixed(2)} (goal <= 1.5)`);
 const svc = await benchService(SIZES[1]);
-console.log(`projectService on ${SIZES[1]} drafts: open ${svc.openMs.toFixed(0)} ms, first command ${svc.first.toFixed(1)} ms, steady x${STEADY} p50 ${svc.p50.toFixed(1)} ms p95 ${svc.p95.toFixed(1)} ms, WAL ${svc.walBytes.toFixed(0)} bytes per command (${svc.frames} frames for ${WAL_COMMANDS})`);
+console.log(`projectService on ${SIZES[1]} drafts: open ${svc.openMs.toFixed(0)} ms, first command ${svc.first.toFixed(1)} ms, steady x${STEADY} p50 ${svc.p50.toFixed(1)} ms p95 ${svc.p95.toFixed(1)} ms, WAL ${svc.walBytes.toFixed(0)} bytes per command (${svc.frames.toFixed(0)} frames for ${WAL_COMMANDS})`);

@@ -70,6 +70,16 @@ const COMMITTED_COLUMNS =
   'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
 const DRAFT_COLUMNS = 'draft_clock, id, partition, type, schema_version, payload, payload_compression, client_ts, created_at';
 
+// Bulk reads take the payload as text: a byte list costs the bridge about four
+// times the bytes and a number per byte in the page. Text that is not UTF-8
+// comes back as null and that row's own value is read instead, so every
+// payload decodes exactly as its stored value does.
+const asTextColumns = (columns) =>
+  columns.replace('payload,', "CASE WHEN typeof(payload) IN ('blob', 'text') THEN CAST(payload AS TEXT) END AS payload_text,");
+const BULK_COMMITTED_COLUMNS = asTextColumns(COMMITTED_COLUMNS);
+const BULK_DRAFT_COLUMNS = asTextColumns(DRAFT_COLUMNS);
+const BOM = '\uFEFF';
+
 /** Rows of a result, as objects keyed by column name. */
 function rowsOf(result) {
   const rows = Array.isArray(result?.rows) ? result.rows : [];
@@ -191,12 +201,28 @@ export function createLibsqlClientStore(client, options = {}) {
     if (!ok) throw syncError('Client store schema is incompatible; reset required');
   }
 
+  /** Rows read with `payload_text`, each given its `payload` (the text, else its bytes). */
+  async function withPayloads(rows, table, key) {
+    for (const row of rows) {
+      const text = row.payload_text;
+      delete row.payload_text;
+      if (typeof text === 'string') {
+        // The byte decoder drops a leading byte-order mark; so does this path.
+        row.payload = text.startsWith(BOM) ? text.slice(1) : text;
+      } else {
+        const [own] = await select(`SELECT payload FROM ${table} WHERE ${key} = ?`, [row[key]]);
+        row.payload = own?.payload;
+      }
+    }
+    return rows;
+  }
+
   async function listCommittedAfterRaw({ sinceCommittedId = 0, limit = Number.MAX_SAFE_INTEGER } = {}) {
     const rows = await select(
-      `SELECT ${COMMITTED_COLUMNS} FROM committed_events WHERE committed_id > ? ORDER BY committed_id ASC LIMIT ?`,
+      `SELECT ${BULK_COMMITTED_COLUMNS} FROM committed_events WHERE committed_id > ? ORDER BY committed_id ASC LIMIT ?`,
       [Math.trunc(Number(sinceCommittedId) || 0), Math.trunc(Number(limit) || 0)],
     );
-    return rows.map(committedFromRow);
+    return (await withPayloads(rows, 'committed_events', 'committed_id')).map(committedFromRow);
   }
 
   async function openOnce() {
@@ -364,11 +390,13 @@ export function createLibsqlClientStore(client, options = {}) {
   }
 
   async function readDrafts() {
-    return (await select(`SELECT ${DRAFT_COLUMNS} FROM local_drafts ORDER BY draft_clock ASC, id ASC`)).map(draftFromRow);
+    const rows = await select(`SELECT ${BULK_DRAFT_COLUMNS} FROM local_drafts ORDER BY draft_clock ASC, id ASC`);
+    return (await withPayloads(rows, 'local_drafts', 'draft_clock')).map(draftFromRow);
   }
 
   async function readCommitted() {
-    return (await select(`SELECT ${COMMITTED_COLUMNS} FROM committed_events ORDER BY committed_id ASC`)).map(committedFromRow);
+    const rows = await select(`SELECT ${BULK_COMMITTED_COLUMNS} FROM committed_events ORDER BY committed_id ASC`);
+    return (await withPayloads(rows, 'committed_events', 'committed_id')).map(committedFromRow);
   }
 
   async function tellViews(events) {

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
 import { createSqlBridgeClient } from '../project/store/sqlBridgeClient.js';
 import { createLibsqlClientStore } from './libsqlClientStore.js';
+import { decodePayload } from './records.js';
 
 let host;
 let folder;
@@ -158,6 +159,48 @@ test('submit results: committed moves a draft, rejected deletes, others keep; dr
   await store.close();
   await store.close();
   await assert.rejects(store.listDraftsOrdered(), { message: 'libsql client store is closed', code: 'client_store_closed' });
+});
+
+// Stored payload values a damaged or foreign file may hold, as SQL literals.
+const hex = (...parts) => `X'${Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p) : Buffer.from(p)))).toString('hex')}'`;
+const STORED_PAYLOADS = [
+  ['JSON bytes', hex('{"text":"héllo ✓"}')],
+  ['bytes that are not UTF-8', hex('{"text":"a', [0xff, 0xc0], 'b"}')],
+  ['a byte-order mark first', hex([0xef, 0xbb, 0xbf], '{"n":1}')],
+  ['a NUL byte inside a string', hex('{"t":"a', [0], 'b"}')],
+  ['text', `'{"n":2}'`],
+  ['a number', '7'],
+  ['bytes that are not JSON', hex('{oops')],
+];
+
+test('bulk reads decode every stored payload exactly as its stored value decodes', async () => {
+  const db = freshDb();
+  const store = createLibsqlClientStore(client(db));
+  await store.init();
+  const outcome = async (read) => {
+    try {
+      return { payload: await read() };
+    } catch (err) {
+      return { error: err.message };
+    }
+  };
+  for (const [name, literal] of STORED_PAYLOADS) {
+    await rawExec(db, 'DELETE FROM local_drafts');
+    await rawExec(db, 'DELETE FROM committed_events');
+    await rawExec(db, `INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ('d', 'm', 'story.update', 1, ${literal}, 1, 1)`);
+    await rawExec(db, `INSERT INTO committed_events (committed_id, id, partition, type, schema_version, payload, client_ts, server_ts, created_at) VALUES (1, 'c', 'm', 'story.update', 1, ${literal}, 1, 1, 1)`);
+    // The reference: the row's own value as the bridge hands it over, through the one decoder.
+    const [{ payload: value }] = await raw(db, 'SELECT payload FROM local_drafts');
+    const expected = await outcome(() => decodePayload(value));
+    for (const [what, read] of [
+      ['drafts', async () => (await store.listDraftsOrdered())[0].payload],
+      ['committed', async () => (await store.listCommitted())[0].payload],
+      ['committed pages', async () => (await store.listCommittedAfter({ sinceCommittedId: 0, limit: 10 }))[0].payload],
+    ]) {
+      assert.deepEqual(await outcome(read), expected, `${name}: ${what}`);
+    }
+  }
+  await store.close();
 });
 
 test('view checkpoints are written to the table and used by the next store', async () => {

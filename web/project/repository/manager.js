@@ -271,13 +271,15 @@ export function createRepositoryManager(options) {
         initialRevision,
         historyStats: stats,
         mainCheckpoint: reused?.checkpoint,
+        assertState: assertRepositoryState,
         loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
         onHydrationProgress,
         logger,
       });
       reportStage(onLoadStage, 'validate_repository_state', { cacheKey });
       try {
-        assertRepositoryState(repository.getState());
+        // A repository that checked its state with this same check is not checked twice.
+        if (repository.isStateChecked?.(assertRepositoryState) !== true) assertRepositoryState(repository.getState());
       } catch (err) {
         await repository.dispose?.().catch(() => {});
         throw err;

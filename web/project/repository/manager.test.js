@@ -303,3 +303,23 @@ test('project info and versions: filled once, patched, mirrored; concurrent upda
   await manager.releaseRepositoryByProjectId(projectId);
   await closeProjectStore({ projectPath, invoke });
 });
+
+test("the manager's state check holds for the opened state, whatever the opener's repository checks itself", async () => {
+  const { projectId, projectPath } = await project({ drafts: [(id) => renameScene(id, 'Refused')] });
+  p = projectId;
+  const refusing = (state) => {
+    if (state?.scenes?.items?.[TITLE_SCENE]?.name === 'Refused') throw new Error('refused by the check');
+  };
+  const checksNothing = (o) => openProjectRepository({ ...o, assertState: () => {} });
+  for (const [name, options, refused] of [
+    ['own opener', { assertRepositoryState: refusing }, true],
+    ['an opener whose repository checks nothing', { assertRepositoryState: refusing, openRepository: checksNothing }, true],
+    ['an opener whose repository checks nothing, an accepting check', { openRepository: checksNothing }, false],
+  ]) {
+    const manager = makeManager(options);
+    if (refused) await assert.rejects(manager.ensureRepository(), { message: 'refused by the check' }, name);
+    else assert.equal(sceneName(await manager.ensureRepository()), 'Refused', name);
+    await manager.releaseCurrentRepository();
+    await closeProjectStore({ projectPath, invoke });
+  }
+});

@@ -6,7 +6,8 @@ import { createProjectRepository } from './projectRepository.js';
 
 /**
  * @param {{ projectId: string, store: any, events?: any[], historyLoaded?: boolean, initialRevision?: number,
- *   historyStats?: object, mainCheckpoint?: object, loadEvents?: Function, onHydrationProgress?: Function, logger?: Console }} options
+ *   historyStats?: object, mainCheckpoint?: object, loadEvents?: Function, onHydrationProgress?: Function, logger?: Console,
+ *   assertState?: Function }} options
  */
 export function openProjectRepository(options) {
   return createProjectRepository({
@@ -15,6 +16,6 @@ export function openProjectRepository(options) {
     reduceEventToState,
     reduceEventsToState,
     normalizeState: normalizeRepositoryState,
-    assertState: assertRepositoryState,
+    assertState: options.assertState ?? assertRepositoryState,
   });
 }

@@ -13,7 +13,7 @@ import { createMaterializedViewRuntime } from '../../consortine/materializedView
 import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
 import {
   HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, createMainViewDefinition, findSceneIdByPartition,
-  isScenePartition, isStoryScenePartition, scenePartition, stripSceneLines,
+  isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
   applySceneEventsToValue, composeSceneState, composeScenesState, deleteSceneCheckpoint, findLine, findSection,
@@ -114,6 +114,16 @@ export async function createProjectRepository(options) {
   let history = Array.isArray(options.events) ? options.events.map((e) => structuredClone(e)) : null;
   let historyLoaded = options.historyLoaded ?? Array.isArray(options.events);
   if (!historyLoaded) history = history ?? null;
+  // Position of each event id in `history` (the last one wins), kept as the
+  // history grows so that a command does not index the whole history again.
+  let positions = new Map();
+  const indexHistory = () => {
+    positions = new Map();
+    (history ?? []).forEach((e, i) => {
+      if (typeof e?.id === 'string') positions.set(e.id, i);
+    });
+  };
+  indexHistory();
   const draftCount = Number(options.historyStats?.draftCount) || 0;
   const initialRevision = Number.isFinite(options.initialRevision) ? Math.max(0, Math.floor(options.initialRevision)) : (history?.length ?? 0);
   let revision = initialRevision;
@@ -128,6 +138,7 @@ export async function createProjectRepository(options) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
       history = (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
+      indexHistory();
       const counted = pending ? history.filter((e) => !pending.has(e?.id)).length : history.length;
       if (counted < revision) {
         revision = counted;
@@ -231,12 +242,25 @@ export async function createProjectRepository(options) {
   let explicit = false;
   const subscribers = [];
 
-  async function projectionArgs() {
+  // With the history loaded, a projection is handed only the events it can
+  // use (those of the scenes' partitions and the bootstrap, numbered by their
+  // place in the history) instead of a copy of every event; the whole history
+  // is mapped only for the record of a failed replay.
+  async function projectionArgs(sceneIds) {
     const list = historyMode() ? await ensureHistory() : null;
+    let events;
+    if (list) {
+      const partitions = new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
+      events = [];
+      list.forEach((e, i) => {
+        if (partitions.has(e?.partition) || e?.type === 'project.create') events.push(repoEventAt(e, i));
+      });
+    }
     return {
       store,
       mainState,
-      events: list ? list.map(repoEventAt) : undefined,
+      events,
+      history: list ? () => list.map(repoEventAt) : undefined,
       listCommittedAfter: list ? undefined : listCommittedAfter,
       createInitialState,
       reduceEventToState,
@@ -245,21 +269,42 @@ export async function createProjectRepository(options) {
     };
   }
   async function projectScene(sceneId) {
-    return loadSceneProjection({ ...(await projectionArgs()), sceneId });
+    return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
   async function projectScenes(sceneIds) {
-    return loadSceneProjections({ ...(await projectionArgs()), sceneIds });
+    return loadSceneProjections({ ...(await projectionArgs(sceneIds ?? [])), sceneIds });
   }
 
   async function latestRelevantRevision(sceneId) {
     let latest = 0;
+    if (historyMode()) {
+      // Only partition and type decide, so the events are read in place.
+      const list = await ensureHistory();
+      for (let i = list.length - 1; i >= 0; i--) if (isSceneEvent(list[i], sceneId)) return i + 1;
+      return 0;
+    }
     for await (const page of iterateHistoryPages({ listCommittedAfter })) for (const e of page) if (isSceneEvent(e, sceneId)) latest = e.committedId;
     return latest;
   }
 
+  // Overviews only look at where and what each event is: with the history
+  // loaded they read those fields in place rather than copies of the events.
+  async function scanCommittedAfter(query = {}) {
+    if (!historyMode()) return listCommittedAfter(query);
+    const list = await ensureHistory();
+    const start = Math.max(0, Math.floor(query.sinceCommittedId ?? 0));
+    const limit = query.limit ?? HISTORY_PAGE_SIZE;
+    return list.slice(start, start + limit).map((e, k) => ({
+      id: e?.id,
+      partition: typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION,
+      type: e?.type,
+      committedId: start + k + 1,
+    }));
+  }
+
   const overviews = createSceneOverviewRuntime({
     store,
-    listCommittedAfter,
+    listCommittedAfter: scanCommittedAfter,
     logger,
     getMainState: () => mainState,
     getActiveSceneId: () => activeSceneId,
@@ -328,10 +373,7 @@ export async function createProjectRepository(options) {
     const before = wasLoaded ? history.length : 0;
     const list = await ensureHistory(new Set(events.map((e) => e?.id).filter((id) => typeof id === 'string')));
     const applied = wasLoaded ? before : revision;
-    const at = new Map();
-    list.forEach((e, i) => {
-      if (typeof e?.id === 'string') at.set(e.id, i);
-    });
+    const at = positions;
     const repoEvents = [];
     const taken = new Set();
     for (const event of events) {
@@ -470,6 +512,10 @@ export async function createProjectRepository(options) {
       notify();
     },
     getActiveSceneId: () => activeSceneId,
+    // Whether `check` is the one the main state passed when it was last
+    // loaded, with no scene's lines composed in: then `getState()` is a copy
+    // of a state that passed it.
+    isStateChecked: (check) => typeof check === 'function' && check === assertState && !(activeSceneId && activeValue),
     async getContextState({ sceneIds = [], sectionIds = [], lineIds = [] } = {}) {
       const known = {};
       if (activeSceneId && activeValue) known[activeSceneId] = activeValue;

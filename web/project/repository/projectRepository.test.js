@@ -226,3 +226,22 @@ test('a repository opened from a current checkpoint applies a just-written draft
   await repo.dispose();
   await store.close();
 });
+
+test('with the history loaded, an overview is stamped with the revision of the last event that shapes it', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const color = event('color.create', 'm', { colorId: 'colorBBBBBBB', data: { type: 'color', name: 'Blue', hex: '#0000ff' }, position: 'last' });
+  // Revisions: 1 boot (main, shapes every overview), 2 a line of the title scene, 3 a colour (main, shapes none).
+  for (const [name, events, expected] of [
+    ['a scene event last', [boot, lineCreate('lineOV1'), color], 2],
+    ['only the bootstrap', [boot, color], 1],
+  ]) {
+    const store = await storeWith(events);
+    const repo = await createProjectRepository(adapter(store, { events: await store.listDraftsOrdered() }));
+    await repo.getSceneOverview(TITLE);
+    await repo.flushMaterializedViews();
+    const saved = await store.loadMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition: scenePartition(TITLE) });
+    assert.equal(saved?.lastCommittedId, expected, name);
+    await repo.dispose();
+    await store.close();
+  }
+});

@@ -258,7 +258,7 @@ const isCurrentCheckpoint = (checkpoint, sceneId) =>
   Boolean(checkpoint) && isValidSceneValue(sceneId, checkpoint.value) && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION;
 
 /**
- * @param {{ store: any, mainState: any, events?: any[], listCommittedAfter?: Function,
+ * @param {{ store: any, mainState: any, events?: any[], history?: () => any[], listCommittedAfter?: Function,
  *   createInitialState: () => any, reduceEventToState?: Function, reduceEventsToState?: Function,
  *   sceneId: string, now?: () => number, logger?: Console }} args
  */
@@ -328,7 +328,9 @@ export async function loadSceneProjections(args) {
     }
     return bootstrapState;
   };
-  const fullHistory = Array.isArray(events) ? events : null;
+  // The record of a failed replay numbers events by their place in the whole
+  // history, which a caller handing in only some events gives as `history()`.
+  const fullHistory = () => (typeof args.history === 'function' ? args.history() : Array.isArray(events) ? events : null);
 
   for (const sceneId of sceneIds) {
     const checkpoint = checkpoints.get(sceneId);
@@ -360,7 +362,7 @@ export async function loadSceneProjections(args) {
       const initialWorking = composeSceneState(mainState, sceneId, startValue);
       let working = initialWorking;
       const diag = ({ index, error, event, working: w }) =>
-        logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory ?? [], logger });
+        logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory() ?? [], logger });
       for (let i = 0; i < pending.length; i += HISTORY_PAGE_SIZE) {
         const entries = pending.slice(i, i + HISTORY_PAGE_SIZE).map((e) => ({ event: e, index: e.committedId - 1 }));
         working = applySceneEvents(working, entries, { ...args, sceneId, diag });
