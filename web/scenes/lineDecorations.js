@@ -162,18 +162,22 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
   const list = Array.isArray(lines) ? lines : [];
   // Lines come as fresh copies on every keystroke: their text is the cache key, kept only while the
   // change summary and the project stay the same objects, and only for the lines of the last call.
-  const previousMemo = memo.project === project && memo.lineChanges === lineChanges ? memo.byKey : new Map();
+  const same = memo.project === project && memo.lineChanges === lineChanges;
+  const previousMemo = same ? memo.byKey : new Map();
+  // frozen lines cannot change, so they are known by identity first, without their text
+  const byLine = same ? memo.byLine : new WeakMap();
   const byKey = new Map();
-  memo = { project, lineChanges, byKey };
+  memo = { project, lineChanges, byKey, byLine };
   return list.map((line, i) => {
-    const key = memoKey(line, i > 0 ? own(list[i - 1], 'id') : undefined);
+    const previousId = i > 0 ? own(list[i - 1], 'id') : undefined;
+    const frozen = isObject(line) && Object.isFrozen(line);
+    const known = frozen ? byLine.get(line) : undefined;
+    if (known && known.previousId === previousId && known.out.lineNumber === i + 1) return known.out;
+    const key = memoKey(line, previousId);
     const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
-    if (hit) {
-      byKey.set(key, hit);
-      return hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
-    }
-    const out = decorate(line, i);
+    const out = !hit ? decorate(line, i) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
     if (key !== undefined) byKey.set(key, out);
+    if (frozen) byLine.set(line, { previousId, out });
     return out;
   });
 
@@ -225,7 +229,7 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
   }
 }
 
-let memo = { project: undefined, lineChanges: undefined, byKey: new Map() };
+let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };
 
 function memoKey(line, previousId) {
   if (!isObject(line)) return undefined;
