@@ -227,6 +227,9 @@ test('same props text: agrees with comparing the JSON texts, cyclic props count 
   const list = Object.freeze([entry, Object.freeze({ id: 'b' }), 'q']);
   const cyclic = { n: 1 };
   cyclic.self = cyclic;
+  const loop = [entry];
+  loop.push(loop);
+  Object.freeze(loop);
   const toUndefined = { toJSON: () => undefined };
   // eslint-disable-next-line no-sparse-arrays
   const holes = [1, , 3];
@@ -246,6 +249,8 @@ test('same props text: agrees with comparing the JSON texts, cyclic props count 
     [{ o: { x: [1] } }, { o: { x: [2] } }],
     [list, list],
     [{ c: cyclic }, { c: cyclic }],
+    [{ c: loop }, { c: loop }],
+    [{ c: Object.freeze([entry, loop]) }, { c: Object.freeze([entry, loop]) }],
     [cyclic, cyclic],
   ];
   for (const [a, b] of pairs) {

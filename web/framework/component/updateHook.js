@@ -61,17 +61,34 @@ const omitted = (value) => value === undefined || typeof value === 'function' ||
 // serialised.
 function sameValueText(a, b) {
   if (a === b) {
-    valueText(a);
+    checkSerialisable(a);
     return true;
   }
-  if (Array.isArray(a) && Array.isArray(b) && a.length === b.length && typeof a.toJSON !== 'function' && typeof b.toJSON !== 'function') {
+  if (isList(a) && isList(b) && a.length === b.length) {
     for (let i = 0; i < a.length; i += 1) {
-      if (a[i] === b[i]) valueText(a[i]);
+      if (a[i] === b[i]) checkSerialisable(a[i]);
       else if ((valueText(a[i]) ?? 'null') !== (valueText(b[i]) ?? 'null')) return false;
     }
     return true;
   }
   return valueText(a) === valueText(b);
+}
+
+const isList = (value) => Array.isArray(value) && typeof value.toJSON !== 'function';
+
+// Frozen values already known to serialise; a frozen list is checked entry by entry, without its text.
+const serialisable = new WeakSet();
+
+/** Throws where JSON.stringify would. */
+function checkSerialisable(value) {
+  if (value === null || typeof value !== 'object' || !Object.isFrozen(value)) {
+    JSON.stringify(value);
+    return;
+  }
+  if (serialisable.has(value) || frozenTexts.has(value)) return;
+  if (isList(value)) for (const entry of value) checkSerialisable(entry);
+  else valueText(value);
+  serialisable.add(value);
 }
 
 /**

@@ -683,9 +683,14 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   // ------------------------------------------------------------ snapshots and selection
 
+  /**
+   * The current lines: the records kept up to date by every update (no
+   * paragraph is read again), as the same copies the change reports carry.
+   * Readers copy before they change them.
+   */
   getLinesSnapshot() {
     if (!this.editor) return normalizeSceneLines(this._lines);
-    return this._readLines(this.editor.getEditorState(), null).lines.map((l) => cloneSceneLine(l));
+    return this._readLines(this.editor.getEditorState(), new Set()).lines.map((l) => this._copyOf(l));
   }
 
   getSelectedLineIdSnapshot() {

@@ -14,7 +14,7 @@ import {
   createSceneEditorDraftScheduler, registerSceneEditorWriter,
 } from '../draftScheduler.js';
 import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
-import { areSceneLinesEqual, normalizeSceneLines } from '../lineContent.js';
+import { isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
 import {
   LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
   dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
@@ -95,10 +95,16 @@ function reconcileCurrentEditorSession(deps) {
   });
 }
 
+// Lines the editor reported earlier are known by identity; only the others are compared by value.
+function sameAsDraftLines(lines, draftLines) {
+  if (!Array.isArray(draftLines) || lines.length !== draftLines.length) return false;
+  return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
+}
+
 function syncDraftSectionFromLines(deps, lines) {
   const draft = deps.store.getState().draftSection;
-  if (draft && Array.isArray(lines) && lines.length > 0 && !areSceneLinesEqual(lines, draft.lines)) {
-    deps.store.setDraftPersistenceState({ draftSection: updateDraftSectionLines(draft, { lines, source: 'live-editor', dirty: true }) });
+  if (draft && Array.isArray(lines) && lines.length > 0 && !sameAsDraftLines(lines, draft.lines)) {
+    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, lines, 'live-editor') });
   }
   return deps.store.getState().draftSection;
 }
