@@ -4,7 +4,8 @@
 // 30 ms apart, is timed from its dispatch to the next frame; then the preview's
 // repaint after typing stops (the "render-canvas.complete" entry of the
 // performance log, from the last key). Target: at most 2x, same run.
-import { mkdirSync } from 'node:fs';
+// QZ_BENCH_PROFILE=<file> also writes a CPU profile of the long scene's typing.
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startServeTest, tempDir } from '../tests/e2e/lib/host.js';
 import { launchChromium } from '../tests/e2e/lib/chromium.js';
@@ -49,7 +50,7 @@ try {
     return made;
   }, { lines: LINES, tag: 'qmw-project' });
 
-  async function measure({ sceneId, lineId }) {
+  async function measure({ sceneId, lineId }, { profile } = {}) {
     const params = new URLSearchParams({ p: projectId, s: sceneId, lineId, token: host.token });
     await page.goto(`${host.origin}/project/scene-editor?${params}`);
     await page.waitForFunction((tag) => {
@@ -75,12 +76,23 @@ try {
       raw.focusLine(id, -1);
     }, { tag: 'qmw-scene-editor-lexical', id: lineId });
     await page.waitForTimeout(1500); // the preview's start-up repaint passes
+    const cdp = profile ? await browser.context.newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+      await cdp.send('Profiler.start');
+    }
     for (let i = 0; i < KEYS; i += 1) {
       await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
       await page.waitForTimeout(30);
     }
     const lastKeyAt = await page.evaluate(() => performance.now());
     await page.waitForFunction((t) => window.__benchRepaints.some((at) => at > t), lastKeyAt, { timeout: 30000 }).catch(() => {});
+    if (cdp) {
+      const { profile: data } = await cdp.send('Profiler.stop');
+      writeFileSync(profile, JSON.stringify(data));
+      await cdp.detach();
+    }
     return page.evaluate((t) => {
       const keys = window.__benchKeys.slice(5).sort((a, b) => a - b);
       const repaint = window.__benchRepaints.find((at) => at > t);
@@ -89,7 +101,7 @@ try {
   }
 
   const small = await measure(scenes.Empty);
-  const large = await measure(scenes.Long);
+  const large = await measure(scenes.Long, { profile: process.env.QZ_BENCH_PROFILE });
   const f = (x) => `${x.toFixed(2)} ms`;
   console.log(`empty scene:       key to next frame median ${f(small.median)}, mean ${f(small.mean)}; repaint after the last key ${f(small.repaint)}`);
   console.log(`${LINES.toLocaleString('en')}-line scene: key to next frame median ${f(large.median)}, mean ${f(large.mean)}; repaint after the last key ${f(large.repaint)}`);

@@ -117,6 +117,7 @@ test('text mode: Enter and Backspace at line edges, soft break, Ctrl+Z and Escap
   assert.deepEqual(Object.keys(created.actions), ['dialogue']);
   assert.equal(created.sectionId, 's1');
   assert.deepEqual(split.focusTarget, { lineId: created.id, cursorPosition: 0 });
+  assert.equal(split.changedLineIds, undefined, 'a new line: every line is to be taken');
 
   // Backspace at offset 0 of that new line joins it back into l1.
   await caret(created.id, 0);
@@ -201,6 +202,8 @@ test('identity: a line with a background keeps its id and background through edi
   await caret('l1', 5);
   await page.keyboard.type('!!');
   await check('typing', 'Hello!! world');
+  // a keystroke's report names the line it changed, so a page can take just that one
+  assert.deepEqual((await events('scene-lines-changed')).map((e) => e.changedLineIds), [['l1'], ['l1']]);
 
   await caret('l1', 0, 5);
   await page.evaluate(() => __editor.applyTextFormat('bold'));

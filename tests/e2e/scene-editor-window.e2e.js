@@ -1,7 +1,8 @@
 // The scene editor in the real window (WebKitGTK under Xvfb), on a project
-// created from the default template: open "Prologue", type a line, Enter,
-// type another; a Dialogue Box with a custom speaker name and a Background
-// image through the State panel's change event; the preview canvas changes
+// created from the default template: open the scene map and "Prologue" from
+// it (a double click on its box), type a line, Enter, type another; a Dialogue
+// Box with a custom speaker name and a Background image through the State
+// panel's change event; the preview canvas changes
 // (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
 // the project; type again, quit at once confirming "Quit", start again on the
 // same configuration folder: that line is there too.
@@ -9,6 +10,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
+import { Origin } from 'selenium-webdriver';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
 import { tempDir } from './lib/host.js';
@@ -29,11 +31,12 @@ after(async () => {
 });
 
 const EDITOR = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scene-editor-lexical')`;
+const MAP = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes')?.shadowRoot?.querySelector('qmw-whiteboard')?.shadowRoot`;
 const run = (script, ...args) => win.driver.executeScript(script, ...args);
 const runAsync = (body, ...args) => win.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
   const args = Array.from(arguments).slice(0, -1);
   (async () => { ${body} })().then(done, (e) => done({ error: String(e && e.stack || e) }));`, ...args);
-const until = (script, timeout = 60000, ...args) => win.driver.wait(async () => Boolean(await run(script, ...args)), timeout);
+const until = (script, timeout = 60000, ...args) => win.driver.wait(async () => Boolean(await run(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
 
 const ps = `${EDITOR}[Symbol.for('tslnElementFields')].deps.projectService`;
 const raw = `${EDITOR}.shadowRoot.querySelector('qmw-scene-document-editor-lexical').shadowRoot.querySelector('qmw-lexical-scene-document-editor')`;
@@ -59,9 +62,16 @@ async function openProjectAndScene() {
   await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
   await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
   await until('return location.pathname === "/project"');
-  const p = await run('return new URLSearchParams(location.search).get("p")');
-  // the scene map is another page; the route opens the scene directly
-  await run(`document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].deps.subject.dispatch('redirect', { path: '/project/scene-editor', payload: { p: arguments[0], s: arguments[1] } })`, p, PROLOGUE);
+  // the scene map, then a double click on the box of "Prologue"
+  await run(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
+    .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-scenes"]').click()`);
+  const box = `${MAP}?.getElementById('item-' + arguments[0])`;
+  // the boxes are placed once the arrows are drawn, slow on a loaded machine
+  await until(`return ${box} && ${MAP}.querySelectorAll('[data-testid=whiteboard-arrow]').length > 0`, 180000, PROLOGUE);
+  const centre = await run(`const r = ${box}.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, PROLOGUE);
+  await win.driver.actions({ async: true }).move({ x: centre.x, y: centre.y, origin: Origin.VIEWPORT }).doubleClick().perform();
+  await until('return location.pathname === "/project/scene-editor"');
+  assert.equal(await run('return new URLSearchParams(location.search).get("s")'), PROLOGUE);
   await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`);
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
 }
@@ -97,6 +107,7 @@ async function quitConfirming() {
 
 test('write in Prologue, set its state, reopen, type and quit at once: everything is kept', async () => {
   win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
+  await win.driver.manage().window().setRect({ width: 1280, height: 900 });
   await createAndOpen();
   await openProjectAndScene();
   await until(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')?.getCanvasRoot?.()?.querySelector('canvas')`, 30000);
@@ -113,14 +124,15 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   assert.match(typed[typed.length - 2], /The rain had not stopped\.$/);
   assert.equal(typed[typed.length - 1], 'Nobody came.');
 
-  // the State panel's change: a dialogue box with a custom speaker, and a background
+  // the State panel's change: a dialogue box with a custom speaker, and a background (its editors
+  // are driven by pointer in their own window tests; here the page's handling of the change counts)
   await run(`const el = ${EDITOR}.shadowRoot.querySelector('qmw-system-actions');
     el.dispatchEvent(new CustomEvent('actions-change', { detail: {
-      dialogue: { ui: { resourceId: arguments[0] }, mode: 'adv', customCharacterName: true, characterName: 'Stranger' },
-      background: { resourceId: arguments[1], resourceType: 'image' },
+      dialogue: { ui: { resourceId: arguments[0] }, mode: 'adv', character: { name: 'Stranger' }, persistCharacter: false },
+      background: { resourceId: arguments[1] },
     } }))`, ADV_LAYOUT, BACKGROUND);
   await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1];
-    return l && l.actions.background?.resourceId === arguments[0] && l.actions.dialogue?.characterName === 'Stranger'`, 30000, BACKGROUND);
+    return l && l.actions.background?.resourceId === arguments[0] && l.actions.dialogue?.character?.name === 'Stranger'`, 30000, BACKGROUND);
   await new Promise((r) => setTimeout(r, 2000));
   const after = await canvasShot();
   const changed = changedPixels(before, after);
@@ -134,13 +146,14 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await waitForProjectsPage(win.driver);
   await openProjectAndScene();
   assert.deepEqual(await run(textsScript), typed);
-  assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.characterName`), 'Stranger');
+  assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.character.name`), 'Stranger');
 
   // typing, then quitting at once
   await typeAtEndOfLast(' Then a knock.');
   await quitConfirming();
 
   win = await openWindow({ configDir: config.dir });
+  await win.driver.manage().window().setRect({ width: 1280, height: 900 });
   await openProjectAndScene();
   const last = (await run(textsScript)).at(-1);
   assert.equal(last, 'Nobody came. Then a knock.');

@@ -327,7 +327,8 @@ export function createSceneEditorDraftScheduler(options = {}) {
 
     const current = stateOf(store).draftSection;
     const same = isRecord(current) && current.sceneId === draft.sceneId && current.sectionId === draft.sectionId;
-    if (same && !areSceneLinesEqual(current.lines, lines)) {
+    // lines typed while the write ran make the draft dirty again (unchanged lines are the same list)
+    if (same && current.lines !== draft.lines && !areSceneLinesEqual(current.lines, lines)) {
       patch(store, { draftSection: markDraftSectionDirty(current) });
       scheduleSceneEditorDraftFlush(deps, { reason: getDraftTimingReason(current, rescheduleReason) });
       return;

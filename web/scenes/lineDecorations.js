@@ -162,18 +162,36 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
   const list = Array.isArray(lines) ? lines : [];
   // Lines come as fresh copies on every keystroke: their text is the cache key, kept only while the
   // change summary and the project stay the same objects, and only for the lines of the last call.
-  const previousMemo = memo.project === project && memo.lineChanges === lineChanges ? memo.byKey : new Map();
+  const same = memo.project === project && memo.lineChanges === lineChanges;
+  const previousMemo = same ? memo.byKey : new Map();
+  // Frozen lines cannot change, so they are known by identity first, without their text. Each
+  // preview repaint brings a new change summary: a line whose change entries (its own and the line
+  // before's) read the same keeps its decoration object, so the editor redraws only what changed.
+  const byLine = memo.project === project ? memo.byLine : new WeakMap();
+  const entryTexts = new Map();
+  const entryText = (id) => {
+    if (!entryTexts.has(id)) entryTexts.set(id, safeText(changeById.get(id)));
+    return entryTexts.get(id);
+  };
   const byKey = new Map();
-  memo = { project, lineChanges, byKey };
+  memo = { project, lineChanges, byKey, byLine };
   return list.map((line, i) => {
-    const key = memoKey(line, i > 0 ? own(list[i - 1], 'id') : undefined);
-    const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
-    if (hit) {
-      byKey.set(key, hit);
-      return hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
+    const previousId = i > 0 ? own(list[i - 1], 'id') : undefined;
+    const frozen = isObject(line) && Object.isFrozen(line);
+    const known = frozen ? byLine.get(line) : undefined;
+    if (known && known.previousId === previousId && known.out.lineNumber === i + 1) {
+      if (known.lineChanges === lineChanges) return known.out;
+      const texts = [entryText(own(line, 'id')), entryText(previousId)];
+      if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === known.texts[0] && texts[1] === known.texts[1]) {
+        byLine.set(line, { ...known, lineChanges });
+        return known.out;
+      }
     }
-    const out = decorate(line, i);
+    const key = memoKey(line, previousId);
+    const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
+    const out = !hit ? decorate(line, i) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
     if (key !== undefined) byKey.set(key, out);
+    if (frozen) byLine.set(line, { previousId, out, lineChanges, texts: [entryText(own(line, 'id')), entryText(previousId)] });
     return out;
   });
 
@@ -225,7 +243,15 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
   }
 }
 
-let memo = { project: undefined, lineChanges: undefined, byKey: new Map() };
+let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };
+
+function safeText(value) {
+  try {
+    return JSON.stringify(value ?? null);
+  } catch {
+    return undefined;
+  }
+}
 
 function memoKey(line, previousId) {
   if (!isObject(line)) return undefined;

@@ -129,3 +129,35 @@ test('decorations: repeated calls on the same change summary follow every edit, 
   const want = steps.map((lines) => buildLineDecorations(lines, structuredClone(changes), project));
   for (const [i, lines] of steps.entries()) assert.deepEqual(buildLineDecorations(structuredClone(lines), changes, project), want[i], `step ${i}`);
 });
+
+test('decorations: frozen lines across new change summaries keep the objects whose entries read the same', () => {
+  const freeze = (value) => {
+    if (value && typeof value === 'object') {
+      Object.values(value).forEach(freeze);
+      Object.freeze(value);
+    }
+    return value;
+  };
+  const lines = freeze([line('a'), line('b'), line('c')]);
+  const summary = (aColor, bColor) => ({
+    lines: [
+      entry('a', {}, { background: { colorId: aColor } }),
+      entry('b', { background: { changeType: 'update', data: { colorId: bColor } } }),
+      entry('c', {}),
+    ],
+  });
+  // [summary, ids whose decoration object must stay the one of the step before]
+  const steps = [
+    [summary('red', 'red'), []],
+    [summary('red', 'red'), ['a', 'b', 'c']],
+    [summary('red', 'blue'), ['a']],
+    [summary('blue', 'blue'), ['c']],
+  ];
+  let before = [];
+  for (const [i, [changes, kept]] of steps.entries()) {
+    const got = buildLineDecorations(lines, changes, project);
+    assert.deepEqual(got, buildLineDecorations(structuredClone(lines), structuredClone(changes), project), `step ${i}`);
+    assert.deepEqual(got.filter((d, k) => d === before[k]).map((d) => d.id), kept, `step ${i}`);
+    before = got;
+  }
+});

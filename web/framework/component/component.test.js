@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers } from './modules.js';
 import { parseRefKeys, matchRef, validateListenerConfig, buildListener, clearRateLimits } from './refs.js';
 import { validateSchema, derivePropKeys } from './schema.js';
-import { createComponentUpdateHook, propsText } from './updateHook.js';
+import { createComponentUpdateHook, propsText, samePropsText } from './updateHook.js';
 import { parseAndRender } from '../mortise/index.js';
 
 test('store: selectors, actions, payload rule, frozen structural sharing', () => {
@@ -220,4 +220,47 @@ test('props text: the JSON text of the props, values changed in place still seen
   const before = propsText(open);
   open.list.push(2);
   assert.notEqual(propsText(open), before);
+});
+
+test('same props text: agrees with comparing the JSON texts, cyclic props count as different', () => {
+  const entry = Object.freeze({ id: 'a', text: 'x' });
+  const list = Object.freeze([entry, Object.freeze({ id: 'b' }), 'q']);
+  const cyclic = { n: 1 };
+  cyclic.self = cyclic;
+  const loop = [entry];
+  loop.push(loop);
+  Object.freeze(loop);
+  const toUndefined = { toJSON: () => undefined };
+  // eslint-disable-next-line no-sparse-arrays
+  const holes = [1, , 3];
+  const pairs = [
+    [{ l: list }, { l: list }],
+    [{ l: list }, { l: Object.freeze([entry, { id: 'b' }, 'q']) }],
+    [{ l: list }, { l: Object.freeze([entry, Object.freeze({ id: 'c' }), 'q']) }],
+    [{ l: list }, { l: [entry, { id: 'b' }] }],
+    [{ a: 1, b: 2 }, { b: 2, a: 1 }],
+    [{ a: 1, b: undefined, c: () => 1, d: Symbol('s'), e: toUndefined }, { a: 1 }],
+    [{ a: 1, b: undefined }, { b: undefined, a: 1 }],
+    [{ h: holes }, { h: [1, null, 3] }],
+    [{ h: [undefined, () => 1] }, { h: [null, null] }],
+    [{ n: NaN, d: new Date(0) }, { n: null, d: new Date(0).toJSON() }],
+    [{ t: Object.assign([1], { toJSON: () => 'T' }) }, { t: 'T' }],
+    [{ t: Object.assign([1], { toJSON: () => 'T' }) }, { t: [1] }],
+    [{ o: { x: [1] } }, { o: { x: [2] } }],
+    [list, list],
+    [{ c: cyclic }, { c: cyclic }],
+    [{ c: loop }, { c: loop }],
+    [{ c: Object.freeze([entry, loop]) }, { c: Object.freeze([entry, loop]) }],
+    [cyclic, cyclic],
+  ];
+  for (const [a, b] of pairs) {
+    let expected;
+    try {
+      expected = propsText(a) === propsText(b);
+    } catch {
+      expected = false;
+    }
+    assert.equal(samePropsText(a, b), expected, `${JSON.stringify(Object.keys(a))} / ${JSON.stringify(Object.keys(b))}`);
+    assert.equal(samePropsText(b, a), expected);
+  }
 });

@@ -6,18 +6,9 @@ import { ELEMENT_FIELDS } from './fields.js';
 
 /** Hook on custom-element vnodes: re-render the child when the parent passes different props. */
 export function createComponentUpdateHook({ scheduleFrameFn }) {
-  const text = (props) => {
-    try {
-      return propsText(props ?? {});
-    } catch {
-      return undefined; // unserialisable (cyclic) props count as changed
-    }
-  };
   return {
     update(oldVnode, vnode) {
-      const before = text(oldVnode.data?.props);
-      const after = text(vnode.data?.props);
-      if (before !== undefined && before === after) return;
+      if (samePropsText(oldVnode.data?.props ?? {}, vnode.data?.props ?? {})) return;
       const child = vnode.elm;
       if (!child) return;
       child.setAttribute('isDirty', 'true');
@@ -57,4 +48,65 @@ export function propsText(props) {
     if (value !== undefined) parts.push(`${JSON.stringify(key)}:${value}`);
   }
   return `{${parts.join(',')}}`;
+}
+
+const isPlainProps = (props) => props !== null && typeof props === 'object' && !Array.isArray(props) && typeof props.toJSON !== 'function';
+
+// The values JSON leaves out of an object; a toJSON value is asked.
+const omitted = (value) => value === undefined || typeof value === 'function' || typeof value === 'symbol'
+  || (value !== null && typeof value === 'object' && typeof value.toJSON === 'function' && valueText(value) === undefined);
+
+// Same JSON text, found without building the texts where it can be: a value is itself (still
+// serialisable), and a list after an edit is compared entry by entry, so only changed entries are
+// serialised.
+function sameValueText(a, b) {
+  if (a === b) {
+    checkSerialisable(a);
+    return true;
+  }
+  if (isList(a) && isList(b) && a.length === b.length) {
+    for (let i = 0; i < a.length; i += 1) {
+      if (a[i] === b[i]) checkSerialisable(a[i]);
+      else if ((valueText(a[i]) ?? 'null') !== (valueText(b[i]) ?? 'null')) return false;
+    }
+    return true;
+  }
+  return valueText(a) === valueText(b);
+}
+
+const isList = (value) => Array.isArray(value) && typeof value.toJSON !== 'function';
+
+// Frozen values already known to serialise; a frozen list is checked entry by entry, without its text.
+const serialisable = new WeakSet();
+
+/** Throws where JSON.stringify would. */
+function checkSerialisable(value) {
+  if (value === null || typeof value !== 'object' || !Object.isFrozen(value)) {
+    JSON.stringify(value);
+    return;
+  }
+  if (serialisable.has(value) || frozenTexts.has(value)) return;
+  if (isList(value)) for (const entry of value) checkSerialisable(entry);
+  else valueText(value);
+  serialisable.add(value);
+}
+
+/**
+ * Whether propsText(a) === propsText(b); unserialisable (cyclic) props count as different.
+ * @param {object} a
+ * @param {object} b
+ */
+export function samePropsText(a, b) {
+  try {
+    if (!isPlainProps(a) || !isPlainProps(b)) return propsText(a) === propsText(b);
+    const keysA = Object.keys(a).filter((key) => !omitted(a[key]));
+    const keysB = Object.keys(b).filter((key) => !omitted(b[key]));
+    if (keysA.length !== keysB.length) return false;
+    for (let i = 0; i < keysA.length; i += 1) {
+      if (keysA[i] !== keysB[i] || !sameValueText(a[keysA[i]], b[keysB[i]])) return false;
+    }
+    return true;
+  } catch {
+    return false;
+  }
 }

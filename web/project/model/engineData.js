@@ -197,9 +197,27 @@ function buildResources(doc) {
 
 // ---------------------------------------------------------------- story
 
+/** Ids of the engine layouts whose dialogue is NVL. @param {object} layouts engine `resources.layouts` */
+export function nvlLayoutIds(layouts) {
+  return new Set(Object.entries(isPlainObject(layouts) ? layouts : {}).filter(([, l]) => l?.layoutType === 'dialogue-nvl').map(([id]) => id));
+}
+
+/**
+ * One line of the engine's story, converted as the whole story's lines are.
+ * @param {string} id
+ * @param {object} item the repository's line item ({actions, ...})
+ * @param {Set<string>} nvlLayouts from nvlLayoutIds
+ */
+export function toEngineLine(id, item, nvlLayouts) {
+  let actions = convertRichTextActions(normalizeLineActions(isPlainObject(item?.actions) ? item.actions : {}));
+  const ui = actions.dialogue?.ui?.resourceId;
+  if (typeof ui === 'string' && nvlLayouts.has(ui)) actions = { ...actions, dialogue: { ...actions.dialogue, mode: 'nvl' } };
+  return { id, actions };
+}
+
 function buildStory(doc, override, layouts) {
   const scenes = {};
-  const nvlLayouts = new Set(Object.entries(layouts).filter(([, l]) => l.layoutType === 'dialogue-nvl').map(([id]) => id));
+  const nvlLayouts = nvlLayoutIds(layouts);
   for (const [sceneId, scene] of typedEntries(itemsOf(doc.scenes), 'scene')) {
     const sectionItems = itemsOf(scene.sections);
     const sections = {};
@@ -209,10 +227,7 @@ function buildStory(doc, override, layouts) {
       const lines = [];
       for (const node of Array.isArray(section.lines?.tree) ? section.lines.tree : []) {
         if (!isPlainObject(node) || typeof node.id !== 'string' || !Object.hasOwn(lineItems, node.id)) continue;
-        let actions = convertRichTextActions(normalizeLineActions(isPlainObject(lineItems[node.id]?.actions) ? lineItems[node.id].actions : {}));
-        const ui = actions.dialogue?.ui?.resourceId;
-        if (typeof ui === 'string' && nvlLayouts.has(ui)) actions = { ...actions, dialogue: { ...actions.dialogue, mode: 'nvl' } };
-        lines.push({ id: node.id, actions });
+        lines.push(toEngineLine(node.id, lineItems[node.id], nvlLayouts));
       }
       const entry = { name: isNonEmptyString(section.name) ? section.name : 'Unnamed Section', lines };
       if (lines.length > 0) entry.initialLineId = lines[0].id;

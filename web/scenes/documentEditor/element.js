@@ -58,6 +58,7 @@ import {
   TEXT_STYLE_ID_PROPERTY,
   areSceneLinesEqual,
   cloneSceneLine,
+  isSceneLineEqual,
   concatDialogueContents,
   createEmptyDialogueContent,
   getLineDialogueContent,
@@ -186,6 +187,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this.lineKeyById = new Map();
     this._records = new Map(); // paragraph key -> {meta, line}
     this._copies = new WeakMap();
+    this._known = new WeakMap(); // frozen line given back -> the record it was found equal to
     this.isApplyingExternalLines = false;
     this.isEditorFocused = false;
     this.isComposing = false;
@@ -219,6 +221,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   }
 
   set lines(value) {
+    if (this._holdsLines(value)) return;
     const next = normalizeSceneLines(value);
     if (areSceneLinesEqual(next, this._lines)) return;
     if (!this._connected || !this.editor) {
@@ -236,15 +239,44 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this.loadLines(next, { restoreSelection: selection ?? undefined });
   }
 
+  /**
+   * Whether the given lines equal the current ones, index by index, without
+   * copying them. A page hands back mostly the lines it was given, frozen:
+   * each is compared once and then known by identity, so a keystroke's
+   * render costs the lines that changed, not the section.
+   */
+  _holdsLines(value) {
+    if (!Array.isArray(value) || value.length !== this._lines.length) return false;
+    for (let i = 0; i < value.length; i += 1) {
+      const given = value[i];
+      const mine = this._lines[i];
+      if (given === mine || this._known.get(given) === mine) continue;
+      if (typeof given?.id !== 'string' || given.id === '' || !isSceneLineEqual(given, mine)) return false;
+      if (Object.isFrozen(given) && Object.isFrozen(given.actions ?? Object.freeze({}))) this._known.set(given, mine);
+    }
+    return true;
+  }
+
   get lineDecorations() {
     return this._lineDecorations;
   }
 
   set lineDecorations(value) {
-    this._lineDecorations = Array.isArray(value) ? value : [];
-    this._decorationsById = new Map();
-    for (const d of this._lineDecorations) if (d && typeof d.id === 'string' && !this._decorationsById.has(d.id)) this._decorationsById.set(d.id, d);
-    this._scheduleRender(null);
+    const list = Array.isArray(value) ? value : [];
+    if (list === this._lineDecorations) return;
+    const before = this._decorationsById;
+    const byId = new Map();
+    for (const d of list) if (d && typeof d.id === 'string' && !byId.has(d.id)) byId.set(d.id, d);
+    this._lineDecorations = list;
+    this._decorationsById = byId;
+    // only rows whose decoration changed are drawn and measured again
+    if (this._dirtyLineIds !== null && before.size > 0) {
+      for (const [id, d] of byId) if (before.get(id) !== d) this._dirtyLineIds.add(id);
+      for (const id of before.keys()) if (!byId.has(id)) this._dirtyLineIds.add(id);
+      this._scheduleRender();
+    } else {
+      this._scheduleRender(null);
+    }
   }
 
   get selectedLineId() {
@@ -561,7 +593,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         if (top) selectedLineId = this.lineMetaByKey.get(top.getKey())?.id;
         trigger = this._readTrigger(selection);
       }
-      return { lines, selectedLineId, trigger, dirtyIds };
+      return { lines, selectedLineId, trigger, dirtyIds, sameOrder: true };
     }, { editor: this.editor });
   }
 
@@ -606,6 +638,8 @@ export class SceneDocumentEditorElement extends HTMLElement {
         selectedLineId: this._selectedLineId,
         reason: this.pendingChangeReason,
       };
+      // same lines in the same order: the page only needs to take these
+      if (snapshot.sameOrder === true) detail.changedLineIds = [...snapshot.dirtyIds];
       if (this.pendingFocusTarget?.lineId) detail.focusTarget = { ...this.pendingFocusTarget };
       this._emit('scene-lines-changed', detail);
     }
@@ -649,9 +683,14 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   // ------------------------------------------------------------ snapshots and selection
 
+  /**
+   * The current lines: the records kept up to date by every update (no
+   * paragraph is read again), as the same copies the change reports carry.
+   * Readers copy before they change them.
+   */
   getLinesSnapshot() {
     if (!this.editor) return normalizeSceneLines(this._lines);
-    return this._readLines(this.editor.getEditorState(), null).lines.map((l) => cloneSceneLine(l));
+    return this._readLines(this.editor.getEditorState(), new Set()).lines.map((l) => this._copyOf(l));
   }
 
   getSelectedLineIdSnapshot() {

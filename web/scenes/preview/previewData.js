@@ -41,16 +41,46 @@ export function repairPreviewProjectData(projectData) {
   return projectData;
 }
 
+// A copy of the story's containers (story, scenes, their sections maps and sections) over the same
+// lines and resources: what the repair and the start change, without copying a whole project for
+// every repaint. The engine keeps its own copy of what it is given.
+function copyStoryContainers(projectData) {
+  const copy = { ...projectData };
+  if (!isPlainObject(copy.story)) return copy;
+  copy.story = { ...copy.story };
+  if (!isPlainObject(copy.story.scenes)) return copy;
+  copy.story.scenes = Object.fromEntries(Object.entries(copy.story.scenes).map(([id, scene]) => {
+    if (!isPlainObject(scene)) return [id, scene];
+    const next = { ...scene };
+    if (isPlainObject(scene.sections)) {
+      next.sections = Object.fromEntries(Object.entries(scene.sections).map(([sid, section]) => [sid, isPlainObject(section) ? { ...section } : section]));
+    }
+    return [id, next];
+  }));
+  return copy;
+}
+
+// The line of a copied section, itself copied so it can be changed.
+function ownLine(section, lineId) {
+  if (!Array.isArray(section?.lines)) return undefined;
+  const index = section.lines.findIndex((l) => isPlainObject(l) && l.id === lineId);
+  if (index < 0) return undefined;
+  section.lines = section.lines.slice();
+  section.lines[index] = { ...section.lines[index] };
+  return section.lines[index];
+}
+
 /**
- * A repaired deep copy of the engine data that starts at scene S, its section
- * C (when S has it) and line L (when given); L's `sectionTransition` is dropped
+ * A repaired copy of the engine data that starts at scene S, its section C
+ * (when S has it) and line L (when given); L's `sectionTransition` is dropped
  * so the preview stays in the section. An unknown S only gets the repair.
+ * The page's data is never changed; lines and resources the copy does not
+ * change are shared with it.
  * @param {object} projectData engine project data of the page
  * @param {{sceneId?: string, sectionId?: string, lineId?: string}} selection
- * @throws {Error} code "invalid_payload" for data that cannot be copied
  */
 export function buildPreviewProjectData(projectData, { sceneId, sectionId, lineId } = {}) {
-  const copy = structuredClone(isPlainObject(projectData) ? projectData : {});
+  const copy = copyStoryContainers(isPlainObject(projectData) ? projectData : {});
   const scenes = copy.story?.scenes;
   if (has(scenes, sceneId) && isPlainObject(scenes[sceneId])) {
     copy.story.initialSceneId = sceneId;
@@ -60,8 +90,9 @@ export function buildPreviewProjectData(projectData, { sceneId, sectionId, lineI
       scene.initialSectionId = sectionId;
       if (isId(lineId)) {
         section.initialLineId = lineId;
-        const line = Array.isArray(section.lines) ? section.lines.find((l) => isPlainObject(l) && l.id === lineId) : undefined;
-        if (line && isPlainObject(line.actions) && Object.hasOwn(line.actions, 'sectionTransition')) {
+        const found = Array.isArray(section.lines) ? section.lines.find((l) => isPlainObject(l) && l.id === lineId) : undefined;
+        if (found && isPlainObject(found.actions) && Object.hasOwn(found.actions, 'sectionTransition')) {
+          const line = ownLine(section, lineId);
           const { sectionTransition: _dropped, ...rest } = line.actions;
           line.actions = rest;
         }
@@ -73,12 +104,12 @@ export function buildPreviewProjectData(projectData, { sceneId, sectionId, lineI
 
 /**
  * A copy of preview data whose line (scene, section, line) has its actions
- * overlaid key by key with `overrides`.
+ * overlaid key by key with `overrides`; the given data is not changed.
  */
 export function overlayLineActions(projectData, { sceneId, sectionId, lineId }, overrides) {
-  const copy = structuredClone(projectData);
+  const copy = copyStoryContainers(isPlainObject(projectData) ? projectData : {});
   const section = copy?.story?.scenes?.[sceneId]?.sections?.[sectionId];
-  const line = Array.isArray(section?.lines) ? section.lines.find((l) => l.id === lineId) : undefined;
+  const line = isPlainObject(section) ? ownLine(section, lineId) : undefined;
   if (line && isPlainObject(overrides)) line.actions = { ...(isPlainObject(line.actions) ? line.actions : {}), ...structuredClone(overrides) };
   return copy;
 }

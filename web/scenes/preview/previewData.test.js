@@ -65,6 +65,11 @@ test('repair: initial scene, sections and lines always name something that exist
   for (const [name, story, expected] of cases) {
     const pd = repairPreviewProjectData({ story });
     assert.deepEqual(startOf(pd, pd.story.initialSceneId), expected, name);
+    // the preview repairs its copy; the page's data stays as it was
+    const given = { story: structuredClone(story) };
+    const copy = buildPreviewProjectData(given, {});
+    overlayLineActions(copy, { sceneId: 's', sectionId: 'x', lineId: 'l' }, { bgm: { resourceId: 'm' } });
+    assert.deepEqual(given, { story }, name);
   }
   const lines = repairPreviewProjectData({ story: { initialSceneId: 's', scenes: { s: { sections: { x: { lines: [line(''), line('ok')] } } } } } }).story.scenes.s.sections.x.lines;
   assert.deepEqual(lines.map((l) => l.id), ['ok']);

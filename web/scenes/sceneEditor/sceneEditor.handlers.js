@@ -14,7 +14,7 @@ import {
   createSceneEditorDraftScheduler, registerSceneEditorWriter,
 } from '../draftScheduler.js';
 import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
-import { areSceneLinesEqual, normalizeSceneLines } from '../lineContent.js';
+import { isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
 import {
   LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
   dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
@@ -95,10 +95,16 @@ function reconcileCurrentEditorSession(deps) {
   });
 }
 
+// Lines the editor reported earlier are known by identity; only the others are compared by value.
+function sameAsDraftLines(lines, draftLines) {
+  if (!Array.isArray(draftLines) || lines.length !== draftLines.length) return false;
+  return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
+}
+
 function syncDraftSectionFromLines(deps, lines) {
   const draft = deps.store.getState().draftSection;
-  if (draft && Array.isArray(lines) && lines.length > 0 && !areSceneLinesEqual(lines, draft.lines)) {
-    deps.store.setDraftPersistenceState({ draftSection: updateDraftSectionLines(draft, { lines, source: 'live-editor', dirty: true }) });
+  if (draft && Array.isArray(lines) && lines.length > 0 && !sameAsDraftLines(lines, draft.lines)) {
+    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, lines, 'live-editor') });
   }
   return deps.store.getState().draftSection;
 }
@@ -319,19 +325,51 @@ const textOf = (value) => {
   }
 };
 
-// The editor reports every line on each keystroke; lines equal in text to the draft's stay the draft's
-// (already frozen) objects, so the store does not walk and freeze the whole section again.
-function keepUnchangedLines(next, previous) {
+// A line the editor reported (its copies stay the same while a line does not change) -> the draft's
+// frozen line found equal to it.
+const adopted = new WeakMap();
+
+function copyReported(line) {
+  const [copy] = normalizeSceneLines([line]);
+  adopted.set(line, copy);
+  return copy;
+}
+
+// A keystroke changes a line or two: when the editor names them and its lines are the draft's in the
+// same order, only those are copied into the draft; every other line stays the draft's frozen object.
+function patchChangedLines(draft, { lines, changedLineIds }, source) {
+  if (!Array.isArray(changedLineIds) || !Array.isArray(draft.lines) || draft.lines.length !== lines.length) return undefined;
+  const changed = new Set(changedLineIds);
+  const out = draft.lines.slice();
+  for (let i = 0; i < lines.length; i += 1) {
+    const line = lines[i];
+    if (!isObject(line) || !isText(line.id) || line.id !== out[i]?.id) return undefined;
+    if (changed.has(line.id)) out[i] = copyReported(line);
+  }
+  return { ...draft, lines: out, dirty: true, lastSource: source };
+}
+
+// Any other report: every line is taken, but a line equal to the draft's (known by identity, else by
+// text) stays the draft's frozen object, so the store does not walk and freeze the whole section again.
+function mergeReportedLines(draft, lines, source) {
   const before = new Map();
-  for (const line of Array.isArray(previous?.lines) ? previous.lines : []) if (isObject(line) && isText(line.id)) before.set(line.id, line);
-  if (before.size === 0) return next;
-  const lines = next.lines.map((line) => {
+  for (const line of Array.isArray(draft.lines) ? draft.lines : []) if (isObject(line) && isText(line.id)) before.set(line.id, line);
+  const out = [];
+  for (const line of lines) {
+    if (!isObject(line) || !isText(line.id)) continue;
     const old = before.get(line.id);
-    if (!old || !Object.isFrozen(old)) return line;
-    const text = textOf(line);
-    return text !== undefined && text === textOf(old) ? old : line;
-  });
-  return { ...next, lines };
+    if (old !== undefined && adopted.get(line) === old) {
+      out.push(old);
+      continue;
+    }
+    const copy = copyReported(line);
+    const text = old !== undefined && Object.isFrozen(old) ? textOf(copy) : undefined;
+    if (text !== undefined && text === textOf(old)) {
+      adopted.set(line, old);
+      out.push(old);
+    } else out.push(copy);
+  }
+  return { ...draft, lines: out, dirty: true, lastSource: source };
 }
 
 export function handleEditorDataChanged(deps, { _event }) {
@@ -343,10 +381,10 @@ export function handleEditorDataChanged(deps, { _event }) {
   if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
   const draft = store.getState().draftSection;
   if (!draft) return;
-  const next = keepUnchangedLines(updateDraftSectionLines(draft, { lines: detail.lines, source: reason }), draft);
+  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, detail.lines, reason);
   store.setDraftPersistenceState({ draftSection: next });
-  const ids = next.lines.map((line) => line.id);
-  const selected = [detail.selectedLineId, store.getState().selectedLineId].find((id) => isText(id) && ids.includes(id)) ?? ids[0];
+  const has = (id) => isText(id) && next.lines.some((line) => line.id === id);
+  const selected = [detail.selectedLineId, store.getState().selectedLineId].find(has) ?? next.lines[0]?.id;
   store.patchState({ selectedLineId: selected });
   deps.render();
   const target = detail.focusTarget;

@@ -6,10 +6,10 @@
 // Every function takes the page state ({sceneId, selectedSectionId,
 // repositoryState, domainState, draftSection, ...}) and returns new values;
 // nothing here touches the DOM or a service.
-import { toEngineProjectData } from '../../project/model/engineData.js';
+import { nvlLayoutIds, toEngineLine, toEngineProjectData } from '../../project/model/engineData.js';
 import { buildSectionOverview } from '../../project/model/sectionOverview.js';
 import { applyDraftSectionToScene } from '../draftSection.js';
-import { normalizeSceneLines } from '../lineContent.js';
+import { cloneSceneLine, normalizeSceneLines } from '../lineContent.js';
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -182,26 +182,69 @@ export function selectProjectData({ state }) {
   const committed = read(state?.repositoryState);
   const draft = state?.draftSection;
   if (lastProjectData.data && lastProjectData.repository === committed && lastProjectData.draft === draft) return lastProjectData.data;
-  const data = buildProjectData(committed, draft);
+  const data = patchDraftIntoProjectData(committed, draft) ?? buildProjectData(committed, draft);
   lastProjectData = { repository: committed, draft, data };
   return data;
 }
 
-function buildProjectData(committed, draft) {
+function withoutSegmentStyles(line) {
+  const dialogue = line?.actions?.dialogue;
+  if (!isObject(dialogue) || !Array.isArray(dialogue.content)) return line;
+  return { ...line, actions: { ...line.actions, dialogue: { ...dialogue, content: stripSegmentStyles(dialogue.content) } } };
+}
+
+/** The whole conversion: the draft applied to the repository, then every line of the project. */
+export function buildProjectData(committed, draft) {
   const repository = applyDraftToRepositoryState(committed, draft);
   const data = toEngineProjectData(repository);
   const scenes = data.story?.scenes ?? {};
   for (const scene of Object.values(scenes)) {
     for (const section of Object.values(scene?.sections ?? {})) {
-      if (!Array.isArray(section?.lines)) continue;
-      section.lines = section.lines.map((line) => {
-        const dialogue = line?.actions?.dialogue;
-        if (!isObject(dialogue) || !Array.isArray(dialogue.content)) return line;
-        return { ...line, actions: { ...line.actions, dialogue: { ...dialogue, content: stripSegmentStyles(dialogue.content) } } };
-      });
+      if (Array.isArray(section?.lines)) section.lines = section.lines.map(withoutSegmentStyles);
     }
   }
   return data;
+}
+
+// The committed document converts once; a draft then only replaces its own section's lines, and a
+// draft line that stays the same frozen object keeps its converted line.
+const committedProjectData = new WeakMap();
+let draftLineMemo = { layouts: undefined, byLine: new WeakMap() };
+
+const withEntry = (object, key, value) => Object.fromEntries(Object.entries(object).map(([k, v]) => [k, k === key ? value : v]));
+
+function patchDraftIntoProjectData(committed, draft) {
+  if (!isObject(committed)) return undefined;
+  let base = committedProjectData.get(committed);
+  if (!base) {
+    base = buildProjectData(committed, undefined);
+    committedProjectData.set(committed, base);
+  }
+  if (!isObject(draft)) return base;
+  const repoSection = itemsOf(itemsOf(committed.scenes)[draft.sceneId]?.sections)[draft.sectionId];
+  if (!isObject(repoSection)) return base;
+  const scenes = base.story?.scenes;
+  const scene = isObject(scenes) && hasOwn(scenes, draft.sceneId) ? scenes[draft.sceneId] : undefined;
+  const section = isObject(scene?.sections) && hasOwn(scene.sections, draft.sectionId) ? scene.sections[draft.sectionId] : undefined;
+  if (!isObject(section)) return base;
+  const draftLines = (Array.isArray(draft.lines) ? draft.lines : []).filter((line) => isText(line?.id));
+  // the same id twice is one item of the section: left to the whole conversion
+  if (new Set(draftLines.map((line) => line.id)).size !== draftLines.length) return undefined;
+  const layouts = base.resources?.layouts;
+  if (draftLineMemo.layouts !== layouts) draftLineMemo = { layouts, nvl: nvlLayoutIds(layouts), byLine: new WeakMap() };
+  const { byLine, nvl } = draftLineMemo;
+  const lines = draftLines.map((line) => {
+    const known = byLine.get(line);
+    if (known) return known;
+    const converted = withoutSegmentStyles(toEngineLine(line.id, { ...cloneSceneLine(line), sectionId: draft.sectionId }, nvl));
+    if (Object.isFrozen(line)) byLine.set(line, converted);
+    return converted;
+  });
+  const nextSection = { ...section, lines };
+  if (lines.length > 0) nextSection.initialLineId = lines[0].id;
+  else delete nextSection.initialLineId;
+  const nextScene = { ...scene, sections: withEntry(scene.sections, draft.sectionId, nextSection) };
+  return { ...base, story: { ...base.story, scenes: withEntry(scenes, draft.sceneId, nextScene) } };
 }
 
 // Every sectionTransition / resetStoryAtSection target below a value, except under `when`.
@@ -243,7 +286,7 @@ export function selectSectionTransitionsDAG({ state }) {
 
 // A section is a dead end when none of its lines leads anywhere, so the answer is kept per line (by its
 // actions' text) while the layouts, controls and menu scene stay the same; only the lines of the last call.
-let deadEndMemo = { layouts: undefined, controls: undefined, menuSceneId: undefined, byKey: new Map() };
+let deadEndMemo = { layouts: undefined, controls: undefined, menuSceneId: undefined, byKey: new Map(), byLine: new WeakMap() };
 
 /** Per section of the scene: whether it is a dead end (no way onwards). */
 export function selectDeadEndSectionIds({ state }) {
@@ -253,9 +296,17 @@ export function selectDeadEndSectionIds({ state }) {
   const context = { layouts: repository.layouts, controls: repository.controls, menuSceneId: repository.story?.initialSceneId };
   const same = deadEndMemo.layouts === context.layouts && deadEndMemo.controls === context.controls && deadEndMemo.menuSceneId === context.menuSceneId;
   const previous = same ? deadEndMemo.byKey : new Map();
+  const byLine = same ? deadEndMemo.byLine : new WeakMap();
   const byKey = new Map();
-  deadEndMemo = { ...context, byKey };
+  deadEndMemo = { ...context, byKey, byLine };
   const lineLeadsNowhere = (line) => {
+    // frozen lines cannot change: known by identity, without their text
+    if (byLine.has(line)) return byLine.get(line);
+    const known = textLeadsNowhere(line);
+    if (line !== null && typeof line === 'object' && Object.isFrozen(line)) byLine.set(line, known);
+    return known;
+  };
+  const textLeadsNowhere = (line) => {
     let key;
     try {
       key = JSON.stringify(line?.actions ?? null);

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { buildDomainState } from '../../project/model/domainState.js';
 import {
-  Held, selectCommittedScene, selectDeadEndSectionIds, selectNextLineId, selectPreviousLineId, selectProjectData, selectScene, selectSectionTransitionsDAG,
+  Held, buildProjectData, selectCommittedScene, selectDeadEndSectionIds, selectNextLineId, selectPreviousLineId, selectProjectData, selectScene, selectSectionTransitionsDAG,
 } from './selectors.js';
 import {
   actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, deleteLine, dialogueForCharacterShortcut, moveSectionRefusal, sectionMenuItems,
@@ -196,4 +196,39 @@ test('project data follows the draft and the repository on the same page state',
   renamed.scenes.items.s1.sections.items.a.lines = lines([['l9', text('nine')]]);
   assert.deepEqual(textOf({ ...base, repositoryState: new Held(renamed) }), ['nine']);
   assert.deepEqual(textOf({ ...base, draftSection: first }), ['first']);
+});
+
+test('project data with a draft equals the whole conversion, across edits and documents', () => {
+  const freeze = (value) => {
+    if (value && typeof value === 'object') {
+      Object.values(value).forEach(freeze);
+      Object.freeze(value);
+    }
+    return value;
+  };
+  const withNvl = (nvl) => {
+    const repo = repository();
+    repo.layouts = { items: { box: { type: 'layout', name: 'Box', layoutType: nvl ? 'dialogue-nvl' : 'dialogue-adv', elements: { items: {}, tree: [] } } }, tree: [{ id: 'box' }] };
+    return repo;
+  };
+  const l1 = freeze({ id: 'l1', sectionId: 'a', actions: text('one', { textStyle: { color: 'red' } }) });
+  const boxed = freeze({ id: 'n1', sectionId: 'a', actions: { dialogue: { ui: { resourceId: 'box' }, content: [{ text: '${x}' }] } } });
+  const drafts = [
+    ['an edited line', [l1, { id: 'l2', actions: text('two!') }]],
+    ['a new line in a layout, lines reordered', [boxed, { id: 'l2', actions: text('two') }, l1]],
+    ['every line deleted', []],
+    ['the same id twice', [l1, l1]],
+    ['lines without ids dropped', [{ actions: text('none') }, l1]],
+    ['another scene', [l1], { sceneId: 's2', sectionId: 'c' }],
+    ['a section the repository lacks', [l1], { sectionId: 'zz' }],
+    ['a folder', [l1], { sectionId: 'f' }],
+  ];
+  for (const nvl of [false, true]) {
+    const repo = withNvl(nvl);
+    for (const [name, draftLines, where] of drafts) {
+      const draft = { sceneId: 's1', sectionId: 'a', dirty: true, lines: draftLines, ...where };
+      const state = stateWith({ repo, state: { draftSection: draft } });
+      assert.deepEqual(selectProjectData({ state }), buildProjectData(repo, draft), `${name}, nvl ${nvl}`);
+    }
+  }
 });
