@@ -3,8 +3,10 @@
 // 2,000 scenes and 50 scenes, each scene's section leading to the next scene
 // (so every scene but the last has an arrow). A scripted box drag and a pan of
 // 120 moves each; main-thread time per move (CDP Performance.getMetrics
-// TaskDuration over the gesture / moves) and the p95 frame interval at 2,000
-// scenes against 50, in the same run.
+// TaskDuration over the press and the moves / moves) and the p95 frame
+// interval at 2,000 scenes against 50, in the same run. Each gesture starts
+// once the page is idle; the release (the drop's write and reload) is timed
+// apart, as it happens once per drag.
 //
 // Goal: 2,000 scenes cost at most 2x the 50-scene baseline per move.
 import path from 'node:path';
@@ -55,7 +57,31 @@ async function makeProjects(root, configDir) {
 
 const BOARD = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes').shadowRoot.querySelector('qmw-whiteboard').shadowRoot`;
 
-async function measure(page, cdp, gesture) {
+const taskSeconds = async (cdp) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+
+/**
+ * Waits until the main thread has been idle for a while (a drop's write and
+ * its reload have landed). TaskDuration grows only when a task ends, so each
+ * round also runs a task on the page, which waits for a long one to finish.
+ */
+async function settle(page, cdp) {
+  let last = await taskSeconds(cdp);
+  for (;;) {
+    await page.waitForTimeout(300);
+    await page.evaluate(() => new Promise((resolve) => { setTimeout(resolve, 0); }));
+    const now = await taskSeconds(cdp);
+    if (now - last < 0.01) return;
+    last = now;
+  }
+}
+
+/**
+ * Main-thread time per move and the p95 frame interval over `moves` (the press
+ * and the moves); `release` then ends the gesture, and the time until the page
+ * is idle again is reported apart as the drop.
+ */
+async function measure(page, cdp, moves, release) {
+  await settle(page, cdp);
   await page.evaluate(() => {
     window.frames_ = [];
     const tick = (t) => {
@@ -66,16 +92,20 @@ async function measure(page, cdp, gesture) {
     window.recording_ = true;
     requestAnimationFrame(tick);
   });
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const before = await task();
-  await gesture();
-  const after = await task();
+  const before = await taskSeconds(cdp);
+  await moves();
+  const after = await taskSeconds(cdp);
   const frames = await page.evaluate(() => {
     window.recording_ = false;
     return window.frames_;
   });
+  await release();
+  await settle(page, cdp);
+  const released = await taskSeconds(cdp);
   const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
-  return { perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
+  return {
+    perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0, dropMs: (released - after) * 1000,
+  };
 }
 
 async function run(page, host, { id, scenes }) {
@@ -89,46 +119,38 @@ async function run(page, host, { id, scenes }) {
       return false; // not mounted yet
     }
   }, { src: BOARD, n: scenes, arrows }, { timeout: 300000 });
-  await shows(false);
-  // Overviews of scenes never opened are built from their events one by one
-  // (minutes at 2,000); the map is measured, so they are given as the chain has them.
-  await page.evaluate(async () => {
-    const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes');
-    el.deps.projectService.loadSceneOverviews = async ({ sceneIds }) => Object.fromEntries(sceneIds.map((id) => {
-      const next = `Chain${Number(id.slice(5)) + 1}`;
-      const outgoing = sceneIds.includes(next) ? [next] : [];
-      return [id, { sceneId: id, outgoingSceneIds: outgoing, sections: [] }];
-    }));
-    await el.transformedHandlers.refresh({});
-  });
+  // boxes at once, arrows when the scenes' overviews arrive
   await shows(true);
-  await page.waitForTimeout(300);
-  const start = await page.evaluate((src) => {
+  // the box's centre now: each drag leaves it elsewhere
+  const centre = () => page.evaluate((src) => {
     // eslint-disable-next-line no-new-func -- bench-only probe
     const r = new Function(`return ${src}`)().getElementById('item-Chain1').getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   }, BOARD);
-  const drag = async () => {
+  let start;
+  const dragMoves = async () => {
+    start = await centre();
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
-    for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(start.x + 300 * Math.sin(i / 20) ** 2, start.y + 2 * i);
-    await page.mouse.up();
+    // out and back, ending a little to the right: the box lands on no other
+    for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(start.x + 300 * Math.sin(i / 20) ** 2, start.y + 200 * Math.sin((Math.PI * i) / MOVES));
   };
-  const pan = async () => {
+  const panMoves = async () => {
     await page.mouse.move(700, 500);
     await page.mouse.down();
     for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(700 - 3 * i, 500 - i);
-    await page.mouse.up();
   };
+  const release = () => page.mouse.up();
   const togglePanMode = () => page.evaluate((src) => new Function(`return ${src}`)().querySelector('[data-testid=pan-button]').click(), BOARD); // eslint-disable-line no-new-func
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  await drag(); // warm-up
-  await page.waitForTimeout(300);
-  const dragged = await measure(page, cdp, drag);
-  await page.waitForTimeout(300);
+  await dragMoves(); // warm-up
+  await release();
+  const dragged = await measure(page, cdp, dragMoves, release);
+  const dropped = await centre();
+  if (dropped.x === start.x) throw new Error(`the measured drag did not move the box: ${JSON.stringify({ start, dropped })}`);
   await togglePanMode();
-  const panned = await measure(page, cdp, pan);
+  const panned = await measure(page, cdp, panMoves, release);
   await togglePanMode();
   await cdp.detach();
   return { dragged, panned };
@@ -151,6 +173,8 @@ try {
     + `p95 frame ${b.p95FrameMs.toFixed(1)} ms vs ${a.p95FrameMs.toFixed(1)} = ${(b.p95FrameMs / a.p95FrameMs).toFixed(2)}x (goal <= 2x)`);
   line('scenes map box drag', small.dragged, large.dragged);
   line('scenes map pan', small.panned, large.panned);
+  // a drop writes the scene and reloads the project: once per drag, not per move
+  console.log(`scenes map drop (write and reload after the drag, main thread): ${large.dragged.dropMs.toFixed(0)} ms at 2,000 vs ${small.dragged.dropMs.toFixed(0)} at 50`);
 } finally {
   await browser?.close();
   await host?.close();

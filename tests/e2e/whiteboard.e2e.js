@@ -161,6 +161,41 @@ test('pan by the pan button and by the space bar; the minimap viewport pans on r
   assert.equal(after.panY, 30);
 });
 
+test('boxes and arrows far from the view are not drawn until a pan or zoom brings them near', async () => {
+  // the view is 800 × 600 at zoom 1: drawn is world x -400..1200, y -300..900
+  const far = [
+    { id: 'near', name: 'Near', x: 100, y: 100, transitions: ['far'] },
+    { id: 'far', name: 'Far', x: 3000, y: 100, transitions: ['farther'] },
+    { id: 'farther', name: 'Farther', x: 3000, y: 2000, transitions: [] },
+  ];
+  await mount({ items: far });
+  const drawn = () => inBoard(`return [...root.querySelectorAll('.box, [data-testid="whiteboard-arrow"]')]
+    .filter((el) => getComputedStyle(el).display !== 'none').map((el) => el.id).sort();`);
+  assert.deepEqual(await drawn(), ['arrow-near-to-far', 'item-near'], 'the long arrow crosses the view');
+  assert.equal(await inBoard('return root.querySelectorAll(".box").length;'), 3, 'all boxes stay in the DOM');
+  // pan right by 2,400 px in pan mode: the view is then world x 2400..3200
+  await inBoard('root.querySelector("[data-testid=pan-button]").click();');
+  for (let i = 0; i < 4; i += 1) {
+    await page.mouse.move(750, 300);
+    await page.mouse.down();
+    await page.mouse.move(150, 300, { steps: 2 });
+    await page.mouse.up();
+  }
+  await inBoard('root.querySelector("[data-testid=pan-button]").click();');
+  assert.deepEqual(await drawn(), ['arrow-far-to-farther', 'arrow-near-to-far', 'item-far']);
+  // zoomed out to 0.2 around the same place, everything is near
+  await inBoard('root.host.transformedHandlers.handleInitialZoomAndPanSetup({ zoomLevel: 0.2, panX: -100, panY: 0 });');
+  assert.deepEqual(await drawn(), ['arrow-far-to-farther', 'arrow-near-to-far', 'item-far', 'item-farther', 'item-near']);
+  // back at the start, dragging the near box keeps its arrow drawn as it goes
+  await inBoard('root.host.transformedHandlers.handleInitialZoomAndPanSetup({ zoomLevel: 1, panX: 0, panY: 0 });');
+  assert.deepEqual(await drawn(), ['arrow-near-to-far', 'item-near']);
+  await page.mouse.move(110, 110);
+  await page.mouse.down();
+  await page.mouse.move(150, 300, { steps: 3 });
+  assert.deepEqual(await drawn(), ['arrow-near-to-far', 'item-near']);
+  await page.mouse.up();
+});
+
 test('menus, double clicks and canvas clicks carry their places', async () => {
   await mount({ items: ITEMS });
   await inBoard('root.host.transformedHandlers.handleInitialZoomAndPanSetup({ zoomLevel: 0.5, panX: 100, panY: 20 });');

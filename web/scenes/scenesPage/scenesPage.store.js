@@ -9,6 +9,18 @@ import {
 } from './scenesMap.js';
 
 const emptyCollection = () => ({ items: {}, tree: [] });
+
+// The explorer's rows by scenes collection: the same list while the scenes do not change, so a
+// render for a selection does not hand the explorer a fresh list of every row (a full render of it).
+const flatItemsByScenes = new WeakMap();
+function flatItemsOf(scenesData) {
+  let flat = flatItemsByScenes.get(scenesData);
+  if (!flat) {
+    flat = flattenTreeCollection(scenesData);
+    flatItemsByScenes.set(scenesData, flat);
+  }
+  return flat;
+}
 const closedMenu = () => ({ isOpen: false, x: 0, y: 0, items: [], itemId: null });
 const closedTooltip = () => ({ open: false, x: 0, y: 0, content: '' });
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -149,7 +161,7 @@ export function selectViewData({ state }) {
   return {
     isTouchMode: state.isTouchMode,
     showPanels: !state.isTouchMode,
-    flatItems: flattenTreeCollection(state.scenesData),
+    flatItems: flatItemsOf(state.scenesData),
     folderContextMenuItems: FOLDER_MENU_ITEMS,
     itemContextMenuItems: SCENE_MENU_ITEMS,
     emptyContextMenuItems: EMPTY_MENU_ITEMS,

@@ -38,7 +38,7 @@ function createArrow(doc, id) {
   return svg;
 }
 
-/** Writes one arrow's place, size, path and weight. */
+/** Writes one arrow's place, size, path and weight; returns its world rectangle. */
 export function writeArrow(svg, source, target, thick) {
   const g = arrowGeometry(source, target);
   svg.style.left = `${g.left}px`;
@@ -48,6 +48,7 @@ export function writeArrow(svg, source, target, thick) {
   const path = svg.firstChild;
   path.setAttribute('d', g.path);
   path.setAttribute('stroke-width', thick ? '2.25' : '1.5');
+  return { x: g.left, y: g.top, width: g.width, height: g.height };
 }
 
 /**
@@ -57,12 +58,23 @@ export function writeArrow(svg, source, target, thick) {
 export function createArrowLayer(layer) {
   const doc = layer.ownerDocument;
   const byId = new Map();
+  const rects = new Map();
   layer.replaceChildren(markerDefs(doc));
   return {
     get size() {
       return byId.size;
     },
     element: (id) => byId.get(id),
+    /** The arrow's world rectangle as last written. */
+    rect: (id) => rects.get(id),
+    /** Writes one arrow (a box drag) and keeps its rectangle. */
+    write(arrow, source, target, thick) {
+      const svg = byId.get(arrow.id);
+      if (!svg) return null;
+      const rect = writeArrow(svg, source, target, thick);
+      rects.set(arrow.id, rect);
+      return svg;
+    },
     /** Matches the layer to `arrows` ({id, sourceId, targetId}) at the positions `positionOf` gives. */
     sync(arrows, positionOf, selectedId) {
       const keep = new Set();
@@ -74,12 +86,13 @@ export function createArrowLayer(layer) {
           byId.set(arrow.id, svg);
           layer.append(svg);
         }
-        writeArrow(svg, positionOf(arrow.sourceId), positionOf(arrow.targetId), selectedId !== null && (arrow.sourceId === selectedId || arrow.targetId === selectedId));
+        rects.set(arrow.id, writeArrow(svg, positionOf(arrow.sourceId), positionOf(arrow.targetId), selectedId !== null && (arrow.sourceId === selectedId || arrow.targetId === selectedId)));
       }
       for (const [id, svg] of byId) {
         if (keep.has(id)) continue;
         svg.remove();
         byId.delete(id);
+        rects.delete(id);
       }
     },
   };

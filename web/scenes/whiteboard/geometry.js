@@ -93,6 +93,31 @@ export const visibleWorld = (view, containerSize) => ({
   height: containerSize.height / view.zoomLevel,
 });
 
+/** Share of the view's size drawn beyond each edge, so a pan redraws only now and then. */
+export const SHOWN_MARGIN = 0.5;
+
+/**
+ * The world rectangle whose boxes and arrows are drawn: the visible area
+ * widened by `margin` of its size on each side; null (draw everything) while
+ * the container has no size.
+ */
+export function shownWorld(view, containerSize, margin = SHOWN_MARGIN) {
+  if (!hasSize(containerSize)) return null;
+  const area = visibleWorld(view, containerSize);
+  const mx = area.width * margin;
+  const my = area.height * margin;
+  return { x: area.x - mx, y: area.y - my, width: area.width + 2 * mx, height: area.height + 2 * my };
+}
+
+/** Whether two {x, y, width, height} rectangles overlap (touching edges do not). */
+export const rectsMeet = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+/** Whether `inner` lies wholly inside `outer`. */
+export const rectInside = (inner, outer) => inner.x >= outer.x && inner.y >= outer.y
+  && inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+
+export const boxRect = (item) => ({ x: item.x, y: item.y, width: BOX_WIDTH, height: BOX_HEIGHT });
+
 export const snap = (v) => noNegZero(Math.round(v / SNAP_GRID) * SNAP_GRID);
 
 const clampLowerWins = (v, lo, hi) => Math.max(lo, Math.min(v, hi));

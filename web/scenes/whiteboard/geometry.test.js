@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   stepZoom, wheelZoom, buttonZoom, toWorld, gridSpacing, dragPosition, snap, facingSide, arrowGeometry,
   collectArrows, arrowsByItem, roundedPath, selectMinimapData, minimapLayout, minimapViewport, minimapDragPan,
+  shownWorld, rectsMeet, rectInside, boxRect,
 } from './geometry.js';
 
 const near = (actual, expected, label) => assert.ok(Math.abs(actual - expected) < 1e-9, `${label}: ${actual} vs ${expected}`);
@@ -141,4 +142,24 @@ test('minimap: bounds widened, centred in 200 × 150, viewport clipped with sliv
     assert.equal(vp.visible, true);
   }
   assert.deepEqual(minimapDragPan({ panX: 10, panY: 20 }, 5, -10, 0.5, 2), { panX: -10, panY: 60 });
+});
+
+test('the drawn area: the view widened by half its size, boxes and arrows in it or not', () => {
+  const size = { width: 800, height: 600 };
+  // at zoom 2 and pan (-200, 100) the view is world x 100..500, y -50..250
+  assert.deepEqual(shownWorld({ zoomLevel: 2, panX: -200, panY: 100 }, size), { x: -100, y: -200, width: 800, height: 600 });
+  assert.equal(shownWorld({ zoomLevel: 1, panX: 0, panY: 0 }, { width: 0, height: 0 }), null, 'unmeasured: everything drawn');
+  const area = shownWorld({ zoomLevel: 1, panX: 0, panY: 0 }, size); // x -400..1200, y -300..900
+  const cases = [
+    [{ x: 0, y: 0 }, true], [{ x: -560, y: 0 }, false], [{ x: -559, y: 0 }, true], [{ x: 1200, y: 0 }, false],
+    [{ x: 1199, y: 899 }, true], [{ x: 0, y: -380 }, false], [{ x: 0, y: 900 }, false], [{ x: -5000, y: 5000 }, false],
+  ];
+  for (const [at, meets] of cases) assert.equal(rectsMeet(boxRect(at), area), meets, JSON.stringify(at));
+  // an arrow from a box far left to one far right crosses the area without either box in it
+  assert.equal(rectsMeet({ x: -3000, y: 100, width: 6000, height: 40 }, area), true);
+  // a pan stays inside the drawn area until the view reaches its edge
+  const visible = (panX, panY) => ({ x: -panX, y: -panY, width: 800, height: 600 });
+  for (const [panX, panY, inside] of [[0, 0, true], [-400, 0, true], [-401, 0, false], [400, 300, true], [0, 301, false]]) {
+    assert.equal(rectInside(visible(panX, panY), area), inside, `${panX},${panY}`);
+  }
 });

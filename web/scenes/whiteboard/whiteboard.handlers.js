@@ -4,11 +4,18 @@
 // that box, its arrows (through the item-to-arrows index) and its minimap
 // rectangle straight to the elements. A full render (then an arrow sync)
 // follows mode changes, the end of drags, container resizes and new props.
+//
+// Boxes and arrows away from the view (beyond half a view on each side) get
+// the "culled" class (display: none): at thousands of boxes, style, layout,
+// paint and hit testing then cost what the view shows. Everything stays in
+// the DOM; a pan or zoom that leaves the drawn area toggles the class on the
+// elements that cross its edge.
 import {
   TOUCH_MOVE_THRESHOLD, clampZoom, wheelZoom, buttonZoom, toWorld, dragPosition, isPosition,
   collectArrows, arrowsByItem, boxBounds, layoutFromBounds, minimapViewport, minimapDragPan,
+  shownWorld, visibleWorld, rectsMeet, rectInside, boxRect,
 } from './geometry.js';
-import { createArrowLayer, writeArrow } from './arrowLayer.js';
+import { createArrowLayer } from './arrowLayer.js';
 import { canvasTransform, gridCss, minimapTransform, viewportCss } from './whiteboard.store.js';
 
 // Per mounted element, found through its bound store: what the last full render drew.
@@ -19,7 +26,7 @@ function runtimeOf(deps) {
   if (!rt) {
     rt = {
       layerEl: null, arrowLayer: null, items: [], byId: new Map(), arrows: [], arrowIndex: new Map(), bounds: null, drag: null,
-      moved: new Set(),
+      moved: new Set(), shown: null, culled: new Set(),
     };
     runtimes.set(deps.store, rt);
   }
@@ -64,6 +71,42 @@ function fullRender(deps) {
     rt.arrowLayer = createArrowLayer(layer);
   }
   rt.arrowLayer.sync(rt.arrows, (id) => rt.byId.get(id), selectedIdOf(deps));
+  cull(deps, true);
+}
+
+const CULLED = 'culled';
+
+function setCulled(rt, el, id, hidden) {
+  if (!el) return;
+  if (hidden) rt.culled.add(id);
+  else rt.culled.delete(id);
+  el.classList.toggle(CULLED, hidden);
+}
+
+/**
+ * Hides the boxes and arrows outside the drawn area and shows the others.
+ * Without `all`, nothing happens while the view stays inside the area drawn
+ * last, and only elements whose state changes are touched.
+ */
+function cull(deps, all) {
+  const rt = runtimeOf(deps);
+  const { containerSize } = deps.store.getState();
+  const view = deps.store.selectView();
+  if (!all && rt.shown && rectInside(visibleWorld(view, containerSize), rt.shown)) return;
+  const root = deps.refs.container?.getRootNode();
+  if (!root?.getElementById) return;
+  const shown = shownWorld(view, containerSize);
+  rt.shown = shown;
+  for (const item of rt.items) {
+    const id = `item-${item.id}`;
+    const hidden = shown !== null && !rectsMeet(boxRect(item), shown);
+    if (all || hidden !== rt.culled.has(id)) setCulled(rt, root.getElementById(id), id, hidden);
+  }
+  for (const arrow of rt.arrows) {
+    const rect = rt.arrowLayer?.rect(arrow.id);
+    const hidden = shown !== null && rect !== undefined && !rectsMeet(rect, shown);
+    if (all || hidden !== rt.culled.has(arrow.id)) setCulled(rt, rt.arrowLayer?.element(arrow.id), arrow.id, hidden);
+  }
 }
 
 function containerRect(deps) {
@@ -93,6 +136,7 @@ function writeView(deps) {
   if (canvas) canvas.style.transform = canvasTransform(view);
   if (zoomText) zoomText.textContent = `${Math.round(view.zoomLevel * 100)}%`;
   writeMinimap(deps, runtimeOf(deps).bounds);
+  cull(deps, false);
 }
 
 // Boxes take their cursor from the container's variable: one write for all of them.
@@ -222,8 +266,10 @@ function moveBox(deps, event) {
   const at = (id) => (id === drag.item.id ? moved : rt.byId.get(id));
   const selectedId = selectedIdOf(deps) ?? drag.item.id;
   for (const arrow of drag.arrows) {
-    const svg = rt.arrowLayer?.element(arrow.id);
-    if (svg) writeArrow(svg, at(arrow.sourceId), at(arrow.targetId), arrow.sourceId === selectedId || arrow.targetId === selectedId);
+    const svg = rt.arrowLayer?.write(arrow, at(arrow.sourceId), at(arrow.targetId), arrow.sourceId === selectedId || arrow.targetId === selectedId);
+    if (!svg) continue;
+    const hidden = rt.shown !== null && !rectsMeet(rt.arrowLayer.rect(arrow.id), rt.shown);
+    if (hidden !== rt.culled.has(arrow.id)) setCulled(rt, svg, arrow.id, hidden);
   }
   emit(deps, 'item-position-updating', { itemId: drag.item.id, x: pos.x, y: pos.y }, false);
 }

@@ -187,9 +187,11 @@ export function selectItem(deps, payload) {
   const itemId = payload._event?.detail?.itemId;
   const items = Array.isArray(deps.props.items) ? deps.props.items : [];
   if (!items.some((i) => i?.id === itemId)) return;
+  const before = deps.store.getState();
   deps.store.expandFolders({ ids: ancestorIds(items, itemId) });
   deps.store.setSelectedItemId({ itemId });
-  deps.render();
+  // the same item again (a map box pressed twice) renders nothing: at thousands of rows a render costs a frame
+  if (deps.store.getState() !== before) deps.render();
   scrollIntoView(deps, itemId);
 }
 

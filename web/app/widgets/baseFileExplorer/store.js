@@ -77,7 +77,8 @@ export function setFolderCollapsed({ state }, { folderId, collapsed }) {
 }
 
 export function expandFolders({ state }, { ids }) {
-  state.collapsedIds = state.collapsedIds.filter((id) => !ids.includes(id));
+  // untouched when none is collapsed, so the state stays the same object
+  if (state.collapsedIds.some((id) => ids.includes(id))) state.collapsedIds = state.collapsedIds.filter((id) => !ids.includes(id));
 }
 
 /** With `startCollapsed`, parents that appear later start collapsed too. */
