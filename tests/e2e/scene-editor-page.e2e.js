@@ -149,6 +149,7 @@ test('section operations: create, rename, duplicate, move refusals and move, del
   const menuValues = await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value));
   assert.deepEqual(menuValues, [], 'the menu closed');
   await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
+  await page.waitForFunction(() => se.state().dropdownMenu.items.length > 0);
   assert.deepEqual(await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value)), ['edit-section', 'duplicate-section', 'move-section-scene', 'delete-section']);
   await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'duplicate-section' } } })));
   await page.waitForFunction(() => {
@@ -173,15 +174,19 @@ test('section operations: create, rename, duplicate, move refusals and move, del
   await page.evaluate((target) => se.fields(se.el()).handlers.handleSectionMoveSceneFormActionClick(se.fields(se.el()).mountDeps(),
     { _event: { detail: { actionId: 'submit', values: { sceneId: target } } } }), TITLE);
   await page.waitForFunction((t) => se.ps().getDomainState().scenes[t].sectionIds.length === 2, TITLE);
-  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 2);
+  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 2
+    && se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 2);
 
   // delete the renamed section; the first remaining one is selected
   await page.locator('[data-testid="scene-editor-tab"]').nth(1).click({ button: 'right' });
   await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'delete-section' } } })));
-  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 1);
+  // the tabs follow the stored scene before the next press
+  await page.waitForFunction(() => se.ps().getDomainState().scenes[se.state().sceneId].sectionIds.length === 1
+    && se.root().querySelectorAll('[data-testid="scene-editor-tab"]').length === 1);
   assert.equal(await page.evaluate(() => se.state().selectedSectionId), first);
   // one section left: no move, no delete
   await page.locator('[data-testid="scene-editor-tab"]').first().click({ button: 'right' });
+  await page.waitForFunction(() => se.state().dropdownMenu.items.length > 0);
   assert.deepEqual(await page.evaluate(() => se.state().dropdownMenu.items.map((i) => i.value)), ['edit-section', 'duplicate-section']);
   await page.evaluate(() => se.root().querySelector('tsln-dropdown-menu').dispatchEvent(new CustomEvent('close')));
 });
