@@ -86,10 +86,19 @@ measure() {
     grep -E 'Socket errors|Non-2xx' <<<"$out" >&2
     errors=1
   fi
+  echo "$1 (${2:-close}): $(grep -o 'Socket errors:.*' <<<"$out" || echo 'no socket errors')" >> "$work/socket-errors"
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   tps=$(awk '/^Transfer\/sec:/ {v=$2; u=substr(v, length(v)-1); n=substr(v, 1, length(v)-2);
     if (u=="GB") n*=1024; else if (u=="KB") n/=1024; else if (u!="MB") n=substr(v,1,length(v)-1)/1048576; print n}' <<<"$out")
   echo "$rps $tps"
+}
+
+# Loopback figures swing from second to second on a shared machine: each one
+# is the median of three samples (by requests/s).
+measure_median() {
+  : > "$work/samples"
+  for _ in 1 2 3; do measure "$@" >> "$work/samples"; done
+  sort -g -k1,1 "$work/samples" | sed -n 2p
 }
 
 printf '%-10s %-6s %-10s %14s %10s\n' file server connection requests/s MB/s
@@ -98,7 +107,7 @@ for file in small.js package.bin; do
   for who in ours nginx; do
     url=$([ $who = ours ] && echo "$ours_url" || echo "$nginx_url")
     for mode in close keep-alive; do
-      measure "${url}${file}" "$mode" > "$work/measure"
+      measure_median "${url}${file}" "$mode" > "$work/measure"
       read -r rps tps < "$work/measure"
       R[$file,$who,$mode]=$rps
       T[$file,$who,$mode]=$tps
@@ -114,6 +123,10 @@ for mode in close keep-alive; do
       'BEGIN { printf "ratio ours/nginx %-12s %-10s requests/s %.2f  MB/s %.2f\n", f, m, a/b, c/d }'
   done
 done
+awk -v a="${R[small.js,ours,close]}" -v b="${R[small.js,nginx,close]}" \
+  'BEGIN { r = a / b; printf "goal: small files at least as fast as nginx (requests/s, close) -> %s (%.2f)\n", (r >= 1 ? "met" : "not met"), r }'
+echo "wrk socket errors per run:"
+sed 's/^/  /' "$work/socket-errors"
 if kill -0 "$ours_pid" 2>/dev/null && curl -fsS -o /dev/null "${ours_url}index.html"; then
   echo "our server still running and answering after every round"
 else
