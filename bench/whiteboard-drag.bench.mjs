@@ -36,11 +36,21 @@ async function measure(cdp, gesture) {
   return { perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
 }
 
+// box 0's centre now: each drag leaves it elsewhere
+const centre = () => page.evaluate(() => {
+  const r = document.querySelector('#board').shadowRoot.getElementById('item-scene-0').getBoundingClientRect();
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+});
+
+/** Drags box 0 from where it is, out and back, ending a little to the right (on no other box); throws when it did not move. */
 async function drag() {
-  await page.mouse.move(80, 40);
+  const start = await centre();
+  await page.mouse.move(start.x, start.y);
   await page.mouse.down();
-  for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(80 + 300 * Math.sin(i / 20) ** 2, 40 + 2 * i);
+  for (let i = 1; i <= MOVES; i += 1) await page.mouse.move(start.x + 300 * Math.sin(i / 20) ** 2, start.y + 200 * Math.sin((Math.PI * i) / MOVES));
   await page.mouse.up();
+  const dropped = await centre();
+  if (dropped.x === start.x) throw new Error(`the drag did not move the box: ${JSON.stringify({ start, dropped })}`);
 }
 
 const togglePanMode = () => page.evaluate(() => document.querySelector('#board').shadowRoot.querySelector('[data-testid=pan-button]').click());

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
 import { buildFixturePages } from './lib/fixtures.js';
+import { minimapLayout, minimapItemRect } from '../../web/scenes/whiteboard/geometry.js';
 
 let pages;
 let browser;
@@ -38,6 +39,13 @@ const inBoard = (fn, arg) => page.evaluate(({ src, arg }) => {
   return new Function('root', 'arg', src)(root, arg);
 }, { src: fn, arg });
 const boxStyle = (id) => inBoard('const b = root.getElementById("item-" + arg); return b && { left: b.style.left, top: b.style.top };', id);
+// A minimap rectangle's place inside the minimap's border, in screen pixels.
+const miniRect = (id) => inBoard(`const m = root.querySelector('.minimap').getBoundingClientRect();
+  const r = root.getElementById('mini-' + arg).getBoundingClientRect();
+  return { x: r.x - m.x - 1, y: r.y - m.y - 1, width: r.width, height: r.height };`, id);
+const near = (a, b, what) => {
+  for (const k of Object.keys(b)) assert.ok(Math.abs(a[k] - b[k]) < 0.6, `${what}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`);
+};
 const arrowPath = (id) => inBoard('const a = root.getElementById(arg); return a && a.querySelector("path").getAttribute("d");', id);
 
 test('draws boxes with text names, the Start badge, arrows to known others and the minimap', async () => {
@@ -55,6 +63,8 @@ test('draws boxes with text names, the Start badge, arrows to known others and t
     names: ['Opening', '<b>Hall</b>'], bold: 0, badges: ['item-scene-a'], arrows: ['arrow-scene-a-to-scene-b'],
     minimapItems: 2, viewport: 'block', zoom: '100%',
   });
+  const layout = minimapLayout(ITEMS, { zoomLevel: 1, panX: 0, panY: 0 }, { width: 800, height: 600 });
+  for (const item of ITEMS) near(await miniRect(item.id), minimapItemRect(layout, item), `minimap ${item.id}`);
   await mount({ items: [ITEMS[0]] });
   assert.equal(await inBoard('return root.querySelector(".minimap") === null;'), true, 'a single item shows no minimap');
 });
@@ -72,6 +82,8 @@ test('a box drag snaps, clamps, moves its arrows as it goes and ends with one ch
   await page.mouse.move(113, 57, { steps: 3 });
   const during = await boxStyle('scene-a');
   assert.deepEqual(during, { left: '105px', top: '45px' });
+  const layout = minimapLayout(ITEMS, { zoomLevel: 1, panX: 0, panY: 0 }, { width: 800, height: 600 });
+  near(await miniRect('scene-a'), minimapItemRect(layout, { x: 105, y: 45 }), 'the minimap rectangle follows');
   assert.notEqual(await arrowPath('arrow-scene-a-to-scene-b'), before, 'the arrow follows during the drag');
   const touched = await page.evaluate(() => { window.observer.disconnect(); return [...window.touched].sort(); });
   assert.deepEqual(touched, ['arrow-scene-a-to-scene-b', 'item-scene-a', 'mini-scene-a']);
@@ -101,6 +113,7 @@ test('a box drag snaps, clamps, moves its arrows as it goes and ends with one ch
   await page.mouse.move(300, 200, { steps: 2 });
   await page.mouse.up();
   assert.deepEqual(await boxStyle('scene-a'), { left: '100px', top: '100px' });
+  near(await miniRect('scene-a'), minimapItemRect(layout, ITEMS[0]), 'the minimap rectangle goes back too');
 });
 
 test('zoom by wheel keeps the pointer point, buttons step, both report zoom and pan', async () => {

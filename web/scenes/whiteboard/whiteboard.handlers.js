@@ -16,6 +16,7 @@ import {
   shownWorld, visibleWorld, rectsMeet, rectInside, boxRect,
 } from './geometry.js';
 import { createArrowLayer } from './arrowLayer.js';
+import { createMinimapLayer } from './minimapLayer.js';
 import { canvasTransform, gridCss, minimapTransform, viewportCss } from './whiteboard.store.js';
 
 // Per mounted element, found through its bound store: what the last full render drew.
@@ -25,7 +26,7 @@ function runtimeOf(deps) {
   let rt = runtimes.get(deps.store);
   if (!rt) {
     rt = {
-      layerEl: null, arrowLayer: null, items: [], byId: new Map(), arrows: [], arrowIndex: new Map(), bounds: null, drag: null,
+      layerEl: null, arrowLayer: null, minimapEl: null, minimapLayer: null, items: [], byId: new Map(), arrows: [], arrowIndex: new Map(), bounds: null, drag: null,
       moved: new Set(), shown: null, culled: new Set(),
     };
     runtimes.set(deps.store, rt);
@@ -56,14 +57,13 @@ function fullRender(deps) {
   const root = deps.refs.container?.getRootNode();
   for (const id of rt.moved) {
     const item = rt.byId.get(id);
-    if (!item || !root?.getElementById) continue;
-    for (const el of [root.getElementById(`item-${id}`), root.getElementById(`mini-${id}`)]) {
-      if (!el) continue;
-      el.style.left = `${item.x}px`;
-      el.style.top = `${item.y}px`;
-    }
+    const el = item && root?.getElementById ? root.getElementById(`item-${id}`) : null;
+    if (!el) continue;
+    el.style.left = `${item.x}px`;
+    el.style.top = `${item.y}px`;
   }
   rt.moved.clear();
+  syncMinimap(deps);
   const layer = deps.refs.arrowLayer;
   if (!layer) return;
   if (rt.layerEl !== layer) {
@@ -72,6 +72,17 @@ function fullRender(deps) {
   }
   rt.arrowLayer.sync(rt.arrows, (id) => rt.byId.get(id), selectedIdOf(deps));
   cull(deps, true);
+}
+
+/** Brings the minimap's rectangles in line with the items (their moved ones too). */
+function syncMinimap(deps) {
+  const rt = runtimeOf(deps);
+  const el = deps.refs.minimapItems ?? null;
+  if (rt.minimapEl !== el) {
+    rt.minimapEl = el;
+    rt.minimapLayer = el ? createMinimapLayer(el) : null;
+  }
+  rt.minimapLayer?.sync(rt.items, rt.bounds);
 }
 
 const CULLED = 'culled';
@@ -237,7 +248,6 @@ export function handleMouseDown(deps, { _event: event }) {
     rect,
     item,
     box: root.getElementById?.(`item-${itemId}`) ?? null,
-    mini: root.getElementById?.(`mini-${itemId}`) ?? null,
     arrows: rt.arrowIndex.get(itemId) ?? [],
   };
   deps.store.startDrag({ itemId, offset: { x: world.x - item.x, y: world.y - item.y }, position: { x: item.x, y: item.y } });
@@ -258,10 +268,7 @@ function moveBox(deps, event) {
     drag.box.style.left = `${pos.x}px`;
     drag.box.style.top = `${pos.y}px`;
   }
-  if (drag.mini) {
-    drag.mini.style.left = `${pos.x}px`;
-    drag.mini.style.top = `${pos.y}px`;
-  }
+  rt.minimapLayer?.move(drag.item.id, pos.x, pos.y);
   const moved = { ...drag.item, x: pos.x, y: pos.y };
   const at = (id) => (id === drag.item.id ? moved : rt.byId.get(id));
   const selectedId = selectedIdOf(deps) ?? drag.item.id;

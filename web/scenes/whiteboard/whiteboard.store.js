@@ -130,7 +130,6 @@ export function selectViewData(ctx) {
     arrowCount: collectArrows(items).length,
     showMinimap: !isTouchMode && items.length > 1,
     minimapItemsStyle: `transform:${minimapTransform(layout)}`,
-    minimapItems: items.map((item) => ({ domId: `mini-${item.id}`, style: `left:${item.x}px;top:${item.y}px` })),
     viewportStyle: viewportCss(viewport),
     showControls: !isTouchMode,
     panButtonTone: panMode ? 'on' : 'off',
