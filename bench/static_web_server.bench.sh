@@ -14,6 +14,11 @@ DURATION=${BENCH_SECONDS:-5}
 THREADS=2
 CONNECTIONS=32
 
+# Our server takes the first free port from 38181, as the static server tests
+# expect theirs to: hold their machine-wide lock for the whole run.
+exec 9>/tmp/quillmere-static-web-38181.lock
+flock 9
+
 for tool in wrk nginx "$HOST_BIN"; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
 done
