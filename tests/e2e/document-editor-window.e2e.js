@@ -68,7 +68,11 @@ test('WebKit: type, split, join, insert a chip and select a line in block mode',
   const menu = 'return JSON.stringify({ texts: __doc.texts(), open: __editor.referenceMenu.open, menu: __editor._menu.isOpen, mode: __editor.mode, log: __doc.log.map((e) => e.name) })';
   await win.driver.wait(async () => run('return __editor.referenceMenu.open === true'), 5000).catch(async (e) => { throw new Error(`${e.message}: ${await run(menu)}`); });
   const item = await run("return __editor.referenceMenu.shadowRoot.querySelector('.item')");
-  await item.click();
+  // Under load the menu may still be laying out when it reports open: press once it can be pressed.
+  await win.driver.wait(() => item.click().then(() => true, (e) => {
+    if (e.name === 'ElementNotInteractableError') return false;
+    throw e;
+  }), 5000);
   await frames();
   assert.deepEqual(await texts(), ['AbHello world', 'Second {v-name} line', 'Hi {v-name}, bye']);
   await keys('x');
