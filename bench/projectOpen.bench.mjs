@@ -1,12 +1,10 @@
 // Opening a project of 1,000 drafts through the repository manager over the
 // real host: with its main checkpoint, and after its checkpoints are deleted
 // (a full replay), as a ratio measured in the same run.
-import { performance } from 'node:perf_hooks';
 import { startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
 import { addProjectEntries, createTestKeyValueStore, executeOn, quietLogger, renameScene, writeProject } from '../tests/js/lib/projectFixtures.js';
 import { createDesktopStorageAdapter } from '../web/project/desktop/storageAdapter.js';
-import { createRepositoryManager } from '../web/project/repository/manager.js';
-import { closeProjectStore } from '../web/project/store/projectStore.js';
+import { timedProjectOpen } from './lib/projectOpen.mjs';
 
 const DRAFTS = 1000;
 const folder = tempDir('qz-bench-open-');
@@ -20,15 +18,7 @@ try {
   await addProjectEntries(db, [{ id: projectId, projectPath }]);
   const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }), logger: quietLogger });
 
-  async function openOnce() {
-    const manager = createRepositoryManager({ router: { getPayload: () => ({ p: projectId }) }, db, creatorVersion: 1, storageAdapter, logger: quietLogger });
-    const started = performance.now();
-    await manager.ensureRepository();
-    const ms = performance.now() - started;
-    await manager.releaseCurrentRepository();
-    await closeProjectStore({ projectPath, invoke });
-    return ms;
-  }
+  const openOnce = () => timedProjectOpen({ invoke, db, storageAdapter, projectId, projectPath });
   await openOnce(); // writes the checkpoint
   const checkpointed = Math.min(await openOnce(), await openOnce(), await openOnce());
   const replays = [];

@@ -12,33 +12,12 @@ import { startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
 import { createDesktopProjectAdapters } from '../web/project/desktop/projectAdapters.js';
 import { createFilePicker } from '../web/app/host/filePicker.js';
 import { createProjectService } from '../web/project/service/projectService.js';
-import { createTestKeyValueStore, projectTemplate, quietLogger, templateFromDisk, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
+import { createTestKeyValueStore, quietLogger, templateFromDisk, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
+import { chainedTemplate } from './lib/chainedProject.mjs';
 
 const SIZES = (process.env.QZ_OVERVIEW_SIZES ?? '100,2000').split(',').map(Number);
 const SAMPLE = 100;
 const WHOLE = process.env.QZ_OVERVIEW_WHOLE !== '0';
-
-/** The default template with its scenes replaced by a chain of `n`. */
-function chainedTemplate(n) {
-  const repo = projectTemplate();
-  const sceneId = (i) => `Chain${i + 1}`;
-  const sectionId = (i) => `Sect${i + 1}`;
-  const items = {};
-  for (let i = 0; i < n; i += 1) {
-    const lineId = `Line${i + 1}`;
-    const actions = i + 1 < n ? { sectionTransition: { sceneId: sceneId(i + 1), sectionId: sectionId(i + 1) } } : {};
-    items[sceneId(i)] = {
-      id: sceneId(i), type: 'scene', name: `Scene ${i + 1}`, position: { x: 100 + i * 220, y: 100 },
-      sections: {
-        items: { [sectionId(i)]: { id: sectionId(i), name: 'Section 1', lines: { items: { [lineId]: { id: lineId, actions } }, tree: [{ id: lineId }] } } },
-        tree: [{ id: sectionId(i), children: [] }],
-      },
-    };
-  }
-  repo.scenes = { items, tree: Array.from({ length: n }, (_, i) => ({ id: sceneId(i), children: [] })) };
-  repo.story = { ...repo.story, initialSceneId: sceneId(0) };
-  return repo;
-}
 
 async function makeProject(invoke, db, root, id, n) {
   await writeGeneratedProject({ invoke, db, root, id, repository: chainedTemplate(n) });

@@ -12,35 +12,17 @@
 import path from 'node:path';
 import { launchChromium } from '../tests/e2e/lib/chromium.js';
 import { startBridgeStdio, startServeTest, tempDir } from '../tests/e2e/lib/host.js';
-import { createTestKeyValueStore, projectTemplate, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
+import { createTestKeyValueStore, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
+import { chainedTemplate } from './lib/chainedProject.mjs';
+import { taskSeconds, timeGesture } from './lib/gestureTiming.mjs';
 
 const MOVES = 120;
 const PER_ROW = 40;
 // project ids of the id alphabet, so the page keeps their viewports
 const PROJECTS = [{ id: 'BenchMapFifty', scenes: 50 }, { id: 'BenchMapTwoK', scenes: 2000 }];
 
-/** The default template with its scenes replaced by a chain of `n`. */
-function chainedTemplate(n) {
-  const repo = projectTemplate();
-  const sceneId = (i) => `Chain${i + 1}`;
-  const sectionId = (i) => `Sect${i + 1}`;
-  const items = {};
-  for (let i = 0; i < n; i += 1) {
-    const lineId = `Line${i + 1}`;
-    const actions = i + 1 < n ? { sectionTransition: { sceneId: sceneId(i + 1), sectionId: sectionId(i + 1) } } : {};
-    items[sceneId(i)] = {
-      id: sceneId(i), type: 'scene', name: `Scene ${i + 1}`,
-      position: { x: 100 + (i % PER_ROW) * 220, y: 100 + Math.floor(i / PER_ROW) * 140 },
-      sections: {
-        items: { [sectionId(i)]: { id: sectionId(i), name: 'Section 1', lines: { items: { [lineId]: { id: lineId, actions } }, tree: [{ id: lineId }] } } },
-        tree: [{ id: sectionId(i), children: [] }],
-      },
-    };
-  }
-  repo.scenes = { items, tree: Array.from({ length: n }, (_, i) => ({ id: sceneId(i), children: [] })) };
-  repo.story = { ...repo.story, initialSceneId: sceneId(0) };
-  return repo;
-}
+// rows of PER_ROW scenes
+const gridPosition = (i) => ({ x: 100 + (i % PER_ROW) * 220, y: 100 + Math.floor(i / PER_ROW) * 140 });
 
 async function makeProjects(root, configDir) {
   const bridge = startBridgeStdio({ configDir, grant: [root] });
@@ -48,7 +30,7 @@ async function makeProjects(root, configDir) {
   try {
     const db = createTestKeyValueStore(invoke);
     for (const { id, scenes } of PROJECTS) {
-      await writeGeneratedProject({ invoke, db, root, id, repository: chainedTemplate(scenes) });
+      await writeGeneratedProject({ invoke, db, root, id, repository: chainedTemplate(scenes, gridPosition) });
     }
   } finally {
     await bridge.close();
@@ -56,8 +38,6 @@ async function makeProjects(root, configDir) {
 }
 
 const BOARD = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes').shadowRoot.querySelector('qmw-whiteboard').shadowRoot`;
-
-const taskSeconds = async (cdp) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
 
 /**
  * Waits until the main thread has been idle for a while (a drop's write and
@@ -82,30 +62,11 @@ async function settle(page, cdp) {
  */
 async function measure(page, cdp, moves, release) {
   await settle(page, cdp);
-  await page.evaluate(() => {
-    window.frames_ = [];
-    const tick = (t) => {
-      if (!window.recording_) return;
-      window.frames_.push(t);
-      requestAnimationFrame(tick);
-    };
-    window.recording_ = true;
-    requestAnimationFrame(tick);
-  });
-  const before = await taskSeconds(cdp);
-  await moves();
-  const after = await taskSeconds(cdp);
-  const frames = await page.evaluate(() => {
-    window.recording_ = false;
-    return window.frames_;
-  });
+  const { perMoveMs, p95FrameMs, endSeconds } = await timeGesture(page, cdp, MOVES, moves);
   await release();
   await settle(page, cdp);
   const released = await taskSeconds(cdp);
-  const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
-  return {
-    perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0, dropMs: (released - after) * 1000,
-  };
+  return { perMoveMs, p95FrameMs, dropMs: (released - endSeconds) * 1000 };
 }
 
 async function run(page, host, { id, scenes }) {

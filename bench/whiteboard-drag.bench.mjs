@@ -7,34 +7,14 @@
 // Goal: 2,000 boxes cost at most 2x the 50-box baseline per move.
 import { launchChromium } from '../tests/e2e/lib/chromium.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
+import { timeGesture } from './lib/gestureTiming.mjs';
 
 const MOVES = 120;
 const pages = await buildFixturePages({ whiteboard: 'tests/e2e/fixtures/whiteboard/whiteboard-page.js' }, { sourcemap: false });
 const browser = await launchChromium();
 const { page } = browser;
 
-async function measure(cdp, gesture) {
-  await page.evaluate(() => {
-    window.frames_ = [];
-    const tick = (t) => {
-      if (!window.recording_) return;
-      window.frames_.push(t);
-      requestAnimationFrame(tick);
-    };
-    window.recording_ = true;
-    requestAnimationFrame(tick);
-  });
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const before = await task();
-  await gesture();
-  const after = await task();
-  const frames = await page.evaluate(() => {
-    window.recording_ = false;
-    return window.frames_;
-  });
-  const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
-  return { perMoveMs: ((after - before) * 1000) / MOVES, p95FrameMs: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
-}
+const measure = (cdp, gesture) => timeGesture(page, cdp, MOVES, gesture);
 
 // box 0's centre now: each drag leaves it elsewhere
 const centre = () => page.evaluate(() => {

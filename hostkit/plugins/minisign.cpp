@@ -48,6 +48,41 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+struct SignatureParts {
+  std::string sig;           // algorithm | key id | file signature
+  std::string global;        // signature over file signature and trusted comment
+  std::string_view trusted;  // the trusted comment's text
+};
+
+// The four lines of a signature file, decoded and of the right sizes, into `out`.
+Result<void> split_signature(std::string_view signature_text, SignatureParts& out) {
+  init_sodium();
+  auto lines = lines_of(signature_text);
+  if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted))
+    return fail("signature is not a four-line signature file");
+  auto sig = decode_base64(lines[1]);
+  if (!sig || sig->size() != 74) return fail("signature line is malformed");
+  auto global = decode_base64(lines[3]);
+  if (!global || global->size() != crypto_sign_BYTES)
+    return fail("global signature line is malformed");
+  out.sig = std::move(*sig);
+  out.global = std::move(*global);
+  out.trusted = lines[2].substr(kTrusted.size());
+  return {};
+}
+
+// The global signature must cover this file signature and the trusted comment.
+Result<void> check_trusted_comment(const PublicKey& key, const SignatureParts& parts,
+                                   const unsigned char* file_sig) {
+  std::vector<unsigned char> signed_comment(file_sig, file_sig + crypto_sign_BYTES);
+  signed_comment.insert(signed_comment.end(), parts.trusted.begin(), parts.trusted.end());
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(parts.global.data()),
+                                  signed_comment.data(), signed_comment.size(),
+                                  key.key.data()) != 0)
+    return fail("trusted comment does not match its signature");
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
@@ -88,18 +123,9 @@ Result<PublicKey> parse_public_key_base64(std::string_view base64_text) {
 
 Result<void> verify(const PublicKey& key, std::string_view signature_text,
                     const unsigned char* data, std::size_t size) {
-  init_sodium();
-  auto lines = lines_of(signature_text);
-  if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted)) {
-    return fail("signature is not a four-line signature file");
-  }
-  auto sig = decode_base64(lines[1]);
-  if (!sig || sig->size() != 74) return fail("signature line is malformed");
-  auto global = decode_base64(lines[3]);
-  if (!global || global->size() != crypto_sign_BYTES)
-    return fail("global signature line is malformed");
-
-  const auto* s = reinterpret_cast<const unsigned char*>(sig->data());
+  SignatureParts parts;
+  if (auto split = split_signature(signature_text, parts); !split) return fail(split.error());
+  const auto* s = reinterpret_cast<const unsigned char*>(parts.sig.data());
   bool prehashed;
   if (s[0] == 'E' && s[1] == 'D') {
     prehashed = true;
@@ -122,38 +148,18 @@ Result<void> verify(const PublicKey& key, std::string_view signature_text,
   }
   if (bad) return fail("signature does not match the file");
 
-  std::string_view trusted = lines[2].substr(kTrusted.size());
-  std::vector<unsigned char> signed_comment(file_sig, file_sig + crypto_sign_BYTES);
-  signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0) {
-    return fail("trusted comment does not match its signature");
-  }
-  return {};
+  return check_trusted_comment(key, parts, file_sig);
 }
 
 Result<std::string> trusted_comment(const PublicKey& key, std::string_view signature_text) {
-  init_sodium();
-  auto lines = lines_of(signature_text);
-  if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted))
-    return fail("signature is not a four-line signature file");
-  auto sig = decode_base64(lines[1]);
-  if (!sig || sig->size() != 74) return fail("signature line is malformed");
-  auto global = decode_base64(lines[3]);
-  if (!global || global->size() != crypto_sign_BYTES)
-    return fail("global signature line is malformed");
-  const auto* s = reinterpret_cast<const unsigned char*>(sig->data());
+  SignatureParts parts;
+  if (auto split = split_signature(signature_text, parts); !split) return fail(split.error());
+  const auto* s = reinterpret_cast<const unsigned char*>(parts.sig.data());
   if (std::memcmp(s + 2, key.key_id.data(), 8) != 0)
     return fail("signature was made with a different key");
-  std::string_view trusted = lines[2].substr(kTrusted.size());
-  std::vector<unsigned char> signed_comment(s + 10, s + 10 + crypto_sign_BYTES);
-  signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0)
-    return fail("trusted comment does not match its signature");
-  return std::string(trusted);
+  auto checked = check_trusted_comment(key, parts, s + 10);
+  if (!checked.ok()) return fail(checked.error());
+  return std::string(parts.trusted);
 }
 
 }  // namespace hostkit::minisign

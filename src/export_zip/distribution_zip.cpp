@@ -248,18 +248,10 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
     struct stat st {};
     if (::stat(work_path.c_str(), &st) != 0)
       return hostkit::fail("Failed to read zip metadata " + work_path + ": " + io_error(errno));
-    const BundleCounters& c = *counters;
-    stats.raw_asset_bytes = c.raw_asset_bytes;
+    static_cast<BundleCounters&>(stats) = *counters;
     stats.asset_count = assets.size();
     stats.package_bin_bytes = package_bin_bytes;
     stats.zip_bytes = static_cast<std::uint64_t>(st.st_size);
-    stats.unique_chunk_count = c.unique_chunk_count;
-    stats.chunk_reference_count = c.chunk_reference_count;
-    stats.stored_chunk_bytes = c.stored_chunk_bytes;
-    stats.deduped_bytes = c.deduped_bytes;
-    stats.diced_asset_count = c.diced_asset_count;
-    stats.atlas_count = c.atlas_count;
-    stats.image_optimized_bytes_saved = c.image_optimized_bytes_saved;
     return {};
   };
   if (auto r = run(); !r) {

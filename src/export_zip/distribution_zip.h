@@ -22,18 +22,11 @@ namespace export_zip {
 
 inline constexpr const char* kCreateDistributionZipCommand = "create_distribution_zip_streamed";
 
-struct ZipExportStats {
-  std::uint64_t raw_asset_bytes = 0;
+// The package's own counters and what the archive adds to them.
+struct ZipExportStats : BundleCounters {
   std::uint64_t asset_count = 0;
   std::uint64_t package_bin_bytes = 0;
   std::uint64_t zip_bytes = 0;
-  std::uint64_t unique_chunk_count = 0;
-  std::uint64_t chunk_reference_count = 0;
-  std::uint64_t stored_chunk_bytes = 0;
-  std::uint64_t deduped_bytes = 0;
-  std::uint64_t diced_asset_count = 0;
-  std::uint64_t atlas_count = 0;
-  std::uint64_t image_optimized_bytes_saved = 0;
 };
 
 // The statistics with their keys in the documented order.

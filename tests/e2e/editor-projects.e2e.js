@@ -10,6 +10,8 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import { startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
+import { browseProjectFolder } from './lib/fixtureSession.js';
+import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
 let config;
 let folders;
@@ -44,30 +46,12 @@ after(async () => {
 const shown = (selector) => page.locator(selector).first();
 const textOf = async (selector) => (await shown(selector).textContent())?.trim();
 
-/** The global alert's title and message; pressing its button closes it. */
-async function takeAlert() {
-  await page.waitForFunction(() => {
-    const d = document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog');
-    return d?.hasAttribute('open');
-  });
-  const read = await page.evaluate(() => {
-    const root = document.querySelector('tsln-global-ui').shadowRoot;
-    return { title: root.getElementById('alertTitle')?.textContent ?? '', message: root.getElementById('alertMessage')?.textContent ?? '' };
-  });
-  await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click());
-  await page.waitForFunction(() => !document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
-  return read;
-}
+const takeAlert = (title) => takeGlobalAlert(page, title);
 
 const projectsLoaded = () => page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot
   ?.querySelector('qmw-projects')?.shadowRoot?.querySelector('[data-testid="projects-page"]')?.dataset.loaded === 'true');
 
-/** Browse in the create dialog; the host's dialog queue answers with the next folder. */
-async function browseFolder(name) {
-  await shown('[data-testid="project-path-browse"]').click();
-  await page.waitForFunction((n) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').shadowRoot
-    .querySelector('qmw-project-create-dialog')?.store.getState().projectPath.endsWith(`/${n}`), name);
-}
+const browseFolder = (name) => browseProjectFolder(page, name);
 
 test('projects: empty list, a refused folder, a created project listed', async () => {
   await page.goto(host.url);

@@ -8,37 +8,30 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openHostPage } from './lib/fixtureSession.js';
 import { filePart, makePng, makeWav, mediaFixture } from './lib/mediaFixtures.js';
 
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-let pages;
+let session;
 let granted;
 let projectPath;
 let host;
-let browser;
 let page;
 const warnings = [];
 before(async () => {
-  pages = await buildHostTestPages({ files: 'tests/e2e/fixtures/files/files-page.js' });
-  granted = tempDir('qz-files-granted-');
-  projectPath = path.join(granted.dir, 'Tale "one" %27 #1? ü');
-  mkdirSync(projectPath);
-  host = await startServeTest({ args: [...pages.hostArgs, '--grant-path', granted.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
-  await page.goto(`${host.origin}${pages.path('files')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  session = await openHostPage({
+    name: 'files', entry: 'tests/e2e/fixtures/files/files-page.js', prefix: 'qz-files-granted',
+    prepare: (dir) => {
+      projectPath = path.join(dir, 'Tale "one" %27 #1? ü');
+      mkdirSync(projectPath);
+    },
+    onPage: (p) => p.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); }),
+  });
+  ({ granted, host, page } = session);
 });
 after(async () => {
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  granted?.remove();
+  await session?.close();
 });
 
 const storedFiles = () => readdirSync(path.join(projectPath, 'files'));

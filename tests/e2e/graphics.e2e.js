@@ -8,9 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import jpeg from 'jpeg-js';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openHostPage } from './lib/fixtureSession.js';
 import { decodePng } from './lib/colour.js';
 import { makeWav } from './lib/mediaFixtures.js';
 import { readUntil } from './lib/poll.js';
@@ -21,24 +19,20 @@ const PROLOGUE = 's2ZCvYbVSVEH';
 const WIDTH = 960;
 const HEIGHT = 540;
 
-let pages;
+let session;
 let granted;
 let projectPath;
 let host;
-let browser;
 let page;
 const requests = [];
 
 before(async () => {
-  pages = await buildHostTestPages({ graphics: 'tests/e2e/fixtures/graphics/graphics-page.js' }, { ui: true, sourcemap: false });
-  granted = tempDir('qz-graphics-');
+  session = await openHostPage({
+    name: 'graphics', entry: 'tests/e2e/fixtures/graphics/graphics-page.js', build: { ui: true, sourcemap: false }, prefix: 'qz-graphics',
+    onPage: (p) => p.on('request', (r) => requests.push(r.url())),
+  });
+  ({ granted, host, page } = session);
   projectPath = path.join(granted.dir, 'Tale #1 ü?');
-  host = await startServeTest({ args: [...pages.hostArgs, '--grant-path', granted.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('request', (r) => requests.push(r.url()));
-  await page.goto(`${host.origin}${pages.path('graphics')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
   await page.evaluate(async ({ projectId, projectPath: p, width, height }) => {
     window.project = await window.gfx.openProject({ projectId, projectPath: p, create: { resolution: { width, height } } });
   }, { projectId: PROJECT_ID, projectPath, width: WIDTH, height: HEIGHT });
@@ -46,10 +40,7 @@ before(async () => {
 
 after(async () => {
   await page?.evaluate(() => window.gs?.destroy()).catch(() => {});
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  granted?.remove();
+  await session?.close();
 });
 
 const fileOf = (id) => path.join(projectPath, 'files', id);

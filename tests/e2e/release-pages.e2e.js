@@ -13,6 +13,8 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
+import { createProjectInEditor } from './lib/fixtureSession.js';
+import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
 let folders;
 let host;
@@ -59,20 +61,7 @@ const inPage = (tag) => `document.querySelector('qmw-app').shadowRoot.querySelec
 const shown = (selector) => page.locator(selector).first();
 const textOf = async (selector) => (await shown(selector).textContent())?.trim();
 
-/** The open global alert's title and message; its button closes it. */
-async function takeAlert(title) {
-  await page.waitForFunction((t) => {
-    const r = document.querySelector('tsln-global-ui')?.shadowRoot;
-    return r?.getElementById('alertDialog')?.hasAttribute('open') && (!t || r.getElementById('alertTitle')?.textContent === t);
-  }, title);
-  const read = await page.evaluate(() => {
-    const root = document.querySelector('tsln-global-ui').shadowRoot;
-    return { title: root.getElementById('alertTitle')?.textContent ?? '', message: root.getElementById('alertMessage')?.textContent ?? '' };
-  });
-  await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click());
-  await page.waitForFunction(() => !document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
-  return read;
-}
+const takeAlert = (title) => takeGlobalAlert(page, title);
 const alertOpen = () => page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
 
 /** Every alert title shown from now on, polled (an alert may be replaced within milliseconds). */
@@ -89,20 +78,7 @@ const watchAlertTitles = () => page.evaluate(() => {
 const waitToast = (message) => page.waitForFunction((m) => [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')]
   .some((n) => n.textContent === m), message);
 
-async function createProject() {
-  await page.goto(host.url);
-  await page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-projects')
-    ?.shadowRoot?.querySelector('[data-testid="projects-page"]')?.dataset.loaded === 'true');
-  await shown('[data-testid="create-project-button"]').click();
-  await shown('tsln-input[data-field-name="name"] input').fill('Tale of Ash');
-  await shown('[data-testid="project-path-browse"]').click();
-  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').shadowRoot
-    .querySelector('qmw-project-create-dialog')?.store.getState().projectPath.endsWith('/tale'));
-  await shown('[data-testid="create-project-submit"]').click();
-  await shown('[data-testid="project-row"]').click();
-  await page.waitForFunction(() => location.pathname === '/project' && new URLSearchParams(location.search).get('p'));
-  return new URL(page.url()).searchParams.get('p');
-}
+const createProject = () => createProjectInEditor(page, { url: host.url, name: 'Tale of Ash' });
 
 const openVersions = async () => {
   await page.goto(`${host.origin}/project/releases/versions?p=${projectId}`);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { readUntil } from './lib/poll.js';
+import { goldenDifference } from './lib/goldens.js';
 
 let browser;
 let pages;
@@ -101,23 +102,8 @@ test('particles: a seed replays after a reload; x keeps the emitter, behaviours 
 });
 
 // Where pixels are the behaviour, the stage is compared with a golden PNG.
-// QZ_UPDATE_GOLDENS=1 rewrites them.
 async function matchGolden(name, W, H) {
-  const { PNG } = await import('pngjs');
-  const { default: pixelmatch } = await import('pixelmatch');
-  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
-  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
-  const data = Buffer.from(await call(([w, h]) => window.__efx.region(0, 0, w, h), [W, H]), 'base64');
-  const file = new URL(`${name}.png`, dir);
-  if (process.env.QZ_UPDATE_GOLDENS === '1') {
-    mkdirSync(dir, { recursive: true });
-    const png = new PNG({ width: W, height: H });
-    data.copy(png.data);
-    writeFileSync(file, PNG.sync.write(png));
-    return 0;
-  }
-  const golden = PNG.sync.read(readFileSync(file));
-  return pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+  return goldenDifference(name, await call(([w, h]) => window.__efx.region(0, 0, w, h), [W, H]), W, H);
 }
 
 test('golden: seeded snow after one second of debug frames', async () => {

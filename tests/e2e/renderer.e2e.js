@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
+import { goldenDifference } from './lib/goldens.js';
 
 let browser;
 let pages;
@@ -232,10 +233,6 @@ void main() { vec4 c = texture(uTexture, vTextureCoord); finalColor = vec4(uProg
 // golden PNG (Chromium's software WebGL draws the same pixels every launch).
 // QZ_UPDATE_GOLDENS=1 rewrites them.
 test('goldens: gradient rect, bordered rect, blurred sprite', async () => {
-  const { PNG } = await import('pngjs');
-  const { default: pixelmatch } = await import('pixelmatch');
-  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
-  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
   const W = 160;
   const H = 120;
   const scenes = {
@@ -250,17 +247,7 @@ test('goldens: gradient rect, bordered rect, blurred sprite', async () => {
   const failures = [];
   for (const [name, elements] of Object.entries(scenes)) {
     await render({ id: name, elements });
-    const data = Buffer.from(await call(([w, h]) => window.__rfx.region(0, 0, w, h), [W, H]), 'base64');
-    const file = new URL(`${name}.png`, dir);
-    if (process.env.QZ_UPDATE_GOLDENS === '1') {
-      mkdirSync(dir, { recursive: true });
-      const png = new PNG({ width: W, height: H });
-      data.copy(png.data);
-      writeFileSync(file, PNG.sync.write(png));
-      continue;
-    }
-    const golden = PNG.sync.read(readFileSync(file));
-    const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+    const differing = goldenDifference(name, await call(([w, h]) => window.__rfx.region(0, 0, w, h), [W, H]), W, H);
     if (differing > W * H * 0.002) failures.push(`${name}: ${differing} pixels differ`);
   }
   assert.deepEqual(failures, []);
@@ -740,21 +727,7 @@ test('text reveals: completion notice, resume after an unrelated render, restart
 
 // Compares a stage region with a golden PNG (rewritten with QZ_UPDATE_GOLDENS=1).
 async function matchesGolden(name, [x, y, W, H]) {
-  const { PNG } = await import('pngjs');
-  const { default: pixelmatch } = await import('pixelmatch');
-  const { readFileSync, writeFileSync, mkdirSync } = await import('node:fs');
-  const dir = new URL('../fixtures/renderer/goldens/', import.meta.url);
-  const data = Buffer.from(await call(([a, b, w, h]) => window.__rfx.region(a, b, w, h), [x, y, W, H]), 'base64');
-  const file = new URL(`${name}.png`, dir);
-  if (process.env.QZ_UPDATE_GOLDENS === '1') {
-    mkdirSync(dir, { recursive: true });
-    const png = new PNG({ width: W, height: H });
-    data.copy(png.data);
-    writeFileSync(file, PNG.sync.write(png));
-    return 0;
-  }
-  const golden = PNG.sync.read(readFileSync(file));
-  const differing = pixelmatch(golden.data, data, null, W, H, { threshold: 0.1 });
+  const differing = goldenDifference(name, await call(([a, b, w, h]) => window.__rfx.region(a, b, w, h), [x, y, W, H]), W, H);
   return differing > W * H * 0.002 ? differing : 0;
 }
 

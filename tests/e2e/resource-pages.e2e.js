@@ -6,36 +6,29 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openHostPage } from './lib/fixtureSession.js';
 import { filePart, makePng } from './lib/mediaFixtures.js';
 
 const IN_USE = 'Cannot delete resource, it is currently in use.';
-let pages;
-let granted;
+let session;
 let host;
-let browser;
 let page;
 const errors = [];
 before(async () => {
-  pages = await buildHostTestPages({ 'resource-pages': 'tests/e2e/fixtures/resourcePages/resource-pages.js' });
-  granted = tempDir('qz-resource-pages-');
-  const projectPath = path.join(granted.dir, 'Pages project');
-  mkdirSync(projectPath);
-  host = await startServeTest({ args: [...pages.hostArgs, '--grant-path', granted.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${host.origin}${pages.path('resource-pages')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  let projectPath;
+  session = await openHostPage({
+    name: 'resource-pages', entry: 'tests/e2e/fixtures/resourcePages/resource-pages.js', prefix: 'qz-resource-pages',
+    prepare: (dir) => {
+      projectPath = path.join(dir, 'Pages project');
+      mkdirSync(projectPath);
+    },
+    onPage: (p) => p.on('pageerror', (e) => errors.push(String(e))),
+  });
+  ({ host, page } = session);
   await page.evaluate((p) => window.rp.setup({ projectId: 'pagesTale1', projectPath: p, create: true }), projectPath);
 });
 after(async () => {
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  granted?.remove();
+  await session?.close();
 });
 
 const run = (fn, arg) => page.evaluate(fn, arg);

@@ -6,48 +6,30 @@
 // the preview canvas painting the selected line.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
+import { openEditorProject } from './lib/fixtureSession.js';
+import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 const TITLE = 'Lukcr7B6aXJj';
-let config;
-let folders;
+let session;
 let host;
-let browser;
 let page;
 let projectId;
 const errors = [];
 
 before(async () => {
-  config = tempDir('qz-scene-editor-config-');
-  folders = tempDir('qz-scene-editor-folders-');
-  const tale = path.join(folders.dir, 'tale');
-  mkdirSync(tale);
-  host = await startServeTest({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', tale] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('pageerror', (e) => errors.push(String(e)));
-  if (process.env.QZ_DEBUG_CONSOLE) page.on('console', (m) => console.log('console:', m.text()));
-  await page.goto(host.url);
-  await page.locator('[data-testid="create-project-button"]').first().click();
-  await page.locator('tsln-input[data-field-name="name"] input').first().fill('Scenes Tale');
-  await page.locator('[data-testid="project-path-browse"]').first().click();
-  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').shadowRoot
-    .querySelector('qmw-project-create-dialog')?.store.getState().projectPath.endsWith('/tale'));
-  await page.locator('[data-testid="create-project-submit"]').first().click();
-  await page.locator('[data-testid="project-row"]').first().click();
-  await page.waitForFunction(() => location.pathname === '/project' && new URLSearchParams(location.search).get('p'));
-  projectId = new URL(page.url()).searchParams.get('p');
+  session = await openEditorProject({
+    prefix: 'qz-scene-editor', name: 'Scenes Tale',
+    onPage: (p) => {
+      p.on('pageerror', (e) => errors.push(String(e)));
+      if (process.env.QZ_DEBUG_CONSOLE) p.on('console', (m) => console.log('console:', m.text()));
+    },
+  });
+  ({ host, page, projectId } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.close();
-  folders?.remove();
-  config?.remove();
+  await session?.close();
 });
 
 // In-page helpers: the page element, its services and store, the raw editor.
@@ -77,17 +59,7 @@ async function openSceneEditor(query) {
 
 const editorReady = () => page.waitForFunction(() => se.el()?.store.getState().isScenePageLoading === false && se.raw());
 
-/** The global alert's title and message; pressing its button closes it. */
-async function takeAlert() {
-  await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog')?.hasAttribute('open'));
-  const read = await page.evaluate(() => {
-    const root = document.querySelector('tsln-global-ui').shadowRoot;
-    return { title: root.getElementById('alertTitle')?.textContent ?? '', message: root.getElementById('alertMessage')?.textContent ?? '' };
-  });
-  await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click());
-  await page.waitForFunction(() => !document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
-  return read;
-}
+const takeAlert = (title) => takeGlobalAlert(page, title);
 
 /** Text mode at the end of a line, then keys typed into the editor. */
 async function typeInto(lineId, text) {

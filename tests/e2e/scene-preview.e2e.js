@@ -11,33 +11,28 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openHostPage } from './lib/fixtureSession.js';
 import { makeWav } from './lib/mediaFixtures.js';
 import { readUntil } from './lib/poll.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 
-let pages;
-let granted;
+let session;
 let projectPath;
 let host;
-let browser;
 let page;
 let prologue;
 
 before(async () => {
-  pages = await buildHostTestPages({ scenePreview: 'tests/e2e/fixtures/scene-preview/scene-preview-page.js' }, { sourcemap: false });
-  granted = tempDir('qz-scene-preview-');
-  projectPath = path.join(granted.dir, 'Preview tale');
-  host = await startServeTest({ args: [...pages.hostArgs, '--grant-path', granted.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('pageerror', (e) => console.error('page error:', e));
-  await page.setViewportSize({ width: 800, height: 600 });
-  await page.goto(`${host.origin}${pages.path('scenePreview')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  session = await openHostPage({
+    name: 'scenePreview', entry: 'tests/e2e/fixtures/scene-preview/scene-preview-page.js', build: { sourcemap: false }, prefix: 'qz-scene-preview',
+    onPage: (p) => {
+      p.on('pageerror', (e) => console.error('page error:', e));
+      return p.setViewportSize({ width: 800, height: 600 });
+    },
+  });
+  ({ host, page } = session);
+  projectPath = path.join(session.granted.dir, 'Preview tale');
   const { scenes } = await page.evaluate((p) => window.scenePreview.setUp({ projectId: 'previewTale', projectPath: p, resolution: { width: 960, height: 540 } }), projectPath);
   const scene = scenes[PROLOGUE];
   const sectionId = scene.initialSectionId;
@@ -46,10 +41,7 @@ before(async () => {
 
 after(async () => {
   await page?.evaluate(() => window.scenePreview.unmount()).catch(() => {});
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  granted?.remove();
+  await session?.close();
 });
 
 const log = () => page.evaluate(() => structuredClone(window.scenePreview.log));

@@ -7,15 +7,11 @@
 // a row, the hint, dead ends and opening the scene editor.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
+import { openEditorProject } from './lib/fixtureSession.js';
+import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
-let config;
-let folders;
+let session;
 let host;
-let browser;
 let page;
 let projectId;
 const errors = [];
@@ -29,35 +25,20 @@ const inPage = (body, arg) => page.evaluate(({ body, arg, PAGE, BOARD }) => {
 }, { body, arg, PAGE, BOARD });
 
 before(async () => {
-  config = tempDir('qz-scenes-config-');
-  folders = tempDir('qz-scenes-folders-');
-  const tale = path.join(folders.dir, 'tale');
-  mkdirSync(tale);
-  host = await startServeTest({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', tale] });
-  browser = await launchChromium();
-  page = browser.page;
-  await page.setViewportSize({ width: 1280, height: 800 });
-  page.on('pageerror', (e) => errors.push(String(e)));
-
-  await page.goto(host.url);
-  await page.locator('[data-testid="create-project-button"]').first().click();
-  await page.locator('tsln-input[data-field-name="name"] input').first().fill('Map Tale');
-  await page.locator('[data-testid="project-path-browse"]').first().click();
-  await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').shadowRoot
-    .querySelector('qmw-project-create-dialog')?.store.getState().projectPath.endsWith('/tale'));
-  await page.locator('[data-testid="create-project-submit"]').first().click();
-  await page.locator('[data-testid="project-row"]').first().click();
-  await page.waitForFunction(() => location.pathname === '/project' && new URLSearchParams(location.search).get('p'));
-  projectId = new URL(page.url()).searchParams.get('p');
+  session = await openEditorProject({
+    prefix: 'qz-scenes', name: 'Map Tale',
+    onPage: async (p) => {
+      await p.setViewportSize({ width: 1280, height: 800 });
+      p.on('pageerror', (e) => errors.push(String(e)));
+    },
+  });
+  ({ host, page, projectId } = session);
   await page.locator('[data-testid="sidebar-scenes"]').first().click();
   await mapReady();
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.close();
-  folders?.remove();
-  config?.remove();
+  await session?.close();
 });
 
 async function mapReady() {
@@ -79,17 +60,7 @@ async function reopen(query = `p=${projectId}`) {
   await mapReady();
 }
 
-/** The global alert's title and message; its button closes it. */
-async function takeAlert() {
-  await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog')?.hasAttribute('open'));
-  const read = await page.evaluate(() => {
-    const root = document.querySelector('tsln-global-ui').shadowRoot;
-    return { title: root.getElementById('alertTitle')?.textContent ?? '', message: root.getElementById('alertMessage')?.textContent ?? '' };
-  });
-  await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click());
-  await page.waitForFunction(() => !document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open'));
-  return read;
-}
+const takeAlert = (title) => takeGlobalAlert(page, title);
 
 const boxes = () => inPage(`return [...board.querySelectorAll('.box')].map((b) => ({
   id: b.dataset.itemId, name: b.querySelector('.name').textContent, left: b.style.left, top: b.style.top,

@@ -7,40 +7,33 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServeTest, tempDir } from './lib/host.js';
-import { launchChromium } from './lib/chromium.js';
-import { buildHostTestPages } from './lib/fixtures.js';
+import { openHostPage } from './lib/fixtureSession.js';
 import { makePng, makeWav } from './lib/mediaFixtures.js';
 
-let pages;
+let session;
 let granted;
 let host;
 let browser;
 let page;
 const errors = [];
 before(async () => {
-  pages = await buildHostTestPages({ services: 'tests/e2e/fixtures/services/services-page.js' }, { ui: true });
-  granted = tempDir('qz-services-');
-  for (const d of ['full', 'empty', 'no-db', 'site']) mkdirSync(path.join(granted.dir, d));
-  writeFileSync(path.join(granted.dir, 'full', 'notes.txt'), 'keep me');
-  mkdirSync(path.join(granted.dir, 'no-db', 'files'));
-  writeFileSync(path.join(granted.dir, 'site', 'index.html'), '<!DOCTYPE html><title>served</title><p>hello from the site</p>');
-  // A second of a 440 Hz tone, then a quarter second of silence.
-  const rate = 8000;
-  writeFileSync(path.join(granted.dir, 'tone.wav'), makeWav(Array.from({ length: rate * 1.25 }, (_, i) => (i < rate ? 0.5 * Math.sin((2 * Math.PI * 440 * i) / rate) : 0)), rate));
-  host = await startServeTest({ args: [...pages.hostArgs, '--grant-path', granted.dir] });
-  browser = await launchChromium();
-  page = browser.page;
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${host.origin}${pages.path('services')}?token=${host.token}`);
-  await page.waitForFunction(() => document.body.dataset.ready !== undefined);
-  assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
+  session = await openHostPage({
+    name: 'services', entry: 'tests/e2e/fixtures/services/services-page.js', build: { ui: true }, prefix: 'qz-services',
+    prepare: (dir) => {
+      for (const d of ['full', 'empty', 'no-db', 'site']) mkdirSync(path.join(dir, d));
+      writeFileSync(path.join(dir, 'full', 'notes.txt'), 'keep me');
+      mkdirSync(path.join(dir, 'no-db', 'files'));
+      writeFileSync(path.join(dir, 'site', 'index.html'), '<!DOCTYPE html><title>served</title><p>hello from the site</p>');
+      // A second of a 440 Hz tone, then a quarter second of silence.
+      const rate = 8000;
+      writeFileSync(path.join(dir, 'tone.wav'), makeWav(Array.from({ length: rate * 1.25 }, (_, i) => (i < rate ? 0.5 * Math.sin((2 * Math.PI * 440 * i) / rate) : 0)), rate));
+    },
+    onPage: (p) => p.on('pageerror', (e) => errors.push(String(e))),
+  });
+  ({ granted, host, browser, page } = session);
 });
 after(async () => {
-  await browser?.close();
-  await host?.close();
-  await pages?.remove();
-  granted?.remove();
+  await session?.close();
 });
 
 const inGranted = (...parts) => path.join(granted.dir, ...parts);

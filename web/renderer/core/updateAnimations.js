@@ -65,6 +65,19 @@ export function startUpdateAnimations(args) {
   return 'started';
 }
 
+/**
+ * Starts an element's update animations with `apply` as their end hook, and
+ * runs `apply` at once when none starts here (none at all, or deferred to mount).
+ * @param {object} args what startUpdateAnimations takes, without `onComplete`
+ * @param {() => void} apply the plug-in's change, safe to call more than once
+ * @returns {'none' | 'held' | 'deferred' | 'started'}
+ */
+export function applyAfterUpdateAnimations(args, apply) {
+  const started = startUpdateAnimations({ ...args, onComplete: args.renderContext?.suppressAnimations ? undefined : apply });
+  if (started === 'none' || started === 'deferred') apply();
+  return started;
+}
+
 /** Sends the given update animations to the bus (also the deferred operation's body). */
 export function dispatchUpdateAnimations({ animations, displayObject, targetState, animationBus, completionTracker, onComplete, animationBaseState }) {
   for (const animation of animations) {

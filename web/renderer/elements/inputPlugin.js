@@ -7,7 +7,7 @@
 import { CanvasTextMetrics, Container, Graphics, Text, TextStyle } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { raise } from './interaction.js';
 import {
@@ -388,11 +388,7 @@ export const inputPlugin = createElementPlugin({
       if (changed || adopt) draw(runtime);
       bridge.update(nextElement.id, bridgeOptions(runtime, nextElement));
     };
-    const started = startUpdateAnimations({
-      ...rest, element: nextElement, displayObject: container, targetState: targetState(nextElement),
-      onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
-    });
-    if (started === 'none' || started === 'deferred') apply();
+    applyAfterUpdateAnimations({ ...rest, element: nextElement, displayObject: container, targetState: targetState(nextElement) }, apply);
   },
   delete({ parent, element, ...rest }) {
     bridgeOf(rest.app, ['unmount']);

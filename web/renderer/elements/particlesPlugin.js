@@ -6,7 +6,7 @@
 import { Assets, Container, Graphics, Sprite, UPDATE_PRIORITY } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { parseParticles } from '../particles/particleValidation.js';
 import { createEmitter, frameStep, prefill } from '../particles/emitter.js';
 import { colorNumber } from '../particles/valueCurve.js';
@@ -203,11 +203,7 @@ export const particlesPlugin = createElementPlugin({
       container.alpha = next.alpha;
       container.position.set(next.x, next.y);
     };
-    const started = startUpdateAnimations({
-      ...context, element: next, displayObject: container, targetState: { x: next.x, y: next.y, alpha: next.alpha },
-      onComplete: context.renderContext?.suppressAnimations ? undefined : apply,
-    });
-    if (started === 'none' || started === 'deferred') apply();
+    applyAfterUpdateAnimations({ ...context, element: next, displayObject: container, targetState: { x: next.x, y: next.y, alpha: next.alpha } }, apply);
   },
   delete({ parent, element, ...rest }) {
     removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o, rest.app) });

@@ -5,7 +5,7 @@ import { Graphics } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, pivotPlacement } from '../core/renderElements.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
@@ -136,11 +136,7 @@ export const rectPlugin = createElementPlugin({
     if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
     const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};
     const target = { ...targetState(nextElement, { position: pivotPlacement(nextElement).position }), ...progress };
-    const started = startUpdateAnimations({
-      ...rest, element: nextElement, displayObject: g, targetState: target,
-      onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
-    });
-    if (started === 'none' || started === 'deferred') apply();
+    applyAfterUpdateAnimations({ ...rest, element: nextElement, displayObject: g, targetState: target }, apply);
   },
   delete({ parent, element, ...rest }) {
     removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });

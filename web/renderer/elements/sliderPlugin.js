@@ -7,7 +7,7 @@
 import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { playInteractionSound, raise } from './interaction.js';
 import { textureOf } from './spritePlugin.js';
 import { barMaskRect, parseSlider, sliderPictures, sliderRatio, thumbPosition, thumbScale, valueAt } from './sliderMath.js';
@@ -213,11 +213,7 @@ export const sliderPlugin = createElementPlugin({
       if (!runtime.dragging || prevElement.initialValue !== nextElement.initialValue) runtime.value = nextElement.initialValue;
       draw(runtime);
     };
-    const started = startUpdateAnimations({
-      ...rest, element: nextElement, displayObject: container, targetState: targetState(nextElement),
-      onComplete: rest.renderContext?.suppressAnimations ? undefined : apply,
-    });
-    if (started === 'none' || started === 'deferred') apply();
+    applyAfterUpdateAnimations({ ...rest, element: nextElement, displayObject: container, targetState: targetState(nextElement) }, apply);
   },
   delete({ parent, element, ...rest }) {
     removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });

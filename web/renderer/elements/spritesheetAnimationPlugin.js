@@ -7,7 +7,7 @@
 import { AnimatedSprite, Spritesheet, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
-import { startUpdateAnimations, updateAnimationsOf, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, updateAnimationsOf, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
@@ -172,11 +172,7 @@ function update(context) {
       renderStage(app);
     });
   }
-  const started = startUpdateAnimations({
-    ...context, element: next, displayObject: sprite, targetState: targetState(next, entries),
-    onComplete: context.renderContext?.suppressAnimations ? undefined : apply,
-  });
-  if (started === 'none' || started === 'deferred') apply();
+  applyAfterUpdateAnimations({ ...context, element: next, displayObject: sprite, targetState: targetState(next, entries) }, apply);
 }
 
 export const spritesheetAnimationPlugin = createElementPlugin({

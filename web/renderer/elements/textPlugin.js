@@ -8,7 +8,7 @@ import { Container, Rectangle, Text, TextStyle } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton } from '../core/renderElements.js';
-import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
@@ -251,11 +251,7 @@ export const textPlugin = createElementPlugin({
     const probe = isRich(nextElement)
       ? { x: roundHalfUp(nextElement.x), y: roundHalfUp(nextElement.y) }
       : { x: roundHalfUp(nextElement.x + alignOffset(nextElement.textStyle.align, nextElement.width, nextElement.measuredWidth)), y: roundHalfUp(nextElement.y) };
-    const started = startUpdateAnimations({
-      ...rest, element: nextElement, displayObject: object, targetState: targetState(probe, nextElement, progress),
-      onComplete: rest.renderContext?.suppressAnimations ? undefined : applyChange,
-    });
-    if (started === 'none' || started === 'deferred') applyChange();
+    applyAfterUpdateAnimations({ ...rest, element: nextElement, displayObject: object, targetState: targetState(probe, nextElement, progress) }, applyChange);
   },
   delete({ parent, element, ...rest }) {
     removeAfterExitAnimations({ parent, element, rest, destroy: (o) => destroy(o) });

@@ -216,6 +216,23 @@ export function buildEffect({ app, animation, prevSnap, nextSnap }) {
     }
     firstFrame = false;
   };
+  const attach = (filter, onInput) => {
+    beforeApply(filter, onInput);
+    sprite.filters = [filter];
+    owned.push(filter);
+  };
+  // Tweens and pictures advance before `step` sets the filter for time t.
+  const playback = (progress, step) => ({
+    overlay,
+    duration: Math.max(prevTween.duration, nextTween.duration, progress[progress.length - 1].time),
+    apply(t) {
+      prevTween.apply(t);
+      nextTween.apply(t);
+      refresh();
+      step(t);
+    },
+    destroy: destroyAll,
+  });
 
   if (animation.mask) {
     const mask = animation.mask;
@@ -223,34 +240,24 @@ export function buildEffect({ app, animation, prevSnap, nextSnap }) {
     owned.push(...pictures);
     const filter = maskFilter(nextPicture);
     const uniforms = filter.resources.maskUniforms.uniforms;
-    beforeApply(filter, (input) => {
+    attach(filter, (input) => {
       secondaryMapping(uniforms.uSecondaryMatrix, input);
       uniforms.uSecondaryClamp = clampOf(area.width, area.height);
     });
-    sprite.filters = [filter];
-    owned.push(filter);
     const progress = progressTimeline(mask.progress);
     let bound = { a: -1, b: -1 };
-    return {
-      overlay,
-      duration: Math.max(prevTween.duration, nextTween.duration, progress[progress.length - 1].time),
-      apply(t) {
-        prevTween.apply(t);
-        nextTween.apply(t);
-        refresh();
-        const p = clamp01(sampleTimeline(progress, t));
-        const pair = maskFramePair(mask, p);
-        uniforms.uProgress = p;
-        uniforms.uSoftness = maskSoftness(mask);
-        uniforms.uMaskMix = pair.mix;
-        uniforms.uMaskInvert = 0;
-        uniforms.uMaskDirectReveal = mask.kind === 'sequence' ? 1 : 0;
-        if (pair.a !== bound.a) filter.resources.uMaskTextureA = pictures[pair.a].source;
-        if (pair.b !== bound.b) filter.resources.uMaskTextureB = pictures[pair.b].source;
-        bound = pair;
-      },
-      destroy: destroyAll,
-    };
+    return playback(progress, (t) => {
+      const p = clamp01(sampleTimeline(progress, t));
+      const pair = maskFramePair(mask, p);
+      uniforms.uProgress = p;
+      uniforms.uSoftness = maskSoftness(mask);
+      uniforms.uMaskMix = pair.mix;
+      uniforms.uMaskInvert = 0;
+      uniforms.uMaskDirectReveal = mask.kind === 'sequence' ? 1 : 0;
+      if (pair.a !== bound.a) filter.resources.uMaskTextureA = pictures[pair.a].source;
+      if (pair.b !== bound.b) filter.resources.uMaskTextureB = pictures[pair.b].source;
+      bound = pair;
+    });
   }
 
   const progress = progressTimeline(animation.tween.uProgress);
@@ -259,22 +266,12 @@ export function buildEffect({ app, animation, prevSnap, nextSnap }) {
     name: `quill-graphics-transition-compositor-${animation.id}`, nextTexture: nextPicture,
   });
   const uniforms = filter.resources.shaderUniforms.uniforms;
-  beforeApply(filter, (input) => {
+  attach(filter, (input) => {
     if (uniforms.uNextTextureMatrix) secondaryMapping(uniforms.uNextTextureMatrix, input);
     uniforms.uNextTextureClamp = clampOf(area.width, area.height);
   });
-  sprite.filters = [filter];
-  owned.push(filter);
-  return {
-    overlay,
-    duration: Math.max(prevTween.duration, nextTween.duration, progress[progress.length - 1].time),
-    apply(t) {
-      prevTween.apply(t);
-      nextTween.apply(t);
-      refresh();
-      uniforms.uResolution = [area.width, area.height];
-      uniforms.uProgress = sampleTimeline(progress, t);
-    },
-    destroy: destroyAll,
-  };
+  return playback(progress, (t) => {
+    uniforms.uResolution = [area.width, area.height];
+    uniforms.uProgress = sampleTimeline(progress, t);
+  });
 }

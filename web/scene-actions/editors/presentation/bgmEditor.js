@@ -1,10 +1,9 @@
 // qmw-command-line-bgm: the line's music track, picked from the sounds in a
 // gallery of waveform cards, with its loop and volume.
 import { EDITOR_STYLES, crumbItems, currentFormValues, emitBack, emitSubmit, loadDomainState } from '../kit.js';
-import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { mergeBgmForm, normalizeBgm, soundOf, withBgmSound } from './audioPayloads.js';
 import {
-  AUDIO_BAR_VIEW, SOUND_GALLERY_REFS, SOUND_GALLERY_STYLES, SOUND_GALLERY_VIEW, initialSoundGalleryState, soundGalleryHandlers, soundGalleryStore, soundGalleryViewData,
+  SOUND_GALLERY_REFS, SOUND_GALLERY_STYLES, initialSoundGalleryState, soundEditorTemplate, soundGalleryHandlers, soundGalleryStore, soundGalleryViewData,
 } from './soundGallery.js';
 import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 
@@ -43,39 +42,23 @@ export const store = Object.freeze({
 });
 
 export const view = {
-  template: parseTemplate([
-    {
-      'div.editor': [
-        { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
-        {
-          '$if gallery': [
-            ...SOUND_GALLERY_VIEW,
-          ],
-          $else: [
-            {
-              'tsln-form#form${formKey} :form=${form} :defaultValues=${values}': [
-                {
-                  'div#audioCard slot="audio" data-testid="bgm-card"': [
-                    {
-                      '$if hasChosen': [
-                        { 'div.card': [
-                          { 'qmw-waveform-visualizer waveformDataFileId="${chosen.waveformDataFileId}" w="200" h="120"': '' },
-                          { 'div.caption': '${chosen.name}' },
-                        ] },
-                      ],
-                      $else: [{ 'div.placeholder': 'Select BGM' }],
-                    },
-                  ],
-                },
-              ],
-            },
-            { 'div.buttons': [{ 'tsln-button#submitButton v="pr"': 'Submit' }] },
-          ],
-        },
-        AUDIO_BAR_VIEW,
-      ],
-    },
-  ]),
+  template: soundEditorTemplate({
+    'tsln-form#form${formKey} :form=${form} :defaultValues=${values}': [
+      {
+        'div#audioCard slot="audio" data-testid="bgm-card"': [
+          {
+            '$if hasChosen': [
+              { 'div.card': [
+                { 'qmw-waveform-visualizer waveformDataFileId="${chosen.waveformDataFileId}" w="200" h="120"': '' },
+                { 'div.caption': '${chosen.name}' },
+              ] },
+            ],
+            $else: [{ 'div.placeholder': 'Select BGM' }],
+          },
+        ],
+      },
+    ],
+  }),
   refs: {
     crumbs: { eventListeners: { 'item-click': { handler: 'handleCrumbClick' } } },
     'form*': { eventListeners: { 'form-change': { handler: 'handleFormChange' } } },

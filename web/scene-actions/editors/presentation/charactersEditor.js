@@ -6,16 +6,18 @@ import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 import { animationOptionsWithKind } from '../../shared/animationOptions.js';
 import { opacityField, stageBlurFields } from '../../shared/effectFields.js';
-import { getCharacterSpriteGroups, getSpriteFileIds, isSpriteInGroup } from '../../spriteGroups.js';
+import { getCharacterSpriteGroups, getSpriteFileIds } from '../../spriteGroups.js';
 import {
   applyStageEntryChange, buildCharacterPayload, moveCharacterEntry, newCharacterEntry, normalizeStageEntry, spriteChoicesOf, spritesFromChoices,
   stageEntryValues, storedStageItems,
 } from './stagePayloads.js';
+import {
+  GALLERY_REFS, GALLERY_VIEW, NO_GALLERY, SPRITE_BOX_STYLES, STAGE_ROW_STYLES, askStageRowAction, characterGallery, namedOptions as named, spriteGallery,
+  spriteSelectCrumbs,
+} from './stageEditorParts.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
-const named = (c) => Object.keys(isPlain(c?.items) ? c.items : {}).filter((k) => isPlain(c.items[k]) && c.items[k].type !== 'folder')
-  .map((k) => ({ value: k, label: hasText(c.items[k].name) ? c.items[k].name : k }));
 const keyOf = (v) => String(v ?? '').replace(/[^A-Za-z0-9]/g, '');
 
 export const schema = {
@@ -59,33 +61,18 @@ function rowsOf(state) {
 }
 
 function gallerySource(state) {
-  if (state.mode === 'character-select') {
-    return {
-      source: { collection: state.characters, rootLabel: 'Ungrouped', rootId: '__ungrouped_characters__', filter: (item) => item.type === 'character' },
-      cardOf: (item) => ({ name: hasText(item.name) ? item.name : 'Unnamed Character', fileId: item.fileId, placeholder: 'No Avatar' }),
-      tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false,
-    };
-  }
-  const entry = state.entries[state.editingIndex];
-  const character = characterOf(state, entry?.id);
-  const groups = getCharacterSpriteGroups(character);
-  const group = groups.find((g) => g.id === state.groupId) ?? groups[0];
-  return {
-    source: {
-      collection: spritesOf(character), rootLabel: 'Ungrouped', rootId: '__ungrouped_sprites__', hideEmpty: group.tags.length > 0,
-      filter: (item) => item.type === 'image' && isSpriteInGroup(item, group),
-    },
-    cardOf: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.fileId, previewFileId: item.fileId }),
-    tabs: groups.length > 1 ? groups.map((g) => ({ id: g.id, label: g.name })) : [], tab: group.id,
-    selectedId: state.tempChoices[group.id] ?? '', hideSelect: false, dblclickPreview: true,
-  };
+  if (state.mode === 'character-select') return characterGallery(state.characters, '__ungrouped_characters__');
+  const character = characterOf(state, state.entries[state.editingIndex]?.id);
+  return spriteGallery({
+    sprites: spritesOf(character), groups: getCharacterSpriteGroups(character), groupId: state.groupId, choices: state.tempChoices, rootId: '__ungrouped_sprites__',
+  });
 }
 
 function crumbsOf(state) {
   if (state.mode === 'character-select') return crumbItems([{ id: 'current', label: 'Characters' }, 'Select']);
   if (state.mode === 'sprite-select') {
     const character = characterOf(state, state.entries[state.editingIndex]?.id);
-    return crumbItems([{ id: 'current', label: 'Characters' }, { id: 'character', label: hasText(character?.name) ? character.name : 'Character' }, 'Sprite Selection']);
+    return crumbItems(spriteSelectCrumbs('Characters', character));
   }
   return crumbItems(['Characters']);
 }
@@ -100,7 +87,7 @@ export const store = Object.freeze({
     const picking = state.mode !== 'current';
     return {
       ready: state.ready, picking, crumbs: crumbsOf(state), rows: picking ? [] : rowsOf(state),
-      ...(picking ? gallerySource(state) : { source: {}, cardOf: undefined, tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false }),
+      ...(picking ? gallerySource(state) : NO_GALLERY),
       galleryKey: state.mode === 'sprite-select' ? 'Sprites' : 'Characters',
     };
   },
@@ -112,11 +99,7 @@ export const view = {
       'div.editor': [
         { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
         {
-          '$if picking': [
-            {
-              'qmw-resource-gallery#gallery${galleryKey} :tabs=${tabs} tab="${tab}" :source=${source} :cardOf=${cardOf} selectedId="${selectedId}" ?hideSelect=${hideSelect} ?dblclickPreview=${dblclickPreview}': '',
-            },
-          ],
+          '$if picking': [GALLERY_VIEW],
           $else: [
             {
               'div.rows': [
@@ -166,24 +149,13 @@ export const view = {
     'sprite*': { eventListeners: { click: { handler: 'handleSpriteBoxClick' } } },
     'group*': { eventListeners: { click: { handler: 'handleGroupBoxClick' } } },
     addCharacter: { eventListeners: { click: { handler: 'handleAddCharacter' } } },
-    'gallery*': {
-      eventListeners: {
-        'item-click': { handler: 'handleGalleryPick' }, 'explorer-item-click': { handler: 'handleGalleryExplorerPick' },
-        'tab-change': { handler: 'handleGalleryTab' }, 'select-click': { handler: 'handleSpriteSelect' },
-      },
-    },
+    ...GALLERY_REFS,
     submitButton: { eventListeners: { click: { handler: 'handleSubmit' } } },
   },
   styles: {
     ...EDITOR_STYLES,
-    '.stageRow': { display: 'flex', gap: 'var(--spacing-lg)', 'align-items': 'flex-start', padding: 'var(--spacing-md)', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)' },
-    '.spriteColumn': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)' },
-    '.spriteBox': { width: '200px', height: '120px', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', overflow: 'hidden' },
-    '.empty': { width: '200px', height: '120px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'var(--muted-foreground)', 'font-size': 'var(--sm-font-size)' },
-    '.caption': { 'font-size': 'var(--sm-font-size)', color: 'var(--foreground)' },
-    '.groups': { display: 'flex', gap: 'var(--spacing-sm)', 'flex-wrap': 'wrap' },
-    '.groupBox': { padding: 'var(--spacing-xs) var(--spacing-md)', border: '1px dashed var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', color: 'var(--foreground)', 'font-size': 'var(--sm-font-size)' },
-    '.groupBox[data-filled="true"]': { 'border-style': 'solid', background: 'var(--accent)' },
+    ...STAGE_ROW_STYLES,
+    ...SPRITE_BOX_STYLES,
   },
 };
 
@@ -260,13 +232,7 @@ export const handlers = Object.freeze({
     const index = indexOf(_event);
     const { entries } = stateOf(deps);
     if (!entries[index]) return;
-    const items = [
-      ...(index < entries.length - 1 ? [{ label: 'Move Up', type: 'item', key: 'up', value: 'up' }] : []),
-      ...(index > 0 ? [{ label: 'Move Down', type: 'item', key: 'down', value: 'down' }] : []),
-      { label: 'Delete', type: 'item', key: 'delete', value: 'delete' },
-    ];
-    const answer = await deps.appService?.showDropdownMenu?.({ items, x: _event.clientX, y: _event.clientY, place: 'bs' });
-    const key = answer?.item?.key;
+    const key = await askStageRowAction(deps, _event, { up: index < entries.length - 1, down: index > 0 });
     const s = stateOf(deps);
     if (key === 'up') update(deps, { entries: moveCharacterEntry(s.entries, index, 1), version: s.version + 1 });
     else if (key === 'down') update(deps, { entries: moveCharacterEntry(s.entries, index, -1), version: s.version + 1 });

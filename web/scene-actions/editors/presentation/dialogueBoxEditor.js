@@ -6,8 +6,11 @@ import { EDITOR_STYLES, crumbItems, emitBack, emitPreview, emitSubmit } from '..
 import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { applyDialogueFormChange, buildDialoguePayload, dialoguePreviewState, dialogueStateFromStored, layoutsOfMode, spriteGroupsOf } from './dialoguePayloads.js';
 import { animationItems, getAnimationKind } from '../../shared/animationOptions.js';
-import { getSpriteFileIds, isSpriteInGroup } from '../../spriteGroups.js';
+import { getSpriteFileIds } from '../../spriteGroups.js';
 import { toTreeCollection } from '../../../project/model/treeDisplay.js';
+import {
+  GALLERY_REFS, GALLERY_VIEW, NO_GALLERY, SPRITE_BOX_STYLES, characterGallery, namedOptions as named, spriteGallery, spriteSelectCrumbs,
+} from './stageEditorParts.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -50,8 +53,6 @@ function formOf(state, data) {
 
 const characterOf = (data, id) => (hasText(id) ? data.characters.find((c) => isPlain(c) && c.id === id && c.type === 'character') : undefined);
 const spritesOf = (character) => toTreeCollection(character?.sprites ?? {});
-const named = (c) => Object.keys(isPlain(c?.items) ? c.items : {}).filter((k) => isPlain(c.items[k]) && c.items[k].type !== 'folder')
-  .map((k) => ({ value: k, label: hasText(c.items[k].name) ? c.items[k].name : k }));
 
 /** The sprite character's chosen sprites, in its group order. */
 function chosenSpriteIds(data, state, choices) {
@@ -85,26 +86,17 @@ function spriteViewData(state, data, props) {
     groups: groups.map((g, i) => ({ key: String(i), id: g.id, name: g.name, filled: hasText(state.selectedSpriteIds?.[g.id]) ? 'true' : 'false' })),
   };
   const picking = state.mode === 'character-select' || state.mode === 'sprite-select';
-  if (!picking) return { sprite, picking, source: {}, cardOf: undefined, tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false, galleryKey: 'None' };
+  if (!picking) return { sprite, picking, ...NO_GALLERY, galleryKey: 'None' };
   if (state.mode === 'character-select') {
     const items = Object.fromEntries(data.characters.filter((c) => isPlain(c) && hasText(c.id)).map((c) => [c.id, c]));
-    return {
-      sprite, picking, galleryKey: 'Characters',
-      source: { collection: { items, tree: Array.isArray(props.characterTree) ? props.characterTree : [] }, rootLabel: 'Ungrouped', rootId: '__ungrouped_dialogue_characters__', filter: (item) => item.type === 'character' },
-      cardOf: (item) => ({ name: hasText(item.name) ? item.name : 'Unnamed Character', fileId: item.fileId, placeholder: 'No Avatar' }),
-      tabs: [], tab: '', selectedId: '', hideSelect: true, dblclickPreview: false,
-    };
+    const tree = Array.isArray(props.characterTree) ? props.characterTree : [];
+    return { sprite, picking, galleryKey: 'Characters', ...characterGallery({ items, tree }, '__ungrouped_dialogue_characters__') };
   }
-  const group = groups.find((g) => g.id === state.selectedSpriteGroupId) ?? groups[0];
   return {
     sprite, picking, galleryKey: 'Sprites',
-    source: {
-      collection: spritesOf(character), rootLabel: 'Ungrouped', rootId: '__ungrouped_dialogue_sprites__', hideEmpty: group.tags.length > 0,
-      filter: (item) => item.type === 'image' && isSpriteInGroup(item, group),
-    },
-    cardOf: (item) => ({ name: hasText(item.name) ? item.name : item.id, fileId: item.fileId, previewFileId: item.fileId }),
-    tabs: groups.length > 1 ? groups.map((g) => ({ id: g.id, label: g.name })) : [], tab: group.id,
-    selectedId: state.tempSelectedSpriteIds?.[group.id] ?? '', hideSelect: false, dblclickPreview: true,
+    ...spriteGallery({
+      sprites: spritesOf(character), groups, groupId: state.selectedSpriteGroupId, choices: state.tempSelectedSpriteIds, rootId: '__ungrouped_dialogue_sprites__',
+    }),
   };
 }
 
@@ -112,7 +104,7 @@ function crumbsOf(state, data) {
   if (state.mode === 'character-select') return crumbItems([{ id: 'current', label: 'Dialogue Box' }, 'Select Character']);
   if (state.mode === 'sprite-select') {
     const character = characterOf(data, state.spriteCharacterId);
-    return crumbItems([{ id: 'current', label: 'Dialogue Box' }, { id: 'character', label: hasText(character?.name) ? character.name : 'Character' }, 'Sprite Selection']);
+    return crumbItems(spriteSelectCrumbs('Dialogue Box', character));
   }
   return crumbItems(['Dialogue Box']);
 }
@@ -150,11 +142,7 @@ export const view = {
       'div.editor': [
         { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
         {
-          '$if picking': [
-            {
-              'qmw-resource-gallery#gallery${galleryKey} :tabs=${tabs} tab="${tab}" :source=${source} :cardOf=${cardOf} selectedId="${selectedId}" ?hideSelect=${hideSelect} ?dblclickPreview=${dblclickPreview}': '',
-            },
-          ],
+          '$if picking': [GALLERY_VIEW],
           $else: [
             {
               'tsln-form#form${formKey} :form=${form} :defaultValues=${values}': [
@@ -207,24 +195,14 @@ export const view = {
     spriteBox: { eventListeners: { click: { handler: 'handleSpriteBoxClick' } } },
     'group*': { eventListeners: { click: { handler: 'handleGroupBoxClick' } } },
     clearSpriteButton: { eventListeners: { click: { handler: 'handleClearSprite' } } },
-    'gallery*': {
-      eventListeners: {
-        'item-click': { handler: 'handleGalleryPick' }, 'explorer-item-click': { handler: 'handleGalleryExplorerPick' },
-        'tab-change': { handler: 'handleGalleryTab' }, 'select-click': { handler: 'handleSpriteSelect' },
-      },
-    },
+    ...GALLERY_REFS,
   },
   styles: {
     ...EDITOR_STYLES,
     '.spriteSlot': { display: 'flex', gap: 'var(--spacing-lg)', 'align-items': 'flex-start' },
-    '.spriteColumn': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)' },
-    '.spriteBox': { width: '200px', height: '120px', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', overflow: 'hidden' },
+    ...SPRITE_BOX_STYLES,
     '.empty': { width: '200px', height: '120px' },
-    '.caption': { 'font-size': 'var(--sm-font-size)', color: 'var(--foreground)' },
     '.spriteControls': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-sm)', flex: '1' },
-    '.groups': { display: 'flex', gap: 'var(--spacing-sm)', 'flex-wrap': 'wrap' },
-    '.groupBox': { padding: 'var(--spacing-xs) var(--spacing-md)', border: '1px dashed var(--border)', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', color: 'var(--foreground)', 'font-size': 'var(--sm-font-size)' },
-    '.groupBox[data-filled="true"]': { 'border-style': 'solid', background: 'var(--accent)' },
   },
 };
 

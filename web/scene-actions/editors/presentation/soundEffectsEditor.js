@@ -1,11 +1,10 @@
 // qmw-command-line-sound-effects: the line's sound effects, each a sound
 // from the gallery with its own loop and volume.
 import { EDITOR_STYLES, crumbItems, emitBack, emitSubmit, loadDomainState } from '../kit.js';
-import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { buildSfxPayload, selectSfxSound, sfxEntriesFromStored, sfxVolumeFromInput, soundOf } from './audioPayloads.js';
 import {
-  AUDIO_BAR_VIEW, SOUND_GALLERY_REFS, SOUND_GALLERY_STYLES, SOUND_GALLERY_VIEW, initialSoundGalleryState, playSound, soundCard, soundGalleryHandlers,
-  soundGalleryStore, soundGalleryViewData,
+  SOUND_GALLERY_REFS, SOUND_GALLERY_STYLES, initialSoundGalleryState, playSound, soundCard, soundEditorTemplate, soundGalleryHandlers, soundGalleryStore,
+  soundGalleryViewData,
 } from './soundGallery.js';
 import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 import { generateId } from '../../../project/model/ids.js';
@@ -42,44 +41,28 @@ export const store = Object.freeze({
 });
 
 export const view = {
-  template: parseTemplate([
-    {
-      'div.editor': [
-        { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
-        {
-          '$if gallery': [
-            ...SOUND_GALLERY_VIEW,
-          ],
-          $else: [
-            {
-              'div.rows': [
-                {
-                  '$for r in rows': [
-                    {
-                      'div.sfxRow data-testid="sfx-row"': [
-                        soundCard('entry${r.id}', 'r'),
-                        {
-                          'div.controls': [
-                            { 'div.heading': 'Loop' },
-                            { 'tsln-segmented-control#loop${r.id} data-id="${r.id}" :options=${r.loopOptions} :value=${r.loop}': '' },
-                            { 'div.heading': 'Volume' },
-                            { 'tsln-slider-input#volume${r.id} data-id="${r.id}" min="0" max="100" step="1" value="${r.volume}"': '' },
-                          ],
-                        },
-                      ],
-                    },
-                  ],
-                },
-                { 'div#addSound.add': '+ Add New Sound Effect' },
-              ],
-            },
-            { 'div.buttons': [{ 'tsln-button#submitButton v="pr"': 'Submit' }] },
-          ],
-        },
-        AUDIO_BAR_VIEW,
-      ],
-    },
-  ]),
+  template: soundEditorTemplate({
+    'div.rows': [
+      {
+        '$for r in rows': [
+          {
+            'div.sfxRow data-testid="sfx-row"': [
+              soundCard('entry${r.id}', 'r'),
+              {
+                'div.controls': [
+                  { 'div.heading': 'Loop' },
+                  { 'tsln-segmented-control#loop${r.id} data-id="${r.id}" :options=${r.loopOptions} :value=${r.loop}': '' },
+                  { 'div.heading': 'Volume' },
+                  { 'tsln-slider-input#volume${r.id} data-id="${r.id}" min="0" max="100" step="1" value="${r.volume}"': '' },
+                ],
+              },
+            ],
+          },
+        ],
+      },
+      { 'div#addSound.add': '+ Add New Sound Effect' },
+    ],
+  }),
   refs: {
     crumbs: { eventListeners: { 'item-click': { handler: 'handleCrumbClick' } } },
     'entry*': { eventListeners: { click: { handler: 'handleEntryClick' }, dblclick: { handler: 'handleEntryDblClick' }, contextmenu: { handler: 'handleEntryContextMenu' } } },

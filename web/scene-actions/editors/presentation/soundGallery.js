@@ -1,6 +1,7 @@
 // What the music and sound effect editors share: the resource gallery set up
 // for sounds (waveform cards), the waveform row card and the audio player bar.
 import { soundOf } from './audioPayloads.js';
+import { parseTemplate } from '../../../framework/mortise/parse.js';
 
 const hasText = (v) => typeof v === 'string' && v.length > 0;
 
@@ -40,6 +41,20 @@ export const AUDIO_BAR_VIEW = {
     },
   ],
 };
+
+/** A sound editor's page: the breadcrumb, then the gallery or `body` with "Submit", and the audio bar. */
+export const soundEditorTemplate = (body) => parseTemplate([
+  {
+    'div.editor': [
+      { 'tsln-breadcrumb#crumbs :items=${crumbs}': '' },
+      {
+        '$if gallery': [...SOUND_GALLERY_VIEW],
+        $else: [body, { 'div.buttons': [{ 'tsln-button#submitButton v="pr"': 'Submit' }] }],
+      },
+      AUDIO_BAR_VIEW,
+    ],
+  },
+]);
 
 export const SOUND_GALLERY_STYLES = {
   '.card': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)', border: '2px solid', 'border-radius': 'var(--border-radius-md)', cursor: 'pointer', padding: '2px' },

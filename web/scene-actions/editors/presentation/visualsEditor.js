@@ -12,11 +12,10 @@ import {
   DEFAULT_VISUAL_LAYER, VISUAL_LAYERS, applyStageEntryChange, buildVisualPayload, canMoveVisual, changeVisualLayer, groupVisuals, moveVisualEntry,
   normalizeLayer, normalizeVisualEntry, stageEntryValues, storedStageItems, visualPreviewPayload,
 } from './stagePayloads.js';
+import { STAGE_ROW_STYLES, askStageRowAction, namedOptions as named } from './stageEditorParts.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
-const named = (c) => Object.keys(isPlain(c?.items) ? c.items : {}).filter((k) => isPlain(c.items[k]) && c.items[k].type !== 'folder')
-  .map((k) => ({ value: k, label: hasText(c.items[k].name) ? c.items[k].name : k }));
 const TABS = [{ id: 'image', label: 'Images' }, { id: 'video', label: 'Videos' }, { id: 'layout', label: 'Layouts' }];
 const COLLECTION_OF = { image: 'images', video: 'videos', layout: 'layouts' };
 const LAYER_OPTIONS = VISUAL_LAYERS.map((l) => ({ value: l.value, label: l.label }));
@@ -193,12 +192,10 @@ export const view = {
   styles: {
     ...EDITOR_STYLES,
     '.layer': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-sm)' },
-    '.stageRow': { display: 'flex', gap: 'var(--spacing-lg)', 'align-items': 'flex-start', padding: 'var(--spacing-md)', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)' },
+    ...STAGE_ROW_STYLES,
     '.resourceCard': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-xs)', cursor: 'pointer' },
     '.thumb': { position: 'relative', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)', overflow: 'hidden' },
     '.play': { position: 'absolute', inset: '0', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'white', 'font-size': '32px', 'pointer-events': 'none' },
-    '.empty': { width: '200px', height: '120px', display: 'flex', 'align-items': 'center', 'justify-content': 'center', color: 'var(--muted-foreground)', 'font-size': 'var(--sm-font-size)' },
-    '.caption': { 'font-size': 'var(--sm-font-size)', color: 'var(--foreground)' },
     '.popover': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-md)', padding: 'var(--spacing-md)', background: 'var(--background)', border: '1px solid var(--border)', 'border-radius': 'var(--border-radius-md)' },
   },
 };
@@ -259,13 +256,7 @@ export const handlers = Object.freeze({
     const index = indexOf(_event);
     const { entries } = stateOf(deps);
     if (!entries[index]) return;
-    const items = [
-      ...(canMoveVisual(entries, index, 1) ? [{ label: 'Move Up', type: 'item', key: 'up', value: 'up' }] : []),
-      ...(canMoveVisual(entries, index, -1) ? [{ label: 'Move Down', type: 'item', key: 'down', value: 'down' }] : []),
-      { label: 'Delete', type: 'item', key: 'delete', value: 'delete' },
-    ];
-    const answer = await deps.appService?.showDropdownMenu?.({ items, x: _event.clientX, y: _event.clientY, place: 'bs' });
-    const key = answer?.item?.key;
+    const key = await askStageRowAction(deps, _event, { up: canMoveVisual(entries, index, 1), down: canMoveVisual(entries, index, -1) });
     const s = stateOf(deps);
     if (key === 'up') update(deps, { entries: moveVisualEntry(s.entries, index, 1), version: s.version + 1 });
     else if (key === 'down') update(deps, { entries: moveVisualEntry(s.entries, index, -1), version: s.version + 1 });
