@@ -399,6 +399,83 @@ export function createLibsqlClientStore(client, options = {}) {
     return (await withPayloads(rows, 'committed_events', 'committed_id')).map(committedFromRow);
   }
 
+  // Events numbered by their place in the whole log (committed events by
+  // committed_id, then drafts by draft_clock), so that a reader of a few
+  // partitions numbers them as a reader of the whole log would.
+  // (A subquery rather than WITH: a statement reads rows only when it starts with SELECT.)
+  const RANKED = `(
+    SELECT 'c' AS src, committed_id AS k, partition, type, ROW_NUMBER() OVER (ORDER BY committed_id) AS position FROM committed_events
+    UNION ALL
+    SELECT 'd' AS src, draft_clock AS k, partition, type, (SELECT COUNT(*) FROM committed_events) + ROW_NUMBER() OVER (ORDER BY draft_clock) AS position FROM local_drafts
+  ) AS ranked`;
+
+  /** The WHERE clause and its arguments of a partition/type filter on `ranked`. */
+  function rankedFilter({ partitions, types, typePrefixes, upTo } = {}) {
+    const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
+    const parts = texts(partitions);
+    const kinds = texts(types);
+    const prefixes = texts(typePrefixes);
+    const args = [];
+    const either = [];
+    if (parts.length > 0) {
+      either.push(`partition IN (${parts.map(() => '?').join(', ')})`);
+      args.push(...parts);
+    }
+    const where = [either.length > 0 ? `(${either.join(' OR ')})` : '0'];
+    if (kinds.length > 0 || prefixes.length > 0) {
+      const any = [];
+      if (kinds.length > 0) {
+        any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
+        args.push(...kinds);
+      }
+      for (const prefix of prefixes) {
+        any.push('substr(type, 1, ?) = ?');
+        args.push(prefix.length, prefix);
+      }
+      where.push(`(${any.join(' OR ')})`);
+    }
+    if (Number.isFinite(upTo)) {
+      where.push('position <= ?');
+      args.push(Math.trunc(upTo));
+    }
+    return { where: where.join(' AND '), args };
+  }
+
+  async function readPartitionEvents({ partitions, alsoTypes, upTo } = {}) {
+    const inPartitions = rankedFilter({ partitions });
+    const kinds = Array.isArray(alsoTypes) ? alsoTypes.filter((v) => typeof v === 'string' && v.length > 0) : [];
+    // Rows of the partitions, or of the extra types in any partition.
+    const picked = kinds.length > 0 ? `(${inPartitions.where} OR type IN (${kinds.map(() => '?').join(', ')}))` : inPartitions.where;
+    const pickedArgs = [...inPartitions.args, ...kinds];
+    const bound = Number.isFinite(upTo) ? ' AND position <= ?' : '';
+    const boundArgs = Number.isFinite(upTo) ? [Math.trunc(upTo)] : [];
+    const positions = await select(`SELECT src, k, position FROM ${RANKED} WHERE ${picked}${bound} ORDER BY position`, [...pickedArgs, ...boundArgs]);
+    const out = [];
+    const byTable = { c: [], d: [] };
+    for (const r of positions) byTable[r.src === 'c' ? 'c' : 'd'].push(r);
+    const fetch = async (list, table, key, columns, fromRow) => {
+      const found = new Map();
+      for (let i = 0; i < list.length; i += 500) {
+        const keys = list.slice(i, i + 500).map((r) => toInteger(r.k));
+        const rows = await select(`SELECT ${columns} FROM ${table} WHERE ${key} IN (${keys.map(() => '?').join(', ')})`, keys);
+        for (const row of await withPayloads(rows, table, key)) found.set(toInteger(row[key]), fromRow(row));
+      }
+      for (const r of list) {
+        const event = found.get(toInteger(r.k));
+        if (event) out.push({ ...event, position: toInteger(r.position), source: r.src === 'c' ? 'committed' : 'draft' });
+      }
+    };
+    await fetch(byTable.c, 'committed_events', 'committed_id', BULK_COMMITTED_COLUMNS, committedFromRow);
+    await fetch(byTable.d, 'local_drafts', 'draft_clock', BULK_DRAFT_COLUMNS, draftFromRow);
+    return out.sort((a, b) => a.position - b.position);
+  }
+
+  async function readLatestPositions(filter) {
+    const { where, args } = rankedFilter(filter);
+    const rows = await select(`SELECT partition, MAX(position) AS position FROM ${RANKED} WHERE ${where} GROUP BY partition`, args);
+    return Object.fromEntries(rows.map((r) => [String(r.partition), toInteger(r.position)]));
+  }
+
   async function tellViews(events) {
     for (const event of events) await views.onCommittedEvent(clone(event));
   }
@@ -524,6 +601,26 @@ export function createLibsqlClientStore(client, options = {}) {
     async listCommittedAfter(query = {}) {
       await ensureOpen();
       return listCommittedAfterRaw(query);
+    },
+    /**
+     * Events of some partitions (and, with `alsoTypes`, of those types in any
+     * partition), each with its `position` in the whole log, optionally only
+     * up to a position; in log order.
+     * @param {{ partitions?: string[], alsoTypes?: string[], upTo?: number }} query
+     */
+    async listPartitionEvents(query = {}) {
+      await ensureOpen();
+      return readPartitionEvents(query);
+    },
+    /**
+     * Latest log position of each listed partition, counting only events of
+     * `types` or of types starting with one of `typePrefixes` when given.
+     * @param {{ partitions: string[], types?: string[], typePrefixes?: string[], upTo?: number }} query
+     * @returns {Promise<Record<string, number>>}
+     */
+    async latestPartitionPositions(query = {}) {
+      await ensureOpen();
+      return readLatestPositions(query);
     },
     async loadMaterializedView(args) {
       await ensureOpen();

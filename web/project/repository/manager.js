@@ -273,6 +273,8 @@ export function createRepositoryManager(options) {
         mainCheckpoint: reused?.checkpoint,
         assertState: assertRepositoryState,
         loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
+        // The default loader replays every draft and prunes those that fail.
+        loadChecksEvents: loadEvents === readProjectEvents,
         onHydrationProgress,
         logger,
       });

@@ -8,11 +8,21 @@
 // committed pages from the store numbered by committed id. The main view's
 // checkpoint bounds the catch-up on open, so an up-to-date project opens
 // without reading its history at all.
+//
+// Partition reads: a main checkpoint says in `checkedThrough` how many events
+// of the log had each been checked when it was written (by the load that
+// replays every draft, or by the submission that added it). A repository
+// opened from one its caller has matched against the database, with every
+// stored event checked, does not load the log for commands: a projection
+// reads only its scenes' partitions, numbered by their place in the stored
+// log, and the events added since are kept here. Anything else (no such mark,
+// historical states, the event list) loads the whole log, checking every
+// draft and pruning those that fail, as before.
 
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, createMainViewDefinition, findSceneIdByPartition,
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
   isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
@@ -20,6 +30,10 @@ import {
   isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
+import { assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
+
+const BOOTSTRAP_TYPE = 'project.create';
+const STRUCTURE_PREFIXES = ['line.', 'section.'];
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -129,6 +143,20 @@ export async function createProjectRepository(options) {
   let revision = initialRevision;
   const historyMode = () => historyLoaded || draftCount > 0;
 
+  // Stored log not loaded: `base` events in the store, `added` kept here.
+  const base = initialRevision;
+  const handedAt = (field) => Number(isPlainObject(options.mainCheckpoint) ? field(options.mainCheckpoint) : NaN);
+  const checkedAtOpen = handedAt((c) => c.lastCommittedId) === initialRevision && handedAt((c) => c.meta?.checkedThrough) === initialRevision;
+  // Whether every event counted so far is known to have been checked.
+  let checked = checkedAtOpen;
+  const checkMeta = (position) => (checked ? { checkedThrough: position } : undefined);
+  const partitionReads = checkedAtOpen && typeof store?.listPartitionEvents === 'function' && typeof store?.latestPartitionPositions === 'function';
+  let added = [];
+  let addedAt = new Map();
+  let storedBootstrap;
+  const storedLatest = new Map();
+  const reading = () => partitionReads && !historyLoaded && draftCount > 0;
+
   // `pending` names events the caller has just stored and not yet counted.
   // When the loaded history holds fewer counted events than the revision (the
   // load skipped drafts that a reused checkpoint had counted), the views are
@@ -138,6 +166,9 @@ export async function createProjectRepository(options) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
       history = (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
+      if (options.loadChecksEvents === true) checked = true;
+      added = [];
+      addedAt = new Map();
       indexHistory();
       const counted = pending ? history.filter((e) => !pending.has(e?.id)).length : history.length;
       if (counted < revision) {
@@ -154,6 +185,11 @@ export async function createProjectRepository(options) {
 
   /** Pages of repository events for views and projections. */
   async function listCommittedAfter({ sinceCommittedId = 0, limit = HISTORY_PAGE_SIZE } = {}) {
+    // A view catching up past the stored log reads only what was added since.
+    if (reading() && Math.floor(sinceCommittedId) >= base) {
+      const start = Math.floor(sinceCommittedId) - base;
+      return added.slice(start, start + limit).map((e, k) => repoEventAt(e, base + start + k));
+    }
     if (historyMode()) {
       const list = await ensureHistory();
       const start = Math.max(0, Math.floor(sinceCommittedId));
@@ -209,7 +245,7 @@ export async function createProjectRepository(options) {
       return page;
     },
     loadCheckpoint,
-    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp),
+    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp),
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });
   let views = createViews();
@@ -247,6 +283,7 @@ export async function createProjectRepository(options) {
   // place in the history) instead of a copy of every event; the whole history
   // is mapped only for the record of a failed replay.
   async function projectionArgs(sceneIds) {
+    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds) };
     const list = historyMode() ? await ensureHistory() : null;
     let events;
     if (list) {
@@ -257,16 +294,61 @@ export async function createProjectRepository(options) {
       });
     }
     return {
-      store,
-      mainState,
+      ...baseArgs(),
       events,
       history: list ? () => list.map(repoEventAt) : undefined,
       listCommittedAfter: list ? undefined : listCommittedAfter,
-      createInitialState,
-      reduceEventToState,
-      reduceEventsToState,
-      logger,
     };
+  }
+  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
+
+  // A stored row as the whole-log load would give it, numbered by its position.
+  const storedEventAt = (row) => {
+    const created = row.source === 'committed' ? row.serverTs : row.createdAt;
+    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId }));
+    return toRepositoryEvent(event, row.position, projectId);
+  };
+  const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
+
+  /** The scenes' events and the bootstrap, from the store and from those added since. */
+  async function partitionEvents(sceneIds) {
+    const partitions = partitionsOf(sceneIds);
+    if (storedBootstrap === undefined) {
+      storedBootstrap = (await store.listPartitionEvents({ partitions: [], alsoTypes: [BOOTSTRAP_TYPE], upTo: base })).map(storedEventAt);
+    }
+    const stored = partitions.size > 0 ? (await store.listPartitionEvents({ partitions: [...partitions], upTo: base })).map(storedEventAt) : [];
+    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...stored].sort((a, b) => a.committedId - b.committedId);
+    added.forEach((e, k) => {
+      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE) events.push(repoEventAt(e, base + k));
+    });
+    return events;
+  }
+
+  async function storedSceneRevision(sceneId) {
+    if (!storedLatest.has(sceneId)) {
+      const lines = scenePartition(sceneId);
+      const structure = storyScenePartition(sceneId);
+      const any = await store.latestPartitionPositions({ partitions: [lines], upTo: base });
+      const some = await store.latestPartitionPositions({ partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base });
+      storedLatest.set(sceneId, Math.max(any[lines] ?? 0, some[structure] ?? 0));
+    }
+    return storedLatest.get(sceneId);
+  }
+
+  // The overviews' revisions without a scan of the whole log (null when it is loaded).
+  async function overviewRevisions(sceneIds) {
+    if (!reading()) return null;
+    const partitions = partitionsOf(sceneIds);
+    const stored = partitions.size > 0 ? await store.latestPartitionPositions({ partitions: [...partitions], upTo: base }) : {};
+    let main = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
+    const latest = new Map(sceneIds.map((id) => [id, Math.max(stored[scenePartition(id)] ?? 0, stored[storyScenePartition(id)] ?? 0)]));
+    added.forEach((e, k) => {
+      const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
+      if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) main = base + k + 1;
+      for (const id of sceneIds) if (partition === scenePartition(id) || partition === storyScenePartition(id)) latest.set(id, base + k + 1);
+    });
+    for (const [id, value] of latest) if (main > value) latest.set(id, main);
+    return latest;
   }
   async function projectScene(sceneId) {
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
@@ -277,6 +359,10 @@ export async function createProjectRepository(options) {
 
   async function latestRelevantRevision(sceneId) {
     let latest = 0;
+    if (reading()) {
+      for (let k = added.length - 1; k >= 0; k--) if (isSceneEvent(added[k], sceneId)) return base + k + 1;
+      return storedSceneRevision(sceneId);
+    }
     if (historyMode()) {
       // Only partition and type decide, so the events are read in place.
       const list = await ensureHistory();
@@ -311,6 +397,7 @@ export async function createProjectRepository(options) {
     getActiveSceneValue: () => activeValue,
     loadSceneProjection: projectScene,
     loadSceneProjections: projectScenes,
+    overviewRevisions,
   });
 
   const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));
@@ -365,10 +452,30 @@ export async function createProjectRepository(options) {
     }
   }
 
+  // Events the caller has just stored, while the stored log is not loaded: one
+  // already added here is not added again.
+  function addUnloaded(events) {
+    const repoEvents = [];
+    for (const event of events) {
+      if (typeof event?.id === 'string' && addedAt.has(event.id)) continue;
+      added.push(structuredClone(event));
+      if (typeof event?.id === 'string') addedAt.set(event.id, added.length - 1);
+      repoEvents.push(repoEventAt(event, base + added.length - 1));
+    }
+    revision = base + added.length;
+    return repoEvents;
+  }
+
+  async function applyNew(events) {
+    const repoEvents = reading() ? addUnloaded(events) : await addToHistory(events);
+    if (repoEvents.length === 0) return;
+    await applyRepositoryEvents(repoEvents);
+  }
+
   // The caller writes an event to the store before handing it in, so a
   // history loaded here may already hold it: such an event is not appended
   // again, though the views still hear of it when they had not seen it yet.
-  async function applyNew(events) {
+  async function addToHistory(events) {
     const wasLoaded = historyLoaded;
     const before = wasLoaded ? history.length : 0;
     const list = await ensureHistory(new Set(events.map((e) => e?.id).filter((id) => typeof id === 'string')));
@@ -392,8 +499,10 @@ export async function createProjectRepository(options) {
       repoEvents.push(repoEventAt(event, list.length - 1));
     }
     revision = Math.max(revision, list.length);
-    if (repoEvents.length === 0) return;
-    repoEvents.sort((a, b) => a.committedId - b.committedId);
+    return repoEvents.sort((a, b) => a.committedId - b.committedId);
+  }
+
+  async function applyRepositoryEvents(repoEvents) {
     for (const e of repoEvents) await views.onCommittedEvent(e);
     await reloadMain();
 
@@ -439,6 +548,7 @@ export async function createProjectRepository(options) {
       partition: MAIN_PARTITION,
       viewVersion: MAIN_VIEW_VERSION,
       lastCommittedId: revision,
+      meta: checkMeta(revision),
       value: stripSceneLines(mainState),
       updatedAt: Date.now(),
     });

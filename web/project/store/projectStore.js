@@ -431,6 +431,8 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     listDraftsOrdered: () => read(() => client.listDraftsOrdered()),
     listCommitted: () => read(() => client.listCommitted()),
     listCommittedAfter: (q) => read(() => client.listCommittedAfter(q)),
+    listPartitionEvents: (q) => read(() => client.listPartitionEvents(q)),
+    latestPartitionPositions: (q) => read(() => client.latestPartitionPositions(q)),
     applySubmitResult: (a) => write(() => client.applySubmitResult(a)),
     applyCommittedBatch: (a) => write(() => client.applyCommittedBatch(a)),
     loadMaterializedView: (a) => read(() => client.loadMaterializedView(a)),
