@@ -62,9 +62,15 @@ const CREATE_TABLES = [
 // Speed-ups of the open: the bootstrap lookups by type read a few rows
 // instead of scanning a long history.
 const CREATE_INDEXES = [
-  'CREATE INDEX IF NOT EXISTS local_drafts_by_type ON local_drafts (type, draft_clock)',
-  'CREATE INDEX IF NOT EXISTS committed_events_by_type ON committed_events (type, committed_id)',
+  ['local_drafts_by_type', 'CREATE INDEX IF NOT EXISTS local_drafts_by_type ON local_drafts (type, draft_clock)'],
+  ['committed_events_by_type', 'CREATE INDEX IF NOT EXISTS committed_events_by_type ON committed_events (type, committed_id)'],
 ];
+// What an open checks, in one statement: the schema version, both tables'
+// columns and which speed indexes exist.
+const SCHEMA_FACTS = `SELECT 'version' AS kind, '' AS tbl, CAST(user_version AS TEXT) AS name, '' AS type FROM pragma_user_version
+  UNION ALL SELECT 'column', 'local_drafts', name, type FROM pragma_table_info('local_drafts')
+  UNION ALL SELECT 'column', 'committed_events', name, type FROM pragma_table_info('committed_events')
+  UNION ALL SELECT 'index', '', name, '' FROM sqlite_master WHERE type = 'index' AND name IN (${CREATE_INDEXES.map(([name]) => `'${name}'`).join(', ')})`;
 
 const COMMITTED_COLUMNS =
   'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
@@ -186,9 +192,9 @@ export function createLibsqlClientStore(client, options = {}) {
     return new Map(rows.map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
   }
 
-  async function verifySchema() {
-    const drafts = await columnsOf('local_drafts');
-    const committed = await columnsOf('committed_events');
+  async function verifySchema(known) {
+    const drafts = known?.drafts ?? (await columnsOf('local_drafts'));
+    const committed = known?.committed ?? (await columnsOf('committed_events'));
     const ok =
       drafts.has('partition') &&
       !drafts.has('project_id') &&
@@ -231,8 +237,10 @@ export function createLibsqlClientStore(client, options = {}) {
       await run(`PRAGMA synchronous=${synchronous};`);
       if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) await run(`PRAGMA busy_timeout=${busyTimeoutMs};`);
     }
-    const versionRows = await select('PRAGMA user_version');
-    const version = toInteger(versionRows[0]?.user_version ?? Object.values(versionRows[0] ?? {})[0]);
+    const facts = await select(SCHEMA_FACTS);
+    const version = toInteger(facts.find((r) => r.kind === 'version')?.name);
+    const columns = (table) => new Map(facts.filter((r) => r.kind === 'column' && r.tbl === table).map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
+    const indexes = new Set(facts.filter((r) => r.kind === 'index').map((r) => String(r.name)));
     if (version > CLIENT_STORE_SCHEMA_VERSION) {
       throw syncError(`Unsupported schema version ${version}; runtime supports up to ${CLIENT_STORE_SCHEMA_VERSION}`);
     }
@@ -245,10 +253,10 @@ export function createLibsqlClientStore(client, options = {}) {
     } else if (version !== CLIENT_STORE_SCHEMA_VERSION) {
       throw syncError(`Client store requires reset for schema version ${version}; runtime expects ${CLIENT_STORE_SCHEMA_VERSION}`);
     } else {
-      await verifySchema();
+      await verifySchema({ drafts: columns('local_drafts'), committed: columns('committed_events') });
     }
     // Only speed: a file that cannot take them (read-only) opens without.
-    for (const sql of CREATE_INDEXES) await run(sql).catch(() => {});
+    for (const [name, sql] of CREATE_INDEXES) if (!indexes.has(name)) await run(sql).catch(() => {});
     views = createMaterializedViewRuntime({
       definitions,
       chunkSize: materializedBackfillChunkSize,

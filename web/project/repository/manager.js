@@ -271,6 +271,8 @@ export function createRepositoryManager(options) {
         initialRevision,
         historyStats: stats,
         mainCheckpoint: reused?.checkpoint,
+        // Its value has just passed the same check (`valuePasses`).
+        mainCheckpointChecked: Boolean(reused),
         assertState: assertRepositoryState,
         loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
         // The default loader replays every draft and prunes those that fail.

@@ -37,6 +37,22 @@ const STRUCTURE_PREFIXES = ['line.', 'section.'];
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
+/** Whether stripping the scenes' lines leaves the state as it is. */
+function hasNoLines(state) {
+  const items = state?.scenes?.items;
+  if (!isPlainObject(items)) return true;
+  for (const scene of Object.values(items)) {
+    if (!scene || scene.type === 'folder' || !isPlainObject(scene.sections?.items)) continue;
+    for (const section of Object.values(scene.sections.items)) {
+      if (!section || section.type === 'folder') continue;
+      const lines = section.lines;
+      if (!isPlainObject(lines) || Object.keys(lines).length !== 2 || !isPlainObject(lines.items) || Object.keys(lines.items).length > 0 || !Array.isArray(lines.tree) || lines.tree.length > 0) return false;
+    }
+  }
+  return true;
+}
+const sameJson = (a, b) => a === b || JSON.stringify(a) === JSON.stringify(b);
+
 const RESOURCE_CREATES = {
   'image.create': ['imageId', 'images'],
   'spritesheet.create': ['spritesheetId', 'spritesheets'],
@@ -205,6 +221,8 @@ export async function createProjectRepository(options) {
   // A caller that has just read and checked the main checkpoint hands it
   // over, so the open reads and decodes it once instead of twice more.
   let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
+  // The caller says the handed value already passed `assertState`.
+  let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain.value : undefined;
   const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
   const loadCheckpoint = (q) => {
     if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
@@ -261,11 +279,19 @@ export async function createProjectRepository(options) {
   }
   async function reloadMain() {
     const value = await views.loadMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+    const checkedValue = handedChecked;
+    handedChecked = undefined;
     let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
+    // A value the check has passed, that normalising and stripping leave as
+    // it is, is not checked again (the copy is equal to what passed).
+    const unchanged = checkedValue !== undefined && isPlainObject(value) && normalizeState(next) === next && hasNoLines(next) && sameJson(next, checkedValue);
     next = stripSceneLines(normalizeState(next));
-    assertState(next);
+    if (!unchanged) assertState(next);
     mainState = next;
+    // Opened from a checkpoint that already holds this very state and mark.
+    if (unchanged && checkedAtOpen) persisted = { state: mainState, revision, checked };
   }
+  let persisted = null;
   await reloadMain();
   if (progress) {
     if (progress.current < progress.total) report(progress.total);
@@ -542,16 +568,21 @@ export async function createProjectRepository(options) {
     notify();
   }
 
+  // The main state never holds lines (reloadMain strips them), so it is
+  // stored as it is; the same state at the same revision is not written again.
   async function writeMainCheckpoint() {
+    if (persisted && persisted.state === mainState && persisted.revision === revision && persisted.checked === checked) return;
+    const saving = { state: mainState, revision, checked };
     await store.saveMaterializedViewCheckpoint({
       viewName: MAIN_VIEW_NAME,
       partition: MAIN_PARTITION,
       viewVersion: MAIN_VIEW_VERSION,
       lastCommittedId: revision,
       meta: checkMeta(revision),
-      value: stripSceneLines(mainState),
+      value: mainState,
       updatedAt: Date.now(),
     });
+    persisted = saving;
   }
 
   const repository = {
