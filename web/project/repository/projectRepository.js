@@ -170,7 +170,12 @@ export async function createProjectRepository(options) {
   let added = [];
   let addedAt = new Map();
   let storedBootstrap;
+  // What the stored log (which does not change while it is not loaded) has
+  // told so far: each scene's latest relevant position, each partition's
+  // latest position, the latest main event that shapes overviews.
   const storedLatest = new Map();
+  const storedPartitionLatest = new Map();
+  let storedMainLatest;
   const reading = () => partitionReads && !historyLoaded && draftCount > 0;
 
   // `pending` names events the caller has just stored and not yet counted.
@@ -339,10 +344,18 @@ export async function createProjectRepository(options) {
   /** The scenes' events and the bootstrap, from the store and from those added since. */
   async function partitionEvents(sceneIds) {
     const partitions = partitionsOf(sceneIds);
-    if (storedBootstrap === undefined) {
-      storedBootstrap = (await store.listPartitionEvents({ partitions: [], alsoTypes: [BOOTSTRAP_TYPE], upTo: base })).map(storedEventAt);
+    const first = storedBootstrap === undefined;
+    const rows = partitions.size > 0 || first ? await store.listPartitionEvents({ partitions: [...partitions], alsoTypes: first ? [BOOTSTRAP_TYPE] : [], upTo: base }) : [];
+    const fetched = rows.map(storedEventAt);
+    if (first) storedBootstrap = fetched.filter((e) => e.type === BOOTSTRAP_TYPE);
+    const stored = fetched.filter((e) => partitions.has(e.partition));
+    for (const partition of partitions) storedPartitionLatest.set(partition, 0);
+    for (const e of stored) storedPartitionLatest.set(e.partition, e.committedId);
+    for (const id of sceneIds) {
+      let latest = 0;
+      for (const e of stored) if (isSceneEvent(e, id)) latest = e.committedId;
+      storedLatest.set(id, latest);
     }
-    const stored = partitions.size > 0 ? (await store.listPartitionEvents({ partitions: [...partitions], upTo: base })).map(storedEventAt) : [];
     const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...stored].sort((a, b) => a.committedId - b.committedId);
     added.forEach((e, k) => {
       if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE) events.push(repoEventAt(e, base + k));
@@ -364,10 +377,16 @@ export async function createProjectRepository(options) {
   // The overviews' revisions without a scan of the whole log (null when it is loaded).
   async function overviewRevisions(sceneIds) {
     if (!reading()) return null;
-    const partitions = partitionsOf(sceneIds);
-    const stored = partitions.size > 0 ? await store.latestPartitionPositions({ partitions: [...partitions], upTo: base }) : {};
-    let main = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
-    const latest = new Map(sceneIds.map((id) => [id, Math.max(stored[scenePartition(id)] ?? 0, stored[storyScenePartition(id)] ?? 0)]));
+    const unknown = [...partitionsOf(sceneIds)].filter((p) => !storedPartitionLatest.has(p));
+    if (unknown.length > 0) {
+      const found = await store.latestPartitionPositions({ partitions: unknown, upTo: base });
+      for (const p of unknown) storedPartitionLatest.set(p, found[p] ?? 0);
+    }
+    if (storedMainLatest === undefined) {
+      storedMainLatest = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
+    }
+    let main = storedMainLatest;
+    const latest = new Map(sceneIds.map((id) => [id, Math.max(storedPartitionLatest.get(scenePartition(id)), storedPartitionLatest.get(storyScenePartition(id)))]));
     added.forEach((e, k) => {
       const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
       if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) main = base + k + 1;

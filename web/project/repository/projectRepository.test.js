@@ -262,6 +262,8 @@ test('opened from a checked main checkpoint, commands read only their scenes and
     event('scene.update', 'm', { sceneId: TITLE, data: { name: 'Title one' } }, 'renameTitle1'),
     event('color.create', 'm', { colorId: 'colorDDDDDDD', data: { type: 'color', name: 'Red', hex: '#ff0000' }, position: 'last' }, 'color'),
     event('section.create', storyScenePartition(B), { sceneId: B, sectionId: 'sectDDDDDDDD', parentId: null, position: 'last', data: { name: 'Two' } }, 'section2B'),
+    // B's last stored event shapes its overview but not its lines.
+    event('scene.update', storyScenePartition(B), { sceneId: B, data: { name: 'B one' } }, 'renameB1'),
   ];
   // After the open: B (active) is renamed first, so its last line or section event is a stored one;
   // B and the title scene move on; a rename in the main partition shapes every overview.
@@ -311,6 +313,7 @@ test('opened from a checked main checkpoint, commands read only their scenes and
       steps.push([label, repo.getRevision(), await repo.getContextState({ sceneIds: [TITLE, B] }), await repo.loadSceneOverviews({ sceneIds: [TITLE, B] }), await checkpoints(store)]);
     };
     await repo.setActiveSceneId(B);
+    await look('opened');
     for (const e of later) {
       await store.insertDraft(e);
       await repo.addEvent(e);
