@@ -25,7 +25,8 @@ const SIZES = [10_000, 100_000];
 const OPENS = 3;
 const INSERTS = 200;
 const WARM_UP = 20;
-const CACHE_VERSION = '3';
+// 4: the checkpoint records that the load checked every draft, as this build writes it.
+const CACHE_VERSION = '4';
 const baselineBin = path.join(buildDir(), 'bench', 'projectdb_baseline');
 const cacheRoot = path.join(buildDir(), 'bench-cache', 'projectdb');
 

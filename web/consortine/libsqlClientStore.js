@@ -62,9 +62,15 @@ const CREATE_TABLES = [
 // Speed-ups of the open: the bootstrap lookups by type read a few rows
 // instead of scanning a long history.
 const CREATE_INDEXES = [
-  'CREATE INDEX IF NOT EXISTS local_drafts_by_type ON local_drafts (type, draft_clock)',
-  'CREATE INDEX IF NOT EXISTS committed_events_by_type ON committed_events (type, committed_id)',
+  ['local_drafts_by_type', 'CREATE INDEX IF NOT EXISTS local_drafts_by_type ON local_drafts (type, draft_clock)'],
+  ['committed_events_by_type', 'CREATE INDEX IF NOT EXISTS committed_events_by_type ON committed_events (type, committed_id)'],
 ];
+// What an open checks, in one statement: the schema version, both tables'
+// columns and which speed indexes exist.
+const SCHEMA_FACTS = `SELECT 'version' AS kind, '' AS tbl, CAST(user_version AS TEXT) AS name, '' AS type FROM pragma_user_version
+  UNION ALL SELECT 'column', 'local_drafts', name, type FROM pragma_table_info('local_drafts')
+  UNION ALL SELECT 'column', 'committed_events', name, type FROM pragma_table_info('committed_events')
+  UNION ALL SELECT 'index', '', name, '' FROM sqlite_master WHERE type = 'index' AND name IN (${CREATE_INDEXES.map(([name]) => `'${name}'`).join(', ')})`;
 
 const COMMITTED_COLUMNS =
   'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
@@ -186,9 +192,9 @@ export function createLibsqlClientStore(client, options = {}) {
     return new Map(rows.map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
   }
 
-  async function verifySchema() {
-    const drafts = await columnsOf('local_drafts');
-    const committed = await columnsOf('committed_events');
+  async function verifySchema(known) {
+    const drafts = known?.drafts ?? (await columnsOf('local_drafts'));
+    const committed = known?.committed ?? (await columnsOf('committed_events'));
     const ok =
       drafts.has('partition') &&
       !drafts.has('project_id') &&
@@ -231,8 +237,10 @@ export function createLibsqlClientStore(client, options = {}) {
       await run(`PRAGMA synchronous=${synchronous};`);
       if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) await run(`PRAGMA busy_timeout=${busyTimeoutMs};`);
     }
-    const versionRows = await select('PRAGMA user_version');
-    const version = toInteger(versionRows[0]?.user_version ?? Object.values(versionRows[0] ?? {})[0]);
+    const facts = await select(SCHEMA_FACTS);
+    const version = toInteger(facts.find((r) => r.kind === 'version')?.name);
+    const columns = (table) => new Map(facts.filter((r) => r.kind === 'column' && r.tbl === table).map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
+    const indexes = new Set(facts.filter((r) => r.kind === 'index').map((r) => String(r.name)));
     if (version > CLIENT_STORE_SCHEMA_VERSION) {
       throw syncError(`Unsupported schema version ${version}; runtime supports up to ${CLIENT_STORE_SCHEMA_VERSION}`);
     }
@@ -245,10 +253,10 @@ export function createLibsqlClientStore(client, options = {}) {
     } else if (version !== CLIENT_STORE_SCHEMA_VERSION) {
       throw syncError(`Client store requires reset for schema version ${version}; runtime expects ${CLIENT_STORE_SCHEMA_VERSION}`);
     } else {
-      await verifySchema();
+      await verifySchema({ drafts: columns('local_drafts'), committed: columns('committed_events') });
     }
     // Only speed: a file that cannot take them (read-only) opens without.
-    for (const sql of CREATE_INDEXES) await run(sql).catch(() => {});
+    for (const [name, sql] of CREATE_INDEXES) if (!indexes.has(name)) await run(sql).catch(() => {});
     views = createMaterializedViewRuntime({
       definitions,
       chunkSize: materializedBackfillChunkSize,
@@ -399,6 +407,83 @@ export function createLibsqlClientStore(client, options = {}) {
     return (await withPayloads(rows, 'committed_events', 'committed_id')).map(committedFromRow);
   }
 
+  // Events numbered by their place in the whole log (committed events by
+  // committed_id, then drafts by draft_clock), so that a reader of a few
+  // partitions numbers them as a reader of the whole log would.
+  // (A subquery rather than WITH: a statement reads rows only when it starts with SELECT.)
+  const RANKED = `(
+    SELECT 'c' AS src, committed_id AS k, partition, type, ROW_NUMBER() OVER (ORDER BY committed_id) AS position FROM committed_events
+    UNION ALL
+    SELECT 'd' AS src, draft_clock AS k, partition, type, (SELECT COUNT(*) FROM committed_events) + ROW_NUMBER() OVER (ORDER BY draft_clock) AS position FROM local_drafts
+  ) AS ranked`;
+
+  /** The WHERE clause and its arguments of a partition/type filter on `ranked`. */
+  function rankedFilter({ partitions, types, typePrefixes, upTo } = {}) {
+    const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
+    const parts = texts(partitions);
+    const kinds = texts(types);
+    const prefixes = texts(typePrefixes);
+    const args = [];
+    const either = [];
+    if (parts.length > 0) {
+      either.push(`partition IN (${parts.map(() => '?').join(', ')})`);
+      args.push(...parts);
+    }
+    const where = [either.length > 0 ? `(${either.join(' OR ')})` : '0'];
+    if (kinds.length > 0 || prefixes.length > 0) {
+      const any = [];
+      if (kinds.length > 0) {
+        any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
+        args.push(...kinds);
+      }
+      for (const prefix of prefixes) {
+        any.push('substr(type, 1, ?) = ?');
+        args.push(prefix.length, prefix);
+      }
+      where.push(`(${any.join(' OR ')})`);
+    }
+    if (Number.isFinite(upTo)) {
+      where.push('position <= ?');
+      args.push(Math.trunc(upTo));
+    }
+    return { where: where.join(' AND '), args };
+  }
+
+  async function readPartitionEvents({ partitions, alsoTypes, upTo } = {}) {
+    const inPartitions = rankedFilter({ partitions });
+    const kinds = Array.isArray(alsoTypes) ? alsoTypes.filter((v) => typeof v === 'string' && v.length > 0) : [];
+    // Rows of the partitions, or of the extra types in any partition.
+    const picked = kinds.length > 0 ? `(${inPartitions.where} OR type IN (${kinds.map(() => '?').join(', ')}))` : inPartitions.where;
+    const pickedArgs = [...inPartitions.args, ...kinds];
+    const bound = Number.isFinite(upTo) ? ' AND position <= ?' : '';
+    const boundArgs = Number.isFinite(upTo) ? [Math.trunc(upTo)] : [];
+    const positions = await select(`SELECT src, k, position FROM ${RANKED} WHERE ${picked}${bound} ORDER BY position`, [...pickedArgs, ...boundArgs]);
+    const out = [];
+    const byTable = { c: [], d: [] };
+    for (const r of positions) byTable[r.src === 'c' ? 'c' : 'd'].push(r);
+    const fetch = async (list, table, key, columns, fromRow) => {
+      const found = new Map();
+      for (let i = 0; i < list.length; i += 500) {
+        const keys = list.slice(i, i + 500).map((r) => toInteger(r.k));
+        const rows = await select(`SELECT ${columns} FROM ${table} WHERE ${key} IN (${keys.map(() => '?').join(', ')})`, keys);
+        for (const row of await withPayloads(rows, table, key)) found.set(toInteger(row[key]), fromRow(row));
+      }
+      for (const r of list) {
+        const event = found.get(toInteger(r.k));
+        if (event) out.push({ ...event, position: toInteger(r.position), source: r.src === 'c' ? 'committed' : 'draft' });
+      }
+    };
+    await fetch(byTable.c, 'committed_events', 'committed_id', BULK_COMMITTED_COLUMNS, committedFromRow);
+    await fetch(byTable.d, 'local_drafts', 'draft_clock', BULK_DRAFT_COLUMNS, draftFromRow);
+    return out.sort((a, b) => a.position - b.position);
+  }
+
+  async function readLatestPositions(filter) {
+    const { where, args } = rankedFilter(filter);
+    const rows = await select(`SELECT partition, MAX(position) AS position FROM ${RANKED} WHERE ${where} GROUP BY partition`, args);
+    return Object.fromEntries(rows.map((r) => [String(r.partition), toInteger(r.position)]));
+  }
+
   async function tellViews(events) {
     for (const event of events) await views.onCommittedEvent(clone(event));
   }
@@ -524,6 +609,26 @@ export function createLibsqlClientStore(client, options = {}) {
     async listCommittedAfter(query = {}) {
       await ensureOpen();
       return listCommittedAfterRaw(query);
+    },
+    /**
+     * Events of some partitions (and, with `alsoTypes`, of those types in any
+     * partition), each with its `position` in the whole log, optionally only
+     * up to a position; in log order.
+     * @param {{ partitions?: string[], alsoTypes?: string[], upTo?: number }} query
+     */
+    async listPartitionEvents(query = {}) {
+      await ensureOpen();
+      return readPartitionEvents(query);
+    },
+    /**
+     * Latest log position of each listed partition, counting only events of
+     * `types` or of types starting with one of `typePrefixes` when given.
+     * @param {{ partitions: string[], types?: string[], typePrefixes?: string[], upTo?: number }} query
+     * @returns {Promise<Record<string, number>>}
+     */
+    async latestPartitionPositions(query = {}) {
+      await ensureOpen();
+      return readLatestPositions(query);
     },
     async loadMaterializedView(args) {
       await ensureOpen();

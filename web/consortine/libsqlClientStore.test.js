@@ -224,3 +224,51 @@ test('view checkpoints are written to the table and used by the next store', asy
   assert.deepEqual(await bumped.loadMaterializedView({ viewName: 'sum', partition: 'm' }), { total: 300 });
   await bumped.close();
 });
+
+test('partition reads number events by their place in the whole log, as a whole read would', async () => {
+  const db = freshDb();
+  const store = createLibsqlClientStore(client(db), { applyPragmas: true, busyTimeoutMs: 15000 });
+  const committed = [
+    ev(1, 'c1', { type: 'project.create' }),
+    ev(2, 'c2', { partition: 's:AAAAAA', type: 'line.create' }),
+    ev(5, 'c5', { partition: 'm:s:AAAAAA', type: 'scene.update' }),
+  ];
+  await store.applyCommittedBatch({ events: committed, nextCursor: 5 });
+  const drafts = [
+    ['d1', 'm:s:AAAAAA', 'section.create'], ['d2', 's:BBBBBB', 'line.create'], ['d3', 'm', 'color.create'],
+    ['d4', 's:AAAAAA', 'line.update_actions'], ['d5', 'm:s:AAAAAA', 'scene.update'], ['d6', 'm', 'scene.update'],
+  ];
+  for (const [id, partition, type] of drafts) await store.insertDraft({ id, partition, type, schemaVersion: 1, payload: { of: id }, clientTs: 7 });
+  // A draft deleted in the middle leaves a gap in the clocks, not in the positions.
+  await store.insertDraft({ id: 'gone', partition: 's:AAAAAA', type: 'line.create', schemaVersion: 1, payload: {}, clientTs: 7 });
+  await store.applySubmitResult({ result: { id: 'gone', status: 'rejected' } });
+  await store.insertDraft({ id: 'd7', partition: 's:AAAAAA', type: 'line.create', schemaVersion: 1, payload: { of: 'd7' }, clientTs: 7 });
+
+  const whole = [...(await store.listCommitted()), ...(await store.listDraftsOrdered())].map((e, i) => ({ ...e, position: i + 1 }));
+  const keep = (e, { partitions = [], alsoTypes = [], types, typePrefixes, upTo } = {}) =>
+    (partitions.includes(e.partition) || alsoTypes.includes(e.type)) &&
+    (!types && !typePrefixes ? true : (types ?? []).includes(e.type) || (typePrefixes ?? []).some((p) => e.type.startsWith(p))) &&
+    (upTo === undefined || e.position <= upTo);
+  for (const query of [
+    { partitions: ['s:AAAAAA', 'm:s:AAAAAA'] },
+    { partitions: ['s:AAAAAA'], upTo: 8 },
+    { partitions: [], alsoTypes: ['project.create'] },
+    { partitions: ['s:BBBBBB'], alsoTypes: ['project.create'], upTo: 9 },
+    { partitions: ['nowhere'] },
+  ]) {
+    const got = await store.listPartitionEvents(query);
+    assert.deepEqual(got.map(({ source, ...e }) => e), whole.filter((e) => keep(e, query)), JSON.stringify(query));
+    assert.deepEqual(got.map((e) => e.source), got.map((e) => (e.committedId ? 'committed' : 'draft')));
+  }
+  for (const query of [
+    { partitions: ['s:AAAAAA', 'm:s:AAAAAA', 's:BBBBBB'] },
+    { partitions: ['m:s:AAAAAA'], typePrefixes: ['line.', 'section.'] },
+    { partitions: ['m', 'm:s:AAAAAA'], types: ['scene.update', 'project.create'], upTo: 10 },
+    { partitions: ['s:AAAAAA'], upTo: 2 },
+  ]) {
+    const expected = {};
+    for (const e of whole) if (query.partitions.includes(e.partition) && keep(e, query)) expected[e.partition] = e.position;
+    assert.deepEqual(await store.latestPartitionPositions(query), expected, JSON.stringify(query));
+  }
+  await store.close();
+});

@@ -271,8 +271,12 @@ export function createRepositoryManager(options) {
         initialRevision,
         historyStats: stats,
         mainCheckpoint: reused?.checkpoint,
+        // Its value has just passed the same check (`valuePasses`).
+        mainCheckpointChecked: Boolean(reused),
         assertState: assertRepositoryState,
         loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
+        // The default loader replays every draft and prunes those that fail.
+        loadChecksEvents: loadEvents === readProjectEvents,
         onHydrationProgress,
         logger,
       });

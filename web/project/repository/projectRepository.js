@@ -8,11 +8,21 @@
 // committed pages from the store numbered by committed id. The main view's
 // checkpoint bounds the catch-up on open, so an up-to-date project opens
 // without reading its history at all.
+//
+// Partition reads: a main checkpoint says in `checkedThrough` how many events
+// of the log had each been checked when it was written (by the load that
+// replays every draft, or by the submission that added it). A repository
+// opened from one its caller has matched against the database, with every
+// stored event checked, does not load the log for commands: a projection
+// reads only its scenes' partitions, numbered by their place in the stored
+// log, and the events added since are kept here. Anything else (no such mark,
+// historical states, the event list) loads the whole log, checking every
+// draft and pruning those that fail, as before.
 
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, createMainViewDefinition, findSceneIdByPartition,
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
   isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
@@ -20,8 +30,28 @@ import {
   isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
+import { assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
+
+const BOOTSTRAP_TYPE = 'project.create';
+const STRUCTURE_PREFIXES = ['line.', 'section.'];
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** Whether stripping the scenes' lines leaves the state as it is. */
+function hasNoLines(state) {
+  const items = state?.scenes?.items;
+  if (!isPlainObject(items)) return true;
+  for (const scene of Object.values(items)) {
+    if (!scene || scene.type === 'folder' || !isPlainObject(scene.sections?.items)) continue;
+    for (const section of Object.values(scene.sections.items)) {
+      if (!section || section.type === 'folder') continue;
+      const lines = section.lines;
+      if (!isPlainObject(lines) || Object.keys(lines).length !== 2 || !isPlainObject(lines.items) || Object.keys(lines.items).length > 0 || !Array.isArray(lines.tree) || lines.tree.length > 0) return false;
+    }
+  }
+  return true;
+}
+const sameJson = (a, b) => a === b || JSON.stringify(a) === JSON.stringify(b);
 
 const RESOURCE_CREATES = {
   'image.create': ['imageId', 'images'],
@@ -129,6 +159,25 @@ export async function createProjectRepository(options) {
   let revision = initialRevision;
   const historyMode = () => historyLoaded || draftCount > 0;
 
+  // Stored log not loaded: `base` events in the store, `added` kept here.
+  const base = initialRevision;
+  const handedAt = (field) => Number(isPlainObject(options.mainCheckpoint) ? field(options.mainCheckpoint) : NaN);
+  const checkedAtOpen = handedAt((c) => c.lastCommittedId) === initialRevision && handedAt((c) => c.meta?.checkedThrough) === initialRevision;
+  // Whether every event counted so far is known to have been checked.
+  let checked = checkedAtOpen;
+  const checkMeta = (position) => (checked ? { checkedThrough: position } : undefined);
+  const partitionReads = checkedAtOpen && typeof store?.listPartitionEvents === 'function' && typeof store?.latestPartitionPositions === 'function';
+  let added = [];
+  let addedAt = new Map();
+  let storedBootstrap;
+  // What the stored log (which does not change while it is not loaded) has
+  // told so far: each scene's latest relevant position, each partition's
+  // latest position, the latest main event that shapes overviews.
+  const storedLatest = new Map();
+  const storedPartitionLatest = new Map();
+  let storedMainLatest;
+  const reading = () => partitionReads && !historyLoaded && draftCount > 0;
+
   // `pending` names events the caller has just stored and not yet counted.
   // When the loaded history holds fewer counted events than the revision (the
   // load skipped drafts that a reused checkpoint had counted), the views are
@@ -138,6 +187,9 @@ export async function createProjectRepository(options) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
       history = (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
+      if (options.loadChecksEvents === true) checked = true;
+      added = [];
+      addedAt = new Map();
       indexHistory();
       const counted = pending ? history.filter((e) => !pending.has(e?.id)).length : history.length;
       if (counted < revision) {
@@ -154,6 +206,11 @@ export async function createProjectRepository(options) {
 
   /** Pages of repository events for views and projections. */
   async function listCommittedAfter({ sinceCommittedId = 0, limit = HISTORY_PAGE_SIZE } = {}) {
+    // A view catching up past the stored log reads only what was added since.
+    if (reading() && Math.floor(sinceCommittedId) >= base) {
+      const start = Math.floor(sinceCommittedId) - base;
+      return added.slice(start, start + limit).map((e, k) => repoEventAt(e, base + start + k));
+    }
     if (historyMode()) {
       const list = await ensureHistory();
       const start = Math.max(0, Math.floor(sinceCommittedId));
@@ -169,6 +226,8 @@ export async function createProjectRepository(options) {
   // A caller that has just read and checked the main checkpoint hands it
   // over, so the open reads and decodes it once instead of twice more.
   let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
+  // The caller says the handed value already passed `assertState`.
+  let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain.value : undefined;
   const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
   const loadCheckpoint = (q) => {
     if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
@@ -209,7 +268,7 @@ export async function createProjectRepository(options) {
       return page;
     },
     loadCheckpoint,
-    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp),
+    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp),
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });
   let views = createViews();
@@ -225,11 +284,19 @@ export async function createProjectRepository(options) {
   }
   async function reloadMain() {
     const value = await views.loadMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+    const checkedValue = handedChecked;
+    handedChecked = undefined;
     let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
+    // A value the check has passed, that normalising and stripping leave as
+    // it is, is not checked again (the copy is equal to what passed).
+    const unchanged = checkedValue !== undefined && isPlainObject(value) && normalizeState(next) === next && hasNoLines(next) && sameJson(next, checkedValue);
     next = stripSceneLines(normalizeState(next));
-    assertState(next);
+    if (!unchanged) assertState(next);
     mainState = next;
+    // Opened from a checkpoint that already holds this very state and mark.
+    if (unchanged && checkedAtOpen) persisted = { state: mainState, revision, checked };
   }
+  let persisted = null;
   await reloadMain();
   if (progress) {
     if (progress.current < progress.total) report(progress.total);
@@ -247,6 +314,7 @@ export async function createProjectRepository(options) {
   // place in the history) instead of a copy of every event; the whole history
   // is mapped only for the record of a failed replay.
   async function projectionArgs(sceneIds) {
+    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds) };
     const list = historyMode() ? await ensureHistory() : null;
     let events;
     if (list) {
@@ -257,16 +325,75 @@ export async function createProjectRepository(options) {
       });
     }
     return {
-      store,
-      mainState,
+      ...baseArgs(),
       events,
       history: list ? () => list.map(repoEventAt) : undefined,
       listCommittedAfter: list ? undefined : listCommittedAfter,
-      createInitialState,
-      reduceEventToState,
-      reduceEventsToState,
-      logger,
     };
+  }
+  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
+
+  // A stored row as the whole-log load would give it, numbered by its position.
+  const storedEventAt = (row) => {
+    const created = row.source === 'committed' ? row.serverTs : row.createdAt;
+    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId }));
+    return toRepositoryEvent(event, row.position, projectId);
+  };
+  const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
+
+  /** The scenes' events and the bootstrap, from the store and from those added since. */
+  async function partitionEvents(sceneIds) {
+    const partitions = partitionsOf(sceneIds);
+    const first = storedBootstrap === undefined;
+    const rows = partitions.size > 0 || first ? await store.listPartitionEvents({ partitions: [...partitions], alsoTypes: first ? [BOOTSTRAP_TYPE] : [], upTo: base }) : [];
+    const fetched = rows.map(storedEventAt);
+    if (first) storedBootstrap = fetched.filter((e) => e.type === BOOTSTRAP_TYPE);
+    const stored = fetched.filter((e) => partitions.has(e.partition));
+    for (const partition of partitions) storedPartitionLatest.set(partition, 0);
+    for (const e of stored) storedPartitionLatest.set(e.partition, e.committedId);
+    for (const id of sceneIds) {
+      let latest = 0;
+      for (const e of stored) if (isSceneEvent(e, id)) latest = e.committedId;
+      storedLatest.set(id, latest);
+    }
+    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...stored].sort((a, b) => a.committedId - b.committedId);
+    added.forEach((e, k) => {
+      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE) events.push(repoEventAt(e, base + k));
+    });
+    return events;
+  }
+
+  async function storedSceneRevision(sceneId) {
+    if (!storedLatest.has(sceneId)) {
+      const lines = scenePartition(sceneId);
+      const structure = storyScenePartition(sceneId);
+      const any = await store.latestPartitionPositions({ partitions: [lines], upTo: base });
+      const some = await store.latestPartitionPositions({ partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base });
+      storedLatest.set(sceneId, Math.max(any[lines] ?? 0, some[structure] ?? 0));
+    }
+    return storedLatest.get(sceneId);
+  }
+
+  // The overviews' revisions without a scan of the whole log (null when it is loaded).
+  async function overviewRevisions(sceneIds) {
+    if (!reading()) return null;
+    const unknown = [...partitionsOf(sceneIds)].filter((p) => !storedPartitionLatest.has(p));
+    if (unknown.length > 0) {
+      const found = await store.latestPartitionPositions({ partitions: unknown, upTo: base });
+      for (const p of unknown) storedPartitionLatest.set(p, found[p] ?? 0);
+    }
+    if (storedMainLatest === undefined) {
+      storedMainLatest = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
+    }
+    let main = storedMainLatest;
+    const latest = new Map(sceneIds.map((id) => [id, Math.max(storedPartitionLatest.get(scenePartition(id)), storedPartitionLatest.get(storyScenePartition(id)))]));
+    added.forEach((e, k) => {
+      const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
+      if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) main = base + k + 1;
+      for (const id of sceneIds) if (partition === scenePartition(id) || partition === storyScenePartition(id)) latest.set(id, base + k + 1);
+    });
+    for (const [id, value] of latest) if (main > value) latest.set(id, main);
+    return latest;
   }
   async function projectScene(sceneId) {
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
@@ -277,6 +404,10 @@ export async function createProjectRepository(options) {
 
   async function latestRelevantRevision(sceneId) {
     let latest = 0;
+    if (reading()) {
+      for (let k = added.length - 1; k >= 0; k--) if (isSceneEvent(added[k], sceneId)) return base + k + 1;
+      return storedSceneRevision(sceneId);
+    }
     if (historyMode()) {
       // Only partition and type decide, so the events are read in place.
       const list = await ensureHistory();
@@ -311,6 +442,7 @@ export async function createProjectRepository(options) {
     getActiveSceneValue: () => activeValue,
     loadSceneProjection: projectScene,
     loadSceneProjections: projectScenes,
+    overviewRevisions,
   });
 
   const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));
@@ -365,10 +497,30 @@ export async function createProjectRepository(options) {
     }
   }
 
+  // Events the caller has just stored, while the stored log is not loaded: one
+  // already added here is not added again.
+  function addUnloaded(events) {
+    const repoEvents = [];
+    for (const event of events) {
+      if (typeof event?.id === 'string' && addedAt.has(event.id)) continue;
+      added.push(structuredClone(event));
+      if (typeof event?.id === 'string') addedAt.set(event.id, added.length - 1);
+      repoEvents.push(repoEventAt(event, base + added.length - 1));
+    }
+    revision = base + added.length;
+    return repoEvents;
+  }
+
+  async function applyNew(events) {
+    const repoEvents = reading() ? addUnloaded(events) : await addToHistory(events);
+    if (repoEvents.length === 0) return;
+    await applyRepositoryEvents(repoEvents);
+  }
+
   // The caller writes an event to the store before handing it in, so a
   // history loaded here may already hold it: such an event is not appended
   // again, though the views still hear of it when they had not seen it yet.
-  async function applyNew(events) {
+  async function addToHistory(events) {
     const wasLoaded = historyLoaded;
     const before = wasLoaded ? history.length : 0;
     const list = await ensureHistory(new Set(events.map((e) => e?.id).filter((id) => typeof id === 'string')));
@@ -392,8 +544,10 @@ export async function createProjectRepository(options) {
       repoEvents.push(repoEventAt(event, list.length - 1));
     }
     revision = Math.max(revision, list.length);
-    if (repoEvents.length === 0) return;
-    repoEvents.sort((a, b) => a.committedId - b.committedId);
+    return repoEvents.sort((a, b) => a.committedId - b.committedId);
+  }
+
+  async function applyRepositoryEvents(repoEvents) {
     for (const e of repoEvents) await views.onCommittedEvent(e);
     await reloadMain();
 
@@ -433,15 +587,21 @@ export async function createProjectRepository(options) {
     notify();
   }
 
+  // The main state never holds lines (reloadMain strips them), so it is
+  // stored as it is; the same state at the same revision is not written again.
   async function writeMainCheckpoint() {
+    if (persisted && persisted.state === mainState && persisted.revision === revision && persisted.checked === checked) return;
+    const saving = { state: mainState, revision, checked };
     await store.saveMaterializedViewCheckpoint({
       viewName: MAIN_VIEW_NAME,
       partition: MAIN_PARTITION,
       viewVersion: MAIN_VIEW_VERSION,
       lastCommittedId: revision,
-      value: stripSceneLines(mainState),
+      meta: checkMeta(revision),
+      value: mainState,
       updatedAt: Date.now(),
     });
+    persisted = saving;
   }
 
   const repository = {

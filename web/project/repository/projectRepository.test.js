@@ -11,7 +11,8 @@ import {
   reduceEventToState, reduceEventsToState,
 } from './modelAdapter.js';
 import { createProjectRepository } from './projectRepository.js';
-import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition } from './partitions.js';
+import { readProjectEvents } from './projectEvents.js';
+import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition, storyScenePartition } from './partitions.js';
 import { normalizeRepositoryState } from '../model/index.js';
 import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
@@ -244,4 +245,94 @@ test('with the history loaded, an overview is stamped with the revision of the l
     await repo.dispose();
     await store.close();
   }
+});
+
+test('opened from a checked main checkpoint, commands read only their scenes and agree with a loaded history', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const B = 'sceneCCCCCCC';
+  const BS = 'sectCCCCCCCC';
+  const lineOf = (scene, section, lineId, text = lineId) =>
+    event('line.create', scenePartition(scene), { sectionId: section, lines: [{ lineId, data: { actions: { dialogue: { content: [{ text }] } } } }], position: 'last' }, `create-${lineId}`);
+  const say = (scene, lineId, text, id) => event('line.update_actions', scenePartition(scene), { lineId, data: { dialogue: { content: [{ text }] } } }, id);
+  const stored = [
+    boot,
+    event('scene.create', storyScenePartition(B), { sceneId: B, parentId: null, position: 'last', data: { name: 'B' } }, 'createB'),
+    event('section.create', storyScenePartition(B), { sceneId: B, sectionId: BS, parentId: null, position: 'last', data: { name: 'Start' } }, 'sectionB'),
+    lineOf(TITLE, SECTION, 'T1'), lineOf(B, BS, 'B1'), say(B, 'B1', 'one', 'sayB1'), lineOf(TITLE, SECTION, 'T2'),
+    event('scene.update', 'm', { sceneId: TITLE, data: { name: 'Title one' } }, 'renameTitle1'),
+    event('color.create', 'm', { colorId: 'colorDDDDDDD', data: { type: 'color', name: 'Red', hex: '#ff0000' }, position: 'last' }, 'color'),
+    event('section.create', storyScenePartition(B), { sceneId: B, sectionId: 'sectDDDDDDDD', parentId: null, position: 'last', data: { name: 'Two' } }, 'section2B'),
+    // B's last stored event shapes its overview but not its lines.
+    event('scene.update', storyScenePartition(B), { sceneId: B, data: { name: 'B one' } }, 'renameB1'),
+  ];
+  // After the open: B (active) is renamed first, so its last line or section event is a stored one;
+  // B and the title scene move on; a rename in the main partition shapes every overview.
+  const later = [
+    event('scene.update', storyScenePartition(B), { sceneId: B, data: { name: 'B renamed' } }, 'renameB'),
+    say(B, 'B1', 'two', 'sayB2'), lineOf(B, BS, 'B2'), say(TITLE, 'T1', 'title', 'sayT1'),
+    event('scene.update', 'm', { sceneId: TITLE, data: { name: 'Title two' } }, 'renameTitle2'),
+    event('line.delete', scenePartition(TITLE), { lineIds: ['T2'] }, 'deleteT2'),
+  ];
+  const checkpoints = async (store) => {
+    const out = {};
+    for (const view of [SCENE_VIEW_NAME, OVERVIEW_VIEW_NAME]) {
+      for (const id of [TITLE, B]) {
+        const cp = await store.loadMaterializedViewCheckpoint({ viewName: view, partition: scenePartition(id) });
+        out[`${view} ${id}`] = cp && [cp.lastCommittedId, cp.value];
+      }
+    }
+    return out;
+  };
+  const seen = {};
+  for (const mode of ['partitions', 'history']) {
+    const store = await storeWith(stored);
+    const historyStats = await store.getRepositoryHistoryStats();
+    // Built by the load that checks every draft, so its checkpoint says so.
+    const first = await createProjectRepository(adapter(store, {
+      initialRevision: stored.length, historyLoaded: false, historyStats, loadChecksEvents: true,
+      loadEvents: () => readProjectEvents(store, 'p1', undefined, { logger: quiet }),
+    }));
+    // The title scene is seeded by the bootstrap, B is not: both paths of a stale scene checkpoint.
+    await first.getContextState({ sceneIds: [TITLE, B] });
+    await first.flushMaterializedViews();
+    await first.dispose();
+    const mainCheckpoint = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+    assert.deepEqual([mainCheckpoint.lastCommittedId, mainCheckpoint.meta.checkedThrough], [stored.length, stored.length]);
+    let loads = 0;
+    const loadEvents = async () => {
+      loads += 1;
+      return [...(await store.listCommitted()), ...(await store.listDraftsOrdered())];
+    };
+    const opened = mode === 'partitions'
+      ? { initialRevision: stored.length, historyLoaded: false, historyStats, mainCheckpoint, loadEvents }
+      : { events: await store.listDraftsOrdered(), historyStats, loadEvents };
+    const repo = await createProjectRepository(adapter(store, opened));
+    const steps = [];
+    const look = async (label) => {
+      await repo.flushMaterializedViews();
+      steps.push([label, repo.getRevision(), await repo.getContextState({ sceneIds: [TITLE, B] }), await repo.loadSceneOverviews({ sceneIds: [TITLE, B] }), await checkpoints(store)]);
+    };
+    await repo.setActiveSceneId(B);
+    await look('opened');
+    for (const e of later) {
+      await store.insertDraft(e);
+      await repo.addEvent(e);
+      await look(e.id);
+    }
+    if (mode === 'partitions') assert.equal(loads, 0, 'no command loads the whole log');
+    // Whatever needs the whole log loads it, and the repository goes on from there.
+    assert.deepEqual((await repo.loadEvents()).map((e) => e.id), [...stored, ...later].map((e) => e.id));
+    const after = say(B, 'B2', 'after the load', 'sayAfter');
+    await store.insertDraft(after);
+    await repo.addEvent(after);
+    await look('after the load');
+    seen[mode] = steps;
+    await repo.dispose();
+    await store.close();
+  }
+  assert.deepEqual(seen.partitions, seen.history);
+  const last = seen.partitions.at(-1);
+  assert.equal(last[1], stored.length + later.length + 1);
+  assert.equal(last[2].scenes.items[B].name, 'B renamed');
+  assert.deepEqual(Object.keys(last[2].scenes.items[TITLE].sections.items[SECTION].lines.items).slice(-1), ['T1']);
 });

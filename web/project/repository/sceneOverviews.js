@@ -148,7 +148,9 @@ function toScenePartitionForm(partition) {
  * @param {{ store: any, listCommittedAfter: Function, now?: () => number, logger?: Console,
  *   getMainState: () => any, getActiveSceneId: () => string | undefined,
  *   getActiveSceneValue: () => any, loadSceneProjection: (sceneId: string) => Promise<any>,
- *   loadSceneProjections?: (sceneIds: string[]) => Promise<Map<string, any>> }} deps
+ *   loadSceneProjections?: (sceneIds: string[]) => Promise<Map<string, any>>,
+ *   overviewRevisions?: (sceneIds: string[]) => Promise<Map<string, number> | null> }} deps
+ *   `overviewRevisions` answers what a scan of the history would (null: scan).
  */
 export function createSceneOverviewRuntime(deps) {
   const now = deps.now ?? (() => Date.now());
@@ -163,6 +165,8 @@ export function createSceneOverviewRuntime(deps) {
 
   /** Latest revision touching each scene's overview, over one scan of the history. */
   async function overviewRevisions(sceneIds) {
+    const given = await deps.overviewRevisions?.(sceneIds);
+    if (given) return given;
     const byPartition = new Map();
     const add = (partition, id) => byPartition.set(partition, [...(byPartition.get(partition) ?? []), id]);
     for (const id of sceneIds) {

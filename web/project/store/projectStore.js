@@ -371,17 +371,32 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   }
 
   // Bootstrap check: only the bootstrap rows (two at most tell "more than one")
-  // and each table's first row are read, not the whole history.
+  // and each table's first row are read, not the whole history; with the
+  // counts, in one statement.
   await queue(async () => {
-    const firstOf = async (table, order) =>
-      (await adapter.execute({ sql: `SELECT id FROM ${table} ORDER BY ${order} LIMIT 1` })).rows[0]?.id;
-    const bootOf = async (table, order) =>
-      (await adapter.execute({ sql: `SELECT id FROM ${table} WHERE type = $1 ORDER BY ${order} LIMIT 2`, args: [BOOTSTRAP_TYPE] })).rows.map((r) => r.id);
-    const committedBoot = await bootOf('committed_events', 'committed_id ASC');
-    const draftBoot = await bootOf('local_drafts', 'draft_clock ASC, id ASC');
-    const firstCommitted = await firstOf('committed_events', 'committed_id ASC');
-    const firstDraft = await firstOf('local_drafts', 'draft_clock ASC, id ASC');
-    const stats = await historyStats();
+    const boot = (table, order, offset) => `(SELECT id FROM ${table} WHERE type = $1 ORDER BY ${order} LIMIT 1 OFFSET ${offset})`;
+    const first = (table, order) => `(SELECT id FROM ${table} ORDER BY ${order} LIMIT 1)`;
+    const [row] = (await adapter.execute({
+      sql: `SELECT
+        (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+        (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock,
+        ${boot('committed_events', 'committed_id ASC', 0)} AS committedBoot1, ${boot('committed_events', 'committed_id ASC', 1)} AS committedBoot2,
+        ${boot('local_drafts', 'draft_clock ASC, id ASC', 0)} AS draftBoot1, ${boot('local_drafts', 'draft_clock ASC, id ASC', 1)} AS draftBoot2,
+        ${first('committed_events', 'committed_id ASC')} AS firstCommitted, ${first('local_drafts', 'draft_clock ASC, id ASC')} AS firstDraft`,
+      args: [BOOTSTRAP_TYPE],
+    })).rows;
+    const present = (...ids) => ids.filter((id) => id !== null && id !== undefined);
+    const committedBoot = present(row?.committedBoot1, row?.committedBoot2);
+    const draftBoot = present(row?.draftBoot1, row?.draftBoot2);
+    const firstCommitted = row?.firstCommitted ?? undefined;
+    const firstDraft = row?.firstDraft ?? undefined;
+    knownStats = {
+      committedCount: whole(row?.committedCount),
+      latestCommittedId: whole(row?.latestCommittedId),
+      draftCount: whole(row?.draftCount),
+      latestDraftClock: whole(row?.latestDraftClock),
+    };
+    const stats = { ...knownStats };
     let { supported, reason } = classifyBootstrapRows({
       committedCount: stats.committedCount,
       draftCount: stats.draftCount,
@@ -431,6 +446,8 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     listDraftsOrdered: () => read(() => client.listDraftsOrdered()),
     listCommitted: () => read(() => client.listCommitted()),
     listCommittedAfter: (q) => read(() => client.listCommittedAfter(q)),
+    listPartitionEvents: (q) => read(() => client.listPartitionEvents(q)),
+    latestPartitionPositions: (q) => read(() => client.latestPartitionPositions(q)),
     applySubmitResult: (a) => write(() => client.applySubmitResult(a)),
     applyCommittedBatch: (a) => write(() => client.applyCommittedBatch(a)),
     loadMaterializedView: (a) => read(() => client.loadMaterializedView(a)),
