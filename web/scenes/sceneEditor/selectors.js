@@ -218,6 +218,10 @@ function patchDraftIntoProjectData(committed, draft) {
   let base = committedProjectData.get(committed);
   if (!base) {
     base = buildProjectData(committed, undefined);
+    // frozen lines are shared by the preview engine instead of copied, and its folds are kept per line
+    for (const scene of Object.values(base.story?.scenes ?? {})) {
+      for (const section of Object.values(scene?.sections ?? {})) if (Array.isArray(section?.lines)) deepFreeze(section.lines);
+    }
     committedProjectData.set(committed, base);
   }
   if (!isObject(draft)) return base;
@@ -236,11 +240,11 @@ function patchDraftIntoProjectData(committed, draft) {
   const lines = draftLines.map((line) => {
     const known = byLine.get(line);
     if (known) return known;
-    const converted = withoutSegmentStyles(toEngineLine(line.id, { ...cloneSceneLine(line), sectionId: draft.sectionId }, nvl));
+    const converted = deepFreeze(withoutSegmentStyles(toEngineLine(line.id, { ...cloneSceneLine(line), sectionId: draft.sectionId }, nvl)));
     if (Object.isFrozen(line)) byLine.set(line, converted);
     return converted;
   });
-  const nextSection = { ...section, lines };
+  const nextSection = { ...section, lines: Object.freeze(lines) };
   if (lines.length > 0) nextSection.initialLineId = lines[0].id;
   else delete nextSection.initialLineId;
   const nextScene = { ...scene, sections: withEntry(scene.sections, draft.sectionId, nextSection) };
