@@ -30,7 +30,18 @@ export function isDeepFrozen(value) {
   if (value === null || typeof value !== 'object') return true;
   if (deepFrozen.has(value)) return true;
   if (!Object.isFrozen(value)) return false;
-  for (const key of Object.keys(value)) if (!isDeepFrozen(value[key])) return false;
+  return checkFrozen(value, new Set());
+}
+
+function checkFrozen(value, open) {
+  if (value === null || typeof value !== 'object' || deepFrozen.has(value)) return true;
+  // a value that contains itself is never taken as shared data
+  if (!Object.isFrozen(value) || open.has(value)) return false;
+  open.add(value);
+  for (const key of Object.keys(value)) {
+    if (!checkFrozen(value[key], open)) return false;
+  }
+  open.delete(value);
   deepFrozen.add(value);
   return true;
 }
