@@ -209,7 +209,7 @@ export function buildProjectData(committed, draft) {
 // The committed document converts once; a draft then only replaces its own section's lines, and a
 // draft line that stays the same frozen object keeps its converted line.
 const committedProjectData = new WeakMap();
-let draftLineMemo = { layouts: undefined, byLine: new WeakMap() };
+let draftLineMemo = { layouts: undefined, nvlKey: undefined, byLine: new WeakMap() };
 
 const withEntry = (object, key, value) => Object.fromEntries(Object.entries(object).map(([k, v]) => [k, k === key ? value : v]));
 
@@ -235,7 +235,12 @@ function patchDraftIntoProjectData(committed, draft) {
   // the same id twice is one item of the section: left to the whole conversion
   if (new Set(draftLines.map((line) => line.id)).size !== draftLines.length) return undefined;
   const layouts = base.resources?.layouts;
-  if (draftLineMemo.layouts !== layouts) draftLineMemo = { layouts, nvl: nvlLayoutIds(layouts), byLine: new WeakMap() };
+  if (draftLineMemo.layouts !== layouts) {
+    // a write replaces the layouts object too: converted lines stay while the nvl layouts are the same
+    const nvl = nvlLayoutIds(layouts);
+    const nvlKey = JSON.stringify([...nvl].sort());
+    draftLineMemo = { layouts, nvl, nvlKey, byLine: draftLineMemo.nvlKey === nvlKey ? draftLineMemo.byLine : new WeakMap() };
+  }
   const { byLine, nvl } = draftLineMemo;
   const lines = draftLines.map((line) => {
     const known = byLine.get(line);
