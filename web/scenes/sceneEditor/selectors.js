@@ -10,32 +10,14 @@ import { nvlLayoutIds, toEngineLine, toEngineProjectData } from '../../project/m
 import { buildSectionOverview } from '../../project/model/sectionOverview.js';
 import { applyDraftSectionToScene } from '../draftSection.js';
 import { cloneSceneLine, normalizeSceneLines } from '../lineContent.js';
+import { treeOrder } from '../treeOrder.js';
+
+export { treeOrder };
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const itemsOf = (collection) => (isObject(collection) && isObject(collection.items) ? collection.items : {});
-
-/** Ids of a tree collection in tree order (depth first), then items the tree misses. */
-export function treeOrder(collection) {
-  const items = itemsOf(collection);
-  const out = [];
-  const seen = new Set();
-  const walk = (nodes) => {
-    if (!Array.isArray(nodes)) return;
-    for (const node of nodes) {
-      const id = isObject(node) ? node.id : undefined;
-      if (typeof id === 'string' && hasOwn(items, id) && !seen.has(id)) {
-        seen.add(id);
-        out.push(id);
-      }
-      walk(node?.children);
-    }
-  };
-  walk(collection?.tree);
-  for (const id of Object.keys(items)) if (!seen.has(id)) out.push(id);
-  return out;
-}
 
 /** Holds a large document by reference in the store, so Immer never copies or freezes it. */
 export class Held {
