@@ -2,7 +2,7 @@
 // presentation keys of a section's lines, plus the animation-free previous
 // state, the change summaries of the editor and the dialogue history.
 import { isDraft, original } from 'immer';
-import { copy, has, hasOwn, isObject, jsonText } from './util.js';
+import { copy, has, hasOwn, isDeepFrozen, isObject, jsonText, sameData } from './util.js';
 
 export const TRANSFORM_KEYS = ['x', 'y', 'anchorX', 'anchorY', 'scaleX', 'scaleY', 'rotation', 'originX', 'originY'];
 
@@ -413,14 +413,37 @@ export function lineAt(projectData, pointer) {
   return linesOf(findSection(projectData, pointer.sectionId)?.section)[index];
 }
 
-export const actionsOf = (line) => presentationActions(line?.actions);
+const actionsMemo = new WeakMap();
+
+export function actionsOf(line) {
+  if (!isDeepFrozen(line) || line === null || typeof line !== 'object') return presentationActions(line?.actions);
+  if (!actionsMemo.has(line)) actionsMemo.set(line, presentationActions(line.actions));
+  return actionsMemo.get(line);
+}
+
+// The folds of a deep frozen line, kept across project data objects by the
+// state they started from: after an edit only the edited line folds anew, and
+// a result equal in value to the last one keeps its identity, so the lines
+// after it are found again. Each value is {from, ...results}.
+const prefixMemo = new WeakMap();
+const changeMemo = new WeakMap();
+
+function memoFold(memo, line, from, fold, same) {
+  const frozen = isDeepFrozen(line);
+  const known = frozen ? memo.get(line) : undefined;
+  if (known && known.from === from) return known;
+  const made = { from, ...fold() };
+  const kept = known && same(known, made) ? { ...known, from } : made;
+  if (frozen) memo.set(line, kept);
+  return kept;
+}
 
 function prefixStates(index) {
   if (!index.states) {
     const states = [];
     let S = {};
     for (const line of index.lines) {
-      S = foldStep(S, actionsOf(line));
+      S = memoFold(prefixMemo, line, S, () => ({ state: foldStep(S, actionsOf(line)) }), (a, b) => sameData(a.state, b.state)).state;
       states.push(S);
     }
     index.states = states;
@@ -474,16 +497,32 @@ export function sectionLineChanges(projectData, { sectionId, includePresentation
   let P = {};
   const lines = [];
   for (const line of linesOf(found.section)) {
-    const C = foldStep(P, actionsOf(line));
-    const record = { id: line.id, changes: changeMap(P, C) };
-    if (includePresentationState) record.presentationState = C;
+    const from = P;
+    const step = memoFold(changeMemo, line, from, () => {
+      const C = foldStep(from, actionsOf(line));
+      return { C, changes: changeMap(from, C), next: stripState(C) };
+    }, (a, b) => sameData(a.C, b.C) && sameData(a.changes, b.changes) && sameData(a.next, b.next));
+    const record = { id: line.id, changes: step.changes };
+    if (includePresentationState) record.presentationState = step.C;
     lines.push(record);
-    P = stripState(C);
+    P = step.next;
   }
   return { lines };
 }
 
 const joinText = (content) => (Array.isArray(content) ? content.map((s) => (typeof s?.text === 'string' ? s.text : '')).join('') : '');
+
+// A deep frozen line's history fields, kept while the state after it and the speaker's name are the same.
+const historyMemo = new WeakMap();
+
+function historyFields(line, state, name, make) {
+  const frozen = isDeepFrozen(line);
+  const known = frozen ? historyMemo.get(line) : undefined;
+  if (known && known.state === state && known.name === name) return known.fields;
+  const fields = make();
+  if (frozen) historyMemo.set(line, { state, name, fields });
+  return fields;
+}
 
 // Only the newest history entry changes when a line appends to it, so the
 // history after line i is the final form of every earlier entry followed by
@@ -494,18 +533,20 @@ function historyOf(index) {
     const counts = [];
     const newest = [];
     const projectData = index.key;
-    let R = {};
-    for (const line of index.lines) {
+    const states = prefixStates(index);
+    index.lines.forEach((line, i) => {
       const A = actionsOf(line);
-      R = foldStep(R, A);
+      const R = states[i];
       if (has(A, 'dialogue')) {
         const d = R.dialogue || {};
         const characterId = d.characterId;
         const name = d.character?.name !== undefined ? d.character.name
           : (projectData?.resources?.characters?.[characterId]?.name ?? '');
         const appending = A.dialogue.append === true;
-        const content = appending ? d.content : A.dialogue.content;
-        const fields = { content: copy(content), text: joinText(content), characterId, character: { ...copy(d.character || {}), name }, characterName: name };
+        const fields = historyFields(line, R, name, () => {
+          const content = appending ? d.content : A.dialogue.content;
+          return { content: copy(content), text: joinText(content), characterId, character: { ...copy(d.character || {}), name }, characterName: name };
+        });
         if (appending && finals.length) {
           finals[finals.length - 1] = { ...finals[finals.length - 1], ...fields };
         } else {
@@ -514,7 +555,7 @@ function historyOf(index) {
       }
       counts.push(finals.length);
       newest.push(finals.length ? finals[finals.length - 1] : undefined);
-    }
+    });
     index.history = { finals, counts, newest };
   }
   return index.history;

@@ -5,7 +5,7 @@
 // here because they all change the same draft; the pure folds and views they
 // use live in their own modules.
 import { produce } from 'immer';
-import { copy, has, hasOwn, isObject, isNonEmptyString, warn } from './util.js';
+import { copy, copyUnlessFrozen, has, hasOwn, isObject, isNonEmptyString, warn } from './util.js';
 import {
   activeContext, checkRuntimeValue, contextRuntimeDefaults, deviceRuntime, initialGlobalRuntime,
   normalizePagination, selectRuntime, CONTEXT_RUNTIME, CONTEXT_RUNTIME_KEYS, DEVICE_RUNTIME,
@@ -773,8 +773,8 @@ export const actions = {
   updateProjectData(d, p, { q }) {
     if (!isObject(p?.projectData)) throw new Error('updateProjectData requires a projectData object');
     checkUniqueSections(p.projectData);
-    // a copy: the store freezes what it holds, and the host keeps editing its own
-    const projectData = copy(p.projectData);
+    // a copy: the store freezes what it holds, and the host keeps editing its own (frozen parts cannot be)
+    const projectData = copyUnlessFrozen(p.projectData);
     d.projectData = projectData;
     const decls = declarationsOf(projectData);
     const drop = (vars) => { if (isObject(vars)) for (const id of Object.keys(vars)) if (isObject(decls[id]) && isComputed(decls[id])) delete vars[id]; };
@@ -798,7 +798,8 @@ const internal = {
  * to a draft and returns its result (never the draft); `select` reads.
  */
 export function createSystemStore(initialState, { now = () => Date.now() } = {}) {
-  let snapshot = copy(initialState);
+  // what the host froze is shared, so a restart on mostly the same lines copies only the changed ones
+  let snapshot = copyUnlessFrozen(initialState);
   const batches = [];
   const apply = (fn, payload) => {
     let result;

@@ -21,6 +21,54 @@ export function copy(value) {
   return out;
 }
 
+// Deep frozen values never change, so the answer is kept; a frozen object whose
+// children are deep frozen stays so for good.
+const deepFrozen = new WeakSet();
+
+/** True when the value and everything below it is frozen (primitives are). */
+export function isDeepFrozen(value) {
+  if (value === null || typeof value !== 'object') return true;
+  if (deepFrozen.has(value)) return true;
+  if (!Object.isFrozen(value)) return false;
+  return checkFrozen(value, new Set());
+}
+
+function checkFrozen(value, open) {
+  if (value === null || typeof value !== 'object' || deepFrozen.has(value)) return true;
+  // a value that contains itself is never taken as shared data
+  if (!Object.isFrozen(value) || open.has(value)) return false;
+  open.add(value);
+  for (const key of Object.keys(value)) {
+    if (!checkFrozen(value[key], open)) return false;
+  }
+  open.delete(value);
+  deepFrozen.add(value);
+  return true;
+}
+
+/** Like `copy`, but deep frozen parts are shared: nobody can change them. */
+export function copyUnlessFrozen(value) {
+  if (value === null || typeof value !== 'object' || isDeepFrozen(value)) return value;
+  if (Array.isArray(value)) return value.map(copyUnlessFrozen);
+  const out = {};
+  for (const key of Object.keys(value)) out[key] = copyUnlessFrozen(value[key]);
+  return out;
+}
+
+/** Same plain data: equal primitives, arrays entry by entry, objects with the same keys in the same order. */
+export function sameData(a, b) {
+  if (a === b) return true;
+  if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return Number.isNaN(a) && Number.isNaN(b);
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const ka = Object.keys(a);
+  const kb = Object.keys(b);
+  if (ka.length !== kb.length) return false;
+  for (let i = 0; i < ka.length; i += 1) {
+    if (ka[i] !== kb[i] || !sameData(a[ka[i]], b[kb[i]])) return false;
+  }
+  return true;
+}
+
 /** JSON text with the keys of every object sorted, recursively. */
 export function canonicalJson(value) {
   if (value === null || typeof value !== 'object') return JSON.stringify(value) ?? 'null';

@@ -14,6 +14,7 @@
 // Every function returns a new object and leaves its input alone; undefined
 // in gives undefined out.
 import { isSceneLineEqual, normalizeSceneLines } from './lineContent.js';
+import { treeOrder } from './treeOrder.js';
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -31,22 +32,7 @@ export function getSectionLines(section) {
   const lines = isObject(section) && hasOwn(section, 'lines') ? section.lines : undefined;
   if (Array.isArray(lines)) return normalizeSceneLines(lines);
   if (isObject(lines) && isObject(lines.items)) {
-    const items = lines.items;
-    const ordered = [];
-    const seen = new Set();
-    const walk = (nodes) => {
-      if (!Array.isArray(nodes)) return;
-      for (const node of nodes) {
-        const id = isObject(node) ? node.id : undefined;
-        if (typeof id === 'string' && hasOwn(items, id) && !seen.has(id)) {
-          seen.add(id);
-          ordered.push({ ...items[id], id });
-        }
-        walk(node?.children);
-      }
-    };
-    walk(lines.tree);
-    for (const id of Object.keys(items)) if (!seen.has(id)) ordered.push({ ...items[id], id });
+    const ordered = treeOrder(lines).map((id) => ({ ...lines.items[id], id }));
     return normalizeSceneLines(ordered);
   }
   return [];

@@ -10,6 +10,7 @@
 import { defineOwn, isNonEmptyString, isPlainObject } from './plainValues.js';
 import { isBuiltInParticleTexture } from './particleTextures.js';
 import { mapTree, visitEntries } from './treeMap.js';
+import { isDeepFrozen } from '../../engine/util.js';
 
 export const DEFAULT_ASSET_TYPE = 'image/png';
 export const DEFAULT_SOUND_ASSET_TYPE = 'audio/*';
@@ -112,8 +113,51 @@ export function uniqueAssetsByUrl(assets) {
   return out;
 }
 
+// The entries a walker acts on, kept per deep frozen object (a line of the editor's preview data, for
+// one): a walk over a long scene then replays them instead of visiting every value again. Shared
+// objects are replayed where each holder meets them, which the walkers below do not tell apart
+// (their marks and lists ignore repeats).
+function visitKept(root, visit, memo, keep) {
+  const replay = (node) => {
+    let kept = memo.get(node);
+    if (!kept) {
+      kept = [];
+      visitEntries(node, (key, entry, holder) => { if (keep(key, entry, holder)) kept.push([key, entry, holder]); });
+      memo.set(node, kept);
+    }
+    for (const [key, entry, holder] of kept) visit(key, entry, holder);
+  };
+  // the walk of visitEntries, in the same order
+  const seen = new Set();
+  const stack = [];
+  const enter = (node) => {
+    if (typeof node !== 'object' || node === null || seen.has(node)) return;
+    seen.add(node);
+    if (isDeepFrozen(node)) {
+      replay(node);
+      return;
+    }
+    if (Array.isArray(node)) {
+      for (let i = node.length - 1; i >= 0; i -= 1) stack.push([null, node[i], node]);
+      return;
+    }
+    const keys = Object.keys(node);
+    for (let i = keys.length - 1; i >= 0; i -= 1) stack.push([keys[i], node[keys[i]], node]);
+  };
+  enter(root);
+  while (stack.length > 0) {
+    const [key, value, holder] = stack.pop();
+    if (key !== null) visit(key, value, holder);
+    enter(value);
+  }
+}
+
 const resourcesOf = (projectData) => (isPlainObject(projectData?.resources) ? projectData.resources : {});
 const has = (map, id) => isPlainObject(map) && typeof id === 'string' && Object.hasOwn(map, id);
+
+const dependencyEntries = new WeakMap();
+const isDependencyEntry = (key, entry) => (REFERENCE_KEYS.has(key) && typeof entry === 'string')
+  || (key === 'animations' && typeof entry === 'string') || (key === 'character' && Array.isArray(entry?.items));
 
 /**
  * The ids of every resource the value leads to, by kind (layouts, controls
@@ -131,14 +175,14 @@ export function collectResourceDependencies(projectData, value) {
     if (kind === 'layouts' || kind === 'controls') layoutQueue.push(resources[kind][id]);
     if (kind === 'textStyles') styleQueue.push(resources[kind][id]);
   };
-  const walk = (node) => visitEntries(node, (key, entry) => {
+  const walk = (node) => visitKept(node, (key, entry) => {
     if (REFERENCE_KEYS.has(key) && typeof entry === 'string') for (const kind of PRELOAD_RESOURCE_KINDS) mark(kind, entry);
     // the engine takes a plain text under `animations` as an animation id
     if (key === 'animations' && typeof entry === 'string') mark('animations', entry);
     if (key === 'character' && Array.isArray(entry?.items)) {
       for (const item of entry.items) if (typeof item?.id === 'string') mark('characters', item.id);
     }
-  });
+  }, dependencyEntries, isDependencyEntry);
   walk(value);
   while (layoutQueue.length > 0) walk(layoutQueue.shift());
   while (styleQueue.length > 0) walk(styleQueue.shift());
@@ -187,16 +231,19 @@ export function collectScenesAssets(projectData, sceneIds) {
 // a jump to a line may name a section of another scene
 const JUMP_KEYS = new Set(['sectionTransition', 'resetStoryAtSection', 'jumpToLine']);
 
+const jumpEntries = new WeakMap();
+const isJumpEntry = (key, entry) => JUMP_KEYS.has(key) && isPlainObject(entry);
+
 function linkedScenes(value, projectData) {
   const scenes = isPlainObject(projectData?.story?.scenes) ? projectData.story.scenes : {};
   const out = [];
   const sceneOfSection = (sectionId) => Object.keys(scenes).find((id) => has(scenes[id]?.sections, sectionId));
-  visitEntries(value, (key, entry) => {
+  visitKept(value, (key, entry) => {
     if (JUMP_KEYS.has(key) && isPlainObject(entry)) {
       const target = has(scenes, entry.sceneId) ? entry.sceneId : (typeof entry.sectionId === 'string' ? sceneOfSection(entry.sectionId) : undefined);
       if (target !== undefined && !out.includes(target)) out.push(target);
     }
-  });
+  }, jumpEntries, isJumpEntry);
   return out;
 }
 

@@ -67,6 +67,47 @@ test('scene links and referenced ids', () => {
   assert.deepEqual(getReferencedLayoutIds([{ layoutId: 'L' }, { resourceId: 'L', resourceType: 'image' }, { resourceId: 'L', resourceType: 'control' }, { resourceId: 'Q' }], data), ['L']);
 });
 
+test('frozen lines give the lists an unfrozen copy gives, before and after one of them changes', () => {
+  const freeze = (v) => { if (v && typeof v === 'object' && !Object.isFrozen(v)) { Object.freeze(v); Object.values(v).forEach(freeze); } return v; };
+  const base = toEngineProjectData(smallDocument());
+  const shared = freeze({ sectionTransition: { sectionId: 'b1' }, background: { resourceId: 'outer' } });
+  const lines = [
+    { id: 'j', actions: { sectionTransition: { sectionId: 'b1' } } },
+    { id: 's1', actions: shared },
+    { id: 's2', actions: shared },
+    { id: 'c', actions: { character: { items: [{ id: 'ch' }] }, x: { resetStoryAtSection: { sceneId: 'c', sectionId: 'zz' } } } },
+  ];
+  const projectWith = (sectionLines) => ({
+    resources: {
+      ...base.resources,
+      layouts: { ...base.resources.layouts, outer: { elements: [{ imageId: 'i' }] } },
+      images: { ...base.resources.images, i: { fileId: 'fi' } },
+      characters: { ch: { name: 'C', sprites: { s: { fileId: 'fch' } } } },
+    },
+    story: { scenes: { ...base.story.scenes, a: { sections: { a1: { lines: sectionLines } } }, b: { sections: { b1: { lines: [] } } }, c: { sections: {} } } },
+  });
+  const lists = (data) => ({
+    ids: getSceneIdsToLoad(data, 'a'),
+    linked: getLinkedSceneIds(data, 'a'),
+    assets: collectScenesAssets(data, ['a', 'intro']),
+    deps: Object.fromEntries(Object.entries(collectResourceDependencies(data, data.story.scenes.a)).map(([k, v]) => [k, [...v]])),
+  });
+  const frozenLines = freeze(structuredClone(lines));
+  const edits = [
+    ['as written', (ls) => ls],
+    ['a jump to another scene added', (ls) => [freeze({ id: 'n', actions: { sectionTransition: { sceneId: 'c' } } }), ...ls]],
+    ['the jump line dropped', (ls) => ls.filter((l) => l.id !== 'j')],
+    ['the character line changed', (ls) => ls.map((l) => (l.id === 'c' ? freeze({ id: 'c', actions: { bgm: { resourceId: 'music' } } }) : l))],
+  ];
+  let current = frozenLines;
+  for (const [name, edit] of edits) {
+    current = edit(current);
+    const data = projectWith(current);
+    assert.deepEqual(lists(data), lists(structuredClone(data)), name);
+  }
+  assert.deepEqual(lists(projectWith(frozenLines)).ids, ['a', 'b', 'c']);
+});
+
 test('event placeholders follow own properties only', () => {
   const event = { id: 'btn', value: 3, nested: { deep: [1] } };
   const input = { a: '_event', b: '_event.value', c: ['_event.nested.deep', '_event.missing', '_event.constructor', '_event.__proto__'], d: 'x_event' };

@@ -1063,19 +1063,25 @@ export class SceneDocumentEditorElement extends HTMLElement {
     return !!info && !info.first.paragraph.is(info.last.paragraph);
   }
 
+  // Typing over a selection of several lines first deletes them, as a structure change; the range selection left, or null.
+  _$selectionOverOneLine() {
+    const selection = this._$nativeSelection();
+    if (!$isRangeSelection(selection)) return null;
+    const info = this._$lineSelection(selection);
+    if (this._$spansLines(info)) {
+      this._$deleteLineRange(info);
+      this.pendingChangeReason = 'structure';
+    }
+    const current = $getSelection();
+    return $isRangeSelection(current) ? current : null;
+  }
+
   insertPlainText(text) {
     const clean = normalizeContentText(text);
     if (clean === '') return false;
     const done = this._update(() => {
-      const selection = this._$nativeSelection();
-      if (!$isRangeSelection(selection)) return false;
-      const info = this._$lineSelection(selection);
-      if (this._$spansLines(info)) {
-        this._$deleteLineRange(info);
-        this.pendingChangeReason = 'structure';
-      }
-      let current = $getSelection();
-      if (!$isRangeSelection(current)) return false;
+      let current = this._$selectionOverOneLine();
+      if (!current) return false;
       const anchor = current.anchor.getNode();
       const paragraph = anchor.getTopLevelElement();
       const emptyLine = current.isCollapsed() && paragraph !== null && $paragraphLength(paragraph) === 0;
@@ -1103,15 +1109,8 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   insertSoftLineBreak() {
     return this._update(() => {
-      const selection = this._$nativeSelection();
-      if (!$isRangeSelection(selection)) return false;
-      const info = this._$lineSelection(selection);
-      if (this._$spansLines(info)) {
-        this._$deleteLineRange(info);
-        this.pendingChangeReason = 'structure';
-      }
-      const current = $getSelection();
-      if (!$isRangeSelection(current)) return false;
+      const current = this._$selectionOverOneLine();
+      if (!current) return false;
       current.insertLineBreak();
       return true;
     });

@@ -10,32 +10,14 @@ import { nvlLayoutIds, toEngineLine, toEngineProjectData } from '../../project/m
 import { buildSectionOverview } from '../../project/model/sectionOverview.js';
 import { applyDraftSectionToScene } from '../draftSection.js';
 import { cloneSceneLine, normalizeSceneLines } from '../lineContent.js';
+import { treeOrder } from '../treeOrder.js';
+
+export { treeOrder };
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const itemsOf = (collection) => (isObject(collection) && isObject(collection.items) ? collection.items : {});
-
-/** Ids of a tree collection in tree order (depth first), then items the tree misses. */
-export function treeOrder(collection) {
-  const items = itemsOf(collection);
-  const out = [];
-  const seen = new Set();
-  const walk = (nodes) => {
-    if (!Array.isArray(nodes)) return;
-    for (const node of nodes) {
-      const id = isObject(node) ? node.id : undefined;
-      if (typeof id === 'string' && hasOwn(items, id) && !seen.has(id)) {
-        seen.add(id);
-        out.push(id);
-      }
-      walk(node?.children);
-    }
-  };
-  walk(collection?.tree);
-  for (const id of Object.keys(items)) if (!seen.has(id)) out.push(id);
-  return out;
-}
 
 /** Holds a large document by reference in the store, so Immer never copies or freezes it. */
 export class Held {
@@ -209,7 +191,7 @@ export function buildProjectData(committed, draft) {
 // The committed document converts once; a draft then only replaces its own section's lines, and a
 // draft line that stays the same frozen object keeps its converted line.
 const committedProjectData = new WeakMap();
-let draftLineMemo = { layouts: undefined, byLine: new WeakMap() };
+let draftLineMemo = { layouts: undefined, nvlKey: undefined, byLine: new WeakMap() };
 
 const withEntry = (object, key, value) => Object.fromEntries(Object.entries(object).map(([k, v]) => [k, k === key ? value : v]));
 
@@ -218,6 +200,10 @@ function patchDraftIntoProjectData(committed, draft) {
   let base = committedProjectData.get(committed);
   if (!base) {
     base = buildProjectData(committed, undefined);
+    // frozen lines are shared by the preview engine instead of copied, and its folds are kept per line
+    for (const scene of Object.values(base.story?.scenes ?? {})) {
+      for (const section of Object.values(scene?.sections ?? {})) if (Array.isArray(section?.lines)) deepFreeze(section.lines);
+    }
     committedProjectData.set(committed, base);
   }
   if (!isObject(draft)) return base;
@@ -231,16 +217,21 @@ function patchDraftIntoProjectData(committed, draft) {
   // the same id twice is one item of the section: left to the whole conversion
   if (new Set(draftLines.map((line) => line.id)).size !== draftLines.length) return undefined;
   const layouts = base.resources?.layouts;
-  if (draftLineMemo.layouts !== layouts) draftLineMemo = { layouts, nvl: nvlLayoutIds(layouts), byLine: new WeakMap() };
+  if (draftLineMemo.layouts !== layouts) {
+    // a write replaces the layouts object too: converted lines stay while the nvl layouts are the same
+    const nvl = nvlLayoutIds(layouts);
+    const nvlKey = JSON.stringify([...nvl].sort());
+    draftLineMemo = { layouts, nvl, nvlKey, byLine: draftLineMemo.nvlKey === nvlKey ? draftLineMemo.byLine : new WeakMap() };
+  }
   const { byLine, nvl } = draftLineMemo;
   const lines = draftLines.map((line) => {
     const known = byLine.get(line);
     if (known) return known;
-    const converted = withoutSegmentStyles(toEngineLine(line.id, { ...cloneSceneLine(line), sectionId: draft.sectionId }, nvl));
+    const converted = deepFreeze(withoutSegmentStyles(toEngineLine(line.id, { ...cloneSceneLine(line), sectionId: draft.sectionId }, nvl)));
     if (Object.isFrozen(line)) byLine.set(line, converted);
     return converted;
   });
-  const nextSection = { ...section, lines };
+  const nextSection = { ...section, lines: Object.freeze(lines) };
   if (lines.length > 0) nextSection.initialLineId = lines[0].id;
   else delete nextSection.initialLineId;
   const nextScene = { ...scene, sections: withEntry(scene.sections, draft.sectionId, nextSection) };

@@ -223,7 +223,8 @@ test('project data with a draft equals the whole conversion, across edits and do
     ['a section the repository lacks', [l1], { sectionId: 'zz' }],
     ['a folder', [l1], { sectionId: 'f' }],
   ];
-  for (const nvl of [false, true]) {
+  // a new repository with the same nvl layouts (after a write) keeps the converted lines; another set does not
+  for (const nvl of [false, true, true, false]) {
     const repo = withNvl(nvl);
     for (const [name, draftLines, where] of drafts) {
       const draft = { sceneId: 's1', sectionId: 'a', dirty: true, lines: draftLines, ...where };
