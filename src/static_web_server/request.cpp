@@ -40,8 +40,8 @@ enum class Resolved { kFound, kMissing, kLink };
 // so without a link on the way root/relative is already the canonical path:
 // one lstat per component replaces a walk over the whole path. A folder
 // resolves to its "index.html". Any link leaves the answer to the full walk.
-Resolved resolve_without_links(const fs::path& root, const std::string& relative,
-                               fs::path& out, struct stat& st) {
+Resolved resolve_without_links(const fs::path& root, const std::string& relative, fs::path& out,
+                               struct stat& st) {
   std::string path = root.native();
   size_t from = 0;
   for (;;) {
@@ -229,8 +229,8 @@ void connection_thread(int fd, const fs::path& root, uint16_t port, int head_dea
     return;
   }
   if (!http_head::set_timeouts(fd, 0, kTimeoutMs, &err)) {
-    diagnostic("failed to set client write timeout for root " + quote_text(root.string()) +
-               ": " + err);
+    diagnostic("failed to set client write timeout for root " + quote_text(root.string()) + ": " +
+               err);
     ::close(fd);
     return;
   }
