@@ -75,10 +75,24 @@ for _ in $(seq 1 100); do
 done
 nginx_url="http://127.0.0.1:$nginx_port/"
 
-# wrk prints "Requests/sec: N" and "Transfer/sec: N[KMG]B".
+# CPU time (clock ticks) a server has used so far, all its threads and, for
+# nginx, its worker processes.
+cpu_ticks() {
+  local pids="$1" total=0 p
+  [ "$1" = "$nginx_pid" ] && pids="$1 $(pgrep -P "$1" | tr '\n' ' ')"
+  for p in $pids; do
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+ticks_per_second=$(getconf CLK_TCK)
+
+# wrk prints "Requests/sec: N" and "Transfer/sec: N[KMG]B". Prints
+# requests/s, MB/s and the server's CPU milliseconds per 1,000 requests.
 errors=0
 measure() {
-  local out rps tps
+  local out rps tps cpu0 cpu1 requests
+  cpu0=$(cpu_ticks "$3")
   if [ "${2:-close}" = close ]; then
     out=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" -H 'Connection: close' "$1")
   else
@@ -95,28 +109,31 @@ measure() {
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   tps=$(awk '/^Transfer\/sec:/ {v=$2; u=substr(v, length(v)-1); n=substr(v, 1, length(v)-2);
     if (u=="GB") n*=1024; else if (u=="KB") n/=1024; else if (u!="MB") n=substr(v,1,length(v)-1)/1048576; print n}' <<<"$out")
-  echo "$rps $tps"
+  cpu1=$(cpu_ticks "$3")
+  requests=$(awk '/requests in/ {print $1}' <<<"$out")
+  awk -v r="$rps" -v t="$tps" -v c=$((cpu1 - cpu0)) -v hz="$ticks_per_second" -v n="$requests" \
+    'BEGIN { printf "%s %s %.1f\n", r, t, (n > 0 ? c * 1000 / hz * 1000 / n : 0) }'
 }
 
 # Loopback figures swing from second to second on a shared machine: each one
-# is the median of three samples (by requests/s).
-measure_median() {
-  : > "$work/samples"
-  for _ in 1 2 3; do measure "$@" >> "$work/samples"; done
-  sort -g -k1,1 "$work/samples" | sed -n 2p
-}
-
-printf '%-10s %-6s %-10s %14s %10s\n' file server connection requests/s MB/s
+# is the median of three samples (by requests/s), and the two servers take
+# turns so that both meet the same load.
+printf '%-10s %-6s %-10s %14s %10s %16s\n' file server connection requests/s MB/s "CPU ms/1000 req"
 declare -A R T
 for file in small.js package.bin; do
-  for who in ours nginx; do
-    url=$([ $who = ours ] && echo "$ours_url" || echo "$nginx_url")
-    for mode in close keep-alive; do
-      measure_median "${url}${file}" "$mode" > "$work/measure"
-      read -r rps tps < "$work/measure"
+  for mode in close keep-alive; do
+    : > "$work/samples-ours"
+    : > "$work/samples-nginx"
+    for _ in 1 2 3; do
+      measure "${ours_url}${file}" "$mode" "$ours_pid" >> "$work/samples-ours"
+      measure "${nginx_url}${file}" "$mode" "$nginx_pid" >> "$work/samples-nginx"
+    done
+    for who in ours nginx; do
+      sort -g -k1,1 "$work/samples-$who" | sed -n 2p > "$work/median"
+      read -r rps tps cpu < "$work/median"
       R[$file,$who,$mode]=$rps
       T[$file,$who,$mode]=$tps
-      printf '%-10s %-6s %-10s %14.0f %10.1f\n' "$file" "$who" "$mode" "$rps" "$tps"
+      printf '%-10s %-6s %-10s %14.0f %10.1f %16s\n' "$file" "$who" "$mode" "$rps" "$tps" "$cpu"
     done
   done
 done

@@ -160,9 +160,9 @@ bool is_own_loopback_host(std::string_view host, uint16_t port) {
   return name == "127.0.0.1" || iequals(name, "localhost");
 }
 
-bool write_all(int fd, std::string_view data, std::string* error) {
+bool write_all(int fd, std::string_view data, std::string* error, int flags) {
   while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | flags);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error) *error = errno_text(errno);

@@ -58,8 +58,8 @@ std::vector<std::string_view> split_whitespace(std::string_view s);
 bool is_own_loopback_host(std::string_view host, uint16_t port);
 
 // Writes everything or fails (errno text, or kClosedByClient); never raises
-// SIGPIPE.
-bool write_all(int fd, std::string_view data, std::string* error = nullptr);
+// SIGPIPE. `flags` go to send() as well (MSG_MORE: more follows at once).
+bool write_all(int fd, std::string_view data, std::string* error = nullptr, int flags = 0);
 // Copies `length` bytes of `file_fd` from `offset` to the socket. sendfile
 // has no MSG_NOSIGNAL: the process ignores SIGPIPE from start-up on
 // (connection_threads::ignore_broken_pipes), so a closed client is EPIPE here.

@@ -1,22 +1,18 @@
 #include "src/static_web_server/registry.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include "hostkit/fs_scope.h"
-#include "src/connection_threads.h"
 #include "src/http_head.h"
+#include "src/static_web_server/accept_pool.h"
 #include "src/static_web_server/diagnostics.h"
 #include "src/static_web_server/request.h"
 #include "src/url.h"
@@ -32,40 +28,6 @@ constexpr const char* kManage = "Failed to manage the web server.";
 constexpr const char* kStart = "Failed to start the web server.";
 constexpr const char* kPoisoned = "poisoned lock: an earlier operation broke off while holding it";
 
-// Accept loop of one server. The stop channel is an eventfd. The places
-// outlive the loop: connections still being served give theirs back later.
-void run_static_web_server(int listener, fs::path root, int stop_fd, uint16_t port,
-                           Options options) {
-  pollfd fds[2] = {{listener, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-  auto cap = std::make_shared<connection_threads::ConnectionCap>(options.max_connections);
-  const int deadline_ms = options.head_deadline_ms;
-  for (;;) {
-    pollfd stop{stop_fd, POLLIN, 0};
-    if (::poll(&stop, 1, 0) > 0) break;
-    if (!cap->acquire(std::chrono::milliseconds(25))) continue;  // full: clients queue
-    int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) {
-      cap->release();
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        ::poll(fds, 2, 25);  // the idle pause; a connection or the stop ends it early
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-      continue;
-    }
-    try {
-      connection_threads::run([c, root, port, cap, deadline_ms] {
-        connection_thread(c, root, port, deadline_ms);
-        cap->release();
-      });
-    } catch (const std::system_error&) {
-      ::close(c);  // drop this connection; the server keeps accepting
-      cap->release();
-    }
-  }
-  ::close(listener);
-}
-
 std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
@@ -73,8 +35,7 @@ std::string errno_text() { return std::strerror(errno); }
 struct StaticWebServerState::Running {
   StaticWebServerInfo info;
   fs::path root_folder;
-  int stop_fd = -1;
-  std::thread accept_thread;
+  std::unique_ptr<AcceptPool> pool;
 };
 
 hostkit::Json StaticWebServerInfo::to_json() const {
@@ -112,13 +73,7 @@ StaticWebServerState::~StaticWebServerState() {
   for (auto& [id, server] : taken) stop_running_server(*server);
 }
 
-void StaticWebServerState::stop_running_server(Running& server) {
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t n =
-      ::write(server.stop_fd, &one, sizeof one);  // a failed send is ignored
-  if (server.accept_thread.joinable()) server.accept_thread.join();
-  ::close(server.stop_fd);
-}
+void StaticWebServerState::stop_running_server(Running& server) { server.pool.reset(); }
 
 hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::string& root_text) {
   if (http_head::trim(root_text).empty()) {
@@ -190,12 +145,6 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
                  std::to_string(options_.first_port));
       return hostkit::fail(kStart);
     }
-    int flags = ::fcntl(listener, F_GETFL);
-    if (flags < 0 || ::fcntl(listener, F_SETFL, flags | O_NONBLOCK) != 0) {
-      diagnostic("failed to set nonblocking listener for root " + q + ": " + errno_text());
-      ::close(listener);
-      return hostkit::fail(kStart);
-    }
     sockaddr_in bound{};
     socklen_t len = sizeof bound;
     if (::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
@@ -207,22 +156,16 @@ hostkit::Result<StaticWebServerInfo> StaticWebServerState::start(const std::stri
 
     auto server = std::make_unique<Running>();
     server->root_folder = root;
-    server->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (server->stop_fd < 0) {
-      diagnostic("failed to create the stop channel for root " + q + ": " + errno_text());
-      ::close(listener);
-      return hostkit::fail(kStart);
-    }
     try {
-      if (options_.fail_accept_thread)
+      if (options_.fail_accept_thread) {
+        ::close(listener);
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      server->accept_thread =
-          std::thread(run_static_web_server, listener, root, server->stop_fd, port, options_);
+      }
+      server->pool = std::make_unique<AcceptPool>(listener, root, port, options_.head_deadline_ms,
+                                                  options_.max_connections);
     } catch (const std::system_error& e) {
       // Not fatal: this start fails, the table and the other servers go on.
       diagnostic("failed to spawn the accept thread for root " + q + ": " + e.what());
-      ::close(listener);
-      ::close(server->stop_fd);
       return hostkit::fail(kStart);
     }
     uint64_t id = next_id_.fetch_add(1);

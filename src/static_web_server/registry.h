@@ -5,12 +5,11 @@
 // One mutex guards the table. A start holds it for its whole work after the
 // folder checks (port scan and thread start included), so two starts never
 // race for one root or port. A stop takes its entry out under the lock and
-// joins the accept thread only after releasing it. The id counter is atomic
-// and only a start that succeeds takes a number.
+// waits for its accepting threads only after releasing it. The id counter is
+// atomic and only a start that succeeds takes a number.
 //
-// Each server has one accept thread: it accepts without blocking and, when
-// nothing is waiting, pauses up to 25 ms (waking early for a connection or
-// the stop message); each connection gets a detached thread of its own.
+// Each server's threads accept and serve connections themselves
+// (accept_pool.h).
 #pragma once
 
 #include <atomic>
@@ -55,7 +54,7 @@ std::string to_json_text(const std::vector<StaticWebServerInfo>& infos);
 class StaticWebServerState {
  public:
   explicit StaticWebServerState(Options options = {});
-  // Stops every running server and joins its accept thread.
+  // Stops every running server; none accepts once this returns.
   ~StaticWebServerState();
   StaticWebServerState(const StaticWebServerState&) = delete;
   StaticWebServerState& operator=(const StaticWebServerState&) = delete;

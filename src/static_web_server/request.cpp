@@ -1,6 +1,7 @@
 #include "src/static_web_server/request.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,38 @@ bool lies_within(const fs::path& p, const fs::path& base) {
   for (auto bi = base.begin(); bi != base.end(); ++bi, ++pi)
     if (pi == p.end() || *pi != *bi) return false;
   return true;
+}
+
+enum class Resolved { kFound, kMissing, kLink };
+
+// `relative` holds no empty, "." or ".." component and `root` is canonical,
+// so without a link on the way root/relative is already the canonical path:
+// one lstat per component replaces a walk over the whole path. A folder
+// resolves to its "index.html". Any link leaves the answer to the full walk.
+Resolved resolve_without_links(const fs::path& root, const std::string& relative, fs::path& out,
+                               struct stat& st) {
+  std::string path = root.native();
+  size_t from = 0;
+  for (;;) {
+    bool last = from >= relative.size();
+    if (!last) {
+      size_t slash = relative.find('/', from);
+      if (slash == std::string::npos) slash = relative.size();
+      if (path.back() != '/') path += '/';
+      path.append(relative, from, slash - from);
+      from = slash + 1;
+    } else if (path.back() != '/') {
+      path += "/index.html";
+    } else {
+      path += "index.html";
+    }
+    if (::lstat(path.c_str(), &st) != 0) return Resolved::kMissing;
+    if (S_ISLNK(st.st_mode)) return Resolved::kLink;
+    if (from >= relative.size() && (last || !S_ISDIR(st.st_mode))) break;
+    if (!S_ISDIR(st.st_mode)) return Resolved::kMissing;  // a file named as a folder
+  }
+  out = std::move(path);
+  return Resolved::kFound;
 }
 
 }  // namespace
@@ -144,21 +177,31 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   }
   if (has_nul) return simple(404, "Not Found", "File not found");
 
-  // One stat answers "folder?", "there?" and "a regular file?": it follows
-  // the same links the canonical path resolves, so asking again is waste.
-  fs::path candidate = root / fs::path(relative);
   struct stat st {};
-  bool found = ::stat(candidate.c_str(), &st) == 0;
-  if (found && S_ISDIR(st.st_mode)) {
-    candidate /= "index.html";
-    found = ::stat(candidate.c_str(), &st) == 0;
+  fs::path canonical;
+  switch (resolve_without_links(root, relative, canonical, st)) {
+    case Resolved::kMissing:
+      return simple(404, "Not Found", "File not found");
+    case Resolved::kFound:
+      break;
+    case Resolved::kLink: {
+      // One stat answers "folder?", "there?" and "a regular file?": it
+      // follows the same links the canonical path resolves.
+      fs::path candidate = root / fs::path(relative);
+      bool found = ::stat(candidate.c_str(), &st) == 0;
+      if (found && S_ISDIR(st.st_mode)) {
+        candidate /= "index.html";
+        found = ::stat(candidate.c_str(), &st) == 0;
+      }
+      if (!found) return simple(404, "Not Found", "File not found");
+      std::error_code ec;
+      canonical = fs::canonical(candidate, ec);
+      if (ec) return simple(404, "Not Found", "File not found");
+      if (!lies_within(canonical, root)) return simple(400, "Bad Request", "Invalid path");
+      break;
+    }
   }
-  if (!found) return simple(404, "Not Found", "File not found");
-  std::error_code ec;
-  fs::path canonical = fs::canonical(candidate, ec);
-  if (ec) return simple(404, "Not Found", "File not found");
-  if (!lies_within(canonical, root) || !S_ISREG(st.st_mode))
-    return simple(400, "Bad Request", "Invalid path");
+  if (!S_ISREG(st.st_mode)) return simple(400, "Bad Request", "Invalid path");
 
   int file = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return simple(404, "Not Found", "File not found");
@@ -166,34 +209,34 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   if (::fstat(file, &st) != 0)
     return simple(500, "Internal Server Error", "Failed to read file metadata");
   auto size = static_cast<uint64_t>(st.st_size);
-  if (!write_headers(fd, get_content_type(canonical), size, error)) return false;
-  if (req.method == "HEAD") return true;
+  if (req.method == "HEAD" || size == 0)
+    return write_headers(fd, get_content_type(canonical), size, error);
+  // The head waits for the body, so a small file leaves in one segment.
+  if (!http_head::write_all(fd, format_head(200, "OK", get_content_type(canonical), size), error,
+                            MSG_MORE))
+    return false;
   return http_head::send_file(fd, file, 0, size, error);
 }
 
 void connection_thread(int fd, const fs::path& root, uint16_t port, int head_deadline_ms) {
-  std::string r = quote_text(root.string());
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    diagnostic("failed to set client stream blocking mode for root " + r + ": " +
-               std::strerror(errno));
-    ::close(fd);
-    return;
-  }
+  // accept4() without SOCK_NONBLOCK gives a blocking socket whatever the
+  // listener's mode, so only the time-outs need setting.
   std::string err;
   if (!http_head::set_timeouts(fd, kTimeoutMs, 0, &err)) {
-    diagnostic("failed to set client read timeout for root " + r + ": " + err);
+    diagnostic("failed to set client read timeout for root " + quote_text(root.string()) + ": " +
+               err);
     ::close(fd);
     return;
   }
   if (!http_head::set_timeouts(fd, 0, kTimeoutMs, &err)) {
-    diagnostic("failed to set client write timeout for root " + r + ": " + err);
+    diagnostic("failed to set client write timeout for root " + quote_text(root.string()) + ": " +
+               err);
     ::close(fd);
     return;
   }
   if (!handle_connection(fd, root, port, &err, head_deadline_ms) &&
       err != http_head::kClosedByClient)
-    diagnostic("request handling failed for root " + r + ": " + err);
+    diagnostic("request handling failed for root " + quote_text(root.string()) + ": " + err);
 }
 
 }  // namespace app_lib::static_web_server

@@ -30,7 +30,7 @@ bool write_simple_response(int fd, int status, std::string_view reason, std::str
 bool handle_connection(int fd, const std::filesystem::path& root, uint16_t port,
                        std::string* error, int head_deadline_ms = http_head::kHeadDeadlineMs);
 
-// Prepares an accepted socket (blocking, 300 s time-outs), serves it, and
+// Gives an accepted (blocking) socket its 300 s time-outs, serves it, and
 // writes the diagnostic line of any failure but a client's own close.
 void connection_thread(int fd, const std::filesystem::path& root, uint16_t port,
                        int head_deadline_ms = http_head::kHeadDeadlineMs);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,14 @@ using app_lib::static_web_server::StaticWebServerState;
 using namespace qz_test;
 
 namespace {
+
+// Larger than one segment and one socket buffer: the head goes out ahead of
+// a body that takes several writes.
+std::string large_body() {
+  std::string s(300'000, 'x');
+  for (size_t i = 0; i < s.size(); i += 7) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
 
 class StaticRequests : public ::testing::Test {
  protected:
@@ -36,6 +45,14 @@ class StaticRequests : public ::testing::Test {
     fs::create_directories(r / "sub");
     write_file(*dir_ / "secret.txt", "outside");
     fs::create_symlink(*dir_ / "secret.txt", r / "leak.txt");
+    // Links that stay inside the folder are served as what they point to.
+    fs::create_symlink(r / "main.js", r / "alias.txt");
+    fs::create_directory_symlink(r / "sub" / "deeper", r / "shortcut");
+    fs::create_directory_symlink(*dir_, r / "up");
+    fs::create_directories(r / "folder-index" / "index.html");
+    write_file(r / "empty.txt", "");
+    ::mkfifo((r / "pipe.js").c_str(), 0600);
+    write_file(r / "large.bin", large_body());
     hostkit::FsScope::global().allow(*dir_);
     state_ = new StaticWebServerState();
     auto info = state_->start(r.string());
@@ -93,6 +110,12 @@ TEST_F(StaticRequests, ServesFilesWithTheExactHead) {
            {"/sub/%2e%2e/main.js", "application/javascript; charset=utf-8", "console.log(1)"},
            {"/sub/deeper", "text/html; charset=utf-8", "deeper index"},
            {"//sub//deeper//", "text/html; charset=utf-8", "deeper index"},
+           {"/alias.txt", "application/javascript; charset=utf-8", "console.log(1)"},
+           {"/shortcut", "text/html; charset=utf-8", "deeper index"},
+           {"/shortcut/index.html", "text/html; charset=utf-8", "deeper index"},
+           {"/up/release/main.js", "application/javascript; charset=utf-8", "console.log(1)"},
+           {"/empty.txt", "text/plain; charset=utf-8", ""},
+           {"/large.bin", "application/octet-stream", large_body()},
        }) {
     SCOPED_TRACE(c.target);
     Response got = ask("GET", c.target);
@@ -125,6 +148,12 @@ TEST_F(StaticRequests, RefusalsArePlainText) {
            {"GET", "/%FF", "400 Bad Request", "Invalid path"},
            {"GET", "/sub/%2E%2E%2Fmain.js", "400 Bad Request", "Invalid path"},
            {"GET", "/leak.txt", "400 Bad Request", "Invalid path"},
+           {"GET", "/up/secret.txt", "400 Bad Request", "Invalid path"},
+           {"GET", "/pipe.js", "400 Bad Request", "Invalid path"},
+           {"GET", "/folder-index", "400 Bad Request", "Invalid path"},
+           {"GET", "/main.js/x", "404 Not Found", "File not found"},
+           {"GET", "/alias.txt/x", "404 Not Found", "File not found"},
+           {"GET", "/shortcut/missing.js", "404 Not Found", "File not found"},
            {"GET", "/sub/", "404 Not Found", "File not found"},
            {"GET", "/missing.js", "404 Not Found", "File not found"},
            {"HEAD", "/missing.js", "404 Not Found", "File not found"},

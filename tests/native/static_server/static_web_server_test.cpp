@@ -3,6 +3,7 @@
 // shares, so each test holds a machine-wide lock while it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 
 #include <filesystem>
@@ -206,4 +207,54 @@ TEST_F(StaticWebServer, AFailedAcceptThreadLeavesTheTableUsable) {
   auto list = broken.list();
   ASSERT_TRUE(list.ok());
   EXPECT_TRUE(list->empty());
+}
+
+namespace {
+bool readable_within(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, ms) > 0;
+}
+}  // namespace
+
+// Each connection holds a thread until it ends: idle clients must neither
+// delay the others while places are free nor be exceeded, and a stop must not
+// wait for them.
+TEST_F(StaticWebServer, IdleClientsHoldOnlyTheirOwnPlaces) {
+  Options o;
+  o.max_connections = 3;
+  StaticWebServerState state(o);
+  auto info = state.start(site("p").string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  uint16_t port = port_of(info->url.substr(0, info->url.size() - 1));
+  std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  auto send_get = [&] {
+    int fd = connect_loopback(port);
+    ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+    return fd;
+  };
+
+  int idle1 = connect_loopback(port);
+  int idle2 = connect_loopback(port);
+  for (int round = 0; round < 3; ++round) {  // the last free place, taken and given back
+    SCOPED_TRACE(round);
+    int fd = send_get();
+    ASSERT_TRUE(readable_within(fd, 5'000)) << "an idle client held up another";
+    EXPECT_EQ(split_response(read_to_end(fd)).status_line, "HTTP/1.1 200 OK");
+    ::close(fd);
+  }
+
+  int idle3 = connect_loopback(port);
+  ::usleep(100'000);  // accepted, waiting for its head
+  int waiting = send_get();
+  EXPECT_FALSE(readable_within(waiting, 300)) << "served beyond the cap";
+  ::close(idle1);  // a client's own close frees its place at once
+  ASSERT_TRUE(readable_within(waiting, 5'000));
+  EXPECT_EQ(split_response(read_to_end(waiting)).status_line, "HTTP/1.1 200 OK");
+  ::close(waiting);
+
+  auto stopped = state.stop(info->server_id);
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_TRUE(*stopped);
+  EXPECT_THROW(connect_loopback(port), std::runtime_error);
+  for (int fd : {idle2, idle3}) ::close(fd);
 }
