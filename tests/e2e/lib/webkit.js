@@ -2,9 +2,10 @@
 // (selenium-webdriver as the client). The driver starts `quillmere
 // --automation` itself; the host hands its main web view to the session.
 import { spawn } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { after } from 'node:test';
 import { Builder } from 'selenium-webdriver';
 import { executable, tempDir } from './host.js';
 
@@ -204,3 +205,24 @@ export const MINI_BROWSER = Object.freeze({
   binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
   args: ['--automation'],
 });
+
+/**
+ * The folders of a window test that makes a project: a configuration folder
+ * to start the window on again, and an empty `story` folder inside a folder
+ * of its own. After the file's tests the window `current()` returns is closed
+ * first, then both folders go.
+ * @param {string} prefix e.g. 'qz-scenes-window' (folders '<prefix>-config-…', '<prefix>-folders-…')
+ * @param {() => { close(): Promise<void> } | undefined} current the test's window at that time
+ */
+export function windowProjectFolders(prefix, current) {
+  const config = tempDir(`${prefix}-config-`);
+  const folders = tempDir(`${prefix}-folders-`);
+  const story = path.join(folders.dir, 'story');
+  mkdirSync(story);
+  after(async () => {
+    await current()?.close();
+    config.remove();
+    folders.remove();
+  });
+  return { config, story };
+}
