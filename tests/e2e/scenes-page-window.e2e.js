@@ -30,8 +30,9 @@ async function openProjectScenes() {
   await d.wait(async () => (await d.executeScript('return location.pathname')) === '/project', 60000, 'the project page opens');
   await d.executeScript(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
     .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-scenes"]').click()`);
+  await until('return !!board', 60000);
   // arrows wait for the scene overviews, slow on a loaded machine
-  await until('return board && board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 180000);
+  await until('return board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 180000);
 }
 
 async function pickMapMenu(id, label) {
@@ -120,7 +121,17 @@ test('template scenes, create by right-click, drag, set initial; kept over reope
 
   const title = (await boxes()).find((b) => b.name === 'Title');
   const p = await centreOf(title.id);
-  await pointer().move(at(p)).doubleClick().perform();
+  // WebKit's automation counts the second press as a double click only when it dispatches it soon
+  // enough after the first; on a loaded machine it may not, and the page gets two single clicks
+  // (a person's presses carry the times they were made). Pressed again then.
+  await win.driver.executeScript("window.__dblclicks = 0; window.addEventListener('dblclick', () => { window.__dblclicks += 1; }, true);");
+  let presses = 0;
+  while (presses < 5 && !(await win.driver.executeScript('return window.__dblclicks'))) {
+    await pointer().move(at(p)).doubleClick().perform();
+    presses += 1;
+  }
+  if (presses > 1) console.log(`# double click pressed ${presses} times`);
+  assert.ok(await win.driver.executeScript('return window.__dblclicks') > 0, 'the box got a double click');
   await win.driver.wait(async () => (await win.driver.executeScript('return location.pathname')) === '/project/scene-editor', 30000, 'the double click opens the scene editor');
   const query = await win.driver.executeScript('return Object.fromEntries(new URLSearchParams(location.search))');
   assert.equal(query.s, title.id);
