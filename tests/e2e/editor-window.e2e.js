@@ -3,23 +3,14 @@
 // an empty folder granted by the dialog queue, see it listed, open it, ask to
 // close and cancel, ask again and quit; then start once more on the same
 // configuration folder, find the project and open it.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { tempDir } from './lib/host.js';
-import { automationHostAlive, callHost, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+import { automationHostAlive, callHost, openWindow, pageNodeScript, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 
-const config = tempDir('qz-window-config-');
-const folders = tempDir('qz-window-folders-');
-const story = path.join(folders.dir, 'story');
-mkdirSync(story);
 let win;
-after(async () => {
-  await win?.close();
-  config.remove();
-  folders.remove();
-});
+const { config, story } = windowProjectFolders('qz-window', () => win);
 
 const node = (tag, selector) => win.driver.executeScript(`return ${pageNodeScript(tag, selector)}`);
 const waitNode = (tag, selector, timeout = 30000) => win.driver.wait(async () => Boolean(await node(tag, selector)), timeout);

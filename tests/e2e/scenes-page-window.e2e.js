@@ -4,24 +4,13 @@
 // scene; after closing and reopening the project, and again after the
 // application restarts on the same configuration folder, its place, the badge
 // and the zoom are kept; a double click opens the scene editor's route.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { Button, Origin } from 'selenium-webdriver';
-import { tempDir } from './lib/host.js';
-import { openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+import { openWindow, pageNodeScript, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 
-const config = tempDir('qz-scenes-window-config-');
-const folders = tempDir('qz-scenes-window-folders-');
-const story = path.join(folders.dir, 'story');
-mkdirSync(story);
 let win;
-after(async () => {
-  await win?.close();
-  config.remove();
-  folders.remove();
-});
+const { config, story } = windowProjectFolders('qz-scenes-window', () => win);
 
 const PAGE = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes')`;
 const BOARD = `${PAGE}?.shadowRoot?.querySelector('qmw-whiteboard')?.shadowRoot`;
@@ -36,13 +25,14 @@ const at = (p) => ({ x: p.x, y: p.y, origin: Origin.VIEWPORT });
 
 async function openProjectScenes() {
   const d = win.driver;
-  await d.wait(async () => (await d.executeScript(`return ${pageNodeScript('qmw-projects', '[data-testid="project-name"]')}?.textContent`)) === 'Map Window', 60000);
+  await d.wait(async () => (await d.executeScript(`return ${pageNodeScript('qmw-projects', '[data-testid="project-name"]')}?.textContent`)) === 'Map Window', 60000, 'the project is listed');
   await d.executeScript(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-  await d.wait(async () => (await d.executeScript('return location.pathname')) === '/project', 60000);
+  await d.wait(async () => (await d.executeScript('return location.pathname')) === '/project', 60000, 'the project page opens');
   await d.executeScript(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
     .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-scenes"]').click()`);
+  await until('return !!board', 60000);
   // arrows wait for the scene overviews, slow on a loaded machine
-  await until('return board && board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 180000);
+  await until('return board.querySelectorAll("[data-testid=whiteboard-arrow]").length > 0', 180000);
 }
 
 async function pickMapMenu(id, label) {
@@ -61,10 +51,10 @@ test('template scenes, create by right-click, drag, set initial; kept over reope
   const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
   const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot
     ?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await d.wait(async () => Boolean(await d.executeScript(nameInput)), 30000);
+  await d.wait(async () => Boolean(await d.executeScript(nameInput)), 30000, 'the create dialog shows its name field');
   await (await d.executeScript(nameInput)).sendKeys('Map Window');
   await d.executeScript(`${body}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await d.wait(async () => (await d.executeScript(`return ${body}.store.getState().projectPath`)) === story, 30000);
+  await d.wait(async () => (await d.executeScript(`return ${body}.store.getState().projectPath`)) === story, 30000, 'the folder answer arrives');
   await d.executeScript(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
   await openProjectScenes();
 
@@ -79,7 +69,7 @@ test('template scenes, create by right-click, drag, set initial; kept over reope
     return { x, y, worldX: x - r.left + 80, worldY: y - r.top + 40 };`);
   await pointer().move(at(spot)).press(Button.RIGHT).release(Button.RIGHT).perform();
   const input = `return page.shadowRoot.getElementById('sceneForm')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await d.wait(async () => Boolean(await run(input)), 30000);
+  await d.wait(async () => Boolean(await run(input)), 30000, 'the right-click opens the new scene form');
   await until('return page.shadowRoot.getElementById("sceneFormPopover").hasAttribute("positioned")');
   await run(`${input.replace('return ', 'const el = ')}; el.focus();`);
   await d.actions().sendKeys('cellar').perform();
@@ -115,7 +105,7 @@ test('template scenes, create by right-click, drag, set initial; kept over reope
   // close the project and open it again
   await d.executeScript(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
     .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-header"]').click()`);
-  await d.wait(async () => Boolean(await d.executeScript(`return ${pageNodeScript('qmw-project', '[data-testid="back-to-projects"]')}`)), 30000);
+  await d.wait(async () => Boolean(await d.executeScript(`return ${pageNodeScript('qmw-project', '[data-testid="back-to-projects"]')}`)), 30000, 'the project page offers the way back');
   await d.executeScript(`${pageNodeScript('qmw-project', '[data-testid="back-to-projects"]')}.click()`);
   await waitForProjectsPage(d);
   await openProjectScenes();
@@ -131,8 +121,18 @@ test('template scenes, create by right-click, drag, set initial; kept over reope
 
   const title = (await boxes()).find((b) => b.name === 'Title');
   const p = await centreOf(title.id);
-  await pointer().move(at(p)).doubleClick().perform();
-  await win.driver.wait(async () => (await win.driver.executeScript('return location.pathname')) === '/project/scene-editor', 30000);
+  // WebKit's automation counts the second press as a double click only when it dispatches it soon
+  // enough after the first; on a loaded machine it may not, and the page gets two single clicks
+  // (a person's presses carry the times they were made). Pressed again then.
+  await win.driver.executeScript("window.__dblclicks = 0; window.addEventListener('dblclick', () => { window.__dblclicks += 1; }, true);");
+  let presses = 0;
+  while (presses < 5 && !(await win.driver.executeScript('return window.__dblclicks'))) {
+    await pointer().move(at(p)).doubleClick().perform();
+    presses += 1;
+  }
+  if (presses > 1) console.log(`# double click pressed ${presses} times`);
+  assert.ok(await win.driver.executeScript('return window.__dblclicks') > 0, 'the box got a double click');
+  await win.driver.wait(async () => (await win.driver.executeScript('return location.pathname')) === '/project/scene-editor', 30000, 'the double click opens the scene editor');
   const query = await win.driver.executeScript('return Object.fromEntries(new URLSearchParams(location.search))');
   assert.equal(query.s, title.id);
 });

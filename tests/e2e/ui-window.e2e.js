@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as esbuild from 'esbuild';
 import path from 'node:path';
-import { openWindow, waitForProjectsPage, twoFrames } from './lib/webkit.js';
+import { openWindow, waitForProjectsPage, twoFrames, pressSettled } from './lib/webkit.js';
 import { readUntil } from './lib/poll.js';
 import { repoRoot } from './lib/fixtures.js';
 import { viewYamlPlugin } from '../../scripts/esbuild-view-plugin.mjs';
@@ -65,13 +65,14 @@ test('a scrolling view draws 6px scroll bars', async () => {
   assert.deepEqual(r, { bar: 6, scrolls: true });
 });
 
-test('a breakpoint switches when the window is resized', async () => {
+test('a breakpoint switches when the window is resized', async (t) => {
   const d = win.driver;
   const width = () => d.executeScript("return [innerWidth, getComputedStyle(document.getElementById('bp')).width, getComputedStyle(document.getElementById('dir')).flexDirection]");
   const [w0, bp0, dir0] = await width();
   assert.ok(w0 > 768, `starts wide: ${w0}`);
   assert.deepEqual([bp0, dir0], ['100px', 'column']);
   const rect = await d.manage().window().getRect();
+  t.after(() => d.manage().window().setRect(rect));
   await d.manage().window().setRect({ ...rect, width: 700 });
   await d.wait(async () => (await width())[0] <= 768, 5000);
   await frames();
@@ -100,8 +101,10 @@ const focusPath = () => win.driver.executeScript(`let el = document.activeElemen
   while (el.shadowRoot && el.shadowRoot.activeElement) { el = el.shadowRoot.activeElement; path.push(el.id || el.localName); }
   return path.join('>');`);
 
-test('a dialog opened from a focused button keeps Tab inside, stays open through Escape until the owner closes it, and gives focus back', async () => {
+test('a dialog opened from a focused button keeps Tab inside, stays open through Escape until the owner closes it, and gives focus back', async (t) => {
   const d = win.driver;
+  // a modal left open would take every later press and key
+  t.after(() => d.executeScript("globalThis.__gallery.owner.ignore = false; document.getElementById('dlg').removeAttribute('open');"));
   await d.executeScript(`globalThis.__gallery.owner.ignore = true; globalThis.__gallery.owner.closes = 0;
     const b = document.getElementById('dlg-opener'); b.scrollIntoView(); b.shadowRoot.querySelector('button').focus();`);
   assert.equal(await focusPath(), 'dlg-opener>button');
@@ -135,17 +138,18 @@ test('numbers typed under min and max: more digits can still reach the range, ot
   assert.deepEqual(await type('in-num', '25'), ['10', [2, 10]], 'max 10: 25 is clamped at once');
 });
 
-test('a popover near the right edge is kept inside the window', async () => {
+test('a popover near the right edge is kept inside the window', async (t) => {
   const d = win.driver;
+  t.after(() => d.executeScript("const p = document.getElementById('pop'); p.removeAttribute('open'); p.setAttribute('x', '990');"));
   await d.executeScript("const p = document.getElementById('pop'); p.setAttribute('x', String(innerWidth - 5)); p.setAttribute('open', '');");
   await d.wait(async () => d.executeScript("return document.getElementById('pop').hasAttribute('positioned')"), 5000);
   const r = await d.executeScript("const r = document.getElementById('pop').popover.getBoundingClientRect(); return [r.left, r.top, r.width, innerWidth, getComputedStyle(document.getElementById('pop').popover).visibility];");
   assert.deepEqual(r, [r[3] - r[2] - 8, 108, r[2], r[3], 'visible']);
-  await d.executeScript("const p = document.getElementById('pop'); p.removeAttribute('open'); p.setAttribute('x', '990');");
 });
 
-test('a tooltip and a no-overlay popover open while an input keeps the focus and the typing', async () => {
+test('a tooltip and a no-overlay popover open while an input keeps the focus and the typing', async (t) => {
   const d = win.driver;
+  t.after(() => d.executeScript("document.getElementById('tip-sm').removeAttribute('open'); document.getElementById('pop-free').removeAttribute('open');"));
   await d.executeScript(`const el = document.getElementById('pop-focus'); el.scrollIntoView(); el.shadowRoot.querySelector('input').focus();
     document.getElementById('tip-sm').setAttribute('open', ''); document.getElementById('pop-free').setAttribute('open', '');`);
   await d.wait(async () => d.executeScript(`return document.getElementById('tip-sm').shadowRoot.querySelector('tsln-popover').hasAttribute('positioned')
@@ -160,14 +164,16 @@ test('a tooltip and a no-overlay popover open while an input keeps the focus and
   assert.equal(await focusPath(), 'pop-focus>input');
 });
 
-test('a form in a dialog: typed into, refused with errors, fixed, a select chosen, a tag select saved, sent', async () => {
+test('a form in a dialog: typed into, refused with errors, fixed, a select chosen, a tag select saved, sent', async (t) => {
   const d = win.driver;
+  t.after(() => d.executeScript(`for (const f of document.getElementById('dialog-form').shadowRoot.querySelectorAll('[data-field-name]')) {
+      for (const p of f.shadowRoot?.querySelectorAll('tsln-popover[open]') ?? []) p.removeAttribute('open');
+    }
+    document.getElementById('form-dialog').removeAttribute('open');`));
   const keys = (k) => d.actions({ async: true }).sendKeys(k).perform();
-  /** Clicks the centre of an element found by a script returning it. */
-  const press = async (find) => {
-    const r = await d.executeScript(`const el = (${find})(); el.scrollIntoView({ block: 'nearest' }); const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
-    await d.actions({ async: true }).move({ x: r[0], y: r[1] }).press().release().perform();
-  };
+  // Each press waits until its target is what is hit at its centre and has stopped moving
+  // (the dialog's open animation and re-centring); a press into a field waits for its focus.
+  const press = (find, o) => pressSettled(d, find, o);
   const inForm = (sel) => `() => document.getElementById('dialog-form').shadowRoot.querySelector('${sel}')`;
   const control = (name, sel) => `() => document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="${name}"]').shadowRoot.querySelector('${sel}')`;
   const placed = (name) => d.wait(async () => d.executeScript(`return !!document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="${name}"]').shadowRoot.querySelector('tsln-popover[positioned]')`), 5000);
@@ -177,23 +183,26 @@ test('a form in a dialog: typed into, refused with errors, fixed, a select chose
   await d.wait(async () => d.executeScript("return document.getElementById('form-dialog').dialog.open"), 5000);
   await frames();
   assert.equal(await focusPath(), 'dialog-form>tsln-input>input', 'focus moves into the form\'s first control');
-  await press(control('email', 'input'));
+  await press(control('email', 'input'), { focus: true });
   await keys('ann@example');
   await press(inForm('tsln-button:last-of-type'));
   await frames();
   const same = (want) => (got) => JSON.stringify(got) === JSON.stringify(want);
+  const slow = 10000; // a loaded two-core machine renders seconds behind the keys
   const refused = ['Not an e-mail address', 'This field is required'];
-  assert.deepEqual(await readUntil(errors, same(refused)), refused, 'refused with the messages');
+  assert.deepEqual(await readUntil(errors, same(refused), slow), refused, 'refused with the messages');
   assert.equal(await d.executeScript("return document.getElementById('form-dialog').hasAttribute('open')"), true);
-  await press(control('email', 'input'));
+  await press(control('email', 'input'), { focus: true });
   await keys('\uE010.org'); // End, then the rest
-  assert.deepEqual(await readUntil(errors, same(['This field is required'])), ['This field is required'], 'the e-mail error goes while typing');
+  const email = () => d.executeScript(`return (${control('email', 'input')})().value`);
+  assert.equal(await readUntil(email, (v) => v === 'ann@example.org', slow), 'ann@example.org', 'the keys reach the field');
+  assert.deepEqual(await readUntil(errors, same(['This field is required']), slow), ['This field is required'], 'the e-mail error goes while typing');
   await press(control('plan', '[data-testid="select-button"]'));
   await placed('plan');
   await press(`() => [...document.getElementById('dialog-form').shadowRoot.querySelector('[data-field-name="plan"]').shadowRoot.querySelectorAll('.option')].find((o) => o.textContent.trim() === 'Pro')`);
   await closed('plan');
   await frames();
-  assert.deepEqual(await readUntil(errors, same([])), []);
+  assert.deepEqual(await readUntil(errors, same([]), slow), []);
   assert.equal(await d.executeScript(`return (${control('plan', '#button .label')})().textContent`), 'Pro');
   await press(control('topics', '[data-testid="tag-select-trigger"]'));
   await placed('topics');
@@ -202,7 +211,7 @@ test('a form in a dialog: typed into, refused with errors, fixed, a select chose
   await closed('topics');
   await frames();
   const tags = () => d.executeScript(`return [...(${control('topics', '#trigger')})().querySelectorAll('tsln-tag')].map((t) => t.textContent.trim())`);
-  assert.deepEqual(await readUntil(tags, same(['Tips'])), ['Tips']);
+  assert.deepEqual(await readUntil(tags, same(['Tips']), slow), ['Tips']);
   assert.equal(await d.executeScript("return document.getElementById('form-dialog').dialog.open"), true, 'the inner popovers leave the dialog open');
   await press(inForm('tsln-button:last-of-type'));
   await d.wait(async () => !(await d.executeScript("return document.getElementById('form-dialog').hasAttribute('open')")), 5000);

@@ -2,9 +2,10 @@
 // (selenium-webdriver as the client). The driver starts `quillmere
 // --automation` itself; the host hands its main web view to the session.
 import { spawn } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { after } from 'node:test';
 import { Builder } from 'selenium-webdriver';
 import { executable, tempDir } from './host.js';
 
@@ -128,7 +129,7 @@ export const pageNodeScript = (tag, selector) => `(() => {
 /** Waits until the editor shows its projects list with the list loaded. */
 export async function waitForProjectsPage(driver, timeout = 60000) {
   const script = `return ${pageNodeScript('qmw-projects', '[data-testid="projects-page"]')}?.dataset.loaded === 'true'`;
-  await driver.wait(async () => (await driver.executeScript(script)) === true, timeout);
+  await driver.wait(async () => (await driver.executeScript(script)) === true, timeout, 'the projects list loads');
 }
 
 /** Calls a host command from the window's page over its ipc scheme; resolves with the value. */
@@ -204,3 +205,69 @@ export const MINI_BROWSER = Object.freeze({
   binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
   args: ['--automation'],
 });
+
+/**
+ * The folders of a window test that makes a project: a configuration folder
+ * to start the window on again, and an empty `story` folder inside a folder
+ * of its own. After the file's tests the window `current()` returns is closed
+ * first, then both folders go.
+ * @param {string} prefix e.g. 'qz-scenes-window' (folders '<prefix>-config-…', '<prefix>-folders-…')
+ * @param {() => { close(): Promise<void> } | undefined} current the test's window at that time
+ */
+export function windowProjectFolders(prefix, current) {
+  const config = tempDir(`${prefix}-config-`);
+  const folders = tempDir(`${prefix}-folders-`);
+  const story = path.join(folders.dir, 'story');
+  mkdirSync(story);
+  after(async () => {
+    await current()?.close();
+    config.remove();
+    folders.remove();
+  });
+  return { config, story };
+}
+
+/**
+ * Script text (async): the centre of the element `find()` returns, once the
+ * element is the one hit there and its box has not moved over two frames
+ * (layout, a re-centring dialog, an opening animation); else null.
+ * @param {string} find source of a function returning the element
+ */
+const settledCentreScript = (find) => `const done = arguments[arguments.length - 1];
+  const el = (${find})();
+  if (!el) { done(null); return; }
+  el.scrollIntoView({ block: 'nearest' });
+  const box = () => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(); };
+  const before = box();
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const r = el.getBoundingClientRect();
+    const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2);
+    let hit = document.elementFromPoint(x, y);
+    while (hit?.shadowRoot) {
+      const inner = hit.shadowRoot.elementFromPoint(x, y);
+      if (!inner || inner === hit) break;
+      hit = inner;
+    }
+    let n = hit;
+    while (n && n !== el) n = n.parentElement ?? n.getRootNode().host;
+    done(n === el && box() === before ? [x, y] : null);
+  }));`;
+
+/**
+ * Presses the pointer on the centre of the element `find()` returns, once it
+ * is there to be pressed (see settledCentreScript). With `focus`, resolves
+ * only when that element holds the focus, so keys sent next reach it.
+ * @param {import('selenium-webdriver').WebDriver} driver
+ * @param {string} find source of a function returning the element
+ * @param {{ focus?: boolean, timeout?: number }} [o]
+ */
+export async function pressSettled(driver, find, { focus = false, timeout = 10000 } = {}) {
+  let at = null;
+  await driver.wait(async () => (at = await driver.executeAsyncScript(settledCentreScript(find))) !== null, timeout,
+    `nothing settled to press at: ${find.slice(0, 160)}`);
+  await driver.actions({ async: true }).move({ x: at[0], y: at[1] }).press().release().perform();
+  if (!focus) return;
+  await driver.wait(async () => driver.executeScript(`const el = (${find})(); let a = document.activeElement;
+    while (a?.shadowRoot?.activeElement) a = a.shadowRoot.activeElement;
+    return a === el;`), timeout, `the press gave no focus to: ${find.slice(0, 160)}`);
+}

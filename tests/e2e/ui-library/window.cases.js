@@ -26,8 +26,11 @@ export function registerGlobalUIWindowCases(ctx) {
   const centreOf = (script) => run(`const el = (${script})(); el.scrollIntoView({ block: 'center' }); const r = el.getBoundingClientRect();
     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
   const keys = (k) => d().actions({ async: true }).sendKeys(k).perform();
+  // A dialog a failed case left open answers as dismissed, so it takes no later press or key.
+  const dismissOpen = () => run(`for (const g of document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('tsln-dialog[open]')) g.sendClose();`);
 
-  test('a confirmation answered by click, by Enter and by Escape; focus back on the opener', async () => {
+  test('a confirmation answered by click, by Enter and by Escape; focus back on the opener', async (t) => {
+    t.after(dismissOpen);
     await run("document.getElementById('gui-opener').scrollIntoView(); document.getElementById('gui-opener').shadowRoot.querySelector('button').focus();");
     let n = await ask('showConfirm', { title: 'Delete', message: 'Delete <b>it</b>?' });
     await waitOpen('alertDialog');
@@ -56,6 +59,7 @@ export function registerGlobalUIWindowCases(ctx) {
   });
 
   test('a form dialog answers with its values', async (t) => {
+    t.after(dismissOpen);
     // tsln-form comes with the choice composites; this runs once both are in the library.
     if (!(await run("return !!customElements.get('tsln-form');"))) {
       t.skip('tsln-form is not defined in this build');
