@@ -68,9 +68,17 @@ async function openProjectAndScene() {
   const box = `${MAP}?.getElementById('item-' + arguments[0])`;
   // the boxes are placed once the arrows are drawn, slow on a loaded machine
   await until(`return ${box} && ${MAP}.querySelectorAll('[data-testid=whiteboard-arrow]').length > 0`, 180000, PROLOGUE);
-  const centre = await run(`const r = ${box}.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, PROLOGUE);
-  await win.driver.actions({ async: true }).move({ x: centre.x, y: centre.y, origin: Origin.VIEWPORT }).doubleClick().perform();
-  await until('return location.pathname === "/project/scene-editor"');
+  // on a busy machine the two presses can come too far apart to count as a double click: then again
+  for (let attempt = 1; ; attempt += 1) {
+    const centre = await run(`const r = ${box}.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, PROLOGUE);
+    await win.driver.actions({ async: true }).move({ x: centre.x, y: centre.y, origin: Origin.VIEWPORT }).doubleClick().perform();
+    try {
+      await until('return location.pathname === "/project/scene-editor"', attempt < 3 ? 20000 : 60000);
+      break;
+    } catch (error) {
+      if (attempt >= 3) throw error;
+    }
+  }
   assert.equal(await run('return new URLSearchParams(location.search).get("s")'), PROLOGUE);
   await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`);
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
