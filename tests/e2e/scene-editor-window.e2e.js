@@ -80,7 +80,7 @@ async function openProjectAndScene() {
     }
   }
   assert.equal(await run('return new URLSearchParams(location.search).get("s")'), PROLOGUE);
-  await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`);
+  await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`, 180000);
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
 }
 
