@@ -2,8 +2,9 @@
 // one browser session on a project created from the default template: an
 // unknown scene, the section operations, typing then switching tab at once,
 // the speaker shortcut, deleting actions in the State panel, a refused
-// payload, a failing write and its retry, template text kept literal, and
-// the preview canvas painting the selected line.
+// payload, a failing write and its retry, template text kept literal,
+// the preview canvas painting the selected line, and a key typed after Enter
+// before the next frame staying where it was typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditorProject } from './lib/fixtureSession.js';
@@ -245,4 +246,35 @@ test('the preview canvas paints the selected line', async () => {
   const shot = await page.locator('qmw-scene-editor-preview-canvas canvas').first().screenshot();
   assert.ok(shot.length > 1000, 'the canvas has pixels');
   assert.deepEqual(errors, []);
+});
+
+test('a key that comes before the next frame after Enter stays where it was typed', async () => {
+  const lineId = await page.evaluate(() => se.state().selectedLineId);
+  // with the editor focused, and with focus gone before the frame (as in an inactive window)
+  for (const focused of [true, false]) {
+    await page.evaluate((id) => se.raw().focusLine(id, -1), lineId);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // frames are held while Enter and the first key arrive, as on a busy machine
+    await page.evaluate(() => {
+      const raf = window.requestAnimationFrame;
+      const held = [];
+      window.requestAnimationFrame = (fn) => held.push(fn);
+      se.release = () => new Promise((done) => {
+        window.requestAnimationFrame = raf;
+        raf((t) => {
+          for (const fn of held) fn(t);
+          raf(() => raf(() => raf(done)));
+        });
+      });
+    });
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('N');
+    if (!focused) await page.evaluate(() => se.raw().editable.blur());
+    await page.evaluate(() => se.release());
+    const got = await page.evaluate((id) => {
+      const at = se.raw()._readLineSelection();
+      return { text: se.text(se.raw().getLinesSnapshot().find((l) => l.id === at?.lineId)), start: at?.start, isNew: at?.lineId !== id };
+    }, lineId);
+    assert.deepEqual(got, { text: 'N', start: 1, isNew: true }, focused ? 'focused' : 'focus gone');
+  }
 });

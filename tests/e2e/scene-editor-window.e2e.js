@@ -2,7 +2,7 @@
 // created from the default template: open the scene map and "Prologue" from
 // it (a double click on its box), type a line, Enter, type another; a Dialogue
 // Box with a custom speaker name and a Background image through the State
-// panel's change event; the preview canvas changes
+// panel, by pointer and keyboard; the preview canvas changes
 // (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
 // the project; type again, quit at once confirming "Quit", start again on the
 // same configuration folder: that line is there too.
@@ -14,7 +14,7 @@ import { Origin } from 'selenium-webdriver';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
 import { tempDir } from './lib/host.js';
-import { automationHostAlive, callHost, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 const ADV_LAYOUT = 'uZJXyWr52c8Q';
@@ -68,11 +68,19 @@ async function openProjectAndScene() {
   const box = `${MAP}?.getElementById('item-' + arguments[0])`;
   // the boxes are placed once the arrows are drawn, slow on a loaded machine
   await until(`return ${box} && ${MAP}.querySelectorAll('[data-testid=whiteboard-arrow]').length > 0`, 180000, PROLOGUE);
-  const centre = await run(`const r = ${box}.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, PROLOGUE);
-  await win.driver.actions({ async: true }).move({ x: centre.x, y: centre.y, origin: Origin.VIEWPORT }).doubleClick().perform();
-  await until('return location.pathname === "/project/scene-editor"');
+  // on a busy machine the two presses can come too far apart to count as a double click: then again
+  for (let attempt = 1; ; attempt += 1) {
+    const centre = await run(`const r = ${box}.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, PROLOGUE);
+    await win.driver.actions({ async: true }).move({ x: centre.x, y: centre.y, origin: Origin.VIEWPORT }).doubleClick().perform();
+    try {
+      await until('return location.pathname === "/project/scene-editor"', attempt < 3 ? 20000 : 60000);
+      break;
+    } catch (error) {
+      if (attempt >= 3) throw error;
+    }
+  }
   assert.equal(await run('return new URLSearchParams(location.search).get("s")'), PROLOGUE);
-  await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`);
+  await until(`return ${EDITOR}?.store.getState().isScenePageLoading === false && ${raw}`, 180000);
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
 }
 
@@ -86,6 +94,47 @@ async function canvasShot() {
   const url = await runAsync(`return ${EDITOR}[Symbol.for('tslnElementFields')].deps.graphicsService.extractBase64()`);
   assert.equal(url?.error, undefined, url?.error);
   return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
+}
+
+// The State panel of the page, reached through shadow roots. A control is pressed with the pointer once
+// it has settled: its place is the same on two looks in a row and hit-testing at its centre reaches it
+// (a dialog opening in the top layer, a panel sliding in or a form redrawing would take the press elsewhere).
+const PANEL = ['qmw-app', 'qmw-scene-editor-lexical', 'qmw-system-actions'];
+const SETTLED = `const el = arguments[0];
+  if (!el?.isConnected) return null;
+  const r = el.getBoundingClientRect();
+  const x = r.left + r.width / 2;
+  const y = r.top + r.height / 2;
+  let hit = document.elementFromPoint(x, y);
+  while (hit?.shadowRoot) {
+    const inner = hit.shadowRoot.elementFromPoint(x, y);
+    if (!inner || inner === hit) break;
+    hit = inner;
+  }
+  let reached = false;
+  for (let n = hit; n; n = n.parentNode ?? n.host) if (n === el) reached = true;
+  return { x: Math.round(x), y: Math.round(y), w: Math.round(r.width), h: Math.round(r.height), reached };`;
+async function pressNode(locate, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  let last = null;
+  for (;;) {
+    const el = await locate();
+    const at = el ? await run(SETTLED, el) : null;
+    const steady = at?.reached && at.w > 0 && last && ['x', 'y', 'w', 'h'].every((k) => last[k] === at[k]);
+    if (steady) {
+      await win.driver.actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).click().perform();
+      return;
+    }
+    if (Date.now() > deadline) throw new Error(`never settled for a press: ${JSON.stringify(at)}`);
+    if (el && !at?.reached) await run('arguments[0].scrollIntoView({ block: "center" })', el);
+    last = at;
+    await win.driver.sleep(150);
+  }
+}
+const press = (steps) => pressNode(() => findThroughShadows(win.driver, steps));
+async function addAction(actionId) {
+  await press([...PANEL, '#addActionButton']);
+  await press([...PANEL, 'qmw-command-line-actions', `[data-action-id="${actionId}"]`]);
 }
 
 const changedPixels = (a, b) => (a.width !== b.width || a.height !== b.height ? Infinity : pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }));
@@ -124,15 +173,29 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   assert.match(typed[typed.length - 2], /The rain had not stopped\.$/);
   assert.equal(typed[typed.length - 1], 'Nobody came.');
 
-  // the State panel's change: a dialogue box with a custom speaker, and a background (its editors
-  // are driven by pointer in their own window tests; here the page's handling of the change counts)
-  await run(`const el = ${EDITOR}.shadowRoot.querySelector('qmw-system-actions');
-    el.dispatchEvent(new CustomEvent('actions-change', { detail: {
-      dialogue: { ui: { resourceId: arguments[0] }, mode: 'adv', character: { name: 'Stranger' }, persistCharacter: false },
-      background: { resourceId: arguments[1] },
-    } }))`, ADV_LAYOUT, BACKGROUND);
+  // the State panel: a dialogue box with a custom speaker, then a background image from the gallery
+  const DIALOGUE = [...PANEL, 'qmw-command-line-dialogue-box'];
+  const nameInput = [...DIALOGUE, 'tsln-form', '[data-field-name="characterName"]', 'input'];
+  await addAction('2');
+  await pressNode(async () => {
+    const control = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
+    return control && run(`return [...(arguments[0].shadowRoot ?? arguments[0]).querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes') ?? null`, control);
+  });
+  await press(nameInput);
+  await win.driver.actions().sendKeys('Stranger').perform();
+  await until(`return arguments[0]?.value === 'Stranger'`, 30000, await findThroughShadows(win.driver, nameInput));
+  await press([...DIALOGUE, '#submitButton']);
+  await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1]; return l?.actions.dialogue?.character?.name === 'Stranger'`, 30000);
+  const BG = [...PANEL, 'qmw-command-line-background'];
+  const GALLERY = [...BG, 'qmw-resource-gallery'];
+  await addAction('4');
+  await press([...BG, '[data-testid=background-card]']);
+  await press([...GALLERY, 'qmw-image-selector', `[data-image-id="${BACKGROUND}"]`]);
+  await press([...GALLERY, '#selectButton']);
+  await press([...BG, '#submitButton']);
   await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1];
     return l && l.actions.background?.resourceId === arguments[0] && l.actions.dialogue?.character?.name === 'Stranger'`, 30000, BACKGROUND);
+  assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.ui?.resourceId`), ADV_LAYOUT);
   await new Promise((r) => setTimeout(r, 2000));
   const after = await canvasShot();
   const changed = changedPixels(before, after);

@@ -1118,6 +1118,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
   splitCurrentLine() {
     let newLineId = null;
+    let tailText = '';
     const done = this._update(() => {
       const selection = this._$nativeSelection();
       const info = this._$lineSelection(selection);
@@ -1139,6 +1140,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const paragraph = $createParagraphNode();
       this._$setContent(paragraph, tail);
       first.paragraph.insertAfter(paragraph);
+      tailText = paragraph.getTextContent();
       const meta = createNewLineRecord(this.lineMetaByKey.get(first.paragraph.getKey())?.sectionId);
       this.lineMetaByKey.set(paragraph.getKey(), meta);
       newLineId = meta.id;
@@ -1151,6 +1153,9 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this._emit('selected-line-changed', { lineId: newLineId, cursorPosition: 0, isCollapsed: true, mode: 'text-editor' });
     nextFrame(() => {
       if (!this._connected || !this.hasLine(newLineId)) return;
+      // a key typed before this frame (a busy machine) has already moved the caret on: it stays there
+      const typed = this.editor.read(() => (this._$paragraphOf(newLineId)?.getTextContent() ?? tailText) !== tailText);
+      if (typed) return;
       this._update(() => {
         const p = this._$paragraphOf(newLineId);
         if (p) $selectLineOffsets(p, 0);

@@ -389,10 +389,14 @@ export function handleEditorDataChanged(deps, { _event }) {
   deps.render();
   const target = detail.focusTarget;
   if (reason === 'structure' && isObject(target) && isText(target.lineId) && target.skipPageRestore !== true) {
-    // the restore is for focus a render took away: a caret already in that line has moved on with the typing
+    // the restore is for focus a render took away: a caret already in that line has moved on with the typing,
+    // and a key or a click that came before the frame (a busy machine) must not be undone by it
+    const split = detail.lines.find((line) => line?.id === target.lineId);
     twoFrames(() => {
       const editor = deps.refs?.linesEditor;
-      if (editor?.getSelectedLineId?.({}) === target.lineId && editor.matches?.(':focus-within')) return;
+      if (editor?.matches?.(':focus-within') && isText(editor.getSelectedLineId?.({}))) return;
+      const now = editor?.getLines?.({})?.find((line) => line?.id === target.lineId);
+      if (split && now && !isSceneLineEqual(split, now)) return;
       editor?.focusLine?.({ lineId: target.lineId, cursorPosition: target.cursorPosition });
     });
   }
