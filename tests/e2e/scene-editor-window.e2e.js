@@ -6,29 +6,18 @@
 // (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
 // the project; type again, quit at once confirming "Quit", start again on the
 // same configuration folder: that line is there too.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { Origin } from 'selenium-webdriver';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
-import { tempDir } from './lib/host.js';
-import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNodeScript, waitForProjectsPage } from './lib/webkit.js';
+import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNodeScript, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 const ADV_LAYOUT = 'uZJXyWr52c8Q';
 const BACKGROUND = '1kfTbuU59ySa';
-const config = tempDir('qz-scene-window-config-');
-const folders = tempDir('qz-scene-window-folders-');
-const story = path.join(folders.dir, 'story');
-mkdirSync(story);
 let win;
-after(async () => {
-  await win?.close();
-  config.remove();
-  folders.remove();
-});
+const { config, story } = windowProjectFolders('qz-scene-window', () => win);
 
 const EDITOR = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scene-editor-lexical')`;
 const MAP = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes')?.shadowRoot?.querySelector('qmw-whiteboard')?.shadowRoot`;
@@ -185,7 +174,13 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await win.driver.actions().sendKeys('Stranger').perform();
   await until(`return arguments[0]?.value === 'Stranger'`, 30000, await findThroughShadows(win.driver, nameInput));
   await press([...DIALOGUE, '#submitButton']);
-  await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1]; return l?.actions.dialogue?.character?.name === 'Stranger'`, 30000);
+  await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1]; return l?.actions.dialogue?.character?.name === 'Stranger'`, 30000)
+    .catch(async (e) => {
+      // what was stored instead, and whether the form is still open, tells a lost press from a lost value
+      const seen = await run(`const ls = ${sectionLines}; return JSON.stringify(ls[ls.length - 1]?.actions ?? null)`).catch(String);
+      const form = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form']).catch(() => null);
+      throw new Error(`${e.message}; last line's actions: ${seen}; the dialogue box form is ${form ? 'still there' : 'gone'}`);
+    });
   const BG = [...PANEL, 'qmw-command-line-background'];
   const GALLERY = [...BG, 'qmw-resource-gallery'];
   await addAction('4');
