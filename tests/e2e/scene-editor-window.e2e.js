@@ -121,6 +121,19 @@ async function pressNode(locate, timeout = 30000) {
   }
 }
 const press = (steps) => pressNode(() => findThroughShadows(win.driver, steps));
+const FOCUSED = `let a = document.activeElement;
+  while (a?.shadowRoot?.activeElement) a = a.shadowRoot.activeElement;
+  return a === arguments[0];`;
+// A field is pressed until it holds the focus, so the keys sent next reach it (a busy window can take a
+// press before the field is ready for it).
+async function pressUntilFocused(steps) {
+  for (let attempt = 1; ; attempt += 1) {
+    await press(steps);
+    const focused = await win.driver.wait(async () => run(FOCUSED, await findThroughShadows(win.driver, steps)), 5000).catch(() => false);
+    if (focused) return;
+    if (attempt === 3) throw new Error(`three presses gave no focus to ${steps[steps.length - 2]} ${steps[steps.length - 1]}`);
+  }
+}
 async function addAction(actionId) {
   await press([...PANEL, '#addActionButton']);
   await press([...PANEL, 'qmw-command-line-actions', `[data-action-id="${actionId}"]`]);
@@ -170,9 +183,11 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
     const control = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
     return control && run(`return [...(arguments[0].shadowRoot ?? arguments[0]).querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes') ?? null`, control);
   });
-  await press(nameInput);
+  await pressUntilFocused(nameInput);
   await win.driver.actions().sendKeys('Stranger').perform();
-  await until(`return arguments[0]?.value === 'Stranger'`, 30000, await findThroughShadows(win.driver, nameInput));
+  // looked up again each time: the form may draw its field anew after the press
+  await win.driver.wait(async () => (await run('return arguments[0]?.value', await findThroughShadows(win.driver, nameInput))) === 'Stranger',
+    30000, 'the speaker name field holds "Stranger"');
   await press([...DIALOGUE, '#submitButton']);
   await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1]; return l?.actions.dialogue?.character?.name === 'Stranger'`, 30000)
     .catch(async (e) => {
