@@ -127,29 +127,11 @@ function visitKept(root, visit, memo, keep) {
     }
     for (const [key, entry, holder] of kept) visit(key, entry, holder);
   };
-  // the walk of visitEntries, in the same order
-  const seen = new Set();
-  const stack = [];
-  const enter = (node) => {
-    if (typeof node !== 'object' || node === null || seen.has(node)) return;
-    seen.add(node);
-    if (isDeepFrozen(node)) {
-      replay(node);
-      return;
-    }
-    if (Array.isArray(node)) {
-      for (let i = node.length - 1; i >= 0; i -= 1) stack.push([null, node[i], node]);
-      return;
-    }
-    const keys = Object.keys(node);
-    for (let i = keys.length - 1; i >= 0; i -= 1) stack.push([keys[i], node[keys[i]], node]);
-  };
-  enter(root);
-  while (stack.length > 0) {
-    const [key, value, holder] = stack.pop();
-    if (key !== null) visit(key, value, holder);
-    enter(value);
-  }
+  visitEntries(root, visit, (node) => {
+    if (!isDeepFrozen(node)) return true;
+    replay(node);
+    return false;
+  });
 }
 
 const resourcesOf = (projectData) => (isPlainObject(projectData?.resources) ? projectData.resources : {});

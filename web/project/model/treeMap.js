@@ -75,14 +75,16 @@ export function mapTree(root, { leaf = (value) => value, exit = (value) => value
  * Calls visit(key, value, holder) for every entry of every object at every
  * depth, in the order of a recursive walk (an entry, then everything under
  * it, then the next entry); each object or array is entered once, so shared
- * and circular values end.
+ * and circular values end. `descend(node)`, when given, is asked as each
+ * object is met: false leaves what is under it unvisited.
  */
-export function visitEntries(root, visit) {
+export function visitEntries(root, visit, descend = undefined) {
   const seen = new Set();
   const stack = [];
   const enter = (node) => {
     if (!isContainer(node) || seen.has(node)) return;
     seen.add(node);
+    if (descend && !descend(node)) return;
     if (Array.isArray(node)) {
       for (let i = node.length - 1; i >= 0; i -= 1) stack.push([null, node[i], node]);
       return;
