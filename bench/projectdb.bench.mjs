@@ -16,7 +16,7 @@ import { performance } from 'node:perf_hooks';
 import { buildDir, startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
 import { addProjectEntries, commandEvent as eventOf, createTestKeyValueStore, quietLogger, writeProject } from '../tests/js/lib/projectFixtures.js';
 import { createDesktopStorageAdapter } from '../web/project/desktop/storageAdapter.js';
-import { createRepositoryManager } from '../web/project/repository/manager.js';
+import { timedProjectOpen } from './lib/projectOpen.mjs';
 import { scenePartition, storyScenePartition } from '../web/project/repository/partitions.js';
 import { closeProjectStore, openProjectStore } from '../web/project/store/projectStore.js';
 import { serviceOver } from '../tests/js/durability/crashTrial.js';
@@ -92,13 +92,7 @@ async function openWith(invoke, projectPath, projectId) {
   const db = createTestKeyValueStore(invoke);
   await addProjectEntries(db, [{ id: projectId, projectPath }]);
   const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }), logger: quietLogger });
-  const manager = createRepositoryManager({ router: { getPayload: () => ({ p: projectId }) }, db, creatorVersion: 1, storageAdapter, logger: quietLogger });
-  const started = performance.now();
-  await manager.ensureRepository();
-  const ms = performance.now() - started;
-  await manager.releaseCurrentRepository();
-  await closeProjectStore({ projectPath, invoke });
-  return ms;
+  return timedProjectOpen({ invoke, db, storageAdapter, projectId, projectPath });
 }
 
 /** The host road with the project database's statements recorded. */
