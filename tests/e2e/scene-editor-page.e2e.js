@@ -194,13 +194,19 @@ test('"c" then a digit sets and removes the speaker; the State panel deletes per
   const speaker = () => page.evaluate((id) => se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null, lineId);
   await page.waitForFunction(() => se.el().store.selectRepositoryState().characters?.items?.hero1);
   await page.evaluate(() => se.raw().focusContainer());
-  await page.waitForTimeout(200);
+  await page.waitForFunction((id) => se.raw()._mode === 'block' && se.raw()._selectedLineId === id && se.raw().editable.matches(':focus'), lineId);
   for (const [keys, expected] of [[['c', '3'], null], [['c', '1'], 'hero1'], [['c', '0'], null]]) {
     for (const key of keys) await page.keyboard.press(key);
     await page.waitForTimeout(100);
     await page.waitForFunction(([id, want]) => (se.ps().getDomainState().lines[id].actions.dialogue?.characterId ?? null) === want, [lineId, expected]);
     assert.equal(await speaker(), expected, keys.join(''));
   }
+  // back to back: the second shortcut sees the speaker the first set while
+  // that write may still be on its way, so both are written
+  const from = await page.evaluate(() => se.ps().getRepositoryRevision());
+  for (const key of ['c', '1', 'c', '0']) await page.keyboard.press(key);
+  await page.waitForFunction((r) => se.ps().getRepositoryRevision() >= r + 2, from, { timeout: 20000 }).catch(() => {});
+  assert.deepEqual({ writes: await page.evaluate((r) => se.ps().getRepositoryRevision() - r, from), speaker: await speaker() }, { writes: 2, speaker: null }, 'c1c0');
 
   await page.evaluate((id) => se.ps().updateLineActions({
     lineId: id, replace: false,

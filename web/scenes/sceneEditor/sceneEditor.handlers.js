@@ -501,11 +501,19 @@ export async function handleDialogueCharacterShortcut(deps, { _event }) {
   const { store, projectService } = deps;
   const state = store.getState();
   const lineId = isText(detail.lineId) ? detail.lineId : state.selectedLineId;
-  const line = selectSelectedSection({ state })?.lines.find((entry) => entry.id === lineId);
-  if (!line) return;
-  const dialogue = dialogueForCharacterShortcut(line.actions?.dialogue ?? {}, String(detail.shortcut ?? ''), store.selectRepositoryState());
-  if (!dialogue) return;
-  await persist(deps, () => projectService.updateLineDialogueAction({ lineId, dialogue, preserve: ['dialogue.content'] }), [lineId]);
+  if (!selectSelectedSection({ state })?.lines.some((entry) => entry.id === lineId)) return;
+  const shortcut = String(detail.shortcut ?? '');
+  // Read the line when the task runs, after the writes queued before it: a
+  // second shortcut pressed while the first is still saving must see its speaker.
+  const changed = await persist(deps, async () => {
+    const stored = projectService.getDomainState()?.lines?.[lineId];
+    if (!stored) return false;
+    const dialogue = dialogueForCharacterShortcut(stored.actions?.dialogue ?? {}, shortcut, store.selectRepositoryState());
+    if (!dialogue) return false;
+    await projectService.updateLineDialogueAction({ lineId, dialogue, preserve: ['dialogue.content'] });
+    return true;
+  }, [lineId]);
+  if (!changed) return;
   refresh(deps);
   deps.render();
   dispatchRender(deps, {});
