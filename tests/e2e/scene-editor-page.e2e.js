@@ -228,10 +228,21 @@ test('a failing write alerts, Back stays, and the next change retries', async ()
   await page.evaluate(() => {
     const ps = se.ps();
     se.realSync = ps.syncSectionLinesSnapshot;
-    ps.syncSectionLinesSnapshot = async () => { throw new Error('disk full'); };
+    se.failedAfterBack = 0;
+    ps.syncSectionLinesSnapshot = async () => {
+      if (se.backPressed) se.failedAfterBack += 1;
+      throw new Error('disk full');
+    };
   });
   await typeInto(lineId, 'Lost?');
-  await page.locator('[data-testid="scene-editor-back"]').first().click();
+  // On a busy machine the pause after typing can outlast the write's debounce:
+  // that write fails and alerts before Back is pressed, so Back is clicked as
+  // the button's own event, and its write (the last to alert) is awaited.
+  await page.evaluate(() => {
+    se.backPressed = true;
+    se.root().querySelector('[data-testid="scene-editor-back"]').click();
+  });
+  await page.waitForFunction(() => se.failedAfterBack > 0 && !se.state().draftFlushInFlight);
   assert.deepEqual(await takeAlert(), { title: 'Error', message: 'Failed to save scene changes' });
   assert.equal(new URL(page.url()).pathname, '/project/scene-editor', 'Back stays while the typing is unsaved');
   await page.evaluate(() => { se.ps().syncSectionLinesSnapshot = se.realSync; });
