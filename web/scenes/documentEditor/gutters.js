@@ -280,10 +280,10 @@ export function createGutters({ left, right, thumbnail }) {
       const state = rows.get(lineId);
       const top = Math.max(0, paragraph.offsetTop);
       const height = Math.max(MIN_ROW_HEIGHT, paragraph.offsetHeight);
-      if (state.top !== top || state.height !== height) moves.push([state, top, height]);
       // a paragraph skipped off screen (content-visibility) keeps the height it was measured at
       const intrinsic = height === MIN_ROW_HEIGHT ? '' : `auto ${height}px`;
       if (paragraph.style.containIntrinsicSize !== intrinsic) intrinsics.push([paragraph, intrinsic]);
+      if (state.top !== top || state.height !== height) moves.push([state, top, height]);
       else if (i > measureLast) break;
     }
     for (const [paragraph, intrinsic] of intrinsics) paragraph.style.containIntrinsicSize = intrinsic;
