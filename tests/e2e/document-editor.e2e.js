@@ -518,3 +518,54 @@ test('wrapper: context menus and the furigana dialog with its warnings', async (
   assert.deepEqual((await page.evaluate(() => __doc.lines()))[0].actions.dialogue.content, [{ text: 'Hello world' }]);
   await page.evaluate(() => __doc.closeDialogs());
 });
+
+test('typing in a long section: the typed paragraph grows and shrinks, rows follow, skipped paragraphs keep their place', async () => {
+  const line = (id, text) => ({ id, actions: { dialogue: { content: [{ text }] } } });
+  const long = 'A line long enough to wrap over three rows of this narrow editor, said slowly.';
+  const lines = Array.from({ length: 400 }, (_, i) => line(`w${i}`, i === 390 ? long : `Line ${i}`));
+  await reset({ width: 320 }, lines);
+  await frames(3);
+  const rowsMatch = () => page.evaluate(() => {
+    const root = __editor.shadowRoot;
+    const rows = new Map([...root.querySelectorAll('.gutter.left .gutter-row')].map((r) => [r.dataset.lineId, r]));
+    const off = [];
+    __doc.paragraphs().forEach((p, i) => {
+      const row = rows.get(`w${i}`);
+      if (row?.style.top !== `${p.offsetTop}px` || row?.style.minHeight !== `${Math.max(24, p.offsetHeight)}px`) off.push(i);
+    });
+    return off;
+  });
+  const height = (i) => page.evaluate((k) => __doc.paragraphs()[k].offsetHeight, i);
+  const lastTop = () => page.evaluate(() => __doc.paragraphs()[399].offsetTop);
+  const topBefore = await lastTop();
+  assert.equal(await height(390), 72, 'the long line wraps to three rows');
+  assert.deepEqual(await rowsMatch(), []);
+
+  await caret('w10', 7);
+  let typed = 0;
+  while ((await height(10)) === 24 && typed < 60) {
+    await page.keyboard.type('x');
+    await frames(1);
+    typed += 1;
+    if (typed === 1) assert.equal(await page.evaluate(() => __doc.paragraphs()[10].dataset.qmwTyping), 'true', 'held while text is added');
+  }
+  await frames(2);
+  assert.equal(await height(10), 48, `wrapped after ${typed} keys`);
+  assert.equal(await lastTop(), topBefore + 24, 'the lines below moved down one row');
+  assert.deepEqual(await rowsMatch(), []);
+  for (let i = 0; i < typed; i += 1) await press('Backspace');
+  await frames(3);
+  assert.equal(await height(10), 24);
+  assert.equal(await lastTop(), topBefore);
+  assert.deepEqual(await rowsMatch(), []);
+  assert.equal((await texts())[10], 'Line 10');
+
+  // a paragraph skipped off screen takes the place it has when drawn
+  const skipped = await page.evaluate(() => (__editor.editable.dataset.lazy === 'true' ? !__doc.paragraphs()[395].firstElementChild.checkVisibility({ contentVisibilityAuto: true }) : null));
+  if (skipped !== null) assert.equal(skipped, true, 'far paragraphs are skipped');
+  await page.evaluate(() => __doc.paragraphs()[395].scrollIntoView());
+  await frames(3);
+  assert.equal(await lastTop(), topBefore);
+  assert.equal(await height(390), 72);
+  assert.deepEqual(await rowsMatch(), []);
+});

@@ -150,14 +150,8 @@ function safeActions(line) {
  * @returns {object[]}
  */
 export function buildLineDecorations(lines, lineChanges, project = {}) {
-  const entries = Array.isArray(lineChanges) ? lineChanges : own(lineChanges, 'lines');
-  const changeById = new Map();
-  for (const entry of Array.isArray(entries) ? entries : []) {
-    const id = own(entry, 'id');
-    if (typeof id === 'string' && !changeById.has(id)) changeById.set(id, entry);
-  }
-  const charactersById = new Map();
-  for (const entry of flattenTreeCollection(own(project, 'characters'))) charactersById.set(entry.id, entry);
+  const context = contextOf(lineChanges, project);
+  const { changeById } = context;
 
   const list = Array.isArray(lines) ? lines : [];
   // Lines come as fresh copies on every keystroke: their text is the cache key, kept only while the
@@ -189,58 +183,108 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     }
     const key = memoKey(line, previousId);
     const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
-    const out = !hit ? decorate(line, i) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
+    const out = !hit ? decorateLine(list, i, context, project) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
     if (key !== undefined) byKey.set(key, out);
     if (frozen) byLine.set(line, { previousId, out, lineChanges, texts: [entryText(own(line, 'id')), entryText(previousId)] });
     return out;
   });
+}
 
-  function decorate(line, i) {
-    const entry = changeById.get(own(line, 'id'));
-    const previous = i > 0 ? changeById.get(own(list[i - 1], 'id')) : undefined;
-    const changes = isObject(own(entry, 'changes')) ? entry.changes : {};
-    const actions = safeActions(line);
-    const out = { ...(isObject(line) ? line : {}), lineNumber: i + 1 };
-
-    const speakerId = own(own(own(entry, 'presentationState'), 'dialogue'), 'characterId');
-    const speaker = typeof speakerId === 'string' ? charactersById.get(speakerId) : undefined;
-    const characterFileId = nonEmpty(own(speaker, 'fileId'));
-    if (characterFileId !== undefined) out.characterFileId = characterFileId;
-
-    const background = buildBackground(own(changes, 'background'), own(previous, 'presentationState'), project);
-    if (background) out.background = background;
-    const characterSprites = buildCharacters(own(changes, 'character'), charactersById);
-    if (characterSprites) out.characterSprites = characterSprites;
-    const visual = buildVisuals(own(changes, 'visual'), project);
-    if (visual) out.visual = visual;
-    const bgm = own(changes, 'bgm');
-    if (isObject(bgm)) out.bgm = { changeType: changeTypeOf(bgm), resourceId: own(own(bgm, 'data'), 'resourceId') };
-
-    if (own(own(actions.screen, 'animations'), 'resourceId') !== undefined) out.screenTransition = true;
-    if (own(actions.sectionTransition, 'sectionId') !== undefined || own(actions.sectionTransition, 'sceneId') !== undefined) out.sectionTransition = true;
-    const choiceItems = own(actions.choice, 'items');
-    if (Array.isArray(choiceItems) && choiceItems.length > 0) out.hasChoices = true;
-    if (isObject(actions.conditional)) out.hasConditional = true;
-    if (isObject(actions.updateVariable)) out.hasUpdateVariable = true;
-
-    const sfx = own(changes, 'sfx');
-    if (isObject(sfx)) { out.hasSfx = true; out.sfxChangeType = changeTypeOf(sfx); }
-    const next = own(changes, 'setNextLineConfig');
-    if (isObject(next) || isObject(actions.setNextLineConfig)) {
-      out.hasSetNextLineConfig = true;
-      out.setNextLineConfigChangeType = changeTypeOf(next);
-    }
-    const dialogue = own(changes, 'dialogue');
-    if (isObject(dialogue)) {
-      out.hasDialogueLayout = true;
-      out.dialogueChangeType = changeTypeOf(dialogue);
-    }
-    const label = getDialogueModeLabel(actions.dialogue, project);
-    if (label !== undefined) out.dialogueModeLabel = label;
-    const control = own(changes, 'control');
-    if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
-    return out;
+/**
+ * The decorations of `lines` from those of `previousLines` (built by buildLineDecorations or by
+ * this function with the same change summary and project): when both lists have the same length
+ * and the lines that are not the same objects keep their ids, only those lines are decorated
+ * again and every other entry is the previous one. Otherwise undefined (build the whole list).
+ * Equal in value to buildLineDecorations(lines, lineChanges, project).
+ * @param {object[]} previous the previous decorations
+ * @param {unknown[]} previousLines the lines they were built from
+ * @param {unknown[]} lines
+ * @param {unknown} lineChanges the same change summary as for `previous`
+ * @param {object} project the same project as for `previous`
+ * @returns {object[] | undefined}
+ */
+export function updateLineDecorations(previous, previousLines, lines, lineChanges, project = {}) {
+  if (!Array.isArray(previous) || !Array.isArray(previousLines) || !Array.isArray(lines)) return undefined;
+  if (lines.length !== previousLines.length || previous.length !== lines.length) return undefined;
+  let out;
+  let context;
+  for (let i = 0; i < lines.length; i += 1) {
+    const line = lines[i];
+    const before = previousLines[i];
+    if (line === before) continue;
+    // a line that came or went, or moved, changes its neighbour's decoration too
+    if (!isObject(line) || !isObject(before) || own(line, 'id') !== own(before, 'id')) return undefined;
+    context ??= contextOf(lineChanges, project);
+    out ??= previous.slice();
+    out[i] = decorateLine(lines, i, context, project);
   }
+  return out ?? previous;
+}
+
+// The change entries by line id and the characters by id: kept while the summary and the project are.
+let contextMemo = { lineChanges: undefined, project: undefined, value: undefined };
+
+function contextOf(lineChanges, project) {
+  if (contextMemo.value && contextMemo.lineChanges === lineChanges && contextMemo.project === project) return contextMemo.value;
+  const entries = Array.isArray(lineChanges) ? lineChanges : own(lineChanges, 'lines');
+  const changeById = new Map();
+  for (const entry of Array.isArray(entries) ? entries : []) {
+    const id = own(entry, 'id');
+    if (typeof id === 'string' && !changeById.has(id)) changeById.set(id, entry);
+  }
+  const charactersById = new Map();
+  for (const entry of flattenTreeCollection(own(project, 'characters'))) charactersById.set(entry.id, entry);
+  const value = { changeById, charactersById };
+  contextMemo = { lineChanges, project, value };
+  return value;
+}
+
+function decorateLine(list, i, { changeById, charactersById }, project) {
+  const line = list[i];
+  const entry = changeById.get(own(line, 'id'));
+  const previous = i > 0 ? changeById.get(own(list[i - 1], 'id')) : undefined;
+  const changes = isObject(own(entry, 'changes')) ? entry.changes : {};
+  const actions = safeActions(line);
+  const out = { ...(isObject(line) ? line : {}), lineNumber: i + 1 };
+
+  const speakerId = own(own(own(entry, 'presentationState'), 'dialogue'), 'characterId');
+  const speaker = typeof speakerId === 'string' ? charactersById.get(speakerId) : undefined;
+  const characterFileId = nonEmpty(own(speaker, 'fileId'));
+  if (characterFileId !== undefined) out.characterFileId = characterFileId;
+
+  const background = buildBackground(own(changes, 'background'), own(previous, 'presentationState'), project);
+  if (background) out.background = background;
+  const characterSprites = buildCharacters(own(changes, 'character'), charactersById);
+  if (characterSprites) out.characterSprites = characterSprites;
+  const visual = buildVisuals(own(changes, 'visual'), project);
+  if (visual) out.visual = visual;
+  const bgm = own(changes, 'bgm');
+  if (isObject(bgm)) out.bgm = { changeType: changeTypeOf(bgm), resourceId: own(own(bgm, 'data'), 'resourceId') };
+
+  if (own(own(actions.screen, 'animations'), 'resourceId') !== undefined) out.screenTransition = true;
+  if (own(actions.sectionTransition, 'sectionId') !== undefined || own(actions.sectionTransition, 'sceneId') !== undefined) out.sectionTransition = true;
+  const choiceItems = own(actions.choice, 'items');
+  if (Array.isArray(choiceItems) && choiceItems.length > 0) out.hasChoices = true;
+  if (isObject(actions.conditional)) out.hasConditional = true;
+  if (isObject(actions.updateVariable)) out.hasUpdateVariable = true;
+
+  const sfx = own(changes, 'sfx');
+  if (isObject(sfx)) { out.hasSfx = true; out.sfxChangeType = changeTypeOf(sfx); }
+  const next = own(changes, 'setNextLineConfig');
+  if (isObject(next) || isObject(actions.setNextLineConfig)) {
+    out.hasSetNextLineConfig = true;
+    out.setNextLineConfigChangeType = changeTypeOf(next);
+  }
+  const dialogue = own(changes, 'dialogue');
+  if (isObject(dialogue)) {
+    out.hasDialogueLayout = true;
+    out.dialogueChangeType = changeTypeOf(dialogue);
+  }
+  const label = getDialogueModeLabel(actions.dialogue, project);
+  if (label !== undefined) out.dialogueModeLabel = label;
+  const control = own(changes, 'control');
+  if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
+  return out;
 }
 
 let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildLineDecorations } from './lineDecorations.js';
+import { buildLineDecorations, updateLineDecorations } from './lineDecorations.js';
 
 const project = {
   images: { items: { bg1: { type: 'image', fileId: 'f-bg1', thumbnailFileId: 't-bg1' }, bg2: { type: 'image', fileId: 'f-bg2' }, v1: { type: 'image', fileId: 'f-v1' } } },
@@ -159,5 +159,49 @@ test('decorations: frozen lines across new change summaries keep the objects who
     assert.deepEqual(got, buildLineDecorations(structuredClone(lines), structuredClone(changes), project), `step ${i}`);
     assert.deepEqual(got.filter((d, k) => d === before[k]).map((d) => d.id), kept, `step ${i}`);
     before = got;
+  }
+});
+
+test('decorations: a keystroke\'s update decorates only the lines that changed, equal to the whole build', () => {
+  const changes = {
+    lines: [
+      entry('a', {}, { dialogue: { characterId: 'alice' } }),
+      entry('b', { background: { changeType: 'update', data: { colorId: 'red' } } }, { background: { colorId: 'red' } }),
+      entry('c', { background: { changeType: 'update', data: { colorId: 'blue' } } }),
+      entry('d', { bgm: { changeType: 'update', data: { resourceId: 'm' } } }),
+    ],
+  };
+  const base = () => [line('a'), line('b'), line('c'), line('d')];
+  const edit = (i, actions) => (lines) => lines.map((l, k) => (k === i ? line(`${l.id}`, actions) : l));
+  const text = (i, t) => (lines) => lines.map((l, k) => (k === i ? { ...l, actions: { dialogue: { content: [{ text: t }] } } } : l));
+  // [name, edit of the previous lines, whether the update applies (else undefined: build the whole list)]
+  const cases = [
+    ['nothing changed', (lines) => lines, true],
+    ['text of a middle line', text(1, 'typed'), true],
+    ['text of the first line', text(0, 'typed'), true],
+    ['text of the last line', text(3, 'typed'), true],
+    ['two lines at once', (lines) => text(2, 'y')(text(0, 'x')(lines)), true],
+    ['a line becomes a transition', edit(2, { sectionTransition: { sectionId: 's2' } }), true],
+    ['a line gets an nvl dialogue', edit(1, { dialogue: { mode: 'nvl', content: [{ text: 'b' }] } }), true],
+    ['the same line as a new object', (lines) => lines.map((l, k) => (k === 1 ? structuredClone(l) : l)), true],
+    ['two lines swapped', (lines) => [lines[1], lines[0], lines[2], lines[3]], false],
+    ['a line replaced by another id', (lines) => lines.map((l, k) => (k === 2 ? line('z') : l)), false],
+    ['a line inserted', (lines) => [...lines.slice(0, 2), line('n'), ...lines.slice(2)], false],
+    ['a line deleted', (lines) => lines.filter((_, k) => k !== 1), false],
+  ];
+  for (const [name, change, applies] of cases) {
+    const before = base();
+    const previous = buildLineDecorations(before, changes, project);
+    const lines = change(before);
+    const got = updateLineDecorations(previous, before, lines, changes, project);
+    if (!applies) {
+      assert.equal(got, undefined, name);
+      continue;
+    }
+    assert.deepEqual(got, buildLineDecorations(structuredClone(lines), structuredClone(changes), project), name);
+    // every line that is the same object keeps its decoration object
+    lines.forEach((l, k) => { if (l === before[k]) assert.equal(got[k], previous[k], `${name}: ${l.id} kept`); });
+    // applied again on its own result
+    assert.deepEqual(updateLineDecorations(got, lines, text(3, 'again')(lines), changes, project), buildLineDecorations(text(3, 'again')(lines), changes, project), `${name}, again`);
   }
 });

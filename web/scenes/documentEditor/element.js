@@ -116,6 +116,8 @@ const NAMESPACE = 'quillmere-lexical-scene-document-editor';
 const CLOSED_MENU = Object.freeze({ isOpen: false, query: '', items: [], nodeKey: null, startOffset: 0, endOffset: 0, left: 12, top: 18 });
 
 const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
+// Off-screen paragraphs skip layout only where the engine says when it draws one again.
+const LAZY_PARAGRAPHS = typeof globalThis.ContentVisibilityAutoStateChangeEvent === 'function';
 const cancelFrame = (id) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));
 
 let sheet = null;
@@ -206,6 +208,9 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this._furiganaPending = false;
     this._selectedChipKey = null;
     this._dirtyLineIds = null;
+    this._typing = null; // {key, element, height}: the paragraph typed in, laid out on its own
+    this._typingUpdate = false;
+    this._widthKey = '';
     this._frame = 0;
     this._extraRenderDone = false;
     this._connected = false;
@@ -345,6 +350,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this.awaitingCharacterShortcut = false;
     this.awaitingDeleteShortcut = null;
     this._pendingTyped = null;
+    this._releaseTyping();
   }
 
   _build() {
@@ -420,6 +426,8 @@ export class SceneDocumentEditorElement extends HTMLElement {
       on(surface, 'drop', block, true),
       on(this.editable, 'focus', () => this._onFocus()),
       on(this.editable, 'blur', (e) => this._onBlur(e)),
+      // a paragraph drawn again after it was skipped is measured again
+      on(this.editable, 'contentvisibilityautostatechange', (e) => this._onParagraphShown(e), true),
       ...[this.referenceMenu, this.selectionMenu].flatMap((menu) => [
         on(menu, 'item-click', (e) => this._onMenuItem(menu, e)),
         on(menu, 'close', () => this._onMenuClose(menu)),
@@ -453,6 +461,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     const editor = this.editor;
     if (!editor) return;
     if (!emitChange) this.isApplyingExternalLines = true;
+    this._releaseTyping();
     this.lineMetaByKey.clear();
     this.lineKeyById.clear();
     this._records.clear();
@@ -619,6 +628,9 @@ export class SceneDocumentEditorElement extends HTMLElement {
           }
         }, { editor: this.editor });
       }
+    }
+    if (this._typing && !this._typingUpdate && !nothingDirty && (dirtyKeys === null || dirtyKeys.has(this._typing.key) || dirtyKeys.has('root'))) {
+      this._releaseTyping();
     }
     const previous = this._lines;
     const snapshot = nothingDirty && dirtyKeys
@@ -1079,11 +1091,16 @@ export class SceneDocumentEditorElement extends HTMLElement {
   insertPlainText(text) {
     const clean = normalizeContentText(text);
     if (clean === '') return false;
+    let typedKey = null;
+    this._typingUpdate = true;
     const done = this._update(() => {
       let current = this._$selectionOverOneLine();
       if (!current) return false;
       const anchor = current.anchor.getNode();
       const paragraph = anchor.getTopLevelElement();
+      // text added at a caret never makes a paragraph shorter: it may stay laid out on its own
+      if (paragraph !== null && current.isCollapsed() && this._typing?.key === paragraph.getKey()) typedKey = paragraph.getKey();
+      else if (this._typing) this._releaseTyping();
       const emptyLine = current.isCollapsed() && paragraph !== null && $paragraphLength(paragraph) === 0;
       if ($isTextNode(anchor) && !$isReferenceChipNode(anchor) && anchor.getTextContent().includes(ZERO_WIDTH_SPACE)) {
         const raw = anchor.getTextContent();
@@ -1102,9 +1119,53 @@ export class SceneDocumentEditorElement extends HTMLElement {
       }
       if (clean.includes('\n')) current.insertRawText(clean);
       else current.insertText(clean);
+      if (paragraph !== null && current.isCollapsed() && typedKey === null) typedKey = paragraph.getKey();
       return true;
     });
+    this._typingUpdate = false;
+    if (done && typedKey !== null) this._holdTyping(typedKey);
     return done;
+  }
+
+  /**
+   * The paragraph being typed in gets its own layout (size and layout containment at its
+   * natural height), so a keystroke lays out that paragraph, not the section. It keeps it
+   * while only text is added at the caret; it is released (natural height again) when
+   * anything else changes it, when it would grow, and when another paragraph is typed in.
+   */
+  _holdTyping(key) {
+    if (this._typing?.key === key && this._typing.element === this.editor?.getElementByKey(key)) return;
+    this._releaseTyping();
+    const element = this.editor?.getElementByKey(key);
+    if (!element) return;
+    const height = element.offsetHeight;
+    if (!(height > 0)) return;
+    element.style.height = `${height}px`;
+    element.dataset.qmwTyping = 'true';
+    this._typing = { key, element, height };
+  }
+
+  _releaseTyping() {
+    const typing = this._typing;
+    if (!typing) return;
+    this._typing = null;
+    typing.element.style.removeProperty('height');
+    delete typing.element.dataset.qmwTyping;
+  }
+
+  // In rAF, before the gutters measure: a typed paragraph whose text no longer fits is released.
+  _checkTyping() {
+    const typing = this._typing;
+    if (!typing) return;
+    if (this.editor?.getElementByKey(typing.key) !== typing.element || typing.element.scrollHeight > typing.height) this._releaseTyping();
+  }
+
+  _onParagraphShown(event) {
+    if (event.skipped !== false || this._dirtyLineIds === null) return;
+    const lineId = this._lineIdOfDomNode(event.target);
+    if (!lineId) return;
+    this._dirtyLineIds.add(lineId);
+    this._scheduleRender();
   }
 
   insertSoftLineBreak() {
@@ -1993,16 +2054,35 @@ export class SceneDocumentEditorElement extends HTMLElement {
     });
     const dirty = this._dirtyLineIds;
     this._dirtyLineIds = new Set();
+    this._checkTyping();
+    if (dirty === null) this._releaseTyping();
+    const surfaceWidth = this.surface.clientWidth;
+    // Paragraphs off screen are skipped by layout (content-visibility) at the height they were
+    // last measured at; every paragraph is measured at its real height after a load and when
+    // the width changes, so a skipped one never takes another place than it would drawn.
+    const widthKey = `${surfaceWidth}|${leftWidth}`;
+    const measureAll = LAZY_PARAGRAPHS && (this.gutters.rows.size === 0 || widthKey !== this._widthKey);
+    this._widthKey = widthKey;
+    if (measureAll && this.editable.dataset.lazy !== 'false') this.editable.dataset.lazy = 'false';
+    const typingPadding = this._typing?.element.style.paddingRight;
     const { rightWidth, changed } = this.gutters.draw({
       entries,
       decorations: this._decorationsById,
       showLineNumbers: this._showLineNumbers,
       mode,
       selectedLineId: this._selectedLineId,
-      surfaceWidth: this.surface.clientWidth,
+      surfaceWidth,
       leftWidth,
       dirty,
     });
+    if (this._typing && this._typing.element.style.paddingRight !== typingPadding) {
+      // the typed paragraph's width changed: measured again at its natural height
+      const id = this.lineMetaByKey.get(this._typing.key)?.id;
+      this._releaseTyping();
+      if (id && this._dirtyLineIds) this._dirtyLineIds.add(id);
+      this._scheduleRender();
+    }
+    if (LAZY_PARAGRAPHS && this.editable.dataset.lazy !== 'true') this.editable.dataset.lazy = 'true';
     if (this.rightGutter.style.width !== `${rightWidth}px`) this.rightGutter.style.width = `${rightWidth}px`;
     this._renderMenus();
     const chipActive = this._selectedChipKey !== null;

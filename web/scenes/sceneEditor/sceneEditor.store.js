@@ -2,7 +2,7 @@
 // project state (held by reference), the draft and its timing fields, the
 // dialogs and menus, and the view data of the page.
 import { createDraftPersistenceState, draftPersistenceStoreActions } from '../draftScheduler.js';
-import { buildLineDecorations } from '../lineDecorations.js';
+import { buildLineDecorations, updateLineDecorations } from '../lineDecorations.js';
 import {
   Held, selectCommittedScene, selectDeadEndSectionIds, selectEffectivePresentationState, selectNextLineId, selectPreviousLineId,
   selectProjectData, selectScene, selectSectionTransitionsDAG, selectSelectedLine, selectSelectedSection,
@@ -112,13 +112,23 @@ function deepFreeze(value) {
 
 let lastDecorations = { lines: undefined, changes: undefined, repository: undefined, value: undefined };
 
-// The same frozen list while its inputs are the same, so the editor's props compare cheaply.
+// The same frozen list while its inputs are the same, so the editor's props compare cheaply; after a
+// keystroke (same summary and project, the same lines but the edited ones) only those are decorated.
 function decorationsOf(lines, changes, repository) {
   const last = lastDecorations;
   if (last.value && last.lines === lines && last.changes === changes && last.repository === repository) return last.value;
-  const value = deepFreeze(buildLineDecorations(lines, changes, repository));
+  const patched = last.value && last.changes === changes && last.repository === repository
+    ? updateLineDecorations(last.value, last.lines, lines, changes, repository)
+    : undefined;
+  const value = patched === last.value ? patched : patched ? freezeList(patched) : deepFreeze(buildLineDecorations(lines, changes, repository));
   lastDecorations = { lines, changes, repository, value };
   return value;
+}
+
+// A list whose entries are frozen but the new ones: only those are walked.
+function freezeList(list) {
+  for (const entry of list) if (!Object.isFrozen(entry)) deepFreeze(entry);
+  return Object.freeze(list);
 }
 
 export function selectViewData({ state }) {

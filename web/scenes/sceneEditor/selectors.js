@@ -277,7 +277,9 @@ export function selectSectionTransitionsDAG({ state }) {
 
 // A section is a dead end when none of its lines leads anywhere, so the answer is kept per line (by its
 // actions' text) while the layouts, controls and menu scene stay the same; only the lines of the last call.
-let deadEndMemo = { layouts: undefined, controls: undefined, menuSceneId: undefined, byKey: new Map(), byLine: new WeakMap() };
+// Per section the lines last seen and which of them lead somewhere, so a keystroke looks only at the
+// lines that are not the same objects as before.
+let deadEndMemo = { layouts: undefined, controls: undefined, menuSceneId: undefined, byKey: new Map(), byLine: new WeakMap(), sections: new Map() };
 
 /** Per section of the scene: whether it is a dead end (no way onwards). */
 export function selectDeadEndSectionIds({ state }) {
@@ -289,7 +291,9 @@ export function selectDeadEndSectionIds({ state }) {
   const previous = same ? deadEndMemo.byKey : new Map();
   const byLine = same ? deadEndMemo.byLine : new WeakMap();
   const byKey = new Map();
-  deadEndMemo = { ...context, byKey, byLine };
+  const before = same ? deadEndMemo.sections : new Map();
+  const sections = new Map();
+  deadEndMemo = { ...context, byKey, byLine, sections };
   const lineLeadsNowhere = (line) => {
     // frozen lines cannot change: known by identity, without their text
     if (byLine.has(line)) return byLine.get(line);
@@ -318,7 +322,34 @@ export function selectDeadEndSectionIds({ state }) {
     if (!Array.isArray(section.lines)) {
       const overview = buildSectionOverview({ section, initialSectionId: scene.initialSectionId, ...context });
       if (overview.isDeadEnd) out.add(section.id);
-    } else if (section.lines.every(lineLeadsNowhere)) out.add(section.id);
+      continue;
+    }
+    const lines = section.lines;
+    const known = before.get(section.id);
+    let record;
+    if (known && known.lines === lines) record = known;
+    else if (known && known.lines.length === lines.length) {
+      // the same length: only the lines that changed are asked again
+      const leads = known.leads.slice();
+      let count = known.count;
+      for (let i = 0; i < lines.length; i += 1) {
+        if (lines[i] === known.lines[i]) continue;
+        const next = lineLeadsNowhere(lines[i]) ? 0 : 1;
+        count += next - leads[i];
+        leads[i] = next;
+      }
+      record = { lines, leads, count };
+    } else {
+      const leads = new Uint8Array(lines.length);
+      let count = 0;
+      for (let i = 0; i < lines.length; i += 1) {
+        leads[i] = lineLeadsNowhere(lines[i]) ? 0 : 1;
+        count += leads[i];
+      }
+      record = { lines, leads, count };
+    }
+    sections.set(section.id, record);
+    if (record.count === 0) out.add(section.id);
   }
   return out;
 }

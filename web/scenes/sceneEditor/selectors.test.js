@@ -233,3 +233,42 @@ test('project data with a draft equals the whole conversion, across edits and do
     }
   }
 });
+
+test('dead ends after a keystroke (same lines but the edited ones) equal a fresh computation', () => {
+  const freeze = (value) => {
+    if (value && typeof value === 'object') {
+      Object.values(value).forEach(freeze);
+      Object.freeze(value);
+    }
+    return value;
+  };
+  const repo = repository();
+  repo.layouts = { items: {} };
+  const go = freeze({ id: 'g', actions: { ...text('go'), sectionTransition: { sectionId: 'b' } } });
+  const plain = (id, value) => freeze({ id, actions: text(value) });
+  const l1 = plain('l1', 'one');
+  const l2 = plain('l2', 'two');
+  // each step replaces some lines of the one before; frozen lines stay the same objects
+  const steps = [
+    ['no way on', [l1, l2, plain('l3', 'three')]],
+    ['the last line typed into', (prev) => [prev[0], prev[1], plain('l3', 'three!')]],
+    ['a line becomes a transition', (prev) => [prev[0], go, prev[2]]],
+    ['another line typed into, the transition stays', (prev) => [plain('l1', 'one!'), prev[1], prev[2]]],
+    ['the transition typed away', (prev) => [prev[0], plain('g', 'go'), prev[2]]],
+    ['two transitions', (prev) => [go, prev[1], go]],
+    ['one of them goes', (prev) => [prev[0], prev[1], l2]],
+    ['an unfrozen copy of the same lines', (prev) => prev.map((line) => structuredClone(line))],
+    ['the last goes too', (prev) => [l1, prev[1], prev[2]]],
+    ['a line deleted', (prev) => prev.slice(1)],
+  ];
+  const drafts = [];
+  for (const [name, make] of steps) drafts.push([name, typeof make === 'function' ? make(drafts.at(-1)[1]) : make]);
+  const stateOf = (held, lines) => ({ ...stateWith({ repo }), repositoryState: held, draftSection: { sceneId: 's1', sectionId: 'a', dirty: true, lines } });
+  // a new layouts object starts the memo afresh: the answer of a whole computation
+  const want = drafts.map(([, lines]) => [...selectDeadEndSectionIds({ state: stateOf(new Held(structuredClone(repo)), lines) })].sort());
+  const held = new Held(repo);
+  for (const [i, [name, lines]] of drafts.entries()) {
+    assert.deepEqual([...selectDeadEndSectionIds({ state: stateOf(held, lines) })].sort(), want[i], name);
+  }
+  assert.deepEqual(want.map((w) => w.includes('a')), [true, true, false, false, true, false, false, false, true, true]);
+});
