@@ -95,7 +95,11 @@ async function openWith(invoke, projectPath, projectId) {
   return timedProjectOpen({ invoke, db, storageAdapter, projectId, projectPath });
 }
 
-/** The host road with the project database's statements recorded. */
+/**
+ * The host road with the project database's statements recorded. The
+ * statements of a batch are recorded one by one, those of an atomic batch
+ * between the BEGIN and COMMIT the host runs around them (`bracket`).
+ */
 function recording(invoke, dbFile) {
   const statements = [];
   return {
@@ -103,6 +107,12 @@ function recording(invoke, dbFile) {
     invoke: (cmd, args) => {
       if ((cmd === 'plugin:sql|select' || cmd === 'plugin:sql|execute') && args?.db === `sqlite:${dbFile}`) {
         statements.push({ cmd, query: args.query, values: args.values ?? [] });
+      }
+      if (cmd === 'plugin:sql|batch' && args?.db === `sqlite:${dbFile}` && args.statements.length > 0) {
+        const atomic = args.atomic !== false;
+        if (atomic) statements.push({ cmd: 'plugin:sql|execute', query: 'BEGIN', values: [], bracket: true });
+        for (const st of args.statements) statements.push({ cmd: st.rows ? 'plugin:sql|select' : 'plugin:sql|execute', query: st.query, values: st.values ?? [] });
+        if (atomic) statements.push({ cmd: 'plugin:sql|execute', query: 'COMMIT', values: [], bracket: true });
       }
       return invoke(cmd, args);
     },
@@ -126,7 +136,7 @@ async function benchOpen(size) {
     try {
       const road = recording(host.invoke, dbFile);
       opens.push(await openWith(road.invoke, projectPath, projectId));
-      selects = road.statements.filter((s) => s.cmd === 'plugin:sql|select');
+      selects = road.statements.filter((s) => s.cmd === 'plugin:sql|select' || s.bracket);
     } finally {
       await host.close();
     }
@@ -138,7 +148,7 @@ async function benchOpen(size) {
     raws.push(r.ms);
     rows = r.rows;
   }
-  return { size, open: Math.min(...opens), raw: Math.min(...raws), selects: selects.length, rows };
+  return { size, open: Math.min(...opens), raw: Math.min(...raws), selects: selects.filter((s) => !s.bracket).length, rows };
 }
 
 const p50 = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];

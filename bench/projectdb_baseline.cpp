@@ -8,7 +8,7 @@
 //       opens DB, runs each group, prints {"ms": [per-group ms, ...]}
 //
 // Values are JSON scalars or the bridge's tagged bytes
-// ({"__quillmere_sql_type": "bytes", "data": [...]}).
+// ({"__quillmere_sql_type": "bytes", "data": [...]} or "base64": "...").
 #include <sqlite3.h>
 
 #include <chrono>
@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "hostkit/base64.h"
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -56,9 +58,15 @@ void bind(sqlite3* db, sqlite3_stmt* st, int index, const json& v) {
   } else if (v.is_string()) {
     const auto& s = v.get_ref<const std::string&>();
     rc = sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  } else if (v.is_object() && v.contains("data")) {
+  } else if (v.is_object() && (v.contains("data") || v.contains("base64"))) {
     std::vector<unsigned char> bytes;
-    for (const auto& b : v["data"]) bytes.push_back(static_cast<unsigned char>(b.get<int>()));
+    if (v.contains("data")) {
+      for (const auto& b : v["data"]) bytes.push_back(static_cast<unsigned char>(b.get<int>()));
+    } else {
+      auto decoded = hostkit::base64_decode(v["base64"].get<std::string>());
+      if (!decoded) fail(db, "base64");
+      bytes = std::move(*decoded);
+    }
     rc = sqlite3_bind_blob(st, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
   } else {
     rc = sqlite3_bind_text(st, index, v.dump().c_str(), -1, SQLITE_TRANSIENT);

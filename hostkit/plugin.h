@@ -30,10 +30,11 @@ struct Invocation {
 struct Reply {
   bool ok = true;
   Json value;  // the result, or the error value when !ok
-  // When not empty: `value` already written as JSON text, for handlers whose
-  // objects must keep their key order (SQL rows keyed by column, in column
-  // order), which Json's sorted objects lose. Transports that send JSON text
-  // send this instead of dumping `value`; `value` holds the same value.
+  // When not empty: the value as JSON text, for handlers whose objects must
+  // keep their key order (SQL rows keyed by column, in column order), which
+  // Json's sorted objects lose. Transports send this instead of dumping
+  // `value`, which such a handler may leave empty (SQL rows do: parsing their
+  // text back would cost as much as writing it).
   std::string json_text = {};
   // Raw bytes instead of a JSON value (file reads); transports send them as is.
   std::shared_ptr<std::vector<unsigned char>> bytes = {};

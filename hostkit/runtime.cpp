@@ -11,19 +11,20 @@
 namespace hostkit {
 
 namespace {
-// A queue served by threads. A fixed pool starts all its threads at once; a
-// growing pool starts a thread when a job finds nobody idle, and idle threads
-// leave after a while. Threads are detached: the runtime lives until exit.
+// A queue served by threads, started as jobs come: a job that finds nobody
+// idle starts a thread (up to `max`), so a host that never needs the whole
+// pool never pays for starting it (the first file call of a fresh host used
+// to wait for every worker to start). In a pool that shrinks, idle threads
+// leave after a while; the others stay. Threads are detached: the runtime
+// lives until exit.
 class Pool {
  public:
-  Pool(unsigned fixed, unsigned max, bool grows) : max_(max), grows_(grows) {
-    for (unsigned i = 0; i < fixed; ++i) start_thread();
-  }
+  Pool(unsigned max, bool shrinks) : max_(max), shrinks_(shrinks) {}
   void push(std::function<void()> job) {
     std::lock_guard lock(mu_);
     jobs_.push_back(std::move(job));
     // Queued jobs beyond the idle threads get a thread each (up to max).
-    if (grows_ && jobs_.size() > idle_ && threads_ < max_) start_thread();
+    if (jobs_.size() > idle_ && threads_ < max_) start_thread();
     cv_.notify_one();
   }
   unsigned threads() const {
@@ -32,7 +33,7 @@ class Pool {
   }
 
  private:
-  void start_thread() {  // mu_ held or construction
+  void start_thread() {  // mu_ held
     ++threads_;
     std::thread([this] { loop(); }).detach();
   }
@@ -40,8 +41,8 @@ class Pool {
     std::unique_lock lock(mu_);
     for (;;) {
       ++idle_;
-      bool got = grows_ ? cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !jobs_.empty(); })
-                        : (cv_.wait(lock, [&] { return !jobs_.empty(); }), true);
+      bool got = shrinks_ ? cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !jobs_.empty(); })
+                          : (cv_.wait(lock, [&] { return !jobs_.empty(); }), true);
       --idle_;
       if (!got) {
         --threads_;
@@ -58,13 +59,13 @@ class Pool {
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
   unsigned threads_ = 0, idle_ = 0, max_;
-  bool grows_;
+  bool shrinks_;
 };
 }  // namespace
 
 struct Runtime::Impl {
-  Pool workers{std::max(2u, std::thread::hardware_concurrency()), 0, false};
-  Pool blocking{0, 512, true};
+  Pool workers{std::max(2u, std::thread::hardware_concurrency()), /*shrinks=*/false};
+  Pool blocking{512, /*shrinks=*/true};
 };
 
 Runtime::Runtime() : impl_(std::make_unique<Impl>()) {}

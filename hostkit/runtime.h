@@ -1,6 +1,7 @@
 // The asynchronous runtime for host commands that must not hold up the main
-// thread: a fixed set of worker threads for short tasks, and a pool for
-// blocking work (file and database I/O) that grows as needed. A blocking job
+// thread: a bounded set of worker threads for short tasks, started as they
+// are needed, and a pool for blocking work (file and database I/O) that
+// grows as needed. A blocking job
 // reports back on a worker, so no worker ever waits for one.
 #pragma once
 

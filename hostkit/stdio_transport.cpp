@@ -7,6 +7,7 @@
 // host waits for outstanding answers, runs its exit hooks and ends with 0.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,15 @@ namespace {
 class StdioTransport : public Transport {
  public:
   explicit StdioTransport(App& app) : app_(app) {
+    // Long lines (a checkpoint read, a page of events, a file body) fit the
+    // channel whole, so neither side waits for the other to drain them piece
+    // by piece: a pipe gets a larger size, a socket (what node's child
+    // processes are given) larger buffers; anything else keeps its own.
+    for (int fd : {0, 1}) {
+      if (::fcntl(fd, F_SETPIPE_SZ, kPipeBytes) >= 0) continue;
+      int bytes = kPipeBytes;
+      (void)::setsockopt(fd, SOL_SOCKET, fd == 0 ? SO_RCVBUF : SO_SNDBUF, &bytes, sizeof bytes);
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
       wake_r_ = fds[0];
@@ -144,11 +154,26 @@ class StdioTransport : public Transport {
   void write_line(const J& j) {
     write_raw(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
+  // One line, written whole by one thread at a time; straight to the file
+  // (stdio would split a long line into a buffer's worth and the rest).
   void write_raw(std::string s) {
-    s.push_back('\n');
+    s.push_back('\n');  // within the capacity reserved for it
     std::lock_guard lock(out_mu_);
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
+    std::fflush(stdout);  // whatever else went through stdio goes first
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left > 0) {
+      ssize_t n = ::write(1, p, left);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd out{1, POLLOUT, 0};
+        (void)::poll(&out, 1, -1);
+      } else if (n < 0 && errno != EINTR) {
+        return;  // the reader is gone; the host ends at the end of its input
+      }
+    }
   }
   void handle_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
@@ -164,12 +189,20 @@ class StdioTransport : public Transport {
       ++pending_;
     }
     app_.bridge().dispatch(std::move(inv), [this, id](Reply r) {
-      // Written by hand so a reply's own JSON text (kept key order) goes out as is.
-      std::string line = "{\"id\":" + id.dump() + ",\"ok\":" + (r.ok ? "true" : "false") + ",\"" +
-                         (r.ok ? "value" : "error") + "\":" + r.text();
-      if (r.bytes) line += ",\"body\":\"" + base64_encode(*r.bytes) + "\"";
+      // Written by hand so a reply's own JSON text (kept key order) goes out
+      // as is, copied once into the line.
+      std::string dumped = r.json_text.empty() ? r.text() : std::string();
+      const std::string& text = r.json_text.empty() ? dumped : r.json_text;
+      std::string body = r.bytes ? base64_encode(*r.bytes) : std::string();
+      std::string head = "{\"id\":" + id.dump() + ",\"ok\":" + (r.ok ? "true" : "false") + ",\"" +
+                         (r.ok ? "value" : "error") + "\":";
+      std::string line;
+      line.reserve(head.size() + text.size() + body.size() + 16);
+      line += head;
+      line += text;
+      if (r.bytes) line.append(",\"body\":\"").append(body).append("\"");
       line += "}";
-      write_raw(line);
+      write_raw(std::move(line));
       {
         std::lock_guard lock(mu_);
         --pending_;
@@ -188,6 +221,8 @@ class StdioTransport : public Transport {
   bool skipping_ = false;
   // Base64 bodies make lines long; this is far above any real write.
   static constexpr size_t kMaxLine = 64u << 20;
+  // The most an unprivileged process may ask for (fs.pipe-max-size).
+  static constexpr int kPipeBytes = 1 << 20;
 };
 
 }  // namespace

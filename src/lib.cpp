@@ -14,6 +14,7 @@
 // --test-pages DIR serves DIR under "/__test__/".
 #include "src/lib.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -138,7 +139,19 @@ hostkit::Context generated_context(hostkit::BuiltinFiles files) {
   return ctx;
 }
 
+// Replies of a few hundred kilobytes (a checkpoint, a page of events) are
+// copied a few times on their way out. By default glibc gives blocks that
+// large fresh pages of their own and hands freed memory back at once, so each
+// such reply paid a page fault per 4 KiB for every copy (a millisecond or two
+// for a checkpoint). Blocks below 4 MiB now come from the heap, which keeps up
+// to 16 MiB free before it gives memory back.
+static void tune_allocator() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
+}
+
 int run(int argc, char** argv) {
+  tune_allocator();                           // before any thread allocates
   connection_threads::ignore_broken_pipes();  // before any thread starts
   Flags flags = parse_flags(argc, argv);
   if (flags.version) {

@@ -151,6 +151,8 @@ for k, v in static.items():
 sql = {
     "bytes": '{"__quillmere_sql_type":"bytes","data":[0,1,255]}',
     "bytes-empty": '{"__quillmere_sql_type":"bytes","data":[]}',
+    "bytes-base64": '{"__quillmere_sql_type":"bytes","base64":"AAH/"}',
+    "bytes-base64-bad": '{"__quillmere_sql_type":"bytes","base64":"AAH"}',
     "bytes-out-of-range": '{"__quillmere_sql_type":"bytes","data":[256,-1]}',
     "bytes-fraction": '{"__quillmere_sql_type":"bytes","data":[1.0,1e2]}',
     "bytes-not-array": '{"__quillmere_sql_type":"bytes","data":"AAE="}',

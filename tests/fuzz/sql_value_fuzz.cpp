@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "hostkit/base64.h"
 #include "plugins/sql/src/decode.h"
 #include "plugins/sql/src/wrapper.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -62,9 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Json value = Json::parse(input, nullptr, false);
   if (value.is_discarded()) return 0;
   if (auto bytes = sql::wrapper::decode_bytes_value(value)) {
-    FUZZ_CHECK(value.is_object() && value["data"].is_array());
-    FUZZ_CHECK(value["data"].size() == bytes->size());
-    for (size_t i = 0; i < bytes->size(); ++i) FUZZ_CHECK(value["data"][i] == (*bytes)[i]);
+    FUZZ_CHECK(value.is_object());
+    if (value.contains("data")) {
+      FUZZ_CHECK(value["data"].is_array() && value["data"].size() == bytes->size());
+      for (size_t i = 0; i < bytes->size(); ++i) FUZZ_CHECK(value["data"][i] == (*bytes)[i]);
+    } else {
+      FUZZ_CHECK(value["base64"].is_string());
+      FUZZ_CHECK(hostkit::base64_decode(value["base64"].get<std::string>()) == *bytes);
+    }
   }
   if (value.is_object() || value.is_array() || value.is_boolean()) {
     std::string text = sql::wrapper::json_text(value);

@@ -140,7 +140,9 @@ export function committedFromRow(row) {
 }
 
 /**
- * @param {{ execute: (q: {sql: string, args?: unknown[]}) => Promise<any>, close?: () => any }} client
+ * @param {{ execute: (q: {sql: string, args?: unknown[]}) => Promise<any>, close?: () => any,
+ *   batch?: (statements: {sql: string, args?: unknown[], rows?: boolean}[], options?: {atomic?: boolean}) => Promise<any[]> }} client
+ *   `batch`, when there, runs statements in one call, each answered as `execute` answers it.
  * @param {{ applyPragmas?: boolean, journalMode?: string, synchronous?: string, busyTimeoutMs?: number,
  *   materializedViews?: any[], materializedBackfillChunkSize?: number, now?: () => number }} [options]
  */
@@ -231,13 +233,31 @@ export function createLibsqlClientStore(client, options = {}) {
     return (await withPayloads(rows, 'committed_events', 'committed_id')).map(committedFromRow);
   }
 
-  async function openOnce() {
+  // The pragmas and the schema facts, in one call when the client takes
+  // batches (not atomic: a transaction refuses the pragmas; both may run
+  // twice). A failed batch is run again one statement at a time, which
+  // meets the same errors as ever (or none: a journal mode that a batch
+  // could not change).
+  async function pragmasAndFacts() {
+    const pragmas = [];
     if (applyPragmas) {
-      await run(`PRAGMA journal_mode=${journalMode};`);
-      await run(`PRAGMA synchronous=${synchronous};`);
-      if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) await run(`PRAGMA busy_timeout=${busyTimeoutMs};`);
+      pragmas.push(`PRAGMA journal_mode=${journalMode};`, `PRAGMA synchronous=${synchronous};`);
+      if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) pragmas.push(`PRAGMA busy_timeout=${busyTimeoutMs};`);
     }
-    const facts = await select(SCHEMA_FACTS);
+    if (typeof client.batch === 'function') {
+      try {
+        const answers = await client.batch([...pragmas, SCHEMA_FACTS].map((sql) => ({ sql, rows: true })), { atomic: false });
+        return rowsOf(answers[answers.length - 1]);
+      } catch {
+        // one at a time below
+      }
+    }
+    for (const sql of pragmas) await run(sql);
+    return select(SCHEMA_FACTS);
+  }
+
+  async function openOnce() {
+    const facts = await pragmasAndFacts();
     const version = toInteger(facts.find((r) => r.kind === 'version')?.name);
     const columns = (table) => new Map(facts.filter((r) => r.kind === 'column' && r.tbl === table).map((r) => [String(r.name), String(r.type ?? '').toUpperCase()]));
     const indexes = new Set(facts.filter((r) => r.kind === 'index').map((r) => String(r.name)));

@@ -332,14 +332,20 @@ export function createMaterializedViewRuntime(options) {
       });
     },
 
-    /** Like loadMaterializedView, with the record's ids (for the repository). */
-    async loadMaterializedViewRecord({ viewName, partition } = {}) {
+    /**
+     * Like loadMaterializedView, with the record's ids (for the repository).
+     * With `shared`, the value is the record's own, not a copy: for a view
+     * whose reduce always returns a new value (a fold then replaces the
+     * record's value, never changes it), read by a caller that never changes
+     * it either.
+     */
+    async loadMaterializedViewRecord({ viewName, partition, shared = false } = {}) {
       begin();
       const def = definitionOf(viewName);
       requirePartition('loadMaterializedView', partition);
       return withLocks([keyOf(viewName, partition)], async () => {
         const record = await loadUnderLock(def, partition);
-        return { value: clone(record.state), lastCommittedId: record.lastCommittedId, updatedAt: record.updatedAt };
+        return { value: shared ? record.state : clone(record.state), lastCommittedId: record.lastCommittedId, updatedAt: record.updatedAt };
       });
     },
 

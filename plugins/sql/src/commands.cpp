@@ -134,6 +134,23 @@ Expected<decode::OrderedJson> Commands::select(const std::string& db, const std:
   return it->second->select(query, values);
 }
 
+Expected<std::string> Commands::select_text(const std::string& db, const std::string& query,
+                                            const Json& values) {
+  SharedGuard guard(instances_.lock);
+  auto it = instances_.pools.find(db);
+  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
+  return it->second->select_text(query, values);
+}
+
+Expected<std::string> Commands::batch(const std::string& db,
+                                      const std::vector<wrapper::BatchStatement>& statements,
+                                      bool atomic) {
+  SharedGuard guard(instances_.lock);
+  auto it = instances_.pools.find(db);
+  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
+  return it->second->batch(statements, atomic);
+}
+
 Expected<void> Commands::close(const std::optional<std::string>& db) {
   SharedGuard guard(instances_.lock);
   if (db) {

@@ -69,6 +69,12 @@ class Commands {
                                         const Json& values);
   Expected<decode::OrderedJson> select(const std::string& db, const std::string& query,
                                        const Json& values);
+  // The rows as the JSON text of the reply.
+  Expected<std::string> select_text(const std::string& db, const std::string& query,
+                                    const Json& values);
+  // The statements in order on one connection (wrapper::DbPool::batch).
+  Expected<std::string> batch(const std::string& db,
+                              const std::vector<wrapper::BatchStatement>& statements, bool atomic);
   // Every open database when `db` is nothing.
   Expected<void> close(const std::optional<std::string>& db);
 

@@ -50,12 +50,43 @@ std::optional<std::string> array_arg(const Json& args, const char* key, const st
 }
 
 // Rows keep their column order, which nlohmann::json objects would lose, so
-// the reply carries its JSON text as well.
-Reply rows_reply(const decode::OrderedJson& rows) {
-  std::string text = rows.dump(-1, ' ', false, decode::OrderedJson::error_handler_t::replace);
-  Reply r = Reply::success(Json::parse(text));
+// the reply carries only their JSON text (what every transport sends).
+Reply text_reply(std::string text) {
+  Reply r = Reply::success(Json());
   r.json_text = std::move(text);
   return r;
+}
+
+// The `statements` of a batch: a list of {"query": text, "values"?: list,
+// "rows"?: boolean}. The batch's own `atomic` (default true) says whether
+// they run as one transaction.
+std::optional<std::string> statements_arg(const Json& args, const std::string& cmd,
+                                          std::vector<wrapper::BatchStatement>& out) {
+  Json list;
+  if (auto bad = array_arg(args, "statements", cmd, list)) return bad;
+  auto invalid = [&](size_t i, const std::string& why) {
+    return "invalid args `statements` for command `" + cmd + "`: statement " + std::to_string(i) +
+           " " + why;
+  };
+  out.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json& s = list[i];
+    if (!s.is_object()) return invalid(i, "is not an object");
+    auto q = s.find("query");
+    if (q == s.end() || !q->is_string()) return invalid(i, "has no `query` text");
+    wrapper::BatchStatement statement;
+    statement.query = q->get<std::string>();
+    if (auto v = s.find("values"); v != s.end() && !v->is_null()) {
+      if (!v->is_array()) return invalid(i, "has `values` that are not a list");
+      statement.values = *v;
+    }
+    if (auto r = s.find("rows"); r != s.end() && !r->is_null()) {
+      if (!r->is_boolean()) return invalid(i, "has `rows` that is not a boolean");
+      statement.rows = r->get<bool>();
+    }
+    out.push_back(std::move(statement));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -90,17 +121,30 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
     if (!bad) bad = string_arg(args, "query", command, query);
     if (!bad) bad = array_arg(args, "values", command, values);
     if (command == "execute") {
-      run = [c, db, query, values] {
+      run = [c, db, query, values = std::move(values)] {
         auto r = c->execute(db, query, values);
         if (!r) return Reply::failure(r.error().text());
         return Reply::success(Json::array({r->rows_affected, r->last_insert_id}));
       };
     } else {
-      run = [c, db, query, values] {
-        auto r = c->select(db, query, values);
-        return r ? rows_reply(*r) : Reply::failure(r.error().text());
+      run = [c, db, query, values = std::move(values)] {
+        auto r = c->select_text(db, query, values);
+        return r ? text_reply(std::move(*r)) : Reply::failure(r.error().text());
       };
     }
+  } else if (command == "batch") {
+    std::vector<wrapper::BatchStatement> statements;
+    bool atomic = true;
+    bad = string_arg(args, "db", command, db);
+    if (!bad) bad = statements_arg(args, command, statements);
+    if (!bad && args.contains("atomic") && !args["atomic"].is_null()) {
+      if (args["atomic"].is_boolean()) atomic = args["atomic"].get<bool>();
+      else bad = "invalid args `atomic` for command `batch`: invalid type: expected a boolean";
+    }
+    run = [c, db, statements = std::move(statements), atomic] {
+      auto r = c->batch(db, statements, atomic);
+      return r ? text_reply(std::move(*r)) : Reply::failure(r.error().text());
+    };
   } else if (command == "close") {
     bool given = false;
     bad = string_arg(args, "db", command, db, /*optional=*/true);

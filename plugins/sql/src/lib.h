@@ -1,6 +1,7 @@
 // The "sql" plug-in: SQLite databases for the front end through the commands
-// "plugin:sql|load", "|execute", "|select" and "|close". Each call runs as a
-// task of its own and answers through its Responder when done.
+// "plugin:sql|load", "|execute", "|select", "|batch" (several statements, all
+// or nothing, in one call) and "|close". Each call runs as a task of its own
+// and answers through its Responder when done.
 #pragma once
 
 #include <filesystem>

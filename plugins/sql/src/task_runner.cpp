@@ -39,7 +39,7 @@ std::deque<TaskRunner::Entry>::iterator TaskRunner::runnable() {
 }
 
 bool TaskRunner::post(const std::string& lane, Task task) {
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
   queue_.push_back({lane, std::move(task)});
   // Calls that could start now: per lane, as many queued ones as it has room
   // for. Idle workers that were woken but have not yet taken their call
@@ -58,8 +58,14 @@ bool TaskRunner::post(const std::string& lane, Task task) {
   // A call beyond its lane's room waits without a thread; a worker of that
   // lane takes it when it is done.
   if (!this_one_ready) return true;
+  if (idle_ >= ready || workers_.size() >= max_workers_) {
+    // Woken once the lock is free, the worker takes the call at once instead
+    // of waking only to wait for this lock.
+    lock.unlock();
+    cv_.notify_one();
+    return true;
+  }
   cv_.notify_one();
-  if (idle_ >= ready || workers_.size() >= max_workers_) return true;
   try {
     workers_.push_back(spawn_([this] { work(); }));
   } catch (const std::system_error&) {
@@ -91,8 +97,9 @@ void TaskRunner::work() {
     lock.lock();
     --running_;
     if (--running_by_lane_[entry.lane] == 0) running_by_lane_.erase(entry.lane);
-    // A lane with room again may let an idle worker go on.
-    cv_.notify_all();
+    // A lane with room again may let an idle worker take a queued call (and
+    // a stop lets idle workers leave); with nothing queued, none is woken.
+    if (!queue_.empty() || stopping_) cv_.notify_all();
     if (queue_.empty() && running_ == 0) done_cv_.notify_all();
   }
 }

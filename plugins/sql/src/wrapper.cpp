@@ -7,6 +7,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "hostkit/base64.h"
+
 namespace sql::wrapper {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -20,7 +22,12 @@ std::optional<std::vector<unsigned char>> decode_bytes_value(const Json& value) 
   if (tag == value.end() || !tag->is_string() || tag->get_ref<const std::string&>() != "bytes")
     return std::nullopt;
   auto data = value.find("data");
-  if (data == value.end() || !data->is_array()) return std::nullopt;
+  if (data == value.end() || !data->is_array()) {
+    // The compact form: the bytes as padded standard base64 text.
+    auto text = value.find("base64");
+    if (data != value.end() || text == value.end() || !text->is_string()) return std::nullopt;
+    return hostkit::base64_decode(text->get_ref<const std::string&>());
+  }
   std::vector<unsigned char> out;
   out.reserve(data->size());
   for (const auto& e : *data) {
@@ -116,8 +123,13 @@ namespace {
 // tokenizers by address. The folders SQLite puts temporary and data files in
 // are process-wide; a statement must not move them (out of the scope, or onto
 // a planted link).
-int authorize(void*, int action, const char* name, const char* function, const char*,
-              const char*) {
+// Its user data is the connection's flag that a statement being prepared
+// begins, ends or marks a transaction (BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+// RELEASE): the statements of a batch may not.
+int authorize(void* controls_transaction, int action, const char* name, const char* function,
+              const char*, const char*) {
+  if ((action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) && controls_transaction)
+    *static_cast<bool*>(controls_transaction) = true;
   if (action == SQLITE_FUNCTION && function != nullptr &&
       sqlite3_stricmp(function, "fts3_tokenizer") == 0)
     return SQLITE_DENY;
@@ -134,6 +146,7 @@ class Connection {
   struct Prepared {
     sqlite3_stmt* stmt = nullptr;  // null for a stretch of only blanks or comments
     size_t tail = 0;               // where the next statement of the query begins
+    bool controls_transaction = false;  // BEGIN, COMMIT, ROLLBACK, SAVEPOINT or RELEASE
   };
 
   static Expected<std::unique_ptr<Connection>> open(const std::string& file,
@@ -159,7 +172,7 @@ class Connection {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_set_authorizer(db, &authorize, nullptr);
+    sqlite3_set_authorizer(db, &authorize, &c->preparing_controls_transaction_);
     sqlite3_busy_timeout(db, settings.busy_timeout_ms);
     if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
     return c;
@@ -193,10 +206,12 @@ class Connection {
     sqlite3_stmt* stmt = nullptr;
     const char* begin = query.data() + offset;
     const char* tail = nullptr;
+    preparing_controls_transaction_ = false;
     int rc = sqlite3_prepare_v3(db_, begin, static_cast<int>(query.size() - offset),
                                 SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) return last_error();
-    Prepared p{stmt, tail ? static_cast<size_t>(tail - query.data()) : query.size()};
+    Prepared p{stmt, tail ? static_cast<size_t>(tail - query.data()) : query.size(),
+               preparing_controls_transaction_};
     if (stmt == nullptr || cache_size_ == 0) {
       if (stmt) transient_.push_back(stmt);
       return p;
@@ -222,6 +237,8 @@ class Connection {
   bool pinned = false;
 
  private:
+  // Set by the authorizer while a statement is prepared (see `authorize`).
+  bool preparing_controls_transaction_ = false;
   Connection(sqlite3* db, size_t cache_size) : db_(db), cache_size_(cache_size) {}
   struct Entry {
     std::string key;
@@ -302,9 +319,10 @@ Expected<void> bind_parameters(Connection& c, sqlite3_stmt* stmt, const Json& va
 using RowSink = std::function<Expected<void>(sqlite3_stmt*)>;
 
 // Runs every statement of `query` in turn; `changes` adds up the
-// connection's change count after each.
+// connection's change count after each. Inside a batch (`in_batch`) a
+// statement that begins, ends or marks a transaction is refused before it runs.
 Expected<void> run_query(Connection& c, const std::string& query, const Json& values,
-                         const RowSink& on_row, uint64_t& changes) {
+                         const RowSink& on_row, uint64_t& changes, bool in_batch = false) {
   struct Cleanup {
     Connection& c;
     ~Cleanup() { c.drop_transient(); }
@@ -319,6 +337,9 @@ Expected<void> run_query(Connection& c, const std::string& query, const Json& va
       offset = p->tail;
       continue;
     }
+    if (in_batch && p->controls_transaction)
+      return SqlError::protocol("a statement of a batch cannot begin or end a transaction: " +
+                                std::string(sqlite3_sql(p->stmt)));
     StatementRun run{p->stmt};
     if (auto ok = bind_parameters(c, p->stmt, values, next_unnamed); !ok) return ok;
     for (;;) {
@@ -525,9 +546,12 @@ Expected<ExecResult> DbPool::execute(const std::string& query, const Json& value
   return ExecResult{changes, static_cast<int64_t>(sqlite3_last_insert_rowid((*lease)->db()))};
 }
 
-Expected<decode::OrderedJson> DbPool::select(const std::string& query, const Json& values) {
-  auto lease = acquire();
-  if (!lease) return lease.error();
+namespace {
+
+// The rows of `query` as select answers them: one object per row, keyed by
+// column name in column order.
+Expected<decode::OrderedJson> select_rows(Connection& c, const std::string& query,
+                                          const Json& values, bool in_batch) {
   decode::OrderedJson rows = decode::OrderedJson::array();
   sqlite3_stmt* names_of = nullptr;
   std::vector<std::string> names;
@@ -552,8 +576,74 @@ Expected<decode::OrderedJson> DbPool::select(const std::string& query, const Jso
     return {};
   };
   uint64_t changes = 0;
-  if (auto ok = run_query(**lease, query, values, on_row, changes); !ok) return ok.error();
+  if (auto ok = run_query(c, query, values, on_row, changes, in_batch); !ok) return ok.error();
   return rows;
+}
+
+std::string rows_text(const decode::OrderedJson& rows) {
+  return rows.dump(-1, ' ', false, decode::OrderedJson::error_handler_t::replace);
+}
+
+}  // namespace
+
+Expected<decode::OrderedJson> DbPool::select(const std::string& query, const Json& values) {
+  auto lease = acquire();
+  if (!lease) return lease.error();
+  return select_rows(**lease, query, values, /*in_batch=*/false);
+}
+
+Expected<std::string> DbPool::select_text(const std::string& query, const Json& values) {
+  auto rows = select(query, values);
+  if (!rows) return rows.error();
+  return rows_text(*rows);
+}
+
+Expected<std::string> DbPool::batch(const std::vector<BatchStatement>& statements, bool atomic) {
+  if (statements.empty()) return std::string("[]");
+  auto lease = acquire();
+  if (!lease) return lease.error();
+  Connection& c = **lease;
+  // Inside a transaction of the caller's (the connection is pinned to it) the
+  // batch is a savepoint of it; otherwise a transaction of its own.
+  const bool nested = c.in_transaction();
+  if (atomic) {
+    if (auto ok = c.exec(nested ? "SAVEPOINT quillmere_batch" : "BEGIN"); !ok) return ok.error();
+  }
+  std::string out = "[";
+  auto run_all = [&]() -> Expected<void> {
+    for (size_t i = 0; i < statements.size(); ++i) {
+      const BatchStatement& s = statements[i];
+      if (i > 0) out += ',';
+      if (s.rows) {
+        auto rows = select_rows(c, s.query, s.values, /*in_batch=*/true);
+        if (!rows) return rows.error();
+        out += rows_text(*rows);
+      } else {
+        uint64_t changes = 0;
+        if (auto ok = run_query(c, s.query, s.values, nullptr, changes, /*in_batch=*/true); !ok)
+          return ok;
+        out += "[" + std::to_string(changes) + "," +
+               std::to_string(static_cast<int64_t>(sqlite3_last_insert_rowid(c.db()))) + "]";
+      }
+    }
+    if (!atomic) return {};
+    return c.exec(nested ? "RELEASE quillmere_batch" : "COMMIT");
+  };
+  if (auto ok = run_all(); !ok) {
+    if (!atomic) return ok.error();
+    // Nothing of the batch stays. An error that already ended the caller's
+    // transaction took the savepoint with it; then these fail and the
+    // connection is handed back out of any transaction.
+    if (nested) {
+      (void)c.exec("ROLLBACK TO quillmere_batch");
+      (void)c.exec("RELEASE quillmere_batch");
+    } else if (c.in_transaction()) {
+      (void)c.exec("ROLLBACK");
+    }
+    return ok.error();
+  }
+  out += "]";
+  return out;
 }
 
 // ---------------------------------------------------------------------------

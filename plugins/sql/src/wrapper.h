@@ -76,7 +76,16 @@ struct ExecResult {
   int64_t last_insert_id = 0;
 };
 
-// The bytes of a tagged byte value {"__quillmere_sql_type":"bytes","data":[...]}.
+// One statement of a batch: its rows are answered as `select` answers them,
+// or, without `rows`, its [rows affected, last insert id] as `execute` does.
+struct BatchStatement {
+  std::string query;
+  Json values = Json::array();
+  bool rows = false;
+};
+
+// The bytes of a tagged byte value {"__quillmere_sql_type":"bytes","data":[...]}
+// or, without "data", {"__quillmere_sql_type":"bytes","base64":"..."}.
 std::optional<std::vector<unsigned char>> decode_bytes_value(const Json& value);
 
 // Compact JSON with object keys in byte order: what a boolean, array or
@@ -101,6 +110,18 @@ class DbPool {
 
   Expected<ExecResult> execute(const std::string& query, const Json& values);
   Expected<decode::OrderedJson> select(const std::string& query, const Json& values);
+  // The rows of `select` as the JSON text a reply carries.
+  Expected<std::string> select_text(const std::string& query, const Json& values);
+  // Runs the statements in order on one connection and stops at the first
+  // failure, whose error is the batch's. `atomic`: all or nothing, in a
+  // transaction of their own (a savepoint when the connection is already in
+  // the caller's transaction) that commits only when every one succeeded and
+  // is rolled back at the first failure. Otherwise each runs on its own, as
+  // separate calls would (settings that a transaction refuses, such as
+  // PRAGMA synchronous), and those before a failure stay. The statements may
+  // not begin or end transactions themselves. The answer is the JSON text of
+  // the list of their answers, in order.
+  Expected<std::string> batch(const std::vector<BatchStatement>& statements, bool atomic = true);
   Expected<void> migrate(const MigrationList& migrations);
 
   // Refuses new callers at once, closes idle connections, and returns when the

@@ -55,7 +55,9 @@ export function startBridgeStdio(o = {}) {
   let nextId = 1;
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  createInterface({ input: child.stdout }).on('line', (line) => {
+  // Reply lines, split as text: readline scans everything it holds again for
+  // each chunk, which makes a long reply (a checkpoint) cost milliseconds.
+  const onLine = (line) => {
     const msg = JSON.parse(line);
     if ('channel' in msg) {
       if (!channels.has(msg.channel)) channels.set(msg.channel, []);
@@ -68,6 +70,18 @@ export function startBridgeStdio(o = {}) {
       pending.delete(msg.id);
       p(msg);
     }
+  };
+  let partial = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (text) => {
+    let start = 0;
+    for (let nl = text.indexOf('\n'); nl !== -1; nl = text.indexOf('\n', start)) {
+      const line = partial + text.slice(start, nl);
+      partial = '';
+      start = nl + 1;
+      if (line.length > 0) onLine(line);
+    }
+    partial += text.slice(start);
   });
   const exited = exitOf(child);
   exited.then(() => {

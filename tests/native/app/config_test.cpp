@@ -11,7 +11,7 @@
 
 TEST(Config, CapabilityTableHoldsTheGrantedCommands) {
   hostkit::Context c = qz_config::builtin_context();
-  EXPECT_EQ(c.granted_commands.size(), 126u);
+  EXPECT_EQ(c.granted_commands.size(), 127u);
   EXPECT_TRUE(std::is_sorted(c.granted_commands.begin(), c.granted_commands.end()));
   std::map<std::string, int> per_group;
   for (const auto& cmd : c.granted_commands) {
@@ -21,7 +21,7 @@ TEST(Config, CapabilityTableHoldsTheGrantedCommands) {
   }
   const std::map<std::string, int> want = {{"app", 8},     {"dialog", 5}, {"event", 4},  {"fs", 10},     {"image", 5},
                                            {"menu", 22},   {"opener", 1}, {"path", 8},   {"process", 1}, {"resources", 1},
-                                           {"sql", 4},     {"tray", 12},  {"updater", 4}, {"webview", 7}, {"window", 34}};
+                                           {"sql", 5},     {"tray", 12},  {"updater", 4}, {"webview", 7}, {"window", 34}};
   EXPECT_EQ(per_group, want);
   for (const char* refused : {"plugin:window|set_size", "plugin:fs|seek", "plugin:fs|fstat", "plugin:fs|ftruncate",
                               "plugin:webview|create_webview", "plugin:process|exit", "plugin:sql|attach"})

@@ -43,7 +43,7 @@ inline Answer call(hostkit::Plugin& plugin, const std::string& command, Json arg
                 [&done](hostkit::Reply r) { done.set_value(std::move(r)); });
   hostkit::Reply r = fut.get();
   std::string text = r.json_text.empty() ? r.value.dump() : r.json_text;
-  return {r.ok, r.value, text};
+  return {r.ok, r.json_text.empty() ? r.value : Json::parse(r.json_text), text};
 }
 
 class SqlBridge : public ::testing::Test {

@@ -17,14 +17,25 @@ import { failureText, withSqliteBusyRetry } from './sqliteBusyRetry.js';
 export const SQL_BYTES_TAG = '__quillmere_sql_type';
 export const DEFAULT_BUSY_TIMEOUT_MS = 15000;
 
-/** Binds a value the way the bridge expects (bytes tagged, undefined as NULL). */
+/** Padded standard base64 of `bytes`. */
+function base64Of(bytes) {
+  if (typeof globalThis.Buffer === 'function') return globalThis.Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
+
+/**
+ * Binds a value the way the bridge expects (undefined as NULL; bytes tagged,
+ * as base64 text: a list of numbers is about four times as long to write and
+ * to read).
+ */
 export function toBridgeValue(value) {
   if (value === undefined) return null;
   if (value instanceof Uint8Array || ArrayBuffer.isView(value)) {
-    const bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
-    return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(bytes) };
+    return { [SQL_BYTES_TAG]: 'bytes', base64: base64Of(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)) };
   }
-  if (value instanceof ArrayBuffer) return { [SQL_BYTES_TAG]: 'bytes', data: Array.from(new Uint8Array(value)) };
+  if (value instanceof ArrayBuffer) return { [SQL_BYTES_TAG]: 'bytes', base64: base64Of(new Uint8Array(value)) };
   if (typeof value === 'bigint') return Number(value);
   return value;
 }
@@ -54,7 +65,9 @@ function cacheOf(invoke) {
 /**
  * @typedef {{ dbPath: string, init(): Promise<void>,
  *   execute(sql: string, args?: unknown[]): Promise<{ rowsAffected: number, lastInsertId: number }>,
- *   select(sql: string, args?: unknown[]): Promise<any[]>, close(): Promise<void> }} SharedSqlConnection
+ *   select(sql: string, args?: unknown[]): Promise<any[]>,
+ *   batch(statements: { sql: string, args?: unknown[], rows?: boolean }[], options?: { atomic?: boolean }): Promise<any[]>,
+ *   close(): Promise<void> }} SharedSqlConnection
  */
 
 /**
@@ -132,11 +145,10 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
     await ensureLoaded();
   }
 
-  // Runs one statement; a closed pool is loaded again and the statement runs once more.
-  const statement = (cmd, sql, args) =>
+  // Runs one call; a closed pool is loaded again and the call runs once more.
+  const run = (cmd, request) =>
     enqueue(async () => {
       await ensureLoaded();
-      const request = { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) };
       try {
         return await call(cmd, request);
       } catch (err) {
@@ -145,6 +157,7 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
         return call(cmd, request);
       }
     });
+  const statement = (cmd, sql, args) => run(cmd, { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) });
 
   const connection = {
     dbPath,
@@ -156,6 +169,26 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
     async select(sql, args) {
       const rows = await statement('plugin:sql|select', sql, args);
       return Array.isArray(rows) ? rows : [];
+    },
+    /**
+     * Statements in one call, in order on one connection; the first failure
+     * stops them and is the batch's. All or nothing (none stays after a
+     * failure; inside one of the caller's transactions they join it), unless
+     * `atomic` is false: then each runs on its own, as separate calls would
+     * (for settings a transaction refuses). Each answers as `select` does
+     * when it has `rows`, else as `execute` does. They may not begin or end
+     * transactions.
+     * @param {{ sql: string, args?: unknown[], rows?: boolean }[]} statements
+     * @param {{ atomic?: boolean }} [options]
+     */
+    async batch(statements, { atomic = true } = {}) {
+      const list = statements.map(({ sql, args, rows }) => ({ query: String(sql), values: (args ?? []).map(toBridgeValue), rows: rows === true }));
+      const answers = await run('plugin:sql|batch', { db: dbPath, statements: list, atomic: atomic !== false });
+      return list.map((s, i) => {
+        const a = Array.isArray(answers) ? answers[i] : undefined;
+        if (s.rows) return Array.isArray(a) ? a : [];
+        return { rowsAffected: a?.[0], lastInsertId: a?.[1] };
+      });
     },
     close: () =>
       enqueue(async () => {

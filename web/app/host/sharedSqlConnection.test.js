@@ -66,6 +66,25 @@ test('a pool closed under a connection is loaded again and the statement runs on
   await c.close();
 });
 
+test('a batch answers each statement as select or execute does, keeps all or nothing, and survives a closed pool once', async () => {
+  const db = freshDb();
+  const c = getSharedSqlConnection({ dbPath: db, invoke });
+  await c.execute('CREATE TABLE t (v)');
+  assert.deepEqual(
+    await c.batch([{ sql: 'INSERT INTO t VALUES (?)', args: [new Uint8Array([7])] }, { sql: 'SELECT v FROM t', rows: true }]),
+    [{ rowsAffected: 1, lastInsertId: 1 }, [{ v: [7] }]],
+  );
+  await assert.rejects(c.batch([{ sql: 'DELETE FROM t' }, { sql: 'INSERT INTO nowhere VALUES (1)' }]), { code: 'sql_failed', message: /no such table: nowhere/ });
+  assert.deepEqual(await c.select('SELECT count(*) AS n FROM t'), [{ n: 1 }], 'the failed batch left nothing');
+  await assert.rejects(c.batch([{ sql: 'DELETE FROM t' }, { sql: 'INSERT INTO nowhere VALUES (1)' }], { atomic: false }), /no such table/);
+  assert.deepEqual(await c.select('SELECT count(*) AS n FROM t'), [{ n: 0 }], 'not atomic: the statement before the failure stays');
+  await host.invoke('plugin:sql|close', { db });
+  calls.length = 0;
+  assert.deepEqual(await c.batch([{ sql: 'SELECT 1 AS one', rows: true }]), [[{ one: 1 }]]);
+  assert.deepEqual(calls, ['plugin:sql|batch', 'plugin:sql|close', 'plugin:sql|load', 'plugin:sql|execute', 'plugin:sql|batch']);
+  await c.close();
+});
+
 test('a closed connection used again comes back into the empty cache slot; a newer entry is left alone', async () => {
   const db = freshDb();
   const old = getSharedSqlConnection({ dbPath: db, invoke });

@@ -74,6 +74,9 @@ export function mirrorProjectEntry(db, projectId, info) {
     if (!Array.isArray(entries)) return false;
     const index = entries.findIndex((e) => own(e, 'id') && e.id === projectId);
     if (index < 0) return false;
+    // An entry that already says the same is not written again (every open mirrors).
+    const entry = entries[index];
+    if (['name', 'description', 'iconFileId'].every((k) => own(entry, k) && entry[k] === info[k])) return true;
     const next = entries.slice();
     next[index] = { ...entries[index], name: info.name, description: info.description, iconFileId: info.iconFileId };
     await db.set(PROJECT_ENTRIES_KEY, next);

@@ -51,7 +51,6 @@ function hasNoLines(state) {
   }
   return true;
 }
-const sameJson = (a, b) => a === b || JSON.stringify(a) === JSON.stringify(b);
 
 const RESOURCE_CREATES = {
   'image.create': ['imageId', 'images'],
@@ -227,12 +226,15 @@ export async function createProjectRepository(options) {
   // over, so the open reads and decodes it once instead of twice more.
   let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
   // The caller says the handed value already passed `assertState`.
-  let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain.value : undefined;
+  let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain : undefined;
   const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
+  // Whether the main view took the handed checkpoint as its starting record.
+  let handedServed = false;
   const loadCheckpoint = (q) => {
     if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
       const handed = handedMain;
       handedMain = undefined;
+      handedServed = true;
       return handed;
     }
     return store.loadMaterializedViewCheckpoint(q);
@@ -283,14 +285,20 @@ export async function createProjectRepository(options) {
     await reloadMain();
   }
   async function reloadMain() {
-    const value = await views.loadMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
-    const checkedValue = handedChecked;
+    // The view's own value, not a copy: its reduce returns a new state for
+    // every event, and this repository never changes the main state (every
+    // composition copies it first).
+    const { value, lastCommittedId } = await views.loadMaterializedViewRecord({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION, shared: true });
+    const passed = handedChecked;
     handedChecked = undefined;
     let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
-    // A value the check has passed, that normalising and stripping leave as
-    // it is, is not checked again (the copy is equal to what passed).
-    const unchanged = checkedValue !== undefined && isPlainObject(value) && normalizeState(next) === next && hasNoLines(next) && sameJson(next, checkedValue);
-    next = stripSceneLines(normalizeState(next));
+    const normalized = normalizeState(next);
+    const lineless = normalized === next && hasNoLines(next);
+    // A copy of the handed value with no event folded in since is the value
+    // the check has passed; when normalising and stripping leave it as it is,
+    // it is not checked again.
+    const unchanged = passed !== undefined && handedServed && isPlainObject(value) && lastCommittedId === Number(passed.lastCommittedId) && lineless;
+    next = lineless ? next : stripSceneLines(normalized);
     if (!unchanged) assertState(next);
     mainState = next;
     // Opened from a checkpoint that already holds this very state and mark.

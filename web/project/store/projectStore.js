@@ -10,6 +10,7 @@ import { invoke as hostInvoke } from '../../app/bridge.js';
 import { getSharedSqlConnection } from '../../app/host/sharedSqlConnection.js';
 import { joinPathWith } from '../../app/host/paths.js';
 import { failureText as textOf, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
+import { PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 
 export { isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry };
 
@@ -19,7 +20,14 @@ export const CHECKPOINT_WRAPPER_KEY = '__quillmereCheckpoint';
 const WAL_THROTTLE_MS = 10000;
 const WAL_RETRY_MS = 10000;
 const MAIN_VIEW = 'project_repository_main_state';
+const MAIN_PARTITION = 'm';
 const BOOTSTRAP_TYPE = 'project.create';
+// The app_state keys an open reads (format version, projection gap, info).
+const OPEN_APP_KEYS = ['creatorVersion', 'projectorGap', PROJECT_INFO_KEY];
+const APP_VALUE_SQL = 'SELECT value FROM app_state WHERE key = $1';
+const CHECKPOINT_ROW_SQL = 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2';
+const LATEST_POSITIONS_SQL =
+  'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock';
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -158,18 +166,18 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const sql = getSharedSqlConnection({ dbPath: `sqlite:${dbPath}`, busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS, invoke });
   await sql.init();
 
+  const rowOut = (row) => {
+    const out = {};
+    for (const [k, v] of Object.entries(row)) out[k] = Array.isArray(v) && v.every(isByte) ? Uint8Array.from(v) : v;
+    return out;
+  };
   const adapter = {
     async execute({ sql: text, args }) {
       const values = (args ?? []).map((a) => bytesOfArgument(a) ?? a);
       const head = String(text).trim().toUpperCase();
       if (head.startsWith('SELECT') || head.startsWith('PRAGMA')) {
         const result = await withSqliteBusyRetry(() => sql.select(text, values));
-        const rows = result.map((row) => {
-          const out = {};
-          for (const [k, v] of Object.entries(row)) out[k] = Array.isArray(v) && v.every(isByte) ? Uint8Array.from(v) : v;
-          return out;
-        });
-        return { rows, columns: [], rowsAffected: 0 };
+        return { rows: result.map(rowOut), columns: [], rowsAffected: 0 };
       }
       const isCommit = /^COMMIT\b/.test(head);
       const result = await withSqliteBusyRetry(() => sql.execute(text, values), {
@@ -177,6 +185,18 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         recoverValue: { rowsAffected: 0 },
       });
       return { rows: [], columns: [], rowsAffected: result.rowsAffected ?? result.changes ?? 0 };
+    },
+    /**
+     * Statements ({sql, args, rows}) in one bridge call, answered as `execute`
+     * answers each (see the connection's `batch`). A busy database retries
+     * the whole batch: a batch that is not atomic holds only statements that
+     * may run twice.
+     */
+    async batch(list, options) {
+      const statements = list.map(({ sql: text, args, rows }) => ({ sql: text, args: (args ?? []).map((a) => bytesOfArgument(a) ?? a), rows }));
+      const answers = await withSqliteBusyRetry(() => sql.batch(statements, options));
+      return answers.map((a, i) =>
+        statements[i].rows ? { rows: a.map(rowOut), columns: [], rowsAffected: 0 } : { rows: [], columns: [], rowsAffected: a.rowsAffected ?? 0 });
     },
   };
 
@@ -260,8 +280,21 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     cancelRetry();
     tick();
   };
+  // The open's reads, answered together: the first read of the format
+  // version, the projection gap, the project info, the main checkpoint or
+  // the history statistics on this store fetches all of them in one atomic
+  // batch (fetchOpenReads), so that they see one state of the file, and each
+  // is then answered once from it. Any other call through the store ends
+  // them (so no answer outlives the open that asked for it), as does a failed
+  // fetch, whose error is the asking read's. undefined: not fetched yet;
+  // null: over.
+  let openReads;
+  const endOpenReads = () => {
+    openReads = null;
+  };
   const write = (task) =>
     queue(async () => {
+      endOpenReads();
       forgetStats();
       try {
         return await task();
@@ -270,10 +303,15 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         markDirty();
       }
     });
-  const read = (task) => queue(task);
+  const read = (task) =>
+    queue(() => {
+      endOpenReads();
+      return task();
+    });
   // Checkpoint rows are not history: the counts stay valid.
   const checkpointWrite = (task) =>
     queue(async () => {
+      endOpenReads();
       const result = await task();
       if (result !== false) markDirty();
       return result;
@@ -296,11 +334,9 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const forgetStats = () => {
     knownStats = null;
   };
+  const positionsOf = (r) => ({ latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) });
   async function latestPositions() {
-    const [r] = (await adapter.execute({
-      sql: 'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock',
-    })).rows;
-    return { latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) };
+    return positionsOf((await adapter.execute({ sql: LATEST_POSITIONS_SQL })).rows[0]);
   }
   async function countHistory() {
     const [c] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS committedCount, COALESCE(MAX(committed_id), 0) AS latestCommittedId FROM committed_events' })).rows;
@@ -312,9 +348,10 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       latestDraftClock: whole(d?.latestDraftClock),
     };
   }
-  async function historyStats() {
+  // `latest`: the latest positions when they have just been read.
+  async function historyStats(latest) {
     if (knownStats) {
-      const latest = await latestPositions();
+      latest ??= await latestPositions();
       if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock) return { ...knownStats };
     }
     knownStats = await countHistory();
@@ -359,11 +396,9 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     return record;
   }
 
-  async function loadCheckpointRaw({ viewName, partition }, options) {
-    const { rows } = await adapter.execute({
-      sql: 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2',
-      args: [viewName, partition],
-    });
+  // `rows`: the checkpoint's row (or none) when it has just been read.
+  async function loadCheckpointRaw({ viewName, partition }, options, rows) {
+    rows ??= (await adapter.execute({ sql: CHECKPOINT_ROW_SQL, args: [viewName, partition] })).rows;
     if (rows.length === 0) return undefined;
     const record = await checkpointRecordOrDrop(viewName, rows[0], partition, options);
     if (record) rememberText(viewName, partition, rows[0]);
@@ -429,6 +464,48 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     throw err;
   });
 
+  async function fetchOpenReads() {
+    // The very statements the reads would send one by one.
+    const found = await adapter.batch([
+      ...OPEN_APP_KEYS.map((key) => ({ sql: APP_VALUE_SQL, args: [key], rows: true })),
+      { sql: CHECKPOINT_ROW_SQL, args: [MAIN_VIEW, MAIN_PARTITION], rows: true },
+      { sql: LATEST_POSITIONS_SQL, rows: true },
+    ]);
+    const answers = new Map(OPEN_APP_KEYS.map((key, i) => [`app:${key}`, found[i].rows[0]?.value]));
+    answers.set('checkpoint', found[OPEN_APP_KEYS.length].rows);
+    answers.set('latest', positionsOf(found[OPEN_APP_KEYS.length + 1].rows[0]));
+    return answers;
+  }
+  // Runs `answer` with the open's answer `name` (taken once), else `answer()` alone.
+  const openRead = (name, answer) =>
+    queue(async () => {
+      if (openReads === undefined) {
+        openReads = null;
+        openReads = await fetchOpenReads();
+      }
+      if (!openReads?.has(name)) {
+        endOpenReads();
+        return answer();
+      }
+      const value = openReads.get(name);
+      openReads.delete(name);
+      return answer(value, true);
+    });
+  const isMainCheckpoint = (q) => q?.viewName === MAIN_VIEW && q?.partition === MAIN_PARTITION;
+
+  function appValue(text) {
+    if (typeof text !== 'string' || text.length === 0) return undefined;
+    try {
+      return JSON.parse(text);
+    } catch {
+      return text;
+    }
+  }
+  async function readAppValue(key) {
+    const { rows } = await adapter.execute({ sql: APP_VALUE_SQL, args: [key] });
+    return appValue(rows[0]?.value);
+  }
+
   const store = {
     dbPath,
     projectId,
@@ -464,7 +541,8 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         await adapter.execute({ sql: 'DELETE FROM committed_events' });
         await adapter.execute({ sql: 'DELETE FROM local_drafts' });
       }),
-    loadMaterializedViewCheckpoint: (q) => read(() => loadCheckpointRaw(q)),
+    loadMaterializedViewCheckpoint: (q) =>
+      isMainCheckpoint(q) ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows)) : read(() => loadCheckpointRaw(q)),
     loadMaterializedViewCheckpoints: ({ viewName, partitions } = {}) =>
       read(async () => {
         const list = (partitions ?? []).filter((p) => typeof p === 'string' && p.length > 0);
@@ -510,21 +588,14 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       }),
     app: {
       get: (key) =>
-        read(async () => {
-          const { rows } = await adapter.execute({ sql: 'SELECT value FROM app_state WHERE key = $1', args: [key] });
-          const text = rows[0]?.value;
-          if (typeof text !== 'string' || text.length === 0) return undefined;
-          try {
-            return JSON.parse(text);
-          } catch {
-            return text;
-          }
-        }),
+        OPEN_APP_KEYS.includes(key)
+          ? openRead(`app:${key}`, (text, given) => (given ? appValue(text) : readAppValue(key)))
+          : read(() => readAppValue(key)),
       set: (key, value) =>
         write(() => adapter.execute({ sql: 'INSERT OR REPLACE INTO app_state (key, value) VALUES ($1, $2)', args: [key, JSON.stringify(value ?? null)] })),
       remove: (key) => write(() => adapter.execute({ sql: 'DELETE FROM app_state WHERE key = $1', args: [key] })),
     },
-    getRepositoryHistoryStats: () => read(historyStats),
+    getRepositoryHistoryStats: () => openRead('latest', (latest) => historyStats(latest)),
     isRepositoryHistoryStatsEqual,
     getRepositoryHistoryLength,
     async close() {

@@ -290,3 +290,65 @@ test('the bootstrap check at open reads only bootstrap rows and first rows, neve
   assert.ok(!selects.some((q) => /committed_id > \?|SELECT draft_clock/.test(q)), 'no history listing');
   await again.close();
 });
+
+test('the reads of an open come in one batch, answer as the reads one by one do, and each only once', async () => {
+  const p = freshFolder();
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const main = { viewName: 'project_repository_main_state', partition: 'm' };
+  const setUp = await open(p);
+  await setUp.insertDrafts([draft('boot', 'project.create'), draft('a')]);
+  await setUp.app.set('creatorVersion', 1);
+  await setUp.app.set('projectorGap', { commandType: 'x' });
+  await setUp.app.set('projectInfo', { name: 'P' });
+  await setUp.saveMaterializedViewCheckpoint({ ...main, viewVersion: '1', lastCommittedId: 2, value: { n: 1 }, meta: { checkedThrough: 2 }, updatedAt: 5 });
+  await setUp.close();
+
+  const calls = [];
+  const invoke = (cmd, args) => {
+    if (args?.db === db) calls.push(cmd);
+    return host.invoke(cmd, args);
+  };
+  const reopen = () => openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  const reads = async (s) => ({
+    version: await s.app.get('creatorVersion'),
+    gap: await s.app.get('projectorGap'),
+    checkpoint: await s.loadMaterializedViewCheckpoint(main),
+    stats: await s.getRepositoryHistoryStats(),
+    info: await s.app.get('projectInfo'),
+  });
+
+  let s = await reopen();
+  await s.getCursor(); // any other call first: the reads go one by one
+  calls.length = 0;
+  const oneByOne = await reads(s);
+  assert.ok(!calls.includes('plugin:sql|batch') && calls.length >= 5, calls.join());
+  await s.close();
+  s = await reopen();
+  calls.length = 0;
+  const together = await reads(s);
+  assert.deepEqual(calls, ['plugin:sql|batch']);
+  assert.deepEqual(together, oneByOne);
+  assert.equal(together.checkpoint.meta.checkedThrough, 2);
+
+  // Answered once: the next reads see the file as it is now.
+  await host.invoke('plugin:sql|execute', { db, query: "UPDATE app_state SET value = '2' WHERE key = 'creatorVersion'", values: [] });
+  await host.invoke('plugin:sql|execute', { db, query: 'DELETE FROM materialized_view_state', values: [] });
+  assert.equal(await s.app.get('creatorVersion'), 2);
+  assert.equal(await s.loadMaterializedViewCheckpoint(main), undefined);
+  await s.close();
+
+  // Any other call ends them, a write through the store or a read.
+  for (const [what, between, expected] of [
+    ['a write', (st) => st.app.set('projectInfo', { name: 'Q' }), { name: 'Q' }],
+    ['a read', async (st) => {
+      await host.invoke('plugin:sql|execute', { db, query: `UPDATE app_state SET value = '{"name":"R"}' WHERE key = 'projectInfo'`, values: [] });
+      await st.getCursor();
+    }, { name: 'R' }],
+  ]) {
+    s = await reopen();
+    assert.equal(await s.app.get('creatorVersion'), 2, what);
+    await between(s);
+    assert.deepEqual(await s.app.get('projectInfo'), expected, what);
+    await s.close();
+  }
+});
