@@ -1,6 +1,8 @@
 # The README's two commands: `make run` and `make test`. Both set up first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# When make started: scripts/test's stage headers count from it.
+QZ_MAKE_START := $(shell date +%s)
 
 .PHONY: all setup build web native run test test-native test-js test-e2e bench fuzz test-sanitize clean
 
@@ -22,7 +24,7 @@ run: build
 	@scripts/run $(BUILD)/quillmere
 
 test: build
-	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/test
+	@BUILD=$(BUILD) JOBS=$(JOBS) QZ_MAKE_START=$(QZ_MAKE_START) scripts/test
 
 # The native tests once more under ASan/UBSan, from $(BUILD)-sanitize.
 test-sanitize: build

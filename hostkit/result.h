@@ -2,6 +2,7 @@
 // exceptions wherever a failure has to cross a C callback or a thread.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <variant>
@@ -47,5 +48,10 @@ class Result<void> {
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
+
+// An errno value as the file commands report it: "No such file or directory (os error 2)".
+inline std::string os_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 }  // namespace hostkit

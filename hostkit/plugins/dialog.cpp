@@ -13,7 +13,7 @@ namespace {
 std::string str(const Json& o, const char* key, const std::string& fallback = "") {
   return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : fallback;
 }
-bool flag(const Json& o, const char* key) { return o.is_object() && o.contains(key) && o[key] == true; }
+bool is_set(const Json& o, const char* key) { return o.is_object() && o.contains(key) && o[key] == true; }
 
 struct Pending {
   Responder respond;
@@ -35,7 +35,7 @@ class Dialog : public Plugin {
     bool is_file = cmd == "open" || cmd == "save";
     bool is_message = cmd == "message" || cmd == "ask" || cmd == "confirm";
     if (!is_file && !is_message) return respond(Reply::failure(kNotSupported));
-    Pending p{respond, flag(options, "directory"), cmd == "save", flag(options, "multiple")};
+    Pending p{respond, is_set(options, "directory"), cmd == "save", is_set(options, "multiple")};
 
     if (app_.options().test_hooks) {
       std::optional<std::string> answer;

@@ -33,8 +33,6 @@ struct OpenFile {
   }
 };
 
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
-
 // A path argument: an absolute path or a file:// URL; the scope decides.
 Result<fsys::path> scoped_path(const std::string& raw, const std::string& command) {
   std::string text = raw;

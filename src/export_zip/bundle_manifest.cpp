@@ -41,10 +41,6 @@ struct DicedAssetMeta {
 
 using AssetMeta = std::variant<ChunkedEntryMeta, DicedAssetMeta>;  // raw or diced
 
-std::string io_error(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 struct FdCloser {
   int fd;
   ~FdCloser() {
@@ -57,11 +53,11 @@ struct FdCloser {
 // meanwhile cannot make the export run on.
 hostkit::Result<Bytes> read_whole_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return hostkit::fail(io_error(errno));
+  if (fd < 0) return hostkit::fail(hostkit::os_error(errno));
   FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return hostkit::fail(io_error(errno));
-  if (S_ISDIR(st.st_mode)) return hostkit::fail(io_error(EISDIR));
+  if (::fstat(fd, &st) != 0) return hostkit::fail(hostkit::os_error(errno));
+  if (S_ISDIR(st.st_mode)) return hostkit::fail(hostkit::os_error(EISDIR));
   if (!S_ISREG(st.st_mode)) return hostkit::fail("not a regular file");
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const auto size = static_cast<std::size_t>(st.st_size);
@@ -71,7 +67,7 @@ hostkit::Result<Bytes> read_whole_file(const std::string& path) {
     ssize_t n = ::read(fd, out.data() + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return hostkit::fail(io_error(errno));
+      return hostkit::fail(hostkit::os_error(errno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* kOutsideScope = "outside the allowed file system scope";
 
-std::string io_error(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 std::string invalid_arg(const std::string& key, const std::string& why) {
   return std::string("invalid args `") + key + "` for command `" + kCreateDistributionZipCommand +
          "`: " + why;
@@ -34,7 +30,7 @@ hostkit::Result<void> ensure_directory(const std::filesystem::path& dir) {
   if (std::filesystem::is_directory(dir, ec)) return {};
   std::filesystem::create_directories(dir, ec);
   if (ec) return hostkit::fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
-  if (!std::filesystem::is_directory(dir, ec)) return hostkit::fail(io_error(ENOTDIR));
+  if (!std::filesystem::is_directory(dir, ec)) return hostkit::fail(hostkit::os_error(ENOTDIR));
   return {};
 }
 
@@ -62,7 +58,7 @@ hostkit::Result<std::string> create_work_file(BufferedFile& file, const std::str
     if (last != EEXIST)
       return hostkit::fail("Failed to create zip file " + name + ": " + r.error());
   }
-  return hostkit::fail("Failed to create zip file " + output_path + ".part: " + io_error(last));
+  return hostkit::fail("Failed to create zip file " + output_path + ".part: " + hostkit::os_error(last));
 }
 
 }  // namespace
@@ -247,7 +243,7 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
       return hostkit::fail("Failed to flush finalized zip: " + r.error());
     struct stat st {};
     if (::stat(work_path.c_str(), &st) != 0)
-      return hostkit::fail("Failed to read zip metadata " + work_path + ": " + io_error(errno));
+      return hostkit::fail("Failed to read zip metadata " + work_path + ": " + hostkit::os_error(errno));
     static_cast<BundleCounters&>(stats) = *counters;
     stats.asset_count = assets.size();
     stats.package_bin_bytes = package_bin_bytes;
@@ -263,7 +259,7 @@ hostkit::Result<ZipExportStats> create_distribution_zip_streamed_sync(
   // stays whole until the new one takes its place.
   if (use_part_file && std::rename(work_path.c_str(), real_output.c_str()) != 0)
     return hostkit::fail("Failed to move temporary zip " + work_path + " to final destination " +
-                         output_path + ": " + io_error(errno));
+                         output_path + ": " + hostkit::os_error(errno));
   return stats;
 }
 

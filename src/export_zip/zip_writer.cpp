@@ -17,10 +17,6 @@ constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr std::uint32_t kUnixMode = 0100644;
 constexpr int kDeflateLevel = 6;
 
-std::string io_error(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 struct Out {
   std::vector<std::uint8_t> b;
   void u16(std::uint16_t v) {
@@ -74,7 +70,7 @@ hostkit::Result<void> BufferedFile::open_with(const std::string& path, int flags
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   if (fd < 0) {
     int err = errno;
-    auto failure = hostkit::fail(io_error(err));
+    auto failure = hostkit::fail(hostkit::os_error(err));
     errno = err;
     return failure;
   }
@@ -94,7 +90,7 @@ hostkit::Result<void> BufferedFile::flush() {
       if (errno == EINTR) continue;
       int err = errno;
       buf_.clear();
-      return hostkit::fail(io_error(err));
+      return hostkit::fail(hostkit::os_error(err));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -119,7 +115,7 @@ hostkit::Result<void> BufferedFile::write(const void* data, std::size_t size) {
 
 hostkit::Result<void> BufferedFile::seek(std::uint64_t offset) {
   if (auto r = flush(); !r) return r;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return hostkit::fail(io_error(errno));
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return hostkit::fail(hostkit::os_error(errno));
   pos_ = offset;
   return {};
 }
@@ -129,7 +125,7 @@ hostkit::Result<void> BufferedFile::close() {
   auto r = flush();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && r) return hostkit::fail(io_error(errno));
+  if (::close(fd) != 0 && r) return hostkit::fail(hostkit::os_error(errno));
   return r;
 }
 

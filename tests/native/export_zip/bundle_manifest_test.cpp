@@ -12,6 +12,7 @@ namespace export_zip {
 namespace {
 
 using testing::Bytes;
+using testing::jpeg_of;
 using testing::PackageView;
 using testing::TempDir;
 
@@ -33,18 +34,6 @@ BundleBuild build_ok(const std::vector<ZipAssetInput>& assets,
   auto b = build_bundle_manifest(assets, instructions);
   if (!b) ADD_FAILURE() << b.error();
   return b ? std::move(*b) : BundleBuild{};
-}
-
-Bytes jpeg_of(const DecodedImage& img) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height),
-              TJPF_RGBA, &out, &size, TJSAMP_420, 90, 0);
-  Bytes b(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return b;
 }
 
 // A JPEG with an EXIF block (IFD0 with one orientation entry) after SOI.

@@ -13,19 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::run;
 using testing::TempDir;
-
-std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
-}
 
 // What Python's zipfile sees: names, sizes, the testzip verdict, and the
 // first bytes of package.bin.

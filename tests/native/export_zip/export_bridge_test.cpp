@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::run;
 using testing::TempDir;
 
 class Bridge {
@@ -95,16 +96,6 @@ class Bridge {
   int to_ = -1, from_ = -1;
   std::string buf_;
 };
-
-std::string run(const std::string& cmd, int* status) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  *status = pclose(p);
-  return out;
-}
 
 json zip_names(const fs::path& zip) {
   int status = 0;

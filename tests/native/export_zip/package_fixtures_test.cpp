@@ -20,18 +20,6 @@ using testing::Bytes;
 
 const fs::path kFixtures = fs::path(QZ_SOURCE_DIR) / "tests" / "fixtures" / "package";
 
-Bytes jpeg_of(const DecodedImage& img) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height),
-              TJPF_RGBA, &out, &size, TJSAMP_444, 85, 0);
-  Bytes b(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return b;
-}
-
 Bytes webp_of(const DecodedImage& img) {
   std::uint8_t* out = nullptr;
   std::size_t size =
@@ -75,7 +63,7 @@ void write_images() {
     testing::write_file(kFixtures / ("pose-" + std::string(1, static_cast<char>('a' + i)) + ".png"),
                         testing::png_of(pose));
   }
-  auto photo = jpeg_of(gradient(48, 32));
+  auto photo = testing::jpeg_of(gradient(48, 32), TJSAMP_444, 85);
   testing::write_file(kFixtures / "photo.jpg", photo);
   testing::write_file(kFixtures / "photo-turned.jpg", turned(photo));
   auto sprite = webp_of(testing::noise_image(32, 32, 5));

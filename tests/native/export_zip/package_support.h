@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <turbojpeg.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,32 @@ inline void write_file(const std::filesystem::path& p, const std::string& s) {
 inline Bytes read_file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// `img` as a JPEG file through libjpeg-turbo.
+inline Bytes jpeg_of(const DecodedImage& img, int subsampling = TJSAMP_420, int quality = 90) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, img.rgba.data(), static_cast<int>(img.width), 0, static_cast<int>(img.height),
+              TJPF_RGBA, &out, &size, subsampling, quality, 0);
+  Bytes b(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return b;
+}
+
+// The standard output of a shell command; its wait status in *status.
+inline std::string run(const std::string& cmd, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
 }
 
 // xorshift: the same pixels on every machine.
