@@ -183,11 +183,16 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
     const control = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
     return control && run(`return [...(arguments[0].shadowRoot ?? arguments[0]).querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes') ?? null`, control);
   });
-  await pressUntilFocused(nameInput);
-  await win.driver.actions().sendKeys('Stranger').perform();
-  // looked up again each time: the form may draw its field anew after the press
-  await win.driver.wait(async () => (await run('return arguments[0]?.value', await findThroughShadows(win.driver, nameInput))) === 'Stranger',
-    30000, 'the speaker name field holds "Stranger"');
+  // A busy window can draw the form anew (a late answer to the "Yes" press) after the field took the
+  // keys, and the new field starts empty: then the name is typed again, over whatever the field holds.
+  const nameHeld = async () => run('return arguments[0]?.value ?? null', await findThroughShadows(win.driver, nameInput));
+  for (let attempt = 1; ; attempt += 1) {
+    await pressUntilFocused(nameInput);
+    await win.driver.actions().keyDown('\uE009').sendKeys('a').keyUp('\uE009').sendKeys('Stranger').perform();
+    const held = await win.driver.wait(async () => (await nameHeld()) === 'Stranger', 10000).catch(() => false);
+    if (held) break;
+    if (attempt === 3) assert.fail(`the speaker name field holds ${JSON.stringify(await nameHeld())}, not "Stranger"`);
+  }
   await press([...DIALOGUE, '#submitButton']);
   await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1]; return l?.actions.dialogue?.character?.name === 'Stranger'`, 30000)
     .catch(async (e) => {
