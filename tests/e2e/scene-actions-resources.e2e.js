@@ -138,6 +138,11 @@ test('dialogue box: a custom speaker name is submitted; a mode without a layout 
   const hasNvl = layouts.some((l) => l.layoutType === 'dialogue-nvl');
   await segment(scope, 'customCharacterName', 'Yes');
   await page.locator(`${scope} [data-field-name="characterName"] input`).first().fill('Narrator');
+  // a write elsewhere (the line's typed text) hands the editor fresh copies of its data: the typed name stays
+  await page.locator(scope).first().evaluate((el) => {
+    el.layouts = structuredClone(el.layouts);
+    el.dialogue = { ...(el.dialogue ?? {}), content: [{ text: 'typed meanwhile' }] };
+  });
   await page.locator(`${scope} #submitButton`).click();
   const [change] = await waitForEvents('actions-change', 1);
   assert.deepEqual(change, { dialogue: { mode: 'adv', ui: { resourceId: firstAdv }, character: { name: 'Narrator' }, persistCharacter: false } });

@@ -27,6 +27,10 @@ export const schema = {
   },
 };
 
+// A prop as the form reads it (a missing dialogue reads as none): the
+// dialogue's text is not part of the form.
+const formInput = (name, value) => JSON.stringify(name === 'dialogue' ? { ...(isPlain(value) ? value : {}), content: undefined } : value);
+
 const dataOf = (props) => ({
   layouts: Array.isArray(props.layouts) ? props.layouts : [], characters: Array.isArray(props.characters) ? props.characters : [],
   transforms: props.transforms, animations: props.animations, stored: isPlain(props.dialogue) ? props.dialogue : {},
@@ -235,8 +239,11 @@ export const handlers = Object.freeze({
   handleBeforeMount(deps) {
     deps.store.fromProps();
   },
-  handleOnUpdate(deps) {
-    deps.store.fromProps();
+  handleOnUpdate(deps, { changedProp, oldProps, newProps } = {}) {
+    // A write elsewhere (the line's typed text, for one) hands the panel fresh
+    // copies of the same data: only data the form is built from that really
+    // changed may replace what the open form holds and has not submitted.
+    if (formInput(changedProp, oldProps?.[changedProp]) !== formInput(changedProp, newProps?.[changedProp])) deps.store.fromProps();
     deps.render();
   },
   handleCrumbClick(deps, { _event }) {
