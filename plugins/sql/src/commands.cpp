@@ -118,37 +118,34 @@ Expected<std::string> Commands::load(const std::string& db) {
   return db;
 }
 
-Expected<wrapper::ExecResult> Commands::execute(const std::string& db, const std::string& query,
-                                                const Json& values) {
+template <typename Fn>
+auto Commands::with_pool(const std::string& db, Fn&& fn) {
+  using Result = decltype(fn(std::declval<wrapper::DbPool&>()));
   SharedGuard guard(instances_.lock);
   auto it = instances_.pools.find(db);
-  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
-  return it->second->execute(query, values);
+  if (it == instances_.pools.end()) return Result(Error::database_not_loaded(db));
+  return fn(*it->second);
+}
+
+Expected<wrapper::ExecResult> Commands::execute(const std::string& db, const std::string& query,
+                                                const Json& values) {
+  return with_pool(db, [&](wrapper::DbPool& pool) { return pool.execute(query, values); });
 }
 
 Expected<decode::OrderedJson> Commands::select(const std::string& db, const std::string& query,
                                                const Json& values) {
-  SharedGuard guard(instances_.lock);
-  auto it = instances_.pools.find(db);
-  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
-  return it->second->select(query, values);
+  return with_pool(db, [&](wrapper::DbPool& pool) { return pool.select(query, values); });
 }
 
 Expected<std::string> Commands::select_text(const std::string& db, const std::string& query,
                                             const Json& values) {
-  SharedGuard guard(instances_.lock);
-  auto it = instances_.pools.find(db);
-  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
-  return it->second->select_text(query, values);
+  return with_pool(db, [&](wrapper::DbPool& pool) { return pool.select_text(query, values); });
 }
 
 Expected<std::string> Commands::batch(const std::string& db,
                                       const std::vector<wrapper::BatchStatement>& statements,
                                       bool atomic) {
-  SharedGuard guard(instances_.lock);
-  auto it = instances_.pools.find(db);
-  if (it == instances_.pools.end()) return Error::database_not_loaded(db);
-  return it->second->batch(statements, atomic);
+  return with_pool(db, [&](wrapper::DbPool& pool) { return pool.batch(statements, atomic); });
 }
 
 Expected<void> Commands::close(const std::optional<std::string>& db) {

@@ -92,6 +92,9 @@ class Commands {
 
  private:
   Expected<std::shared_ptr<wrapper::DbPool>> open(const std::string& db);
+  // `fn` on the loaded pool of `db`, under the read lock.
+  template <typename Fn>
+  auto with_pool(const std::string& db, Fn&& fn);
   wrapper::ConnectContext ctx_;
   DbInstances instances_;
   Migrations migrations_;
