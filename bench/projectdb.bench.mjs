@@ -14,7 +14,8 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, statSync, wr
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { buildDir, startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
-import { addProjectEntries, commandEvent as eventOf, createTestKeyValueStore, quietLogger, writeProject } from '../tests/js/lib/projectFixtures.js';
+import { addProjectEntries, commandEvent as eventOf, createTestKeyValueStore, quietLogger, selectOn, writeProject } from '../tests/js/lib/projectFixtures.js';
+import { normalizeProjectInfo } from '../web/project/metadata/projectInfo.js';
 import { createDesktopStorageAdapter } from '../web/project/desktop/storageAdapter.js';
 import { timedProjectOpen } from './lib/projectOpen.mjs';
 import { scenePartition, storyScenePartition } from '../web/project/repository/partitions.js';
@@ -88,9 +89,23 @@ async function cachedProject(size) {
   return projectPath;
 }
 
-async function openWith(invoke, projectPath, projectId) {
+// The project list entry as the editor keeps it once the project has been
+// opened: with the name, description and icon the open mirrors into it, so
+// that a reopen finds nothing to write.
+async function listEntry(projectPath, projectId) {
+  const host = startBridgeStdio({ grant: [path.dirname(projectPath)] });
+  try {
+    const [row] = await selectOn(host.invoke, projectPath, 'SELECT value FROM app_state WHERE key = $1', ['projectInfo']);
+    const info = normalizeProjectInfo(row ? JSON.parse(row.value) : undefined);
+    return { id: projectId, projectPath, name: info.name, description: info.description, iconFileId: info.iconFileId };
+  } finally {
+    await host.close();
+  }
+}
+
+async function openWith(invoke, projectPath, projectId, entry = { id: projectId, projectPath }) {
   const db = createTestKeyValueStore(invoke);
-  await addProjectEntries(db, [{ id: projectId, projectPath }]);
+  await addProjectEntries(db, [entry]);
   const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists: (p) => invoke('plugin:fs|exists', { path: p, options: {} }), logger: quietLogger });
   return timedProjectOpen({ invoke, db, storageAdapter, projectId, projectPath });
 }
@@ -129,13 +144,14 @@ async function benchOpen(size) {
   const projectPath = await cachedProject(size);
   const projectId = projectIdOf(size);
   const dbFile = path.join(projectPath, 'project.db');
+  const entry = await listEntry(projectPath, projectId);
   const opens = [];
   let selects = [];
   for (let i = 0; i < OPENS; i++) {
     const host = startBridgeStdio({ grant: [path.dirname(projectPath)] });
     try {
       const road = recording(host.invoke, dbFile);
-      opens.push(await openWith(road.invoke, projectPath, projectId));
+      opens.push(await openWith(road.invoke, projectPath, projectId, entry));
       selects = road.statements.filter((s) => s.cmd === 'plugin:sql|select' || s.bracket);
     } finally {
       await host.close();
@@ -217,7 +233,7 @@ async function benchService(size) {
   const db = `sqlite:${path.join(projectPath, 'project.db')}`;
   try {
     const { service, db: appDb } = serviceOver({ invoke: host.invoke, projectId });
-    await addProjectEntries(appDb, [{ id: projectId, projectPath }]);
+    await addProjectEntries(appDb, [await listEntry(projectPath, projectId)]);
     const rename = (k) => service.updateSceneItem({ sceneId: newId('S', k % 100), data: { name: `Bench rename ${k}` } });
     const timed = async (k) => {
       const started = performance.now();

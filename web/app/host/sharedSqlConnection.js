@@ -5,7 +5,7 @@
 // connection runs through one serial queue.
 //
 // Lifecycle: `init` loads the database once (concurrent inits share one
-// load) and sets the busy timeout; `close` closes the bridge's pool and
+// load) and sets the busy timeout (with the first statement after it); `close` closes the bridge's pool and
 // removes the connection from the cache only when the entry is its own. A
 // statement that meets a closed pool (another holder closed it, or a close
 // and a reopen crossed) closes the stale pool, loads again and runs once more;
@@ -48,6 +48,9 @@ export function sqlFailure(failure) {
   /** @type {any} */ (err).hostError = failure;
   return err;
 }
+
+// Statements that can share a batch with the busy timeout (none of them begins or ends a transaction).
+const RIDES_A_BATCH = /^\s*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|PRAGMA)\b/i;
 
 const isClosedPool = (err) => failureText(err).toLowerCase().includes('closed pool');
 
@@ -108,11 +111,45 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
     }
   }
 
+  const busyTimeout = { query: `PRAGMA busy_timeout=${busyTimeoutMs}`, values: [], rows: false };
+  // Without onConnect, the busy timeout rides with the first statement after
+  // a load (one round trip less for every database opened).
+  let timeoutPending = false;
+
   async function load() {
     await withSqliteBusyRetry(() => call('plugin:sql|load', { db: dbPath }));
     if (!cache.has(dbPath)) cache.set(dbPath, connection);
-    await withSqliteBusyRetry(() => call('plugin:sql|execute', { db: dbPath, query: `PRAGMA busy_timeout=${busyTimeoutMs}`, values: [] }));
-    if (typeof onConnect === 'function') await onConnect(direct);
+    if (typeof onConnect !== 'function') {
+      timeoutPending = true;
+      return;
+    }
+    await withSqliteBusyRetry(() => call('plugin:sql|execute', { db: dbPath, query: busyTimeout.query, values: [] }));
+    await onConnect(direct);
+  }
+
+  // A select or an execute with the pending busy timeout before it, in one
+  // non-atomic batch; its answer is the statement's own. A batch of the
+  // caller's may be atomic, and a batch refuses transaction control: then
+  // the timeout goes first on its own.
+  async function callWithTimeout(cmd, request) {
+    if (!timeoutPending) return call(cmd, request);
+    const alone = async () => {
+      await call('plugin:sql|execute', { db: dbPath, query: busyTimeout.query, values: [] });
+      timeoutPending = false;
+      return call(cmd, request);
+    };
+    if (cmd === 'plugin:sql|batch' || !RIDES_A_BATCH.test(String(request.query))) return alone();
+    const statement = { query: request.query, values: request.values, rows: cmd === 'plugin:sql|select' };
+    let answers;
+    try {
+      answers = await call('plugin:sql|batch', { db: dbPath, statements: [busyTimeout, statement], atomic: false });
+    } catch (err) {
+      // A query whose later statement controls a transaction: not for a batch.
+      if (failureText(err).includes('cannot begin or end a transaction')) return alone();
+      throw err;
+    }
+    timeoutPending = false;
+    return answers[1];
   }
 
   // What onConnect gets: statements that go straight to the bridge. It runs inside
@@ -150,11 +187,11 @@ function createConnection({ dbPath, busyTimeoutMs, onConnect, invoke, cache }) {
     enqueue(async () => {
       await ensureLoaded();
       try {
-        return await call(cmd, request);
+        return await callWithTimeout(cmd, request);
       } catch (err) {
         if (!isClosedPool(err)) throw err;
         await reload();
-        return call(cmd, request);
+        return callWithTimeout(cmd, request);
       }
     });
   const statement = (cmd, sql, args) => run(cmd, { db: dbPath, query: String(sql), values: (args ?? []).map(toBridgeValue) });

@@ -57,13 +57,27 @@ test('one connection per database; concurrent inits share one load; busy timeout
 test('a pool closed under a connection is loaded again and the statement runs once more', async () => {
   const db = freshDb();
   const c = getSharedSqlConnection({ dbPath: db, invoke });
+  // A first statement that fails is answered with its own error.
+  await assert.rejects(c.execute('INSERT INTO t VALUES (0)'), { code: 'sql_failed', message: /no such table: t/ });
   await c.execute('CREATE TABLE t (v)');
   await host.invoke('plugin:sql|close', { db });
   calls.length = 0;
   assert.deepEqual(await c.execute('INSERT INTO t VALUES (1)'), { rowsAffected: 1, lastInsertId: 1 });
-  assert.deepEqual(calls, ['plugin:sql|execute', 'plugin:sql|close', 'plugin:sql|load', 'plugin:sql|execute', 'plugin:sql|execute']);
+  // The busy timeout rides with the statement that runs once more.
+  assert.deepEqual(calls, ['plugin:sql|execute', 'plugin:sql|close', 'plugin:sql|load', 'plugin:sql|batch']);
   assert.deepEqual(await c.select('SELECT v FROM t'), [{ v: 1 }]);
+  assert.deepEqual(await c.select('PRAGMA busy_timeout'), [{ timeout: 15000 }]);
   await c.close();
+});
+
+test('a first statement that begins a transaction still gets the busy timeout', async () => {
+  for (const first of ['BEGIN IMMEDIATE', 'CREATE TABLE IF NOT EXISTS t (v); BEGIN IMMEDIATE']) {
+    const c = getSharedSqlConnection({ dbPath: freshDb(), invoke, busyTimeoutMs: 4321 });
+    await c.execute(first);
+    assert.deepEqual(await c.select('PRAGMA busy_timeout'), [{ timeout: 4321 }], first);
+    await c.execute('COMMIT');
+    await c.close();
+  }
 });
 
 test('a batch answers each statement as select or execute does, keeps all or nothing, and survives a closed pool once', async () => {

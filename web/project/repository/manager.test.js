@@ -189,7 +189,10 @@ test('a pool closed behind the store heals once; a second closed pool in the ste
   p = projectId;
   const gapQuery = (cmd, args) => cmd === 'plugin:sql|select' && args?.query === 'SELECT value FROM app_state WHERE key = $1' && args?.values?.[0] === 'projectorGap';
   const error = 'attempted to acquire a connection on a closed pool';
-  road.faults = { match: gapQuery, left: 2, error };
+  // A closed pool meets the open twice per try: the connection loads again
+  // once, and the store's combined open batch falls back to its reads' own
+  // batch, where the step sees the second failure.
+  road.faults = { match: gapQuery, left: 4, error };
   try {
     const logger = recordingLogger();
     const manager = makeManager({ logger });
@@ -199,7 +202,7 @@ test('a pool closed behind the store heals once; a second closed pool in the ste
     assert.equal(logger.warnings.filter(([m]) => m === 'Reopening project store after a closed pool').length, 1);
     await manager.releaseCurrentRepository();
 
-    road.faults = { match: gapQuery, left: 4, error };
+    road.faults = { match: gapQuery, left: 8, error };
     const again = makeManager();
     await assert.rejects(again.ensureRepository(), (e) => String(e?.message ?? e).includes('closed pool'));
     assert.equal(road.faults.left, 0);

@@ -28,6 +28,12 @@ const APP_VALUE_SQL = 'SELECT value FROM app_state WHERE key = $1';
 const CHECKPOINT_ROW_SQL = 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2';
 const LATEST_POSITIONS_SQL =
   'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock';
+// The open's reads: the very statements the reads would send one by one.
+const OPEN_READ_STATEMENTS = [
+  ...OPEN_APP_KEYS.map((key) => ({ sql: APP_VALUE_SQL, args: [key], rows: true })),
+  { sql: CHECKPOINT_ROW_SQL, args: [MAIN_VIEW, MAIN_PARTITION], rows: true },
+  { sql: LATEST_POSITIONS_SQL, rows: true },
+];
 
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -407,11 +413,13 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
 
   // Bootstrap check: only the bootstrap rows (two at most tell "more than one")
   // and each table's first row are read, not the whole history; with the
-  // counts, in one statement.
+  // counts, in one statement. It goes in the same atomic batch as the open's
+  // reads (one round trip less, one state of the file for both); should that
+  // batch fail, the check runs alone and the reads are left to their askers.
   await queue(async () => {
     const boot = (table, order, offset) => `(SELECT id FROM ${table} WHERE type = $1 ORDER BY ${order} LIMIT 1 OFFSET ${offset})`;
     const first = (table, order) => `(SELECT id FROM ${table} ORDER BY ${order} LIMIT 1)`;
-    const [row] = (await adapter.execute({
+    const bootstrap = {
       sql: `SELECT
         (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
         (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock,
@@ -419,7 +427,16 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         ${boot('local_drafts', 'draft_clock ASC, id ASC', 0)} AS draftBoot1, ${boot('local_drafts', 'draft_clock ASC, id ASC', 1)} AS draftBoot2,
         ${first('committed_events', 'committed_id ASC')} AS firstCommitted, ${first('local_drafts', 'draft_clock ASC, id ASC')} AS firstDraft`,
       args: [BOOTSTRAP_TYPE],
-    })).rows;
+    };
+    let row;
+    try {
+      const [found, ...reads] = await adapter.batch([{ ...bootstrap, rows: true }, ...OPEN_READ_STATEMENTS]);
+      [row] = found.rows;
+      openReads = openAnswersOf(reads);
+    } catch {
+      // Runs alone, so its own failure is the open's; the reads wait for their askers.
+      [row] = (await adapter.execute(bootstrap)).rows;
+    }
     const present = (...ids) => ids.filter((id) => id !== null && id !== undefined);
     const committedBoot = present(row?.committedBoot1, row?.committedBoot2);
     const draftBoot = present(row?.draftBoot1, row?.draftBoot2);
@@ -465,12 +482,9 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   });
 
   async function fetchOpenReads() {
-    // The very statements the reads would send one by one.
-    const found = await adapter.batch([
-      ...OPEN_APP_KEYS.map((key) => ({ sql: APP_VALUE_SQL, args: [key], rows: true })),
-      { sql: CHECKPOINT_ROW_SQL, args: [MAIN_VIEW, MAIN_PARTITION], rows: true },
-      { sql: LATEST_POSITIONS_SQL, rows: true },
-    ]);
+    return openAnswersOf(await adapter.batch(OPEN_READ_STATEMENTS));
+  }
+  function openAnswersOf(found) {
     const answers = new Map(OPEN_APP_KEYS.map((key, i) => [`app:${key}`, found[i].rows[0]?.value]));
     answers.set('checkpoint', found[OPEN_APP_KEYS.length].rows);
     answers.set('latest', positionsOf(found[OPEN_APP_KEYS.length + 1].rows[0]));

@@ -278,11 +278,16 @@ test('the bootstrap check at open reads only bootstrap rows and first rows, neve
   await s.insertDrafts([draft('boot', 'project.create'), ...Array.from({ length: 5 }, (_, i) => draft(`d${i}`))]);
   await s.close();
   const selects = [];
+  const history = /FROM (local_drafts|committed_events)/;
   const invoke = (cmd, args) => {
-    if (cmd === 'plugin:sql|select') selects.push(args.query);
-    return host.invoke(cmd, args).then((rows) => {
-      if (cmd === 'plugin:sql|select' && /FROM (local_drafts|committed_events)/.test(args.query)) assert.ok(rows.length <= 2, args.query);
-      return rows;
+    const statements = cmd === 'plugin:sql|select' ? [{ query: args.query, rows: true }] : cmd === 'plugin:sql|batch' ? args.statements : [];
+    for (const st of statements) if (st.rows) selects.push(st.query);
+    return host.invoke(cmd, args).then((answer) => {
+      const rowsOf = cmd === 'plugin:sql|select' ? [answer] : cmd === 'plugin:sql|batch' ? answer : [];
+      statements.forEach((st, i) => {
+        if (st.rows && history.test(st.query)) assert.ok(rowsOf[i].length <= 2, st.query);
+      });
+      return answer;
     });
   };
   const again = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
@@ -323,10 +328,13 @@ test('the reads of an open come in one batch, answer as the reads one by one do,
   const oneByOne = await reads(s);
   assert.ok(!calls.includes('plugin:sql|batch') && calls.length >= 5, calls.join());
   await s.close();
+  calls.length = 0;
   s = await reopen();
+  // They come with the open's own bootstrap check, its last call.
+  assert.equal(calls.at(-1), 'plugin:sql|batch');
   calls.length = 0;
   const together = await reads(s);
-  assert.deepEqual(calls, ['plugin:sql|batch']);
+  assert.deepEqual(calls, []);
   assert.deepEqual(together, oneByOne);
   assert.equal(together.checkpoint.meta.checkedThrough, 2);
 
