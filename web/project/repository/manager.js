@@ -204,6 +204,9 @@ export function createRepositoryManager(options) {
     reportStage(onLoadStage, 'load_main_checkpoint', { cacheKey });
     const checkpoint = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
     if (!checkpoint || String(checkpoint.viewVersion) !== MAIN_VIEW_VERSION || !Number.isFinite(checkpoint.lastCommittedId)) return null;
+    // The value is checked before the history's counts are awaited: the store
+    // may still be counting, and the two take their time side by side.
+    const passes = valuePasses(checkpoint.value);
     const stats = await store.getRepositoryHistoryStats();
     const length = store.getRepositoryHistoryLength(stats);
     const position = Math.max(0, Math.floor(checkpoint.lastCommittedId));
@@ -219,7 +222,7 @@ export function createRepositoryManager(options) {
     } else if (position !== length) {
       return drop('position_mismatch');
     }
-    if (!valuePasses(checkpoint.value)) {
+    if (!passes) {
       logger.warn('Discarding project state checkpoint', { cacheKey, reason: 'invalid_state' });
       await dropAllCheckpoints(store);
       return null;

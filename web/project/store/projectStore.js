@@ -28,6 +28,10 @@ const APP_VALUE_SQL = 'SELECT value FROM app_state WHERE key = $1';
 const CHECKPOINT_ROW_SQL = 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2';
 const LATEST_POSITIONS_SQL =
   'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock';
+// Counts and latest positions of both tables, in one statement (one state of the file).
+const HISTORY_STATS_SQL = `SELECT
+  (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+  (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`;
 // The open's reads: the very statements the reads would send one by one.
 const OPEN_READ_STATEMENTS = [
   ...OPEN_APP_KEYS.map((key) => ({ sql: APP_VALUE_SQL, args: [key], rows: true })),
@@ -102,8 +106,8 @@ export class ProjectStoreFormatUnsupportedError extends Error {
  * Classifies a history by its bootstrap ("project.create") events, from the
  * ids of at most two bootstrap events per table and of each table's first row.
  */
-export function classifyBootstrapRows({ committedCount, draftCount, committedBoot, draftBoot, firstCommitted, firstDraft }) {
-  if (committedCount === 0 && draftCount === 0) return { supported: true, reason: 'history_empty' };
+export function classifyBootstrapRows({ committedBoot, draftBoot, firstCommitted, firstDraft }) {
+  if (firstCommitted === undefined && firstDraft === undefined) return { supported: true, reason: 'history_empty' };
   const c = committedBoot.length;
   const d = draftBoot.length;
   if (c === 1 && committedBoot[0] === firstCommitted && d === 0) return { supported: true, reason: 'history_valid' };
@@ -337,8 +341,11 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   // two latest positions (an index lookup each), which any other writer of the
   // file moves when it adds a draft or an event.
   let knownStats = null;
+  // The open's count, asked for but not yet answered (see the bootstrap check).
+  let pendingCount = null;
   const forgetStats = () => {
     knownStats = null;
+    pendingCount = null;
   };
   const positionsOf = (r) => ({ latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) });
   async function latestPositions() {
@@ -354,8 +361,30 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       latestDraftClock: whole(d?.latestDraftClock),
     };
   }
+  // Sends the count and returns at once; its answer becomes the known
+  // statistics. A write queued meanwhile runs after it on the connection and
+  // forgets them when it ends. A failure is left to the next asker, who
+  // counts again.
+  function startCount() {
+    const counting = adapter.execute({ sql: HISTORY_STATS_SQL }).then(({ rows }) => {
+      const [r] = rows;
+      const stats = {
+        committedCount: whole(r?.committedCount),
+        latestCommittedId: whole(r?.latestCommittedId),
+        draftCount: whole(r?.draftCount),
+        latestDraftClock: whole(r?.latestDraftClock),
+      };
+      knownStats = stats;
+      return stats;
+    });
+    counting.catch(() => {});
+    pendingCount = counting;
+    return counting;
+  }
   // `latest`: the latest positions when they have just been read.
   async function historyStats(latest) {
+    if (pendingCount) await pendingCount.catch(() => {});
+    pendingCount = null;
     if (knownStats) {
       latest ??= await latestPositions();
       if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock) return { ...knownStats };
@@ -412,17 +441,20 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   }
 
   // Bootstrap check: only the bootstrap rows (two at most tell "more than one")
-  // and each table's first row are read, not the whole history; with the
-  // counts, in one statement. It goes in the same atomic batch as the open's
-  // reads (one round trip less, one state of the file for both); should that
-  // batch fail, the check runs alone and the reads are left to their askers.
+  // and each table's first row are read, not the whole history, in one
+  // statement. It goes in the same atomic batch as the open's reads (one round
+  // trip less, one state of the file for both); should that batch fail, the
+  // check runs alone and the reads are left to their askers.
+  // The counts, which read an index entry per event and so grow with the
+  // history, are sent right after and awaited only by whoever asks for the
+  // statistics: the host counts while the open parses and checks the
+  // checkpoint. A checkpoint is still trusted only when its statistics equal
+  // these counts, taken after the checkpoint was read.
   await queue(async () => {
     const boot = (table, order, offset) => `(SELECT id FROM ${table} WHERE type = $1 ORDER BY ${order} LIMIT 1 OFFSET ${offset})`;
     const first = (table, order) => `(SELECT id FROM ${table} ORDER BY ${order} LIMIT 1)`;
     const bootstrap = {
       sql: `SELECT
-        (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
-        (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock,
         ${boot('committed_events', 'committed_id ASC', 0)} AS committedBoot1, ${boot('committed_events', 'committed_id ASC', 1)} AS committedBoot2,
         ${boot('local_drafts', 'draft_clock ASC, id ASC', 0)} AS draftBoot1, ${boot('local_drafts', 'draft_clock ASC, id ASC', 1)} AS draftBoot2,
         ${first('committed_events', 'committed_id ASC')} AS firstCommitted, ${first('local_drafts', 'draft_clock ASC, id ASC')} AS firstDraft`,
@@ -442,22 +474,11 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     const draftBoot = present(row?.draftBoot1, row?.draftBoot2);
     const firstCommitted = row?.firstCommitted ?? undefined;
     const firstDraft = row?.firstDraft ?? undefined;
-    knownStats = {
-      committedCount: whole(row?.committedCount),
-      latestCommittedId: whole(row?.latestCommittedId),
-      draftCount: whole(row?.draftCount),
-      latestDraftClock: whole(row?.latestDraftClock),
-    };
-    const stats = { ...knownStats };
-    let { supported, reason } = classifyBootstrapRows({
-      committedCount: stats.committedCount,
-      draftCount: stats.draftCount,
-      committedBoot,
-      draftBoot,
-      firstCommitted,
-      firstDraft,
-    });
-    if (reason === 'missing_bootstrap_event' && stats.committedCount === 0 && stats.draftCount > 0) {
+    const counting = startCount();
+    let { supported, reason } = classifyBootstrapRows({ committedBoot, draftBoot, firstCommitted, firstDraft });
+    // Only a history that is not supported as it stands waits for its counts here.
+    const stats = supported ? undefined : await counting;
+    if (reason === 'missing_bootstrap_event' && firstCommitted === undefined && firstDraft !== undefined) {
       const cp = await loadCheckpointRaw({ viewName: MAIN_VIEW, partition: 'm' }, { quiet: true });
       const current =
         cp &&

@@ -98,6 +98,21 @@ test('a history without bootstrap opens only while the main checkpoint matches i
   }
 });
 
+test('a write right after an open is in the statistics, however it crosses the open\'s counts', async () => {
+  const p = freshFolder();
+  let s = await open(p);
+  await s.insertDrafts([draft('boot', 'project.create')]);
+  await s.close();
+  for (let i = 0; i < 5; i++) {
+    s = await open(p);
+    await s.insertDraft(draft(`w${i}`));
+    const stats = await s.getRepositoryHistoryStats();
+    assert.equal(stats.draftCount, i + 2);
+    assert.equal(stats.latestDraftClock, i + 2);
+    await s.close();
+  }
+});
+
 test('history statistics follow every write; a checkpoint is written again only when its row would change', async () => {
   const p = freshFolder();
   const s = await open(p);
@@ -330,11 +345,9 @@ test('the reads of an open come in one batch, answer as the reads one by one do,
   await s.close();
   calls.length = 0;
   s = await reopen();
-  // They come with the open's own bootstrap check, its last call.
-  assert.equal(calls.at(-1), 'plugin:sql|batch');
-  calls.length = 0;
   const together = await reads(s);
-  assert.deepEqual(calls, []);
+  // They come with the open's own bootstrap check; the history's counts follow alone.
+  assert.deepEqual(calls.slice(calls.lastIndexOf('plugin:sql|batch')), ['plugin:sql|batch', 'plugin:sql|select']);
   assert.deepEqual(together, oneByOne);
   assert.equal(together.checkpoint.meta.checkedThrough, 2);
 
