@@ -20,7 +20,7 @@
 // draft and pruning those that fail, as before.
 
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
-import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
+import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
   HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
   isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
@@ -341,11 +341,12 @@ export async function createProjectRepository(options) {
   }
   const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
 
-  // A stored row as the whole-log load would give it, numbered by its position.
+  // A stored row as the whole-log load would give it, numbered by its position
+  // (the event is made here, so it is numbered without another copy).
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
     const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId }));
-    return toRepositoryEvent(event, row.position, projectId);
+    return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
 
@@ -688,7 +689,8 @@ export async function createProjectRepository(options) {
       const known = {};
       if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
       const wanted = new Set((sceneIds ?? []).filter((id) => typeof id === 'string' && id));
-      const current = composed();
+      // A copy of the whole state only when a section is looked up in it.
+      const current = (sectionIds ?? []).length > 0 ? composed() : undefined;
       for (const sectionId of sectionIds ?? []) {
         const found = findSection(current, sectionId);
         if (found) wanted.add(found.sceneId);

@@ -292,14 +292,20 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const endOpenReads = () => {
     openReads = null;
   };
-  const write = (task) =>
+  // `drafts`: how many drafts the task adds, and nothing else, when it
+  // succeeds (the counts are then kept, see historyStats); any other write,
+  // or a failed one, forgets them.
+  const write = (task, { drafts } = {}) =>
     queue(async () => {
       endOpenReads();
-      forgetStats();
+      let added;
       try {
-        return await task();
+        const result = await task();
+        added = drafts;
+        return result;
       } finally {
-        forgetStats();
+        if (Number.isInteger(added) && added >= 0) addedDrafts += added;
+        else forgetStats();
         markDirty();
       }
     });
@@ -327,34 +333,50 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   await queue(() => client.init());
 
   // The counts scan the whole history, so they are kept until this store
-  // writes to the history again. A cached answer is still checked against the
-  // two latest positions (an index lookup each), which any other writer of the
-  // file moves when it adds a draft or an event.
+  // writes to the history again, other than by adding drafts: those it counts
+  // itself (`addedDrafts` since `knownStats`). A cached answer is still
+  // checked against the two latest positions (an index lookup each), which
+  // any other writer of the file moves when it adds a draft or an event: the
+  // committed one must not have moved, and the draft clock must stand exactly
+  // as many clocks past the known one as this store has added drafts (they
+  // take the clocks right after it unless another writer took some, or the
+  // clocks of deleted drafts were already used). Else the history is counted.
   let knownStats = null;
+  let addedDrafts = 0;
   const forgetStats = () => {
     knownStats = null;
+    addedDrafts = 0;
   };
   const positionsOf = (r) => ({ latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) });
   async function latestPositions() {
     return positionsOf((await adapter.execute({ sql: LATEST_POSITIONS_SQL })).rows[0]);
   }
+  // One statement, each count alone in its subquery: a bare COUNT(*) counts
+  // the pages of the smallest index instead of stepping through every row.
   async function countHistory() {
-    const [c] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS committedCount, COALESCE(MAX(committed_id), 0) AS latestCommittedId FROM committed_events' })).rows;
-    const [d] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS draftCount, COALESCE(MAX(draft_clock), 0) AS latestDraftClock FROM local_drafts' })).rows;
+    const [r] = (await adapter.execute({
+      sql: `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+        (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
+    })).rows;
     return {
-      committedCount: whole(c?.committedCount),
-      latestCommittedId: whole(c?.latestCommittedId),
-      draftCount: whole(d?.draftCount),
-      latestDraftClock: whole(d?.latestDraftClock),
+      committedCount: whole(r?.committedCount),
+      latestCommittedId: whole(r?.latestCommittedId),
+      draftCount: whole(r?.draftCount),
+      latestDraftClock: whole(r?.latestDraftClock),
     };
   }
   // `latest`: the latest positions when they have just been read.
   async function historyStats(latest) {
     if (knownStats) {
       latest ??= await latestPositions();
-      if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock) return { ...knownStats };
+      if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock + addedDrafts) {
+        knownStats = { ...knownStats, draftCount: knownStats.draftCount + addedDrafts, latestDraftClock: latest.latestDraftClock };
+        addedDrafts = 0;
+        return { ...knownStats };
+      }
     }
     knownStats = await countHistory();
+    addedDrafts = 0;
     return { ...knownStats };
   }
 
@@ -512,13 +534,14 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     init: () => read(() => client.init()),
     loadCursor: () => read(() => client.loadCursor()),
     getCursor: () => read(() => client.getCursor()),
-    insertDraft: (draft) => write(() => client.insertDraft(draft)),
+    insertDraft: (draft) => write(() => client.insertDraft(draft), { drafts: 1 }),
     // One transaction: a list is written whole or not at all.
-    insertDrafts: (drafts) =>
-      write(async () => {
-        const list = (drafts ?? []).filter(Boolean);
+    insertDrafts: (drafts) => {
+      const list = (drafts ?? []).filter(Boolean);
+      return write(async () => {
         if (list.length > 0) await client.insertDrafts(list);
-      }),
+      }, { drafts: list.length });
+    },
     loadDraftsOrdered: () => read(() => client.loadDraftsOrdered()),
     listDraftsOrdered: () => read(() => client.listDraftsOrdered()),
     listCommitted: () => read(() => client.listCommitted()),

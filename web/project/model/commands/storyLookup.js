@@ -28,14 +28,40 @@ export function linesOf(section) {
   return isPlainObject(section.lines) && isPlainObject(section.lines.items) ? section.lines : EMPTY;
 }
 
-// Reads an own property without drafting it: on an Immer draft the property
-// descriptor holds the current value (a plain object where nothing below it
-// changed), so scanning the whole story creates no proxies; only the path to
-// what is found is then read through the draft.
+// Reads an own property without drafting it. Immer keeps a draft's state
+// under a registered symbol; the object a draft reads from is its copy once
+// changed, else its base, and reading that object gives what the draft's own
+// traps report (a plain object where nothing below it changed, a child draft
+// where something did) without a proxy trap and a descriptor per property:
+// a scan of a long story then costs a property read per scene. A draft whose
+// state has another shape is read through its traps (the descriptor holds
+// the current value), so the scan never creates proxies either way; only the
+// path to what is found is then read through the draft.
+const DRAFT_STATE = Symbol.for('immer-state');
+
+/** The object to read `object`'s own properties from: itself, a draft's source, or undefined (read through the draft). */
+function sourceOf(object) {
+  const state = object[DRAFT_STATE];
+  if (state === undefined) return object;
+  const source = state?.copy_ ?? state?.base_;
+  return typeof source === 'object' && source !== null ? source : undefined;
+}
+
+/** Whether `object` (a draft or not) has an own property `key`. */
+function hasOwnPeeked(object, key) {
+  return hasOwn(sourceOf(object) ?? object, key);
+}
+
 function peek(object, key) {
-  if (!isDraft(object)) return hasOwn(object, key) ? object[key] : undefined;
+  const source = sourceOf(object);
+  if (source !== undefined) return hasOwn(source, key) ? source[key] : undefined;
   const d = describe(object, key);
   return d === undefined ? undefined : d.value;
+}
+
+/** Own enumerable keys, as Object.keys(object) gives them. */
+function keysOf(object) {
+  return Object.keys(sourceOf(object) ?? object);
 }
 
 function peekItems(collection, key) {
@@ -44,13 +70,21 @@ function peekItems(collection, key) {
   return isPlainObject(items) ? items : undefined;
 }
 
-// Key order of the non-folder scenes; the same scan as storyScenes.
-function* peekScenes(state) {
-  const scenes = peekItems(state, 'scenes') ?? {};
-  for (const sceneId of Object.keys(scenes)) {
-    const scene = peek(scenes, sceneId);
-    if (isPlainObject(scene) && peek(scene, 'type') === 'scene') yield [sceneId, scene];
+// Key order of the non-folder scenes; the same scan as storyScenes. Calls
+// `visit(sceneId, scene)` until it returns something other than undefined,
+// and returns that.
+function eachScene(state, visit) {
+  const scenes = peekItems(state, 'scenes');
+  if (scenes === undefined) return undefined;
+  const source = sourceOf(scenes);
+  for (const sceneId of keysOf(scenes)) {
+    const scene = source !== undefined ? source[sceneId] : peek(scenes, sceneId);
+    if (isPlainObject(scene) && peek(scene, 'type') === 'scene') {
+      const found = visit(sceneId, scene);
+      if (found !== undefined) return found;
+    }
   }
+  return undefined;
 }
 
 /**
@@ -58,16 +92,15 @@ function* peekScenes(state) {
  */
 export function findSection(state, sectionId) {
   if (typeof sectionId !== 'string') return undefined;
-  for (const [sceneId, peeked] of peekScenes(state)) {
+  const sceneId = eachScene(state, (id, peeked) => {
     const items = peekItems(peeked, 'sections');
-    if (items !== undefined && hasOwn(items, sectionId) && isPlainObject(peek(items, sectionId))) {
-      const scene = state.scenes.items[sceneId];
-      const sections = sectionsOf(scene);
-      const section = sections.items[sectionId];
-      return { sceneId, scene, sections, section, lines: linesOf(section) };
-    }
-  }
-  return undefined;
+    return items !== undefined && isPlainObject(peek(items, sectionId)) ? id : undefined;
+  });
+  if (sceneId === undefined) return undefined;
+  const scene = state.scenes.items[sceneId];
+  const sections = sectionsOf(scene);
+  const section = sections.items[sectionId];
+  return { sceneId, scene, sections, section, lines: linesOf(section) };
 }
 
 // Line id -> section id of a scene that can no longer change (it and every
@@ -107,10 +140,13 @@ function lineIndexOf(scene) {
 function sectionOfLine(scene, lineId) {
   const index = lineIndexOf(scene);
   if (index !== undefined) return index.get(lineId);
-  const sectionItems = peekItems(scene, 'sections') ?? {};
-  for (const sectionId of Object.keys(sectionItems)) {
+  const sectionItems = peekItems(scene, 'sections');
+  if (sectionItems === undefined) return undefined;
+  for (const sectionId of keysOf(sectionItems)) {
     const section = peek(sectionItems, sectionId);
-    if (isPlainObject(section) && hasOwn(peekItems(section, 'lines') ?? {}, lineId)) return sectionId;
+    if (!isPlainObject(section)) continue;
+    const lineItems = peekItems(section, 'lines');
+    if (lineItems !== undefined && hasOwnPeeked(lineItems, lineId)) return sectionId;
   }
   return undefined;
 }
@@ -120,19 +156,19 @@ function sectionOfLine(scene, lineId) {
  */
 export function findLine(state, lineId) {
   if (typeof lineId !== 'string') return undefined;
-  for (const [sceneId, peeked] of peekScenes(state)) {
-    const sectionId = sectionOfLine(peeked, lineId);
-    if (sectionId === undefined) continue;
-    const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
-    const lines = linesOf(drafted);
-    return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
-  }
-  return undefined;
+  let sectionId;
+  const sceneId = eachScene(state, (id, peeked) => {
+    sectionId = sectionOfLine(peeked, lineId);
+    return sectionId === undefined ? undefined : id;
+  });
+  if (sceneId === undefined) return undefined;
+  const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
+  const lines = linesOf(drafted);
+  return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
 }
 
 /** Whether any scene of the story holds a line `lineId`. */
 export function hasLine(state, lineId) {
   if (typeof lineId !== 'string') return false;
-  for (const [, peeked] of peekScenes(state)) if (sectionOfLine(peeked, lineId) !== undefined) return true;
-  return false;
+  return eachScene(state, (id, peeked) => (sectionOfLine(peeked, lineId) === undefined ? undefined : true)) === true;
 }
