@@ -342,10 +342,10 @@ export async function createProjectRepository(options) {
   const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
 
   // A stored row as the whole-log load would give it, numbered by its position
-  // (the event is made here, so it is numbered without another copy).
+  // (the row was just read and the event is made here: neither is copied).
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
-    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId }));
+    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true }));
     return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));

@@ -286,6 +286,20 @@ export async function latestSceneRevision({ events, listCommittedAfter }, sceneI
 const isCurrentCheckpoint = (checkpoint, sceneId) =>
   Boolean(checkpoint) && isValidSceneValue(sceneId, checkpoint.value) && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION;
 
+// The state the bootstrap event gives, by event (a caller that keeps its
+// bootstrap event hands the same one to every projection) and by the
+// functions that made it. Only read: projections copy the scene they take.
+const bootstrapStates = new WeakMap();
+function bootstrapStateOf(bootstrap, args) {
+  const { createInitialState, reduceEventToState, reduceEventsToState } = args;
+  if (!bootstrap) return createInitialState();
+  const known = bootstrapStates.get(bootstrap);
+  if (known && known.createInitialState === createInitialState && known.reduceEventToState === reduceEventToState && known.reduceEventsToState === reduceEventsToState) return known.state;
+  const state = applySceneEvents(createInitialState(), [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
+  bootstrapStates.set(bootstrap, { createInitialState, reduceEventToState, reduceEventsToState, state });
+  return state;
+}
+
 /**
  * @param {{ store: any, mainState: any, events?: any[], history?: () => any[], listCommittedAfter?: Function,
  *   createInitialState: () => any, reduceEventToState?: Function, reduceEventsToState?: Function,
@@ -351,10 +365,7 @@ export async function loadSceneProjections(args) {
 
   let bootstrapState;
   const bootstrapped = () => {
-    if (!bootstrapState) {
-      bootstrapState = createInitialState();
-      if (bootstrap) bootstrapState = applySceneEvents(bootstrapState, [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
-    }
+    if (!bootstrapState) bootstrapState = bootstrapStateOf(bootstrap, args);
     return bootstrapState;
   };
   // The record of a failed replay numbers events by their place in the whole
