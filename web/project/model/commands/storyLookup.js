@@ -151,17 +151,93 @@ function sectionOfLine(scene, lineId) {
   return undefined;
 }
 
+// Line id -> ids of the non-folder scenes holding it, in key order, over a
+// scenes collection that can no longer change and whose scenes all have a
+// line index (null when one has none). A lookup in such a collection is a
+// map hit; in a draft of one (a batch on the engine's frozen document) the
+// scenes the batch has not touched are still the collection's own, so only
+// the touched ones are read: a pointer comparison per scene instead of a
+// visit, and the first holder in the draft's key order still wins. Building
+// it costs a pass over every line, so it is built only for a collection
+// looked up in many times (a replay's batch), not for the few lookups of
+// one command; until then the count of lookups is kept instead.
+const storyIndexes = new WeakMap();
+const INDEX_AFTER_LOOKUPS = 16;
+
+function storyLineIndex(items) {
+  if (isDraft(items) || !Object.isFrozen(items)) return undefined;
+  let index = storyIndexes.get(items);
+  if (typeof index !== 'number' && index !== undefined) return index ?? undefined;
+  const lookups = (index ?? 0) + 1;
+  if (lookups < INDEX_AFTER_LOOKUPS) {
+    storyIndexes.set(items, lookups);
+    return undefined;
+  }
+  index = new Map();
+  for (const sceneId of Object.keys(items)) {
+    const scene = items[sceneId];
+    if (!isPlainObject(scene) || peek(scene, 'type') !== 'scene') continue;
+    const lines = lineIndexOf(scene);
+    if (lines === undefined) {
+      index = NOT_INDEXABLE;
+      break;
+    }
+    for (const lineId of lines.keys()) {
+      const holders = index.get(lineId);
+      if (holders === undefined) index.set(lineId, [sceneId]);
+      else holders.push(sceneId);
+    }
+  }
+  storyIndexes.set(items, index);
+  return index ?? undefined;
+}
+
+/** The collection a draft was made from (the object itself when it is not a draft), or undefined. */
+function baseOf(object) {
+  const state = object[DRAFT_STATE];
+  if (state === undefined) return object;
+  const base = state?.base_;
+  return typeof base === 'object' && base !== null ? base : undefined;
+}
+
+// [sceneId, sectionId] of the first non-folder scene in key order holding
+// line `lineId`, or undefined.
+function holderOfLine(state, lineId) {
+  const scenes = peekItems(state, 'scenes');
+  if (scenes === undefined) return undefined;
+  const base = baseOf(scenes);
+  const index = base === undefined ? undefined : storyLineIndex(base);
+  const source = index === undefined ? undefined : sourceOf(scenes);
+  if (source === undefined) {
+    let sectionId;
+    const sceneId = eachScene(state, (id, peeked) => {
+      sectionId = sectionOfLine(peeked, lineId);
+      return sectionId === undefined ? undefined : id;
+    });
+    return sceneId === undefined ? undefined : [sceneId, sectionId];
+  }
+  const holders = index.get(lineId);
+  if (source === base) return holders === undefined ? undefined : [holders[0], sectionOfLine(base[holders[0]], lineId)];
+  for (const sceneId of Object.keys(source)) {
+    const scene = source[sceneId];
+    if (scene === base[sceneId]) {
+      if (holders !== undefined && holders.includes(sceneId)) return [sceneId, sectionOfLine(scene, lineId)];
+    } else if (isPlainObject(scene) && peek(scene, 'type') === 'scene') {
+      const sectionId = sectionOfLine(scene, lineId);
+      if (sectionId !== undefined) return [sceneId, sectionId];
+    }
+  }
+  return undefined;
+}
+
 /**
  * @returns {{sceneId: string, sectionId: string, section: object, lines: object, line: object}|undefined}
  */
 export function findLine(state, lineId) {
   if (typeof lineId !== 'string') return undefined;
-  let sectionId;
-  const sceneId = eachScene(state, (id, peeked) => {
-    sectionId = sectionOfLine(peeked, lineId);
-    return sectionId === undefined ? undefined : id;
-  });
-  if (sceneId === undefined) return undefined;
+  const found = holderOfLine(state, lineId);
+  if (found === undefined) return undefined;
+  const [sceneId, sectionId] = found;
   const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
   const lines = linesOf(drafted);
   return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
@@ -170,5 +246,5 @@ export function findLine(state, lineId) {
 /** Whether any scene of the story holds a line `lineId`. */
 export function hasLine(state, lineId) {
   if (typeof lineId !== 'string') return false;
-  return eachScene(state, (id, peeked) => (sectionOfLine(peeked, lineId) === undefined ? undefined : true)) === true;
+  return holderOfLine(state, lineId) !== undefined;
 }
