@@ -518,9 +518,9 @@ export function createLibsqlClientStore(client, options = {}) {
   }
 
   /**
-   * Rows of one table that pass `filter` (and the key bound), in key order,
-   * each with its `position`. `fields` are the columns read; `rows` wraps
-   * the picked rows (a table expression with a key column `k`).
+   * Rows of one table that pass `filter` and lie within `upTo`, in key order,
+   * each with its `position`. `shape(where)` is the SELECT of the rows to
+   * rank, with the key as column `k` (rows themselves, or one per partition).
    */
   async function rankedRows(t, filter, upTo, shape) {
     if (t.count === 0) return [];
