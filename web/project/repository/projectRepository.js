@@ -26,7 +26,7 @@ import {
   isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  applySceneEventsToValue, composeSceneState, composeScenesState, deleteSceneCheckpoint, findLine, findSection,
+  applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine, findSection,
   isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
@@ -404,7 +404,14 @@ export async function createProjectRepository(options) {
     for (const [id, value] of latest) if (main > value) latest.set(id, main);
     return latest;
   }
+  // With the stored log not loaded, a scene's latest revision costs two index
+  // lookups and its events a read of its partitions: a current checkpoint is
+  // taken without that read.
   async function projectScene(sceneId) {
+    if (reading()) {
+      const value = await currentSceneValue({ store, mainState, sceneId, latest: () => latestRelevantRevision(sceneId) });
+      if (value !== undefined) return value;
+    }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
   async function projectScenes(sceneIds) {

@@ -286,6 +286,22 @@ export async function latestSceneRevision({ events, listCommittedAfter }, sceneI
 const isCurrentCheckpoint = (checkpoint, sceneId) =>
   Boolean(checkpoint) && isValidSceneValue(sceneId, checkpoint.value) && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION;
 
+/**
+ * What loadSceneProjection gives when the scene's checkpoint is current at
+ * `latest()` (the scene's latest relevant revision, found without reading
+ * its events, asked only when there is a checkpoint) and the scene is in the
+ * main state: the checkpoint's value, with no history read. Undefined
+ * otherwise, when the projection must decide.
+ * @param {{ store: any, mainState: any, sceneId: string, latest: () => Promise<number> }} args
+ */
+export async function currentSceneValue({ store, mainState, sceneId, latest }) {
+  const mainScene = mainState?.scenes?.items?.[sceneId];
+  if (!isText(sceneId) || !mainScene || mainScene.type === 'folder') return undefined;
+  const checkpoint = await loadSceneCheckpoint(store, sceneId);
+  if (!isCurrentCheckpoint(checkpoint, sceneId) || checkpoint.lastCommittedId !== (await latest())) return undefined;
+  return structuredClone(checkpoint.value);
+}
+
 // The state the bootstrap event gives, by event (a caller that keeps its
 // bootstrap event hands the same one to every projection) and by the
 // functions that made it. Only read: projections copy the scene they take.
