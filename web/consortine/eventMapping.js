@@ -94,20 +94,38 @@ export async function* iterateHistoryPages({ events, listCommittedAfter, sinceCo
   }
 }
 
-/** A history event numbered as repository revision `revision`. */
+/** A history event numbered as repository revision `revision` (a copy). */
 export function toRepositoryEvent(event, revision, projectId) {
-  const copy = clone(event) ?? {};
-  copy.committedId = revision;
-  copy.id = isNonEmptyString(event?.id) ? event.id : `repository-${projectId}-${revision}`;
-  copy.partition = isNonEmptyString(event?.partition) ? event.partition : 'm';
-  copy.projectId = event?.projectId ?? projectId;
+  return numbered(clone(event) ?? {}, event, revision, projectId);
+}
+
+/**
+ * The same numbering, done on an event the caller hands over (one it has
+ * just made and holds no other reference to), without copying it first.
+ */
+export function toRepositoryEventInPlace(event, revision, projectId) {
+  return numbered(event, event, revision, projectId);
+}
+
+// `copy` gets the fields of `event` numbered as `revision`; every field is
+// read from `event` before `copy` (which may be `event`) changes it.
+function numbered(copy, event, revision, projectId) {
+  const id = isNonEmptyString(event?.id) ? event.id : `repository-${projectId}-${revision}`;
+  const partition = isNonEmptyString(event?.partition) ? event.partition : 'm';
+  const project = event?.projectId ?? projectId;
   const clientTs = Number.isFinite(event?.clientTs)
     ? event.clientTs
     : Number.isFinite(event?.meta?.clientTs)
       ? event.meta.clientTs
       : revision;
+  const meta = { ...(isPlainObject(event?.meta) ? (copy === event ? event.meta : clone(event.meta)) : {}), clientTs };
+  const serverTs = Number.isFinite(event?.serverTs) ? event.serverTs : Number.isFinite(clientTs) ? clientTs : Date.now();
+  copy.committedId = revision;
+  copy.id = id;
+  copy.partition = partition;
+  copy.projectId = project;
   copy.clientTs = clientTs;
-  copy.meta = { ...(isPlainObject(event?.meta) ? clone(event.meta) : {}), clientTs };
-  copy.serverTs = Number.isFinite(event?.serverTs) ? event.serverTs : Number.isFinite(clientTs) ? clientTs : Date.now();
+  copy.meta = meta;
+  copy.serverTs = serverTs;
   return copy;
 }

@@ -272,3 +272,98 @@ test('partition reads number events by their place in the whole log, as a whole 
   }
   await store.close();
 });
+
+// The whole-log ranking the partition reads once ran, kept here as the oracle
+// that numbers every row of both tables as a reader of the whole log does.
+const WHOLE_LOG_RANKING = `(
+  SELECT 'c' AS src, committed_id AS k, partition, type, ROW_NUMBER() OVER (ORDER BY committed_id) AS position FROM committed_events
+  UNION ALL
+  SELECT 'd' AS src, draft_clock AS k, partition, type, (SELECT COUNT(*) FROM committed_events) + ROW_NUMBER() OVER (ORDER BY draft_clock) AS position FROM local_drafts
+) AS ranked`;
+
+/** The oracle's WHERE clause of a query (the same filter the reads take). */
+function oracleFilter({ partitions = [], alsoTypes = [], types, typePrefixes, upTo }) {
+  const marks = (list) => list.map(() => '?').join(', ');
+  const either = [];
+  const args = [];
+  if (partitions.length > 0) either.push(`partition IN (${marks(partitions)})`) && args.push(...partitions);
+  if (alsoTypes.length > 0) either.push(`type IN (${marks(alsoTypes)})`) && args.push(...alsoTypes);
+  const where = [either.length > 0 ? `(${either.join(' OR ')})` : '0'];
+  const any = [];
+  if (types?.length > 0) any.push(`type IN (${marks(types)})`) && args.push(...types);
+  for (const prefix of typePrefixes ?? []) any.push('substr(type, 1, ?) = ?') && args.push(prefix.length, prefix);
+  if (any.length > 0) where.push(`(${any.join(' OR ')})`);
+  if (upTo !== undefined) where.push('position <= ?') && args.push(upTo);
+  return { where: where.join(' AND '), args };
+}
+
+test('partition reads number and bound rows as the whole-log ranking does, with and without gaps in either table', async () => {
+  const A = 's:AAAAAA';
+  const B = 's:BBBBBB';
+  const SA = 'm:s:AAAAAA';
+  const draftOf = (id, partition, type) => ({ id, partition, type, schemaVersion: 1, payload: { of: id }, clientTs: 7 });
+  // Histories: [name, committed events, drafts, then submit results]
+  const cycle = [[A, 'line.create'], [SA, 'section.update'], ['m', 'scene.update'], [B, 'line.update_actions'], [A, 'line.update_actions'], [SA, 'scene.update']];
+  const drafts = (count, from = 0) => Array.from({ length: count }, (_, i) => draftOf(`d${from + i}`, ...cycle[(from + i) % cycle.length]));
+  const committedAt = (ids) => ids.map((id, i) => ev(id, `c${id}`, i === 0 ? { type: 'project.create' } : { partition: cycle[i % cycle.length][0], type: cycle[i % cycle.length][1] }));
+  const rejected = (...ids) => ids.map((id) => ({ id, status: 'rejected' }));
+  const histories = [
+    ['empty', [], [], []],
+    ['drafts only, every clock taken', [], [draftOf('boot', 'm', 'project.create'), ...drafts(11)], []],
+    ['committed only, ids with gaps', committedAt([1, 2, 5, 6, 9, 10, 14]), [], []],
+    ['committed ids dense, drafts with gaps', committedAt([1, 2, 3, 4]), drafts(12), rejected('d0', 'd4', 'd5', 'd11')],
+    ['both with gaps, a draft committed from the middle', committedAt([1, 3, 4, 8]), drafts(10), [{ id: 'd3', status: 'committed', committedId: 20, serverTs: 5 }, ...rejected('d7')]],
+    // AUTOINCREMENT: the clock of the deleted last draft is not taken again.
+    ['drafts past a deleted last one', committedAt([2, 3]), drafts(6), rejected('d5')],
+  ];
+  for (const [name, committed, written, results] of histories) {
+    const db = freshDb();
+    const store = createLibsqlClientStore(client(db), { applyPragmas: true, busyTimeoutMs: 15000 });
+    await store.init();
+    if (committed.length > 0) await store.applyCommittedBatch({ events: committed, nextCursor: 1 });
+    for (const d of written) await store.insertDraft(d);
+    for (const result of results) await store.applySubmitResult({ result });
+    if (name === 'drafts past a deleted last one') for (const d of drafts(3, 6)) await store.insertDraft(d);
+
+    const total = (await raw(db, 'SELECT (SELECT COUNT(*) FROM committed_events) + (SELECT COUNT(*) FROM local_drafts) AS n'))[0].n;
+    const whole = [...(await store.listCommitted()), ...(await store.listDraftsOrdered())];
+    const bounds = [undefined, ...Array.from({ length: total + 2 }, (_, i) => i)];
+    const reads = [
+      { partitions: [A, SA] },
+      { partitions: [B], alsoTypes: ['project.create'] },
+      { partitions: [], alsoTypes: ['project.create', 'scene.update'] },
+      { partitions: ['m', A, B, SA] },
+      { partitions: ['nowhere'] },
+    ];
+    for (const read of reads) {
+      for (const upTo of bounds) {
+        const query = upTo === undefined ? read : { ...read, upTo };
+        const { where, args } = oracleFilter(query);
+        const expected = await raw(db, `SELECT src, k, position FROM ${WHOLE_LOG_RANKING} WHERE ${where} ORDER BY position`, args);
+        const got = await store.listPartitionEvents(query);
+        const at = JSON.stringify({ name, query });
+        assert.deepEqual(got.map((e) => [e.source === 'committed' ? 'c' : 'd', e.committedId ?? e.draftClock, e.position]), expected.map((r) => [r.src, r.k, r.position]), at);
+        // Each row is the stored event itself, as a whole read gives it.
+        for (const e of got) {
+          const { position, source, ...event } = e;
+          assert.deepEqual(event, whole.find((w) => w.id === e.id), at);
+        }
+      }
+    }
+    const latest = [
+      { partitions: [A, B, SA, 'm'] },
+      { partitions: [SA], typePrefixes: ['line.', 'section.'] },
+      { partitions: ['m', SA], types: ['scene.update', 'project.create'] },
+      { partitions: [A, 'nowhere'], types: ['line.create'], typePrefixes: ['line.update'] },
+    ];
+    for (const read of latest) {
+      for (const upTo of bounds) {
+        const query = upTo === undefined ? read : { ...read, upTo };
+        const { where, args } = oracleFilter(query);
+        const rows = await raw(db, `SELECT partition, MAX(position) AS position FROM ${WHOLE_LOG_RANKING} WHERE ${where} GROUP BY partition`, args);
+        assert.deepEqual(await store.latestPartitionPositions(query), Object.fromEntries(rows.map((r) => [r.partition, r.position])), JSON.stringify({ name, query }));
+      }
+    }
+    await store.close();
+  }
+});

@@ -5,12 +5,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
+import { Immer, current } from 'immer';
 import { applyCommandsToState, validateCommand, validateRepositoryState } from './engine.js';
 import { deepCopy, isPlainObject } from './copy.js';
 import { normalizeRepositoryState } from './document.js';
 import { isFailure, runValidation, withKind } from './validation.js';
 import { validateRepositoryStateAgainst } from './validators/state.js';
 import { anyCommandFor, anyPickArb } from './commands/fuzzing.js';
+import { findLine, hasLine } from './commands/storyLookup.js';
 import { richDocument } from './testing.js';
 
 // The engine as it was before documents were shared: the reference.
@@ -85,6 +87,61 @@ test('batches on shared documents give the plain run\'s documents and refusals o
   }), { numRuns: 200 });
   // Both outcomes and the shared path itself were exercised.
   assert.ok(stats.accepted > 0 && stats.refused > 0 && stats.shared > 0, JSON.stringify(stats));
+});
+
+// Every line of a document (read from `plain`) where the lookups in `state`
+// find it, and one that is nowhere.
+function lineLocations(state, plain = state) {
+  const ids = ['nowhere'];
+  for (const scene of Object.values(plain.scenes.items)) {
+    for (const section of Object.values(scene.sections?.items ?? {})) ids.push(...Object.keys(section.lines?.items ?? {}));
+  }
+  return ids.map((id) => [id, findLine(state, id)?.sceneId, findLine(state, id)?.sectionId, hasLine(state, id)]);
+}
+
+// Lookups in drafts of `state` with one scene touched agree with a scan of a plain copy.
+function assertDraftLookups(state) {
+  const immer = new Immer({ autoFreeze: true });
+  for (const [sceneId, scene] of Object.entries(state.scenes.items)) {
+    if (scene.type !== 'scene') continue;
+    const draft = immer.createDraft(state);
+    draft.scenes.items[sceneId].name = 'touched';
+    const plain = deepCopy(current(draft));
+    assert.deepEqual(lineLocations(draft, plain), lineLocations(plain), sceneId);
+  }
+}
+
+test('batches on documents the lookups have indexed give the plain run\'s documents; lookups agree with a scan', () => {
+  fc.assert(fc.property(fc.array(fc.array(anyPickArb, { minLength: 1, maxLength: 6 }), { minLength: 1, maxLength: 6 }), (batches) => {
+    // Lines in two scenes, so that a batch looks up lines of a scene it has not touched.
+    const seeded = { type: 'line.create', payload: { sectionId: 'sec3', position: 'last', lines: [{ lineId: 'm1', data: {} }, { lineId: 'm2', data: { actions: {} } }] } };
+    let state = applyCommandsToState({ state: richDocument(), commands: [seeded] }).state;
+    assert.ok(state);
+    for (const picks of batches) {
+      // Many lookups in one document build its story-wide line index; a
+      // batch on it then reads the index past the scenes it has touched.
+      for (let i = 0; i < 64; i += 1) hasLine(state, 'nowhere');
+      assert.deepEqual(lineLocations(state), lineLocations(deepCopy(state)));
+      assertDraftLookups(state);
+      const commands = [];
+      let preview = state;
+      for (const pick of picks) {
+        const command = anyCommandFor(preview, pick);
+        commands.push(command);
+        const step = plainApply(preview, [command]);
+        if (step.valid) preview = step.state;
+      }
+      const expected = plainApply(state, structuredClone(commands));
+      const actual = applyCommandsToState({ state, commands: structuredClone(commands) });
+      assert.equal(actual.valid, expected.valid, JSON.stringify({ commands, error: actual.error ?? expected.error }));
+      if (!expected.valid) {
+        assert.deepEqual(actual.error, expected.error);
+        continue;
+      }
+      assert.deepEqual(actual.state, expected.state);
+      state = actual.state;
+    }
+  }), { numRuns: 100 });
 });
 
 // Damage at one place of a copy that shares everything else with a checked document.

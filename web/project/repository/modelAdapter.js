@@ -145,9 +145,15 @@ export function applyCommandsToRepositoryState({ repositoryState, commands } = {
     if (err instanceof CreatorModelAdapterError) return { valid: false, error: { code: 'validation_failed', message: err.message } };
     throw err;
   }
-  const result = applyCommandsToState({ state, commands: copies });
+  return applyOwnCommands(state, copies);
+}
+
+// Commands no one else holds (the caller's copies, or commands just made from
+// events) through the engine.
+function applyOwnCommands(state, commands) {
+  const result = applyCommandsToState({ state, commands });
   if (!result.valid) return failureResult(result.error);
-  return { valid: true, creatorModelCommands: copies, nextCreatorModelState: result.state, repositoryState: result.state };
+  return { valid: true, creatorModelCommands: commands, nextCreatorModelState: result.state, repositoryState: result.state };
 }
 
 export function applyRepositoryEvents({ repositoryState, events } = {}) {
@@ -161,7 +167,9 @@ export function applyRepositoryEvents({ repositoryState, events } = {}) {
       return { valid: false, error: { code: 'validation_failed', message: `No command projection handler for command type '${type ?? 'unknown'}'`, details } };
     }
   }
-  return applyCommandsToRepositoryState({ repositoryState, commands });
+  // Each command is a new object with its own copy of the event's payload, so
+  // it is not copied once more.
+  return applyOwnCommands(normalizeRepositoryState(repositoryState), commands);
 }
 
 function throwFailure(result, fallback) {

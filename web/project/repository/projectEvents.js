@@ -33,13 +33,15 @@ const finiteOf = (v) => {
 /**
  * A stored committed row or draft as a repository event.
  * @param {any} row
- * @param {{ created?: number, projectId?: string }} options `created` becomes `serverTs`
+ * @param {{ created?: number, projectId?: string, owned?: boolean }} options `created` becomes `serverTs`;
+ *   `owned`: the row was just read and nothing else holds it, so its payload and meta are taken, not copied.
  */
-export function storedRowToRepositoryEvent(row, { created, projectId } = {}) {
+export function storedRowToRepositoryEvent(row, { created, projectId, owned = false } = {}) {
   if (!isText(row?.partition)) throw failure('Stored collab row is missing partition');
   const project = isText(row.projectId) ? row.projectId : projectId;
   if (!isText(project)) throw failure('Stored collab row is missing projectId');
-  const meta = isPlainObject(row.meta) ? structuredClone(row.meta) : {};
+  const copy = owned ? (v) => v : structuredClone;
+  const meta = isPlainObject(row.meta) ? copy(row.meta) : {};
   const event = {
     id: row.id,
     partition: row.partition,
@@ -47,7 +49,7 @@ export function storedRowToRepositoryEvent(row, { created, projectId } = {}) {
     userId: row.userId,
     type: row.type,
     schemaVersion: row.schemaVersion,
-    payload: row.payload === undefined ? undefined : structuredClone(row.payload),
+    payload: row.payload === undefined ? undefined : copy(row.payload),
   };
   const clientTs = finiteOf(row.clientTs) ?? finiteOf(meta.clientTs);
   if (clientTs !== undefined) event.clientTs = clientTs;

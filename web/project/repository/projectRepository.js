@@ -20,13 +20,13 @@
 // draft and pruning those that fail, as before.
 
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
-import { iterateHistoryPages, toRepositoryEvent } from '../../consortine/eventMapping.js';
+import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
   HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
   isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  applySceneEventsToValue, composeSceneState, composeScenesState, deleteSceneCheckpoint, findLine, findSection,
+  applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine, findSection,
   isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
@@ -341,11 +341,12 @@ export async function createProjectRepository(options) {
   }
   const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
 
-  // A stored row as the whole-log load would give it, numbered by its position.
+  // A stored row as the whole-log load would give it, numbered by its position
+  // (the row was just read and the event is made here: neither is copied).
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
-    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId }));
-    return toRepositoryEvent(event, row.position, projectId);
+    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true }));
+    return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
 
@@ -403,7 +404,14 @@ export async function createProjectRepository(options) {
     for (const [id, value] of latest) if (main > value) latest.set(id, main);
     return latest;
   }
+  // With the stored log not loaded, a scene's latest revision costs two index
+  // lookups and its events a read of its partitions: a current checkpoint is
+  // taken without that read.
   async function projectScene(sceneId) {
+    if (reading()) {
+      const value = await currentSceneValue({ store, mainState, sceneId, latest: () => latestRelevantRevision(sceneId) });
+      if (value !== undefined) return value;
+    }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
   async function projectScenes(sceneIds) {
@@ -688,7 +696,8 @@ export async function createProjectRepository(options) {
       const known = {};
       if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
       const wanted = new Set((sceneIds ?? []).filter((id) => typeof id === 'string' && id));
-      const current = composed();
+      // A copy of the whole state only when a section is looked up in it.
+      const current = (sectionIds ?? []).length > 0 ? composed() : undefined;
       for (const sectionId of sectionIds ?? []) {
         const found = findSection(current, sectionId);
         if (found) wanted.add(found.sceneId);

@@ -200,30 +200,59 @@ function logReplayFailure({ sceneId, index, error, event, working, mainState, in
 
 /**
  * Applies scene events to a working state: at once, else one by one with the
- * obsolete rule. Returns the new working state.
+ * obsolete rule. A batch refused at one event (its `commandIndex`) keeps the
+ * rest batched: the events before it are applied as one batch, the refused
+ * one alone (skipped when obsolete, else thrown), the events after it as a
+ * batch again; so one obsolete event (a section the main state already
+ * holds) costs one event of single steps, not a page. A refusal that names
+ * no event is decided one by one, as is everything after a prefix batch that
+ * fails. Returns the new working state.
  */
 function applySceneEvents(working, entries, { reduceEventToState, reduceEventsToState, sceneId, logger, diag }) {
-  const events = entries.map((e) => e.event);
-  if (typeof reduceEventsToState === 'function') {
+  const batch = (state, list) => reduceEventsToState({ repositoryState: state, events: list.map((e) => e.event) });
+  const one = (state, { event, index }) => {
     try {
-      return reduceEventsToState({ repositoryState: working, events });
-    } catch {
-      // fall back to one at a time
-    }
-  }
-  let state = working;
-  for (const { event, index } of entries) {
-    try {
-      state = reduceEventToState ? reduceEventToState({ repositoryState: state, event }) : reduceEventsToState({ repositoryState: state, events: [event] });
+      return reduceEventToState ? reduceEventToState({ repositoryState: state, event }) : reduceEventsToState({ repositoryState: state, events: [event] });
     } catch (error) {
       if (isObsoleteFailure(event, error, state)) {
         (logger ?? console).warn('[sceneProjection] skipped obsolete replay event', { sceneId, eventId: event?.id, partition: event?.partition, error: error?.message });
-        continue;
+        return state;
       }
       diag?.({ index, error, event, working: state });
       throw error;
     }
+  };
+  let state = working;
+  let from = 0;
+  if (entries.length > 1 && typeof reduceEventsToState === 'function') {
+    // The working state checked once (an empty batch returns the engine's own
+    // checked copy), not again by every batch tried on it.
+    try {
+      state = batch(state, []);
+    } catch {
+      // the batches below meet the same failure
+    }
   }
+  while (from < entries.length && typeof reduceEventsToState === 'function') {
+    const rest = from === 0 ? entries : entries.slice(from);
+    let refused;
+    try {
+      return batch(state, rest);
+    } catch (error) {
+      refused = error?.details?.commandIndex;
+    }
+    if (!Number.isInteger(refused) || refused < 0 || refused >= rest.length) break;
+    if (refused > 0) {
+      try {
+        state = batch(state, rest.slice(0, refused));
+      } catch {
+        break;
+      }
+    }
+    state = one(state, rest[refused]);
+    from += refused + 1;
+  }
+  for (let i = from; i < entries.length; i += 1) state = one(state, entries[i]);
   return state;
 }
 
@@ -256,6 +285,36 @@ export async function latestSceneRevision({ events, listCommittedAfter }, sceneI
 
 const isCurrentCheckpoint = (checkpoint, sceneId) =>
   Boolean(checkpoint) && isValidSceneValue(sceneId, checkpoint.value) && String(checkpoint.viewVersion) === SCENE_VIEW_VERSION;
+
+/**
+ * What loadSceneProjection gives when the scene's checkpoint is current at
+ * `latest()` (the scene's latest relevant revision, found without reading
+ * its events, asked only when there is a checkpoint) and the scene is in the
+ * main state: the checkpoint's value, with no history read. Undefined
+ * otherwise, when the projection must decide.
+ * @param {{ store: any, mainState: any, sceneId: string, latest: () => Promise<number> }} args
+ */
+export async function currentSceneValue({ store, mainState, sceneId, latest }) {
+  const mainScene = mainState?.scenes?.items?.[sceneId];
+  if (!isText(sceneId) || !mainScene || mainScene.type === 'folder') return undefined;
+  const checkpoint = await loadSceneCheckpoint(store, sceneId);
+  if (!isCurrentCheckpoint(checkpoint, sceneId) || checkpoint.lastCommittedId !== (await latest())) return undefined;
+  return structuredClone(checkpoint.value);
+}
+
+// The state the bootstrap event gives, by event (a caller that keeps its
+// bootstrap event hands the same one to every projection) and by the
+// functions that made it. Only read: projections copy the scene they take.
+const bootstrapStates = new WeakMap();
+function bootstrapStateOf(bootstrap, args) {
+  const { createInitialState, reduceEventToState, reduceEventsToState } = args;
+  if (!bootstrap) return createInitialState();
+  const known = bootstrapStates.get(bootstrap);
+  if (known && known.createInitialState === createInitialState && known.reduceEventToState === reduceEventToState && known.reduceEventsToState === reduceEventsToState) return known.state;
+  const state = applySceneEvents(createInitialState(), [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
+  bootstrapStates.set(bootstrap, { createInitialState, reduceEventToState, reduceEventsToState, state });
+  return state;
+}
 
 /**
  * @param {{ store: any, mainState: any, events?: any[], history?: () => any[], listCommittedAfter?: Function,
@@ -322,10 +381,7 @@ export async function loadSceneProjections(args) {
 
   let bootstrapState;
   const bootstrapped = () => {
-    if (!bootstrapState) {
-      bootstrapState = createInitialState();
-      if (bootstrap) bootstrapState = applySceneEvents(bootstrapState, [{ event: bootstrap, index: bootstrap.committedId - 1 }], { ...args, diag: null });
-    }
+    if (!bootstrapState) bootstrapState = bootstrapStateOf(bootstrap, args);
     return bootstrapState;
   };
   // The record of a failed replay numbers events by their place in the whole

@@ -94,6 +94,28 @@ test('obsolete events are skipped with a warning; other failures are logged and 
   assert.equal(store.rows.size, 0, 'no checkpoint after a failed replay');
 });
 
+test('a replay batch refused at obsolete events ends as the replay one event at a time does', async () => {
+  const dupSection = () => ev('section.create', storyScenePartition(TITLE), { sceneId: TITLE, sectionId: SECTION, data: { name: 'again' }, position: 'last' });
+  const update = (lineId, text) => ev('line.update_actions', scenePartition(TITLE), { lineId, data: { dialogue: { content: [{ text }] } } });
+  const missing = () => ev('section.update', storyScenePartition(TITLE), { sectionId: 'missingSect1', data: { name: 'x' } });
+  const histories = [
+    [boot(), dupSection(), lineCreate('A'), update('A', 'a'), lineCreate('B')],
+    [boot(), lineCreate('A'), lineDelete('A'), lineDelete('A'), lineCreate('B'), update('B', 'b'), missing(), lineCreate('C'), dupSection()],
+    [boot(), dupSection(), dupSection(), missing(), lineCreate('A')],
+    [boot(), lineCreate('A'), ...Array.from({ length: 300 }, (_, i) => (i % 97 === 5 ? missing() : update('A', `t${i}`))), lineCreate('B')],
+  ];
+  for (const events of histories) {
+    const batched = await project(events);
+    const numbered = number(events);
+    const single = logger();
+    const value = await loadSceneProjection({
+      store: checkpointStore(), mainState: batched.main, events: numbered, createInitialState: createEmptyRepositoryState, reduceEventToState, sceneId: TITLE, logger: single,
+    });
+    assert.deepEqual(batched.value, value);
+    assert.deepEqual(batched.log.warnings.map((w) => w[1].eventId), single.warnings.map((w) => w[1].eventId));
+  }
+});
+
 test('checkpoints: a current one is reused, a two-scene value is rebuilt, a removed scene loses it', async () => {
   const events = [boot(), lineCreate('A')];
   const first = await project(events);

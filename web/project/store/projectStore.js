@@ -28,7 +28,9 @@ const APP_VALUE_SQL = 'SELECT value FROM app_state WHERE key = $1';
 const CHECKPOINT_ROW_SQL = 'SELECT view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND partition = $2';
 const LATEST_POSITIONS_SQL =
   'SELECT (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock';
-// Counts and latest positions of both tables, in one statement (one state of the file).
+// Counts and latest positions of both tables, in one statement (one state of
+// the file), each count alone in its subquery: a bare COUNT(*) counts the
+// pages of the smallest index instead of stepping through every row.
 const HISTORY_STATS_SQL = `SELECT
   (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
   (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`;
@@ -302,14 +304,20 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const endOpenReads = () => {
     openReads = null;
   };
-  const write = (task) =>
+  // `drafts`: how many drafts the task adds, and nothing else, when it
+  // succeeds (the counts are then kept, see historyStats); any other write,
+  // or a failed one, forgets them.
+  const write = (task, { drafts } = {}) =>
     queue(async () => {
       endOpenReads();
-      forgetStats();
+      let added;
       try {
-        return await task();
+        const result = await task();
+        added = drafts;
+        return result;
       } finally {
-        forgetStats();
+        if (Number.isInteger(added) && added >= 0) addedDrafts += added;
+        else forgetStats();
         markDirty();
       }
     });
@@ -337,44 +345,45 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   await queue(() => client.init());
 
   // The counts scan the whole history, so they are kept until this store
-  // writes to the history again. A cached answer is still checked against the
-  // two latest positions (an index lookup each), which any other writer of the
-  // file moves when it adds a draft or an event.
+  // writes to the history again, other than by adding drafts: those it counts
+  // itself (`addedDrafts` since `knownStats`). A cached answer is still
+  // checked against the two latest positions (an index lookup each), which
+  // any other writer of the file moves when it adds a draft or an event: the
+  // committed one must not have moved, and the draft clock must stand exactly
+  // as many clocks past the known one as this store has added drafts (they
+  // take the clocks right after it unless another writer took some, or the
+  // clocks of deleted drafts were already used). Else the history is counted.
   let knownStats = null;
+  let addedDrafts = 0;
   // The open's count, asked for but not yet answered (see the bootstrap check).
   let pendingCount = null;
   const forgetStats = () => {
     knownStats = null;
+    addedDrafts = 0;
     pendingCount = null;
   };
   const positionsOf = (r) => ({ latestCommittedId: whole(r?.latestCommittedId), latestDraftClock: whole(r?.latestDraftClock) });
   async function latestPositions() {
     return positionsOf((await adapter.execute({ sql: LATEST_POSITIONS_SQL })).rows[0]);
   }
+  const statsOf = (r) => ({
+    committedCount: whole(r?.committedCount),
+    latestCommittedId: whole(r?.latestCommittedId),
+    draftCount: whole(r?.draftCount),
+    latestDraftClock: whole(r?.latestDraftClock),
+  });
   async function countHistory() {
-    const [c] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS committedCount, COALESCE(MAX(committed_id), 0) AS latestCommittedId FROM committed_events' })).rows;
-    const [d] = (await adapter.execute({ sql: 'SELECT COUNT(*) AS draftCount, COALESCE(MAX(draft_clock), 0) AS latestDraftClock FROM local_drafts' })).rows;
-    return {
-      committedCount: whole(c?.committedCount),
-      latestCommittedId: whole(c?.latestCommittedId),
-      draftCount: whole(d?.draftCount),
-      latestDraftClock: whole(d?.latestDraftClock),
-    };
+    return statsOf((await adapter.execute({ sql: HISTORY_STATS_SQL })).rows[0]);
   }
   // Sends the count and returns at once; its answer becomes the known
-  // statistics. A write queued meanwhile runs after it on the connection and
-  // forgets them when it ends. A failure is left to the next asker, who
-  // counts again.
+  // statistics. A write queued meanwhile runs after it on the connection,
+  // and when it ends forgets them or adds its own drafts to them. A failure
+  // is left to the next asker, who counts again.
   function startCount() {
     const counting = adapter.execute({ sql: HISTORY_STATS_SQL }).then(({ rows }) => {
-      const [r] = rows;
-      const stats = {
-        committedCount: whole(r?.committedCount),
-        latestCommittedId: whole(r?.latestCommittedId),
-        draftCount: whole(r?.draftCount),
-        latestDraftClock: whole(r?.latestDraftClock),
-      };
+      const stats = statsOf(rows[0]);
       knownStats = stats;
+      addedDrafts = 0;
       return stats;
     });
     counting.catch(() => {});
@@ -387,9 +396,14 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     pendingCount = null;
     if (knownStats) {
       latest ??= await latestPositions();
-      if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock) return { ...knownStats };
+      if (latest.latestCommittedId === knownStats.latestCommittedId && latest.latestDraftClock === knownStats.latestDraftClock + addedDrafts) {
+        knownStats = { ...knownStats, draftCount: knownStats.draftCount + addedDrafts, latestDraftClock: latest.latestDraftClock };
+        addedDrafts = 0;
+        return { ...knownStats };
+      }
     }
     knownStats = await countHistory();
+    addedDrafts = 0;
     return { ...knownStats };
   }
 
@@ -547,13 +561,14 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     init: () => read(() => client.init()),
     loadCursor: () => read(() => client.loadCursor()),
     getCursor: () => read(() => client.getCursor()),
-    insertDraft: (draft) => write(() => client.insertDraft(draft)),
+    insertDraft: (draft) => write(() => client.insertDraft(draft), { drafts: 1 }),
     // One transaction: a list is written whole or not at all.
-    insertDrafts: (drafts) =>
-      write(async () => {
-        const list = (drafts ?? []).filter(Boolean);
+    insertDrafts: (drafts) => {
+      const list = (drafts ?? []).filter(Boolean);
+      return write(async () => {
         if (list.length > 0) await client.insertDrafts(list);
-      }),
+      }, { drafts: list.length });
+    },
     loadDraftsOrdered: () => read(() => client.loadDraftsOrdered()),
     listDraftsOrdered: () => read(() => client.listDraftsOrdered()),
     listCommitted: () => read(() => client.listCommitted()),

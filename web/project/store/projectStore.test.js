@@ -161,6 +161,54 @@ test('history statistics follow every write; a checkpoint is written again only 
   await s.close();
 });
 
+test('drafts the store adds keep its counts; the history is counted again after any other change to it', async () => {
+  const p = freshFolder();
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const queries = [];
+  const invoke = (cmd, args) => {
+    if (cmd === 'plugin:sql|select' && args?.db === db) queries.push(args.query);
+    return host.invoke(cmd, args);
+  };
+  const s = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  const past = (query) => host.invoke('plugin:sql|select', { db, query, values: [] });
+  const truth = async () =>
+    (await past(
+      `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+              (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
+    ))[0];
+  const foreign = (id) =>
+    host.invoke('plugin:sql|select', { db, query: "INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ($1, 'm', 't', 1, x'7b7d', 1, 1) RETURNING id", values: [id] });
+  await s.insertDrafts([draft('boot', 'project.create'), draft('a')]);
+  // [what, change, whether the history is counted again]
+  const steps = [
+    ['a draft through the store', () => s.insertDraft(draft('b')), false],
+    ['a list through the store, with no read between', async () => {
+      await s.insertDrafts([draft('c'), draft('d'), draft('e')]);
+      await s.insertDraft(draft('f'));
+    }, false],
+    ['an empty list', () => s.insertDrafts([]), false],
+    ['a list refused whole', () => assert.rejects(s.insertDrafts([draft('g'), draft('a')]), /UNIQUE constraint failed/), true],
+    ['a draft written past the store', () => foreign('o1'), true],
+    ['one through the store and one past it', async () => {
+      await s.insertDraft(draft('h'));
+      await foreign('o2');
+    }, true],
+    ['the last draft rejected', () => s.applySubmitResult({ result: { id: 'o2', status: 'rejected' } }), true],
+    // Its clock is not taken again, so the next draft's clock skips one.
+    ['a draft after the last one was deleted', () => s.insertDraft(draft('i')), true],
+    ['a commit moves a draft', () => s.applySubmitResult({ result: { id: 'a', status: 'committed', committedId: 1, serverTs: 3 } }), true],
+    ['drafts through the store again', () => s.insertDrafts([draft('j'), draft('k')]), false],
+  ];
+  for (const [what, change, counted] of steps) {
+    await s.getRepositoryHistoryStats();
+    await change();
+    queries.length = 0;
+    assert.deepEqual(await s.getRepositoryHistoryStats(), await truth(), what);
+    assert.equal(queries.some((q) => q.includes('COUNT(*)')), counted, what);
+  }
+  await s.close();
+});
+
 test('checkpoints in both stored forms, app keys, and several checkpoints in one read', async () => {
   const p = freshFolder();
   const s = await open(p);

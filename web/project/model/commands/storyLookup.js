@@ -28,14 +28,40 @@ export function linesOf(section) {
   return isPlainObject(section.lines) && isPlainObject(section.lines.items) ? section.lines : EMPTY;
 }
 
-// Reads an own property without drafting it: on an Immer draft the property
-// descriptor holds the current value (a plain object where nothing below it
-// changed), so scanning the whole story creates no proxies; only the path to
-// what is found is then read through the draft.
+// Reads an own property without drafting it. Immer keeps a draft's state
+// under a registered symbol; the object a draft reads from is its copy once
+// changed, else its base, and reading that object gives what the draft's own
+// traps report (a plain object where nothing below it changed, a child draft
+// where something did) without a proxy trap and a descriptor per property:
+// a scan of a long story then costs a property read per scene. A draft whose
+// state has another shape is read through its traps (the descriptor holds
+// the current value), so the scan never creates proxies either way; only the
+// path to what is found is then read through the draft.
+const DRAFT_STATE = Symbol.for('immer-state');
+
+/** The object to read `object`'s own properties from: itself, a draft's source, or undefined (read through the draft). */
+function sourceOf(object) {
+  const state = object[DRAFT_STATE];
+  if (state === undefined) return object;
+  const source = state?.copy_ ?? state?.base_;
+  return typeof source === 'object' && source !== null ? source : undefined;
+}
+
+/** Whether `object` (a draft or not) has an own property `key`. */
+function hasOwnPeeked(object, key) {
+  return hasOwn(sourceOf(object) ?? object, key);
+}
+
 function peek(object, key) {
-  if (!isDraft(object)) return hasOwn(object, key) ? object[key] : undefined;
+  const source = sourceOf(object);
+  if (source !== undefined) return hasOwn(source, key) ? source[key] : undefined;
   const d = describe(object, key);
   return d === undefined ? undefined : d.value;
+}
+
+/** Own enumerable keys, as Object.keys(object) gives them. */
+function keysOf(object) {
+  return Object.keys(sourceOf(object) ?? object);
 }
 
 function peekItems(collection, key) {
@@ -44,13 +70,21 @@ function peekItems(collection, key) {
   return isPlainObject(items) ? items : undefined;
 }
 
-// Key order of the non-folder scenes; the same scan as storyScenes.
-function* peekScenes(state) {
-  const scenes = peekItems(state, 'scenes') ?? {};
-  for (const sceneId of Object.keys(scenes)) {
-    const scene = peek(scenes, sceneId);
-    if (isPlainObject(scene) && peek(scene, 'type') === 'scene') yield [sceneId, scene];
+// Key order of the non-folder scenes; the same scan as storyScenes. Calls
+// `visit(sceneId, scene)` until it returns something other than undefined,
+// and returns that.
+function eachScene(state, visit) {
+  const scenes = peekItems(state, 'scenes');
+  if (scenes === undefined) return undefined;
+  const source = sourceOf(scenes);
+  for (const sceneId of keysOf(scenes)) {
+    const scene = source !== undefined ? source[sceneId] : peek(scenes, sceneId);
+    if (isPlainObject(scene) && peek(scene, 'type') === 'scene') {
+      const found = visit(sceneId, scene);
+      if (found !== undefined) return found;
+    }
   }
+  return undefined;
 }
 
 /**
@@ -58,16 +92,15 @@ function* peekScenes(state) {
  */
 export function findSection(state, sectionId) {
   if (typeof sectionId !== 'string') return undefined;
-  for (const [sceneId, peeked] of peekScenes(state)) {
+  const sceneId = eachScene(state, (id, peeked) => {
     const items = peekItems(peeked, 'sections');
-    if (items !== undefined && hasOwn(items, sectionId) && isPlainObject(peek(items, sectionId))) {
-      const scene = state.scenes.items[sceneId];
-      const sections = sectionsOf(scene);
-      const section = sections.items[sectionId];
-      return { sceneId, scene, sections, section, lines: linesOf(section) };
-    }
-  }
-  return undefined;
+    return items !== undefined && isPlainObject(peek(items, sectionId)) ? id : undefined;
+  });
+  if (sceneId === undefined) return undefined;
+  const scene = state.scenes.items[sceneId];
+  const sections = sectionsOf(scene);
+  const section = sections.items[sectionId];
+  return { sceneId, scene, sections, section, lines: linesOf(section) };
 }
 
 // Line id -> section id of a scene that can no longer change (it and every
@@ -107,10 +140,92 @@ function lineIndexOf(scene) {
 function sectionOfLine(scene, lineId) {
   const index = lineIndexOf(scene);
   if (index !== undefined) return index.get(lineId);
-  const sectionItems = peekItems(scene, 'sections') ?? {};
-  for (const sectionId of Object.keys(sectionItems)) {
+  const sectionItems = peekItems(scene, 'sections');
+  if (sectionItems === undefined) return undefined;
+  for (const sectionId of keysOf(sectionItems)) {
     const section = peek(sectionItems, sectionId);
-    if (isPlainObject(section) && hasOwn(peekItems(section, 'lines') ?? {}, lineId)) return sectionId;
+    if (!isPlainObject(section)) continue;
+    const lineItems = peekItems(section, 'lines');
+    if (lineItems !== undefined && hasOwnPeeked(lineItems, lineId)) return sectionId;
+  }
+  return undefined;
+}
+
+// Line id -> ids of the non-folder scenes holding it, in key order, over a
+// scenes collection that can no longer change and whose scenes all have a
+// line index (null when one has none). A lookup in such a collection is a
+// map hit; in a draft of one (a batch on the engine's frozen document) the
+// scenes the batch has not touched are still the collection's own, so only
+// the touched ones are read: a pointer comparison per scene instead of a
+// visit, and the first holder in the draft's key order still wins. Building
+// it costs a pass over every line, so it is built only for a collection
+// looked up in many times (a replay's batch), not for the few lookups of
+// one command; until then the count of lookups is kept instead.
+const storyIndexes = new WeakMap();
+const INDEX_AFTER_LOOKUPS = 16;
+
+function storyLineIndex(items) {
+  if (isDraft(items) || !Object.isFrozen(items)) return undefined;
+  let index = storyIndexes.get(items);
+  if (typeof index !== 'number' && index !== undefined) return index ?? undefined;
+  const lookups = (index ?? 0) + 1;
+  if (lookups < INDEX_AFTER_LOOKUPS) {
+    storyIndexes.set(items, lookups);
+    return undefined;
+  }
+  index = new Map();
+  for (const sceneId of Object.keys(items)) {
+    const scene = items[sceneId];
+    if (!isPlainObject(scene) || peek(scene, 'type') !== 'scene') continue;
+    const lines = lineIndexOf(scene);
+    if (lines === undefined) {
+      index = NOT_INDEXABLE;
+      break;
+    }
+    for (const lineId of lines.keys()) {
+      const holders = index.get(lineId);
+      if (holders === undefined) index.set(lineId, [sceneId]);
+      else holders.push(sceneId);
+    }
+  }
+  storyIndexes.set(items, index);
+  return index ?? undefined;
+}
+
+/** The collection a draft was made from (the object itself when it is not a draft), or undefined. */
+function baseOf(object) {
+  const state = object[DRAFT_STATE];
+  if (state === undefined) return object;
+  const base = state?.base_;
+  return typeof base === 'object' && base !== null ? base : undefined;
+}
+
+// [sceneId, sectionId] of the first non-folder scene in key order holding
+// line `lineId`, or undefined.
+function holderOfLine(state, lineId) {
+  const scenes = peekItems(state, 'scenes');
+  if (scenes === undefined) return undefined;
+  const base = baseOf(scenes);
+  const index = base === undefined ? undefined : storyLineIndex(base);
+  const source = index === undefined ? undefined : sourceOf(scenes);
+  if (source === undefined) {
+    let sectionId;
+    const sceneId = eachScene(state, (id, peeked) => {
+      sectionId = sectionOfLine(peeked, lineId);
+      return sectionId === undefined ? undefined : id;
+    });
+    return sceneId === undefined ? undefined : [sceneId, sectionId];
+  }
+  const holders = index.get(lineId);
+  if (source === base) return holders === undefined ? undefined : [holders[0], sectionOfLine(base[holders[0]], lineId)];
+  for (const sceneId of Object.keys(source)) {
+    const scene = source[sceneId];
+    if (scene === base[sceneId]) {
+      if (holders !== undefined && holders.includes(sceneId)) return [sceneId, sectionOfLine(scene, lineId)];
+    } else if (isPlainObject(scene) && peek(scene, 'type') === 'scene') {
+      const sectionId = sectionOfLine(scene, lineId);
+      if (sectionId !== undefined) return [sceneId, sectionId];
+    }
   }
   return undefined;
 }
@@ -120,19 +235,16 @@ function sectionOfLine(scene, lineId) {
  */
 export function findLine(state, lineId) {
   if (typeof lineId !== 'string') return undefined;
-  for (const [sceneId, peeked] of peekScenes(state)) {
-    const sectionId = sectionOfLine(peeked, lineId);
-    if (sectionId === undefined) continue;
-    const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
-    const lines = linesOf(drafted);
-    return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
-  }
-  return undefined;
+  const found = holderOfLine(state, lineId);
+  if (found === undefined) return undefined;
+  const [sceneId, sectionId] = found;
+  const drafted = sectionsOf(state.scenes.items[sceneId]).items[sectionId];
+  const lines = linesOf(drafted);
+  return { sceneId, sectionId, section: drafted, lines, line: lines.items[lineId] };
 }
 
 /** Whether any scene of the story holds a line `lineId`. */
 export function hasLine(state, lineId) {
   if (typeof lineId !== 'string') return false;
-  for (const [, peeked] of peekScenes(state)) if (sectionOfLine(peeked, lineId) !== undefined) return true;
-  return false;
+  return holderOfLine(state, lineId) !== undefined;
 }
