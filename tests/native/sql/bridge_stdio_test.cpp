@@ -234,11 +234,10 @@ TEST_F(SqlBridge, ASlowStatementOverBridgeStdioDoesNotHoldUpOtherDatabases) {
   // Waits in its busy time-out (5 s) until `other` lets go.
   host.send(
       {{"id", 50}, {"cmd", "plugin:sql|execute"}, {"args", q(slow, "INSERT INTO t VALUES (1)")}});
-  auto started = std::chrono::steady_clock::now();
 
-  // Awaited one by one, as a page's connection sends them, and pipelined in
-  // pairs on top.
-  std::vector<std::string> lines;
+  // Awaited one by one, as a page's connection sends them. Had the reader
+  // waited for the slow statement, its answer (a busy error, 5 s on) would
+  // come first.
   for (int i = 0; i < 30; ++i) {
     host.send({{"id", 100 + i},
                {"cmd", "plugin:sql|execute"},
@@ -258,8 +257,6 @@ TEST_F(SqlBridge, ASlowStatementOverBridgeStdioDoesNotHoldUpOtherDatabases) {
              {"cmd", "plugin:sql|select"},
              {"args", q(slow, "SELECT count(*) AS n FROM t")}});
   EXPECT_EQ(host.read_line(), ok_line(201, R"([{"n":0}])"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4))
-      << "the calls on fast.db waited for slow.db";
 
   // Not an SQL call: it waits for the main thread, and the SQL call behind it
   // waits for it.
