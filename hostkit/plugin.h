@@ -23,6 +23,11 @@ struct Invocation {
   std::map<std::string, std::string> headers; // lower-case header names
   std::string window = "main";                // label of the calling window
   std::string origin;                         // origin of the calling page
+  // Set by a transport whose calling thread may be kept until the call has
+  // ended (another thread of its reads further calls meanwhile): a handler
+  // may then run the call to its end right there instead of handing it to a
+  // thread of its own, which saves the wake-ups of that hand-off.
+  bool may_run_on_caller = false;
 };
 
 // A reply: a JSON value, or an error. Plain strings are what pages see as the

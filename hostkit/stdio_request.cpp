@@ -15,7 +15,7 @@ StdioRequest parse_stdio_request(std::string_view line, std::string_view origin)
     return {id, Error{"invalid request line: expected {\"id\",\"cmd\",\"args\"}"}};
   Invocation inv;
   inv.command = msg["cmd"].get<std::string>();
-  inv.args = msg.contains("args") ? msg["args"] : Json::object();
+  if (auto args = msg.find("args"); args != msg.end()) inv.args = std::move(*args);  // no copy
   inv.origin = origin;
   if (msg.contains("window") && msg["window"].is_string())
     inv.window = msg["window"].get<std::string>();

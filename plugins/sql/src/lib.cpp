@@ -36,7 +36,9 @@ std::optional<std::string> string_arg(const Json& args, const char* key, const s
   return std::nullopt;
 }
 
-std::optional<std::string> array_arg(const Json& args, const char* key, const std::string& cmd,
+// Moves the list out of `args` (the call's own copy): a payload's values are
+// not copied again.
+std::optional<std::string> array_arg(Json& args, const char* key, const std::string& cmd,
                                      Json& out) {
   auto it = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || it == args.end())
@@ -45,7 +47,7 @@ std::optional<std::string> array_arg(const Json& args, const char* key, const st
   if (!it->is_array())
     return "invalid args `" + std::string(key) + "` for command `" + cmd +
            "`: invalid type: expected a sequence";
-  out = *it;
+  out = std::move(*it);
   return std::nullopt;
 }
 
@@ -60,7 +62,7 @@ Reply text_reply(std::string text) {
 // The `statements` of a batch: a list of {"query": text, "values"?: list,
 // "rows"?: boolean}. The batch's own `atomic` (default true) says whether
 // they run as one transaction.
-std::optional<std::string> statements_arg(const Json& args, const std::string& cmd,
+std::optional<std::string> statements_arg(Json& args, const std::string& cmd,
                                           std::vector<wrapper::BatchStatement>& out) {
   Json list;
   if (auto bad = array_arg(args, "statements", cmd, list)) return bad;
@@ -70,15 +72,15 @@ std::optional<std::string> statements_arg(const Json& args, const std::string& c
   };
   out.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    const Json& s = list[i];
+    Json& s = list[i];
     if (!s.is_object()) return invalid(i, "is not an object");
     auto q = s.find("query");
     if (q == s.end() || !q->is_string()) return invalid(i, "has no `query` text");
     wrapper::BatchStatement statement;
-    statement.query = q->get<std::string>();
+    statement.query = std::move(q->get_ref<std::string&>());
     if (auto v = s.find("values"); v != s.end() && !v->is_null()) {
       if (!v->is_array()) return invalid(i, "has `values` that are not a list");
-      statement.values = *v;
+      statement.values = std::move(*v);
     }
     if (auto r = s.find("rows"); r != s.end() && !r->is_null()) {
       if (!r->is_boolean()) return invalid(i, "has `rows` that is not a boolean");
@@ -103,7 +105,7 @@ SqlPlugin::~SqlPlugin() { tasks_.reset(); }
 
 void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
                        hostkit::Responder respond) {
-  const Json& args = inv.args;
+  Json& args = inv.args;
   std::string db, query;
   Json values;
   std::optional<std::string> bad;
@@ -121,13 +123,13 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
     if (!bad) bad = string_arg(args, "query", command, query);
     if (!bad) bad = array_arg(args, "values", command, values);
     if (command == "execute") {
-      run = [c, db, query, values = std::move(values)] {
+      run = [c, db, query = std::move(query), values = std::move(values)] {
         auto r = c->execute(db, query, values);
         if (!r) return Reply::failure(r.error().text());
         return Reply::success(Json::array({r->rows_affected, r->last_insert_id}));
       };
     } else {
-      run = [c, db, query, values = std::move(values)] {
+      run = [c, db, query = std::move(query), values = std::move(values)] {
         auto r = c->select_text(db, query, values);
         return r ? text_reply(std::move(*r)) : Reply::failure(r.error().text());
       };
@@ -165,6 +167,12 @@ void SqlPlugin::invoke(const std::string& command, hostkit::Invocation inv,
   // Each database is a lane of its own. A close has a lane apart: it must
   // not queue behind the calls it is meant to end.
   const std::string lane = command == "close" ? "close\n" + db : db;
+  // A caller that may wait runs a call of an idle lane itself: no hand-off
+  // to a worker and back (a close always goes to a worker: it waits for
+  // the statements it ends).
+  if (inv.may_run_on_caller && command != "close" &&
+      tasks_->run_here(lane, [&] { respond(run()); }))
+    return;
   auto shared = std::make_shared<hostkit::Responder>(std::move(respond));
   if (!tasks_->post(lane, [run = std::move(run), shared] { (*shared)(run()); }))
     (*shared)(Reply::failure("command plugin:sql|" + command +

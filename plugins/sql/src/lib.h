@@ -1,7 +1,9 @@
 // The "sql" plug-in: SQLite databases for the front end through the commands
 // "plugin:sql|load", "|execute", "|select", "|batch" (several statements, all
 // or nothing, in one call) and "|close". Each call runs as a task of its own
-// and answers through its Responder when done.
+// and answers through its Responder when done: on a worker thread, or on the
+// caller's own thread when its transport allows that and no other call of
+// the same database is queued or running.
 #pragma once
 
 #include <filesystem>

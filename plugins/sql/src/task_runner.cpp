@@ -1,6 +1,7 @@
 #include "plugins/sql/src/task_runner.h"
 
 #include <algorithm>
+#include <exception>
 #include <string_view>
 #include <system_error>
 
@@ -79,6 +80,59 @@ bool TaskRunner::post(const std::string& lane, Task task) {
   return true;
 }
 
+bool TaskRunner::run_here(const std::string& lane, const Task& task) {
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_ || running_by_lane_.count(lane) > 0) return false;
+    for (const auto& e : queue_)
+      if (e.lane == lane) return false;
+    ++running_;
+    ++running_by_lane_[lane];
+  }
+  std::exception_ptr failed;
+  try {
+    task();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  std::unique_lock lock(mu_);
+  finished(lane);
+  // A call that queued behind this one while its lane was full has no worker
+  // of that lane to take it once this ends: an idle worker (woken by
+  // finished) or a new one does; when no thread exists or can be started,
+  // this caller runs it.
+  while (runnable() != queue_.end() && idle_ == 0 && workers_.size() < max_workers_) {
+    try {
+      workers_.push_back(spawn_([this] { work(); }));
+      break;
+    } catch (const std::system_error&) {
+      if (!workers_.empty()) break;  // they take it when they are done
+      auto it = runnable();
+      Entry entry = std::move(*it);
+      queue_.erase(it);
+      ++running_;
+      ++running_by_lane_[entry.lane];
+      lock.unlock();
+      entry.task();
+      entry.task = nullptr;
+      lock.lock();
+      finished(entry.lane);
+    }
+  }
+  lock.unlock();
+  if (failed) std::rethrow_exception(failed);
+  return true;
+}
+
+void TaskRunner::finished(const std::string& lane) {
+  --running_;
+  if (--running_by_lane_[lane] == 0) running_by_lane_.erase(lane);
+  // A lane with room again may let an idle worker take a queued call (and
+  // a stop lets idle workers leave); with nothing queued, none is woken.
+  if (!queue_.empty() || stopping_) cv_.notify_all();
+  if (queue_.empty() && running_ == 0) done_cv_.notify_all();
+}
+
 void TaskRunner::work() {
   std::unique_lock lock(mu_);
   for (;;) {
@@ -95,12 +149,7 @@ void TaskRunner::work() {
     entry.task();
     entry.task = nullptr;  // destroy captures outside the lock
     lock.lock();
-    --running_;
-    if (--running_by_lane_[entry.lane] == 0) running_by_lane_.erase(entry.lane);
-    // A lane with room again may let an idle worker take a queued call (and
-    // a stop lets idle workers leave); with nothing queued, none is woken.
-    if (!queue_.empty() || stopping_) cv_.notify_all();
-    if (queue_.empty() && running_ == 0) done_cv_.notify_all();
+    finished(entry.lane);
   }
 }
 

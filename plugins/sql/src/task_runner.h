@@ -5,7 +5,9 @@
 //
 // Costs: picking the next call scans the queue from the front for the first
 // call whose lane has room, O(queued); queues are short (calls in flight
-// from one page).
+// from one page). Handing a call to a worker costs a wake-up of that thread
+// (tens of microseconds on a virtual machine); `run_here` avoids it for a
+// caller that may be kept waiting.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +37,11 @@ class TaskRunner {
   // Queues `task` in `lane`. False when no thread exists or can be started to
   // run it: the task is then dropped, never to run later.
   bool post(const std::string& lane, Task task);
+  // Runs `task` on the calling thread, counted as running in `lane`, when
+  // that lane has nothing queued or running (so the calls of a lane still
+  // start in the order they came); false, without running it, otherwise or
+  // once stopping.
+  bool run_here(const std::string& lane, const Task& task);
   // Returns when every task posted so far has run.
   void drain();
 
@@ -47,6 +54,8 @@ class TaskRunner {
     Task task;
   };
   void work();
+  // After a task of `lane` ended, under mu_: frees its room and wakes whom it concerns.
+  void finished(const std::string& lane);
   // The first queued entry whose lane has room; queue_.end() when none. Under mu_.
   std::deque<Entry>::iterator runnable();
 

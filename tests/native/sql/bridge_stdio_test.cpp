@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "tests/native/sql/sql_fixture.h"
 
@@ -207,6 +208,67 @@ TEST_F(SqlBridge, TransactionOverBridgeStdioWhileOtherCallsArePipelined) {
   std::string rows = host.call(
       "select", {{"db", db}, {"query", "SELECT group_concat(v) AS v FROM t"}, {"values", none}});
   EXPECT_EQ(rows, ok_line(host.last_id(), R"([{"v":"1.0,2.0"}])"));
+  EXPECT_EQ(host.finish(), 0);
+}
+
+// SQL calls run on the reader thread when their database has nothing else
+// going on. A statement that waits (here for another process's write lock)
+// must not hold up the reading of what follows: calls on another database are
+// read and answered meanwhile, each in the order sent; a call that is not the
+// SQL plug-in's waits for the main thread, and so does everything behind it.
+TEST_F(SqlBridge, ASlowStatementOverBridgeStdioDoesNotHoldUpOtherDatabases) {
+  StdioHost host(config, granted);
+  const std::string slow = "sqlite:" + (granted / "slow.db").string();
+  const std::string fast = "sqlite:" + (granted / "fast.db").string();
+  auto q = [&](const std::string& db, const std::string& sql, Json values = Json::array()) {
+    return Json{{"db", db}, {"query", sql}, {"values", std::move(values)}};
+  };
+  ASSERT_EQ(host.call("load", {{"db", slow}}), ok_line(1, Json(slow).dump()));
+  ASSERT_EQ(host.call("load", {{"db", fast}}), ok_line(2, Json(fast).dump()));
+  ASSERT_EQ(host.call("execute", q(slow, "CREATE TABLE t (v)")), ok_line(3, "[0,0]"));
+  ASSERT_EQ(host.call("execute", q(fast, "CREATE TABLE t (v)")), ok_line(4, "[0,0]"));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((granted / "slow.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Waits in its busy time-out (5 s) until `other` lets go.
+  host.send(
+      {{"id", 50}, {"cmd", "plugin:sql|execute"}, {"args", q(slow, "INSERT INTO t VALUES (1)")}});
+
+  // Awaited one by one, as a page's connection sends them. Had the reader
+  // waited for the slow statement, its answer (a busy error, 5 s on) would
+  // come first.
+  for (int i = 0; i < 30; ++i) {
+    host.send({{"id", 100 + i},
+               {"cmd", "plugin:sql|execute"},
+               {"args", q(fast, "INSERT INTO t VALUES (?)", {i})}});
+    std::string line = host.read_line();
+    ASSERT_EQ(line, ok_line(100 + i, "[1," + std::to_string(i + 1) + "]"));
+  }
+  host.send({{"id", 200},
+             {"cmd", "plugin:sql|select"},
+             {"args", q(fast, "SELECT group_concat(CAST(v AS INTEGER)) AS v FROM t")}});
+  std::string all;
+  for (int i = 0; i < 30; ++i) all += (i ? "," : "") + std::to_string(i);
+  EXPECT_EQ(host.read_line(), ok_line(200, R"([{"v":")" + all + R"("}])"));
+  // Another call on the waiting database is read too and, reading only,
+  // answered from another connection.
+  host.send({{"id", 201},
+             {"cmd", "plugin:sql|select"},
+             {"args", q(slow, "SELECT count(*) AS n FROM t")}});
+  EXPECT_EQ(host.read_line(), ok_line(201, R"([{"n":0}])"));
+
+  // Not an SQL call: it waits for the main thread, and the SQL call behind it
+  // waits for it.
+  host.send({{"id", 300}, {"cmd", "plugin:app|version"}, {"args", Json::object()}});
+  host.send({{"id", 301}, {"cmd", "plugin:sql|select"}, {"args", q(fast, "SELECT 7 AS n")}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(host.read_line(), ok_line(50, "[1,1]"));
+  std::string version = host.read_line();
+  EXPECT_NE(version.find(R"({"id":300,"ok":true,)"), std::string::npos) << version;
+  EXPECT_EQ(host.read_line(), ok_line(301, R"([{"n":7}])"));
   EXPECT_EQ(host.finish(), 0);
 }
 

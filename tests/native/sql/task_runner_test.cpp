@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,71 @@ TEST(SqlTaskRunner, LanesRunAtMostTheirShareAndOthersGoOn) {
   runner.drain();
   EXPECT_EQ(max_a.load(), 2);
   EXPECT_LE(runner.workers(), 5u) << "calls waiting for a full lane take no thread";
+}
+
+// A call run on the caller's thread counts as running in its lane: it runs
+// there only when its lane is idle, so a lane's calls still start in the
+// order they came, and the lane's room and drain() see it.
+TEST(SqlTaskRunner, ACallRunHereOnlyWhenItsLaneIsIdleAndCountsAsRunning) {
+  sql::TaskRunner runner(4, 1);
+  std::vector<int> order;
+  std::mutex order_mu;
+  auto note = [&](int n) {
+    std::lock_guard lock(order_mu);
+    order.push_back(n);
+  };
+  const auto here = std::this_thread::get_id();
+  std::thread::id ran_on;
+  EXPECT_TRUE(runner.run_here("a", [&] { ran_on = std::this_thread::get_id(); }));
+  EXPECT_EQ(ran_on, here);
+  EXPECT_EQ(runner.workers(), 0u) << "no thread was needed";
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  bool inside = false;
+  std::thread caller([&] {
+    runner.run_here("a", [&] {
+      note(1);
+      std::unique_lock lock(mu);
+      inside = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    });
+  });
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return inside; });
+  }
+  // Lane a is busy (room 1): a posted call waits, and so does anything
+  // after it, wherever it would run; lane b is free.
+  EXPECT_TRUE(runner.post("a", [&] { note(2); }));
+  EXPECT_FALSE(runner.run_here("a", [&] { note(99); }));
+  bool b_ran = false;
+  EXPECT_TRUE(runner.run_here("b", [&] { b_ran = true; }));
+  EXPECT_TRUE(b_ran);
+  std::this_thread::sleep_for(50ms);
+  {
+    std::lock_guard lock(order_mu);
+    EXPECT_EQ(order, std::vector<int>{1}) << "the posted call started beside the running one";
+  }
+  std::atomic<bool> drained{false};
+  std::thread drainer([&] {
+    runner.drain();
+    drained = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(drained.load()) << "drain() did not wait for the call running on its caller";
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  caller.join();
+  drainer.join();
+  EXPECT_TRUE(drained.load());
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(runner.run_here("a", [] {})) << "an idle lane again";
 }
 
 }  // namespace
