@@ -103,7 +103,7 @@ const SETTLED = `const el = arguments[0];
   let reached = false;
   for (let n = hit; n; n = n.parentNode ?? n.host) if (n === el) reached = true;
   return { x: Math.round(x), y: Math.round(y), w: Math.round(r.width), h: Math.round(r.height), reached };`;
-async function pressNode(locate, timeout = 30000) {
+async function pressNode(locate, timeout = 30000, label = 'a node') {
   const deadline = Date.now() + timeout;
   let last = null;
   for (;;) {
@@ -114,13 +114,23 @@ async function pressNode(locate, timeout = 30000) {
       await win.driver.actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).click().perform();
       return;
     }
-    if (Date.now() > deadline) throw new Error(`never settled for a press: ${JSON.stringify(at)}`);
+    if (Date.now() > deadline) throw new Error(`never settled for a press on ${label}: ${JSON.stringify(at)}`);
     if (el && !at?.reached) await run('arguments[0].scrollIntoView({ block: "center" })', el);
     last = at;
     await win.driver.sleep(150);
   }
 }
-const press = (steps) => pressNode(() => findThroughShadows(win.driver, steps));
+const press = (steps) => pressNode(() => findThroughShadows(win.driver, steps), 30000, steps.slice(-2).join(' '));
+// A press that opens something is made again when what it opens has not come (a busy window can take
+// the press while it redraws the control).
+async function pressUntilShown(steps, shownSteps) {
+  for (let attempt = 1; ; attempt += 1) {
+    await press(steps);
+    const shown = await win.driver.wait(async () => Boolean(await findThroughShadows(win.driver, shownSteps)), 15000).catch(() => false);
+    if (shown) return;
+    if (attempt === 3) throw new Error(`three presses on ${steps.slice(-1)} did not show ${shownSteps.slice(-1)}`);
+  }
+}
 const FOCUSED = `let a = document.activeElement;
   while (a?.shadowRoot?.activeElement) a = a.shadowRoot.activeElement;
   return a === arguments[0];`;
@@ -135,8 +145,9 @@ async function pressUntilFocused(steps) {
   }
 }
 async function addAction(actionId) {
-  await press([...PANEL, '#addActionButton']);
-  await press([...PANEL, 'qmw-command-line-actions', `[data-action-id="${actionId}"]`]);
+  const item = [...PANEL, 'qmw-command-line-actions', `[data-action-id="${actionId}"]`];
+  await pressUntilShown([...PANEL, '#addActionButton'], item);
+  await press(item);
 }
 
 const changedPixels = (a, b) => (a.width !== b.width || a.height !== b.height ? Infinity : pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }));
@@ -204,8 +215,9 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   const BG = [...PANEL, 'qmw-command-line-background'];
   const GALLERY = [...BG, 'qmw-resource-gallery'];
   await addAction('4');
-  await press([...BG, '[data-testid=background-card]']);
-  await press([...GALLERY, 'qmw-image-selector', `[data-image-id="${BACKGROUND}"]`]);
+  const image = [...GALLERY, 'qmw-image-selector', `[data-image-id="${BACKGROUND}"]`];
+  await pressUntilShown([...BG, '[data-testid=background-card]'], image);
+  await press(image);
   await press([...GALLERY, '#selectButton']);
   await press([...BG, '#submitButton']);
   await until(`const ls = ${sectionLines}; const l = ls[ls.length - 1];
