@@ -107,16 +107,7 @@ bool TaskRunner::run_here(const std::string& lane, const Task& task) {
       break;
     } catch (const std::system_error&) {
       if (!workers_.empty()) break;  // they take it when they are done
-      auto it = runnable();
-      Entry entry = std::move(*it);
-      queue_.erase(it);
-      ++running_;
-      ++running_by_lane_[entry.lane];
-      lock.unlock();
-      entry.task();
-      entry.task = nullptr;
-      lock.lock();
-      finished(entry.lane);
+      run_entry(lock, runnable());
     }
   }
   lock.unlock();
@@ -141,16 +132,20 @@ void TaskRunner::work() {
     --idle_;
     auto it = runnable();
     if (it == queue_.end()) return;  // stopping and drained
-    Entry entry = std::move(*it);
-    queue_.erase(it);
-    ++running_;
-    ++running_by_lane_[entry.lane];
-    lock.unlock();
-    entry.task();
-    entry.task = nullptr;  // destroy captures outside the lock
-    lock.lock();
-    finished(entry.lane);
+    run_entry(lock, it);
   }
+}
+
+void TaskRunner::run_entry(std::unique_lock<std::mutex>& lock, std::deque<Entry>::iterator it) {
+  Entry entry = std::move(*it);
+  queue_.erase(it);
+  ++running_;
+  ++running_by_lane_[entry.lane];
+  lock.unlock();
+  entry.task();
+  entry.task = nullptr;  // destroy captures outside the lock
+  lock.lock();
+  finished(entry.lane);
 }
 
 }  // namespace sql

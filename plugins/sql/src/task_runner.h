@@ -58,6 +58,9 @@ class TaskRunner {
   void finished(const std::string& lane);
   // The first queued entry whose lane has room; queue_.end() when none. Under mu_.
   std::deque<Entry>::iterator runnable();
+  // Takes the queued call `it` and runs it with the lock released (held on
+  // entry and again on return).
+  void run_entry(std::unique_lock<std::mutex>& lock, std::deque<Entry>::iterator it);
 
   const size_t max_workers_;
   const size_t max_per_lane_;

@@ -44,6 +44,23 @@ function plainApply(state, commands) {
   });
 }
 
+// One batch drawn from `picks`, run as a batch and by the plain run; later
+// commands of the batch are drawn against the plain run's progress.
+function runBoth(state, picks) {
+  const commands = [];
+  let preview = state;
+  for (const pick of picks) {
+    const command = anyCommandFor(preview, pick);
+    commands.push(command);
+    const step = plainApply(preview, [command]);
+    if (step.valid) preview = step.state;
+  }
+  const expected = plainApply(state, structuredClone(commands));
+  const actual = applyCommandsToState({ state, commands: structuredClone(commands) });
+  assert.equal(actual.valid, expected.valid, JSON.stringify({ commands, error: actual.error ?? expected.error }));
+  return { expected, actual };
+}
+
 function assertDeepFrozen(value) {
   const stack = [value];
   while (stack.length > 0) {
@@ -61,18 +78,7 @@ test('batches on shared documents give the plain run\'s documents and refusals o
   fc.assert(fc.property(fc.array(fc.array(anyPickArb, { minLength: 1, maxLength: 3 }), { minLength: 1, maxLength: 10 }), (batches) => {
     let state = applyCommandsToState({ state: richDocument(), commands: [] }).state;
     for (const picks of batches) {
-      // Later commands of a batch are drawn against the plain run's progress.
-      const commands = [];
-      let preview = state;
-      for (const pick of picks) {
-        const command = anyCommandFor(preview, pick);
-        commands.push(command);
-        const step = plainApply(preview, [command]);
-        if (step.valid) preview = step.state;
-      }
-      const expected = plainApply(state, structuredClone(commands));
-      const actual = applyCommandsToState({ state, commands: structuredClone(commands) });
-      assert.equal(actual.valid, expected.valid, JSON.stringify({ commands, error: actual.error ?? expected.error }));
+      const { expected, actual } = runBoth(state, picks);
       if (!expected.valid) {
         stats.refused += 1;
         assert.deepEqual(actual.error, expected.error);
@@ -123,17 +129,7 @@ test('batches on documents the lookups have indexed give the plain run\'s docume
       for (let i = 0; i < 64; i += 1) hasLine(state, 'nowhere');
       assert.deepEqual(lineLocations(state), lineLocations(deepCopy(state)));
       assertDraftLookups(state);
-      const commands = [];
-      let preview = state;
-      for (const pick of picks) {
-        const command = anyCommandFor(preview, pick);
-        commands.push(command);
-        const step = plainApply(preview, [command]);
-        if (step.valid) preview = step.state;
-      }
-      const expected = plainApply(state, structuredClone(commands));
-      const actual = applyCommandsToState({ state, commands: structuredClone(commands) });
-      assert.equal(actual.valid, expected.valid, JSON.stringify({ commands, error: actual.error ?? expected.error }));
+      const { expected, actual } = runBoth(state, picks);
       if (!expected.valid) {
         assert.deepEqual(actual.error, expected.error);
         continue;
