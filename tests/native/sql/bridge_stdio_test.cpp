@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "tests/native/sql/sql_fixture.h"
 
@@ -259,16 +262,28 @@ TEST_F(SqlBridge, ASlowStatementOverBridgeStdioDoesNotHoldUpOtherDatabases) {
   EXPECT_EQ(host.read_line(), ok_line(201, R"([{"n":0}])"));
 
   // Not an SQL call: it waits for the main thread, and the SQL call behind it
-  // waits for it.
+  // waits for it. The slow insert runs on the main thread when the reader
+  // had the turn as it came, else on a worker (a turn taken during a slow
+  // call before it): its answer may come before or after these two.
   host.send({{"id", 300}, {"cmd", "plugin:app|version"}, {"args", Json::object()}});
   host.send({{"id", 301}, {"cmd", "plugin:sql|select"}, {"args", q(fast, "SELECT 7 AS n")}});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  EXPECT_EQ(host.read_line(), ok_line(50, "[1,1]"));
-  std::string version = host.read_line();
-  EXPECT_NE(version.find(R"({"id":300,"ok":true,)"), std::string::npos) << version;
-  EXPECT_EQ(host.read_line(), ok_line(301, R"([{"n":7}])"));
+  std::map<int, std::string> answers;
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) {
+    std::string line = host.read_line();
+    ASSERT_FALSE(line.empty());
+    int id = Json::parse(line).at("id").get<int>();
+    answers[id] = line;
+    order.push_back(id);
+  }
+  EXPECT_EQ(answers[50], ok_line(50, "[1,1]"));
+  EXPECT_NE(answers[300].find(R"({"id":300,"ok":true,)"), std::string::npos) << answers[300];
+  EXPECT_EQ(answers[301], ok_line(301, R"([{"n":7}])"));
+  std::erase(order, 50);
+  EXPECT_EQ(order, (std::vector<int>{300, 301}));
   EXPECT_EQ(host.finish(), 0);
 }
 
