@@ -29,6 +29,14 @@ function freshFolder() {
 const open = (projectPath) => openProjectStore({ invoke: host.invoke, projectPath, projectId: 'p', logger: quiet });
 const draft = (id, type = 'story.update') => ({ id, partition: 'm', type, schemaVersion: 1, payload: { id }, clientTs: 1 });
 const committed = (committedId, id, type = 'story.update') => ({ ...draft(id, type), committedId, serverTs: 2 });
+// The history's counts and latest positions as SQLite counts them, behind the store's back.
+const countedIn = async (db) =>
+  (await host.invoke('plugin:sql|select', {
+    db,
+    query: `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
+            (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
+    values: [],
+  }))[0];
 
 test('opens share one store; the bootstrap check refuses malformed histories', async () => {
   const p = freshFolder();
@@ -118,11 +126,6 @@ test('history statistics follow every write; a checkpoint is written again only 
   const s = await open(p);
   const db = `sqlite:${path.join(p, 'project.db')}`;
   const select = (query) => host.invoke('plugin:sql|select', { db, query, values: [] });
-  const counted = async () =>
-    (await select(
-      `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
-              (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
-    ))[0];
   await s.insertDrafts([draft('boot', 'project.create'), draft('a')]);
   const changes = [
     ['drafts through the store', () => s.insertDraft(draft('b'))],
@@ -134,7 +137,7 @@ test('history statistics follow every write; a checkpoint is written again only 
   for (const [what, change] of changes) {
     await s.getRepositoryHistoryStats();
     await change();
-    assert.deepEqual(await s.getRepositoryHistoryStats(), await counted(), what);
+    assert.deepEqual(await s.getRepositoryHistoryStats(), await countedIn(db), what);
   }
 
   const cp = { viewName: 'v', partition: 'm', viewVersion: '1', lastCommittedId: 1, value: { n: 1 } };
@@ -170,12 +173,6 @@ test('drafts the store adds keep its counts; the history is counted again after 
     return host.invoke(cmd, args);
   };
   const s = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
-  const past = (query) => host.invoke('plugin:sql|select', { db, query, values: [] });
-  const truth = async () =>
-    (await past(
-      `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT COALESCE(MAX(committed_id), 0) FROM committed_events) AS latestCommittedId,
-              (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT COALESCE(MAX(draft_clock), 0) FROM local_drafts) AS latestDraftClock`,
-    ))[0];
   const foreign = (id) =>
     host.invoke('plugin:sql|select', { db, query: "INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ($1, 'm', 't', 1, x'7b7d', 1, 1) RETURNING id", values: [id] });
   await s.insertDrafts([draft('boot', 'project.create'), draft('a')]);
@@ -203,7 +200,7 @@ test('drafts the store adds keep its counts; the history is counted again after 
     await s.getRepositoryHistoryStats();
     await change();
     queries.length = 0;
-    assert.deepEqual(await s.getRepositoryHistoryStats(), await truth(), what);
+    assert.deepEqual(await s.getRepositoryHistoryStats(), await countedIn(db), what);
     assert.equal(queries.some((q) => q.includes('COUNT(*)')), counted, what);
   }
   await s.close();
