@@ -10,7 +10,7 @@
 // a scene does not grow with the project.
 import { startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
 import { createDesktopProjectAdapters } from '../web/project/desktop/projectAdapters.js';
-import { createFilePicker } from '../web/app/host/filePicker.js';
+import { createFilePicker } from '../web/host/filePicker.js';
 import { createProjectService } from '../web/project/service/projectService.js';
 import { createTestKeyValueStore, quietLogger, templateFromDisk, writeGeneratedProject } from '../tests/js/lib/projectFixtures.js';
 import { chainedTemplate } from './lib/chainedProject.mjs';

@@ -21,9 +21,9 @@ test('the player builds into one file without the bridge, Lexical, the UI librar
 test('the exclusion check names each module the player must not carry', () => {
   const metafile = (inputs) => ({ outputs: { 'x/main.js': { inputs: Object.fromEntries(inputs.map((i) => [i, {}])) } } });
   const banned = [
-    'web/app/bridge.js', 'node_modules/lexical/Lexical.prod.mjs', 'node_modules/@lexical/rich-text/index.mjs', 'web/ui/primitives/view.js',
+    'web/host/bridge.js', 'node_modules/lexical/Lexical.prod.mjs', 'node_modules/@lexical/rich-text/index.mjs', 'web/ui/primitives/view.js',
     'web/project/service/projectService.js', 'web/project/store/projectStore.js', 'web/consortine/syncClient.js', 'web/renderer/service/graphicsService.js',
   ];
-  const allowed = ['web/app/bridgeless.js', 'web/project/model/usage.js', 'web/renderer/saveSlots.js', 'node_modules/lexical-ish/x.js', 'web/engine/store.js'];
+  const allowed = ['web/host/bridgeless.js', 'web/project/model/usage.js', 'web/renderer/saveSlots.js', 'node_modules/lexical-ish/x.js', 'web/engine/store.js'];
   assert.deepEqual(playerExcludedInputs(metafile([...allowed, ...banned])), banned);
 });

@@ -43,7 +43,7 @@ export const PLAYER_BUNDLE = 'bundle/main.js';
  * editor's graphics service. Matched against esbuild's input paths.
  */
 export const PLAYER_EXCLUDED_MODULES = [
-  /^web\/app\/bridge\.js$/,
+  /^web\/host\/bridge\.js$/,
   /(^|\/)node_modules\/(lexical|@lexical\/[^/]+)\//,
   /^web\/ui\//,
   /^web\/project\/service\//,

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { startBridgeStdio, tempDir } from './lib/host.js';
 import { openWindow } from './lib/webkit.js';
 import { buildHostTestPages, repoRoot } from './lib/fixtures.js';
-import { createKeyValueStore } from '../../web/app/host/keyValueStore.js';
+import { createKeyValueStore } from '../../web/host/keyValueStore.js';
 
 let pages;
 let granted;

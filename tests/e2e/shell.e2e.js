@@ -9,7 +9,7 @@ import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
 import { buildHostTestPages, repoRoot } from './lib/fixtures.js';
-import { createKeyValueStore } from '../../web/app/host/keyValueStore.js';
+import { createKeyValueStore } from '../../web/host/keyValueStore.js';
 
 let pages;
 let config;

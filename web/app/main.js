@@ -8,10 +8,10 @@ import { createComponent } from '../framework/index.js';
 import { createGlobalUIManager } from '../ui/globalUI/manager.js';
 import { deriveProjectFormatVersion } from '../project/model/envelope.js';
 import { createDesktopProjectService } from '../project/desktop/projectAdapters.js';
-import { invoke } from './bridge.js';
-import { createKeyValueStore, APP_DB_PATH } from './host/keyValueStore.js';
-import { createFilePicker } from './host/filePicker.js';
-import { openUrl } from './host/hostCommands.js';
+import { invoke } from '../host/bridge.js';
+import { createKeyValueStore, APP_DB_PATH } from '../host/keyValueStore.js';
+import { createFilePicker } from '../host/filePicker.js';
+import { openUrl } from '../host/hostCommands.js';
 import { WebRouter } from './routing/webRouter.js';
 import { ActionBus } from './routing/actionBus.js';
 import {

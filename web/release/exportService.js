@@ -4,7 +4,7 @@
 // host is reached only through the desktop file adapter, which owns the save
 // dialog and the command call.
 
-import { normalizeFontMimeType } from '../app/helpers/fontFiles.js';
+import { normalizeFontMimeType } from '../project/media/fontFiles.js';
 
 export const DEFAULT_BUNDLER_APP_NAME = 'quillmere-creator-client';
 export const PLAYER_SCRIPT_PATH = '/bundle/main.js';

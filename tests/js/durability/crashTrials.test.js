@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { getSharedSqlConnection } from '../../../web/app/host/sharedSqlConnection.js';
+import { getSharedSqlConnection } from '../../../web/host/sharedSqlConnection.js';
 import { startBridgeStdio, tempDir } from '../../e2e/lib/host.js';
 import { MAIN_CHECKPOINT_DAMAGE, damageMainCheckpoint, executeOn, readDraftRows, selectOn } from '../lib/projectFixtures.js';
 import { SCENE_VIEW_NAME, scenePartition, stripSceneLines } from '../../../web/project/repository/partitions.js';

@@ -7,8 +7,8 @@
 // the log.
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { getSharedSqlConnection } from '../../../web/app/host/sharedSqlConnection.js';
-import { fsMkdir, fsWriteFile } from '../../../web/app/host/hostCommands.js';
+import { getSharedSqlConnection } from '../../../web/host/sharedSqlConnection.js';
+import { fsMkdir, fsWriteFile } from '../../../web/host/hostCommands.js';
 import { createProjectInitializer, createTemplateLoader } from '../../../web/project/desktop/templateProject.js';
 import { closeProjectStore, openProjectStore } from '../../../web/project/store/projectStore.js';
 import { applyRepositoryEvents, commandToRepositoryEvent, createEmptyRepositoryState } from '../../../web/project/repository/modelAdapter.js';

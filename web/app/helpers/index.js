@@ -1,6 +1,7 @@
-// Helpers shared by the shell, the pages and the project service.
-export * from './projectFileId.js';
-export * from './fontFiles.js';
+// Helpers of the shell and its pages (file ids, font types and the worker pool
+// live below it and are passed on here).
+export * from '../../project/files/projectFileId.js';
+export * from '../../project/media/fontFiles.js';
 export * from './fileTypes.js';
-export * from './concurrency.js';
+export * from '../../host/concurrency.js';
 export * from './uploads.js';

@@ -4,7 +4,7 @@
 // list, file picking, fonts, the clipboard and static web servers. Everything
 // that reaches the host goes through the `platformAdapter`; the desktop one
 // is built by createDesktopAppService.
-import { loadFontFace } from '../helpers/fontFiles.js';
+import { loadFontFace } from '../../project/media/fontFiles.js';
 import { createUserConfigStore } from './userConfigStore.js';
 import { createProjectsList } from './projectsList.js';
 import { createFilePicking } from './filePicking.js';

@@ -2,8 +2,8 @@
 // dialogs, the opener, the clipboard, path and file-system commands for
 // project folders, and the local static web servers (with a cache for hosts
 // that lack the list command).
-import { invoke as hostInvoke } from '../bridge.js';
-import { createFilePicker } from '../host/filePicker.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
+import { createFilePicker } from '../../host/filePicker.js';
 import {
   fsExists,
   fsReadDir,
@@ -12,8 +12,8 @@ import {
   startStaticWebServerCommand,
   stopStaticWebServerCommand,
   toHostFileUrl,
-} from '../host/hostCommands.js';
-import { joinPathWith } from '../host/paths.js';
+} from '../../host/hostCommands.js';
+import { joinPathWith } from '../../host/paths.js';
 import { createAppService } from './appService.js';
 
 const CLIPBOARD_MISSING = 'Clipboard copy is not available.';

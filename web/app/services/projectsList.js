@@ -3,7 +3,7 @@
 // pages changing it in turn keep each other's entries. A folder is listed at
 // most once: adding it under a second id is refused, and creating a project
 // in a listed folder is refused before anything is written there.
-import { assertProjectFileId } from '../helpers/projectFileId.js';
+import { assertProjectFileId } from '../../project/files/projectFileId.js';
 import { generateId as defaultGenerateId } from '../../project/model/ids.js';
 
 export const PROJECT_ENTRIES_KEY = 'projectEntries';

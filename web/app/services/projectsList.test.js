@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
-import { createKeyValueStore } from '../host/keyValueStore.js';
-import { fsExists, fsReadDir, toHostFileUrl } from '../host/hostCommands.js';
-import { joinPathWith } from '../host/paths.js';
+import { createKeyValueStore } from '../../host/keyValueStore.js';
+import { fsExists, fsReadDir, toHostFileUrl } from '../../host/hostCommands.js';
+import { joinPathWith } from '../../host/paths.js';
 import { createProjectsList } from './projectsList.js';
 
 let host;

@@ -5,7 +5,7 @@
 // later (from an idle callback, after the close call has returned), so the
 // closing flag stays set until that request has been handled, or until the
 // close call failed — clearing it when the call returns would ask again.
-import { createChannel as bridgeChannel, invoke as hostInvoke } from '../bridge.js';
+import { createChannel as bridgeChannel, invoke as hostInvoke } from '../../host/bridge.js';
 
 export const CLOSE_REQUESTED_EVENT = 'hostkit://close-requested';
 

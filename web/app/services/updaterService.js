@@ -3,7 +3,7 @@
 // once the install succeeded asks the host to restart. Automatic checks run at
 // most every six hours, remembered under the app key "lastCheckTime"; the host
 // verifies every download's signature, this module never runs downloaded code.
-import { createChannel as bridgeChannel, invoke as hostInvoke } from '../bridge.js';
+import { createChannel as bridgeChannel, invoke as hostInvoke } from '../../host/bridge.js';
 
 export const LAST_CHECK_TIME_KEY = 'lastCheckTime';
 export const AUTOMATIC_CHECK_INTERVAL_MS = 600000;

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridgeStdio } from '../../../tests/e2e/lib/host.js';
-import { createKeyValueStore } from '../host/keyValueStore.js';
+import { createKeyValueStore } from '../../host/keyValueStore.js';
 import { createUpdaterService } from './updaterService.js';
 
 const HOUR = 3600000;

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridgeStdio } from '../../../tests/e2e/lib/host.js';
-import { createKeyValueStore } from '../host/keyValueStore.js';
+import { createKeyValueStore } from '../../host/keyValueStore.js';
 import { DEFAULT_USER_CONFIG, createUserConfigStore } from './userConfigStore.js';
 
 let host;

@@ -5,10 +5,10 @@
 // entry can never name a file outside "files"; the output path comes from the
 // save dialog, and the host checks every path against its scope again.
 
-import { invoke as hostInvoke } from '../../app/bridge.js';
-import { assertProjectFileId } from '../../app/helpers/projectFileId.js';
-import { fsExists as hostFsExists } from '../../app/host/hostCommands.js';
-import { joinPathWith } from '../../app/host/paths.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
+import { assertProjectFileId } from '../files/projectFileId.js';
+import { fsExists as hostFsExists } from '../../host/hostCommands.js';
+import { joinPathWith } from '../../host/paths.js';
 
 export const DISTRIBUTION_ZIP_COMMAND = 'create_distribution_zip_streamed';
 

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from '../../../tests/e2e/lib/host.js';
 import { quietLogger } from '../../../tests/js/lib/projectFixtures.js';
-import { createFilePicker } from '../../app/host/filePicker.js';
+import { createFilePicker } from '../../host/filePicker.js';
 import { createDistributionZipHandoff } from './distributionZip.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
 import { servedFetchFrom } from '../../../tests/js/lib/hostRoads.js';

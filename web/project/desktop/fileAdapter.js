@@ -5,10 +5,10 @@
 // that was never picked or dropped is refused there.
 //
 // Neither cache is ever cleared: a file id is never reused for other bytes.
-import { invoke as hostInvoke } from '../../app/bridge.js';
-import { fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile, toHostFileUrl as hostFileUrl } from '../../app/host/hostCommands.js';
-import { joinPathWith } from '../../app/host/paths.js';
-import { assertProjectFileId } from '../../app/helpers/projectFileId.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
+import { fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile, toHostFileUrl as hostFileUrl } from '../../host/hostCommands.js';
+import { joinPathWith } from '../../host/paths.js';
+import { assertProjectFileId } from '../files/projectFileId.js';
 
 export const PROJECT_FILES_FOLDER = 'files';
 export const PROJECT_FILE_BY_ID_UNSUPPORTED = 'Reading project files by project id is not supported on this platform.';

@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
-import { toHostFileUrl } from '../../app/host/hostCommands.js';
+import { toHostFileUrl } from '../../host/hostCommands.js';
 import { createDesktopFileAdapter, PROJECT_FILE_BY_ID_UNSUPPORTED } from './fileAdapter.js';
 import { createFileService, INVALID_FONT_PARAMETERS } from '../files/fileService.js';
 

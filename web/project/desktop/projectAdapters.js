@@ -3,7 +3,7 @@
 // "files" folder; its files are written through the host, whose file-system
 // scope (folders picked in a dialog) bounds every write.
 
-import { invoke as hostInvoke } from '../../app/bridge.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
 import { generateId } from '../model/ids.js';
 import { createProjectService } from '../service/projectService.js';
 import { desktopParts, notConnected } from '../service/serviceParts.js';

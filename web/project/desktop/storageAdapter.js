@@ -10,11 +10,11 @@
 // decides what may be opened. New projects are made from a built-in template
 // (templateProject.js).
 
-import { invoke as hostInvoke } from '../../app/bridge.js';
-import { fsExists as hostFsExists, fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile } from '../../app/host/hostCommands.js';
-import { joinPathWith } from '../../app/host/paths.js';
-import { getSharedSqlConnection as sharedConnection } from '../../app/host/sharedSqlConnection.js';
-import { failureText, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
+import { fsExists as hostFsExists, fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile } from '../../host/hostCommands.js';
+import { joinPathWith } from '../../host/paths.js';
+import { getSharedSqlConnection as sharedConnection } from '../../host/sharedSqlConnection.js';
+import { failureText, withSqliteBusyRetry } from '../../host/sqliteBusyRetry.js';
 import { normalizeProjectInfo, PROJECT_ENTRIES_KEY, PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 import { closeProjectStore as closeStore, openProjectStore as openStore, PROJECT_DB_FILE, SQLITE_BUSY_TIMEOUT_MS } from '../store/projectStore.js';
 import { createProjectInitializer, createTemplateLoader } from './templateProject.js';

@@ -13,7 +13,7 @@
 // is made or copied: creating clears the history, and that history is an
 // author's work.
 
-import { assertProjectFileId } from '../../app/helpers/projectFileId.js';
+import { assertProjectFileId } from '../files/projectFileId.js';
 import { normalizeProjectInfo } from '../metadata/projectInfo.js';
 import { rescaleRepositoryToResolution, resolveProjectResolution } from '../model/resolution.js';
 import { assertRepositoryState, createProjectCreateEvent } from '../repository/modelAdapter.js';

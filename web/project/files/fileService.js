@@ -4,8 +4,8 @@
 // also gets a thumbnail (images, videos), a waveform file (sounds) or a loaded
 // font face (fonts). Files are processed one at a time; on the desktop the
 // first failing file stops an upload and the files stored before it stay.
-import { detectFontMimeType, loadFontFace } from '../../app/helpers/fontFiles.js';
-import { runWithConcurrency } from '../../app/helpers/concurrency.js';
+import { detectFontMimeType, loadFontFace } from '../media/fontFiles.js';
+import { runWithConcurrency } from '../../host/concurrency.js';
 import { generateId } from '../model/ids.js';
 import { detectUploadKind } from '../media/uploadKind.js';
 import { createImageThumbnail, readImageDimensions } from '../media/images.js';

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from '../../../tests/e2e/lib/host.js';
 import { addProjectEntries, commandEvent, createTestKeyValueStore, quietLogger, selectOn, TITLE_SCENE } from '../../../tests/js/lib/projectFixtures.js';
-import { createFilePicker } from '../../app/host/filePicker.js';
+import { createFilePicker } from '../../host/filePicker.js';
 import { createDesktopProjectAdapters } from '../desktop/projectAdapters.js';
 import { NO_PROJECT_SELECTED } from '../repository/manager.js';
 import { createProjectCreateEvent } from '../repository/modelAdapter.js';

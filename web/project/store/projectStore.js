@@ -6,10 +6,10 @@
 // passive WAL checkpoint after writes, and a bootstrap check at open.
 
 import { createLibsqlClientStore } from '../../consortine/libsqlClientStore.js';
-import { invoke as hostInvoke } from '../../app/bridge.js';
-import { getSharedSqlConnection } from '../../app/host/sharedSqlConnection.js';
-import { joinPathWith } from '../../app/host/paths.js';
-import { failureText as textOf, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../app/host/sqliteBusyRetry.js';
+import { invoke as hostInvoke } from '../../host/bridge.js';
+import { getSharedSqlConnection } from '../../host/sharedSqlConnection.js';
+import { joinPathWith } from '../../host/paths.js';
+import { failureText as textOf, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../host/sqliteBusyRetry.js';
 import { PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 
 export { isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry };

@@ -4,7 +4,7 @@
 // on its connection only while nobody else's statement slips in between.
 // Byte values travel in the bridge's tagged form; BLOBs come back as lists.
 
-import { SQL_BYTES_TAG, sqlFailure, toBridgeValue } from '../../app/host/sharedSqlConnection.js';
+import { SQL_BYTES_TAG, sqlFailure, toBridgeValue } from '../../host/sharedSqlConnection.js';
 
 export { SQL_BYTES_TAG, toBridgeValue };
 

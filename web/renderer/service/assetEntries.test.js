@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { assetKindOf, decodeDataUrl, rewriteAssetUrl } from './assetEntries.js';
-import { toHostFileUrl } from '../../app/host/hostCommands.js';
+import { toHostFileUrl } from '../../host/hostCommands.js';
 
 const ORIGIN = 'http://127.0.0.1:40123';
 const PATH = '/home/ann/My Tale #1/files/bild ä?&x=1.png';

@@ -11,7 +11,7 @@
 // and a reopen crossed) closes the stale pool, loads again and runs once more;
 // a connection that loads again puts itself back into an empty cache slot, so
 // a reopen that crossed a close is shared by the opens that follow.
-import { invoke as hostInvoke } from '../bridge.js';
+import { invoke as hostInvoke } from './bridge.js';
 import { failureText, withSqliteBusyRetry } from './sqliteBusyRetry.js';
 
 export const SQL_BYTES_TAG = '__quillmere_sql_type';

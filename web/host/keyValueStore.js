@@ -4,7 +4,7 @@
 // promise chain in call order, so a `set` followed by a `get` always reads the
 // new value; a failed operation rejects for its caller and the chain goes on.
 // Keys and values are always bound parameters.
-import { invoke as hostInvoke } from '../bridge.js';
+import { invoke as hostInvoke } from './bridge.js';
 import { getSharedSqlConnection } from './sharedSqlConnection.js';
 import { withSqliteBusyRetry } from './sqliteBusyRetry.js';
 

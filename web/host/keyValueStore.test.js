@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
 import { createKeyValueStore } from './keyValueStore.js';
 import { fsExists, fsMkdir, fsReadDir, fsWriteFile, getAppVersion, toHostFileUrl } from './hostCommands.js';
 import { createFilePicker } from './filePicker.js';

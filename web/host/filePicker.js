@@ -1,6 +1,6 @@
 // Folder, file and save dialogs of the host. The options sent are frozen: our
 // defaults first, the caller's options over them. A cancelled dialog gives null.
-import { invoke as hostInvoke } from '../bridge.js';
+import { invoke as hostInvoke } from './bridge.js';
 
 /** @param {{ invoke?: (cmd: string, args?: object) => Promise<any> }} [o] */
 export function createFilePicker({ invoke = hostInvoke } = {}) {

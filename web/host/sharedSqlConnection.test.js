@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
+import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
 import { getSharedSqlConnection } from './sharedSqlConnection.js';
 import { joinPathWith } from './paths.js';
 

@@ -2,7 +2,7 @@
 // opener, version, media origin and static web servers. Each adapter takes an
 // optional `invoke` (last argument, `{ invoke }`) so tests drive the real host
 // over --bridge-stdio; a failure rejects with the host's own error value.
-import { invoke as hostInvoke, transportName } from '../bridge.js';
+import { invoke as hostInvoke, transportName } from './bridge.js';
 
 const road = (o) => (o && typeof o.invoke === 'function' ? o.invoke : hostInvoke);
 
