@@ -31,7 +31,7 @@ export const ROUTE_FOLDERS = [
 
 /** Bundled entry points: site path (without .js) -> source module. */
 const entries = {
-  'public/main': 'web/app/main.js',
+  'public/main': 'web/start/main.js',
 };
 
 /** Site path of the player script that every distribution ships as "main.js". */

@@ -6,12 +6,12 @@
 // around it.
 //
 // Services: projectService (getRepositoryState), appService (openUrl),
-// optionally getLineActionDocsUrl(kind) from the editor shell's settings and
+// optionally getLineActionDocsUrl(kind) (else the host's opener links) and
 // uiConfig.
 import { normalizeLineActions } from '../../project/model/lineActions.js';
 import { selectActionsData } from './summary.js';
 import { EDITOR_PROPS, editorFor } from './editorProps.js';
-import { DOCS_BASE_URL, getLineActionDocsUrl } from '../../app/settings.js';
+import { DOCS_BASE_URL, getLineActionDocsUrl } from '../../host/openerLinks.js';
 import { parseTemplate } from '../../framework/mortise/parse.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);

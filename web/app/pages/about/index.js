@@ -1,6 +1,6 @@
 // qmw-about: the version, the update check and the community links.
 import view from './about.view.yaml';
-import { COMMUNITY_LINKS } from '../../settings.js';
+import { COMMUNITY_LINKS } from '../../../host/openerLinks.js';
 
 export const schema = { componentName: 'qmw-about' };
 export { view };

@@ -7,7 +7,7 @@ import { createRouteRequestHandler } from '../../routing/routeRequestHandler.js'
 import { createNavigationKeyHandler } from '../../routing/navigationKeys.js';
 import { selectCurrentRoutePattern } from '../../routing/routes.js';
 import { getProjectOpenErrorMessage, isProjectCompatibilityError } from '../../../project/metadata/compatibility.js';
-import { getRouteDocsUrl } from '../../settings.js';
+import { getRouteDocsUrl } from '../../../host/openerLinks.js';
 import { appStoreActions, createAppState, isTouchConfig, routeStateAdapter, selectAppViewData } from '../appViewData.js';
 
 export const schema = { componentName: 'qmw-app' };

@@ -1,10 +1,10 @@
 // The editor's registry: every subsystem's `registryEntries` merged, each
 // group's keys in ASCII order. A subsystem joins by adding its registry here.
 import { mergeRegistryEntries } from './defineElements.js';
-import { registryEntries as shell } from './pages/registry.js';
-import { registryEntries as services } from './services/registry.js';
-import { registryEntries as widgets } from './widgets/registry.js';
-import { registryEntries as resourcePages } from './resourcePages/registry.js';
+import { registryEntries as shell } from '../app/pages/registry.js';
+import { registryEntries as services } from '../app/services/registry.js';
+import { registryEntries as widgets } from '../app/widgets/registry.js';
+import { registryEntries as resourcePages } from '../app/resourcePages/registry.js';
 import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';

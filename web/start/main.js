@@ -12,11 +12,11 @@ import { invoke } from '../host/bridge.js';
 import { createKeyValueStore, APP_DB_PATH } from '../host/keyValueStore.js';
 import { createFilePicker } from '../host/filePicker.js';
 import { openUrl } from '../host/hostCommands.js';
-import { WebRouter } from './routing/webRouter.js';
-import { ActionBus } from './routing/actionBus.js';
+import { WebRouter } from '../app/routing/webRouter.js';
+import { ActionBus } from '../app/routing/actionBus.js';
 import {
   createAudioService, createDesktopAppService, createDialogueQueueService, createUpdaterService, installQuitConfirmation,
-} from './services/index.js';
+} from '../app/services/index.js';
 import { buildDependencies, defineRegistry } from './defineElements.js';
 import { registry } from './registry.js';
 import { createGraphicsService } from '../renderer/service/index.js';
