@@ -21,7 +21,7 @@ import { buildDependencies, defineRegistry } from './defineElements.js';
 import { registry } from './registry.js';
 import { createGraphicsService } from '../renderer/service/index.js';
 import { defineSceneDocumentEditor } from '../scenes/documentEditor/index.js';
-import { waitForSceneEditorWrites } from '../scenes/draftScheduler.js';
+import { waitForSceneEditorWrites } from '../project/session/writeQueue.js';
 
 /** A service whose subsystem is not built yet: every operation rejects with "not_built". */
 export function notBuiltService(name) {
@@ -50,9 +50,10 @@ async function start() {
   const updaterService = createUpdaterService({ globalUI, keyValueStore });
   const subject = new ActionBus();
   const projectService = createDesktopProjectService({ router, db: keyValueStore, filePicker, creatorVersion });
+  const waitForProjectWrites = () => waitForSceneEditorWrites(projectService);
   const appService = createDesktopAppService({
     db: keyValueStore, router, globalUI, filePicker, openUrl, appVersion, platform: 'hostkit',
-    updater: updaterService, audioService, projectService, subject,
+    updater: updaterService, audioService, projectService, subject, waitForProjectWrites,
   });
   await appService.initUserConfig();
   const apiService = notBuiltService('apiService');
@@ -65,7 +66,7 @@ async function start() {
   const graphicsService = await createGraphicsService({ subject, projectMediaOrigin });
   const dialogueQueueService = createDialogueQueueService({ debounceMs: 2000 });
   Promise.resolve()
-    .then(() => installQuitConfirmation({ globalUI, beforeQuit: () => waitForSceneEditorWrites(projectService) }))
+    .then(() => installQuitConfirmation({ globalUI, beforeQuit: waitForProjectWrites }))
     .catch((err) => console.error('Failed to set up close listener:', err));
 
   const { depsByGroup } = buildDependencies({

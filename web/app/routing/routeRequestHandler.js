@@ -4,7 +4,6 @@
 // the previous project's runtime always runs to its end.
 import { isProjectPath, resolveRouteAlias } from './routes.js';
 import { applyLoadingProgress } from './progress.js';
-import { waitForSceneEditorWrites } from '../../scenes/draftScheduler.js';
 
 /** The initial route state of the app page's store. */
 export const createRouteState = () => ({ currentRoute: '/projects', isLoading: false, progress: { current: 0, total: 0 }, isMobileSheetOpen: false });
@@ -43,7 +42,7 @@ export function createRouteRequestHandler({ projectService, appService, store, r
 
     // the page just left has forced its draft write; the runtime goes only after it
     if (releaseDue) {
-      await waitForSceneEditorWrites(projectService);
+      await appService.waitForProjectWrites?.();
       await projectService.releaseProjectRuntime(loadedId);
     }
 

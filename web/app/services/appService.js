@@ -43,7 +43,7 @@ export function deepActiveElement(root) {
  * @param {{ platformAdapter: PlatformAdapter, db: any, router: any, globalUI: any, subject: any,
  *   appVersion?: string, updater?: any, audioService?: any, projectService?: any,
  *   document?: Document, now?: () => number, generateId?: () => string, logger?: Console,
- *   chooseFiles?: Function }} options
+ *   chooseFiles?: Function, waitForProjectWrites?: () => Promise<boolean> }} options
  */
 export function createAppService(options) {
   const { platformAdapter, db, router, globalUI, subject, appVersion, audioService, logger = console } = options;
@@ -134,6 +134,9 @@ export function createAppService(options) {
     getUpdateDownloadProgress: () => updater.getDownloadProgress(),
     isUpdateAvailable: () => updater.isUpdateAvailable(),
     getAudioService: () => audioService,
+
+    // The project's pending writes, handed in by start-up (nothing to wait for without it).
+    waitForProjectWrites: () => (options.waitForProjectWrites ? options.waitForProjectWrites() : Promise.resolve(true)),
 
     loadFont: (family, url) => loadFontFace(family, url),
 

@@ -105,7 +105,7 @@ export function createDesktopPlatformAdapter(o = {}) {
  * The editor's appService on the desktop host (built once at start-up).
  * @param {{ db: any, router: any, globalUI: any, filePicker?: any, openUrl?: Function, appVersion?: string,
  *   platform?: string, updater?: any, audioService?: any, projectService?: any, subject: any,
- *   invoke?: Function, document?: Document, now?: () => number, logger?: Console }} options
+ *   waitForProjectWrites?: () => Promise<boolean>, invoke?: Function, document?: Document, now?: () => number, logger?: Console }} options
  */
 export function createDesktopAppService(options) {
   const platformAdapter = createDesktopPlatformAdapter({

@@ -10,9 +10,8 @@
 // and the quit confirmation can wait for it (waitForSceneEditorWrites).
 import { generateId } from '../../project/model/ids.js';
 import { normalizeLineActions } from '../../project/model/lineActions.js';
-import {
-  createSceneEditorDraftScheduler, registerSceneEditorWriter,
-} from '../draftScheduler.js';
+import { createSceneEditorDraftScheduler } from '../draftScheduler.js';
+import { registerSceneEditorWriter } from '../../project/session/writeQueue.js';
 import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
 import { isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
 import {
