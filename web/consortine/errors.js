@@ -1,5 +1,6 @@
 // Errors of the sync library: thrown with a stable `code`, plus small helpers
 // shared by its modules (deep copies, plain-object tests, safe callbacks).
+import { isNonEmptyString, isPlainProtoObject as isPlainObject } from '../values/values.js';
 
 /**
  * @param {string} message
@@ -13,20 +14,12 @@ export function syncError(message, code, extra) {
   return err;
 }
 
-export function isPlainObject(value) {
-  if (value === null || typeof value !== 'object' || Array.isArray(value)) return false;
-  const proto = Object.getPrototypeOf(value);
-  return proto === Object.prototype || proto === null;
-}
+export { isPlainObject, isNonEmptyString };
 
 /** Deep copy of JSON-like data (undefined stays undefined). */
 export function clone(value) {
   if (value === undefined) return undefined;
   return structuredClone(value);
-}
-
-export function isNonEmptyString(value) {
-  return typeof value === 'string' && value.length > 0;
 }
 
 export function isPositiveInteger(value) {

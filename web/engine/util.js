@@ -1,5 +1,6 @@
 // Small helpers shared by the engine modules: plain-data copies that also
 // work on Immer drafts, own-key tests and the console warning channel.
+import { isDeepFrozen, isNonEmptyString } from '../values/values.js';
 
 export const hasOwn = (value, key) => value !== null && typeof value === 'object' && Object.prototype.hasOwnProperty.call(value, key);
 
@@ -8,7 +9,7 @@ export const isObject = (value) => value !== null && typeof value === 'object' &
 /** "has k": present with a value other than undefined. */
 export const has = (value, key) => hasOwn(value, key) && value[key] !== undefined;
 
-export const isNonEmptyString = (value) => typeof value === 'string' && value !== '';
+export { isNonEmptyString, isDeepFrozen };
 
 export const isFiniteNumber = (value) => typeof value === 'number' && Number.isFinite(value);
 
@@ -19,31 +20,6 @@ export function copy(value) {
   const out = {};
   for (const key of Object.keys(value)) out[key] = copy(value[key]);
   return out;
-}
-
-// Deep frozen values never change, so the answer is kept; a frozen object whose
-// children are deep frozen stays so for good.
-const deepFrozen = new WeakSet();
-
-/** True when the value and everything below it is frozen (primitives are). */
-export function isDeepFrozen(value) {
-  if (value === null || typeof value !== 'object') return true;
-  if (deepFrozen.has(value)) return true;
-  if (!Object.isFrozen(value)) return false;
-  return checkFrozen(value, new Set());
-}
-
-function checkFrozen(value, open) {
-  if (value === null || typeof value !== 'object' || deepFrozen.has(value)) return true;
-  // a value that contains itself is never taken as shared data
-  if (!Object.isFrozen(value) || open.has(value)) return false;
-  open.add(value);
-  for (const key of Object.keys(value)) {
-    if (!checkFrozen(value[key], open)) return false;
-  }
-  open.delete(value);
-  deepFrozen.add(value);
-  return true;
 }
 
 /** Like `copy`, but deep frozen parts are shared: nobody can change them. */

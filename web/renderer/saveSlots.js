@@ -2,13 +2,13 @@
 // number of the clicked slot bound into payloads that name none, and a
 // thumbnail of the stage captured for saves and preloaded as an asset so slot
 // layouts can show it at once. Shared by the editor's preview and the player.
+import { isPlainObject } from '../values/values.js';
 
 export const THUMBNAIL_MAX_WIDTH = 400;
 export const THUMBNAIL_MAX_HEIGHT = 225;
 export const THUMBNAIL_QUALITY = 0.75;
 const CAPTURE_MODES = ['always', 'save-only'];
 
-const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const hasOwn = (value, key) => Object.prototype.hasOwnProperty.call(value, key);
 
 /**

@@ -1,10 +1,10 @@
 // A character's sprite groups (each stage entry shows at most one sprite per
 // group) and the sprite images chosen for an entry. Shared by the characters
 // and dialogue box editors, the action summary and the scene editor gutter.
+import { isNonEmptyString } from '../values/values.js';
 import { isPlainObject, orderedItemIds } from '../project/model/plainValues.js';
 
 const hasOwn = Object.hasOwn;
-const isNonEmptyString = (value) => typeof value === 'string' && value.length > 0;
 
 /** The group of a character that has none. */
 export const BASE_SPRITE_GROUP = Object.freeze({ id: 'base', name: 'Sprite', tags: Object.freeze([]) });

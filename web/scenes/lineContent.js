@@ -21,6 +21,7 @@
 //
 // Every function is pure except `setLineDialogueContent`, which writes into
 // the line it is given (callers pass a fresh clone).
+import { isNonEmptyString } from '../values/values.js';
 
 export const ACCENT_TEXT_COLOR = '#b45309';
 export const ZERO_WIDTH_SPACE = '\u200B';
@@ -40,9 +41,6 @@ function own(object, key) {
   return isObject(object) && hasOwn(object, key) ? object[key] : undefined;
 }
 
-function isNonEmptyString(value) {
-  return typeof value === 'string' && value.length > 0;
-}
 
 // ------------------------------------------------------------ text and labels
 

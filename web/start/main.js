@@ -8,6 +8,7 @@ import { createComponent } from '../framework/index.js';
 import { createGlobalUIManager } from '../ui/globalUI/manager.js';
 import { deriveProjectFormatVersion } from '../project/model/envelope.js';
 import { createDesktopProjectService } from '../project/desktop/projectAdapters.js';
+import { createReleaseExportService } from '../release/exportService.js';
 import { invoke } from '../host/bridge.js';
 import { createKeyValueStore, APP_DB_PATH } from '../host/keyValueStore.js';
 import { createFilePicker } from '../host/filePicker.js';
@@ -49,7 +50,9 @@ async function start() {
   const creatorVersion = deriveProjectFormatVersion(appVersion);
   const updaterService = createUpdaterService({ globalUI, keyValueStore });
   const subject = new ActionBus();
-  const projectService = createDesktopProjectService({ router, db: keyValueStore, filePicker, creatorVersion });
+  const projectService = createDesktopProjectService({
+    router, db: keyValueStore, filePicker, creatorVersion, parts: { createReleaseExportService },
+  });
   const waitForProjectWrites = () => waitForSceneEditorWrites(projectService);
   const appService = createDesktopAppService({
     db: keyValueStore, router, globalUI, filePicker, openUrl, appVersion, platform: 'hostkit',

@@ -1,6 +1,7 @@
 // What every resource page shares as data: the projectService operation
 // names per resource type, the explorer and grid context menus and the
 // folder-name form.
+import { isPlainObject } from '../../values/values.js';
 
 const family = (name, plural, { duplicate } = {}) => Object.freeze({
   create: `create${name}`, update: `update${name}`, move: `move${name}`, delete: `delete${plural}`,
@@ -57,7 +58,6 @@ export const RESOURCE_IN_USE = 'Cannot delete resource, it is currently in use.'
 export const FOLDER_IN_USE = 'Cannot delete folder. There are items in use.';
 export const MINIMUM_TEXT_STYLE = 'At least one text style must remain.';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /** The item of a collection under an own key only: "__proto__" or "constructor" find nothing. */
 export function ownItem(collection, id) {

@@ -5,6 +5,7 @@
 // object's prototype is refused, and walks read own properties only, because
 // some keys carry ids taken from the address. Account sessions are refused:
 // the configuration is stored in clear.
+import { isPlainProtoObject as isPlainObject } from '../../values/values.js';
 
 export const USER_CONFIG_KEY = 'userConfig';
 export const USER_CONFIG_WRITE_DELAY_MS = 150;
@@ -31,11 +32,7 @@ const FORBIDDEN_SEGMENTS = new Set(['__proto__', 'constructor', 'prototype']);
 const SECRET_PATHS = [['auth', 'session']];
 
 /** Whether the value is an object made by a literal or JSON (not a list, date, class instance). */
-export function isPlainObject(value) {
-  if (value === null || typeof value !== 'object') return false;
-  const proto = Object.getPrototypeOf(value);
-  return proto === Object.prototype || proto === null;
-}
+export { isPlainObject };
 
 /** A deep copy of plain objects and lists; prototype-reaching keys are dropped. */
 function copyValue(value) {

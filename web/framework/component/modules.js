@@ -2,13 +2,9 @@
 // methods, frozen constants, the read-only props view and the transformed
 // handlers. Each is a small function of plain modules; no classes of their own.
 
+import { isPlainProtoObject as isPlainObject } from '../../values/values.js';
 import { produce } from 'immer';
 
-const isPlainObject = (v) => {
-  if (v === null || typeof v !== 'object' || Array.isArray(v)) return false;
-  const p = Object.getPrototypeOf(v);
-  return p === Object.prototype || p === null;
-};
 
 // ------------------------------------------------------------------ store
 

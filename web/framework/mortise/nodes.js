@@ -1,6 +1,7 @@
 // Node kinds, operator numbers, error classes and the no-result marker shared
 // by the Mortise converter and renderer. Converted trees are plain JSON, so a
 // view converted at build time renders exactly like one converted at run time.
+import { isPlainProtoObject as isPlainObject } from '../../values/values.js';
 
 /** Node kinds of a converted template. */
 export const NodeType = Object.freeze({
@@ -80,8 +81,4 @@ export function defineKey(target, key, value) {
 /** Is this a converted node (an object with a numeric type)? */
 export const isNode = (v) => v !== null && typeof v === 'object' && !Array.isArray(v) && typeof v.type === 'number';
 
-export const isPlainObject = (v) => {
-  if (v === null || typeof v !== 'object' || Array.isArray(v)) return false;
-  const p = Object.getPrototypeOf(v);
-  return p === Object.prototype || p === null;
-};
+export { isPlainObject };

@@ -5,16 +5,23 @@
 
 import { invoke as hostInvoke } from '../../host/bridge.js';
 import { generateId } from '../model/ids.js';
-import { createProjectService } from '../service/projectService.js';
-import { desktopParts, notConnected } from '../service/serviceParts.js';
+import { createProjectService, notConnected } from '../service/projectService.js';
 import { createDistributionZipHandoff } from './distributionZip.js';
 import { createDesktopStorageAdapter } from './storageAdapter.js';
-import { createCollabLog } from './collabAdapter.js';
+import { createCollabLog, createDesktopCollabAdapter } from './collabAdapter.js';
+import { createDesktopFileAdapter } from './fileAdapter.js';
 
 // The collaboration log lives with the collaboration adapter; start-up names it for the desktop.
 export { createCollabLog as createDesktopCollabLog };
 
 const noop = () => {};
+
+/**
+ * The desktop adapters built here unless `options.parts` replaces them (null:
+ * not connected): the file adapter (storing, URLs, the refusal of reads by
+ * id) and the collaboration adapter (createSessionForProject and its hooks).
+ */
+const desktopParts = Object.freeze({ createDesktopFileAdapter, createDesktopCollabAdapter });
 
 /**
  * @param {{ collabLog?: Function, creatorVersion: number, invoke?: Function, fetch?: (url: string) => Promise<Response>,
@@ -54,11 +61,13 @@ export function createDesktopProjectAdapters(options = {}) {
 }
 
 /**
- * The editor's projectService on the desktop host.
+ * The editor's projectService on the desktop host. Start-up hands in the
+ * pieces from above the project layer as `parts` (the release export service).
  * @param {{ router: any, db: any, filePicker: any, creatorVersion: number, invoke?: Function,
- *   fetch?: (url: string) => Promise<Response>, logger?: Console, now?: () => number }} options
+ *   fetch?: (url: string) => Promise<Response>, logger?: Console, now?: () => number,
+ *   parts?: { createReleaseExportService?: Function | null } }} options
  */
-export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now() }) {
+export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now(), parts }) {
   const collabLog = createCollabLog();
   const { storageAdapter, fileAdapter, collabAdapter } = createDesktopProjectAdapters({ collabLog, creatorVersion, invoke, fetch, logger });
   return createProjectService({
@@ -73,5 +82,6 @@ export function createDesktopProjectService({ router, db, filePicker, creatorVer
     fileAdapter,
     collabAdapter,
     logger,
+    parts,
   });
 }

@@ -1,8 +1,8 @@
 // Whether this build may open a project: the stored format version, a recorded
 // projection gap, the store's own format refusal, and the texts a page shows
 // when a project fails to open. The checks only read; they never write.
+import { isPlainObject } from '../../values/values.js';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const isText = (v) => typeof v === 'string' && v.length > 0;
 

@@ -2,13 +2,13 @@
 // an id and a namespace the first time it is needed, patched field by field,
 // and mirrored into the application's project list ("projectEntries").
 
+import { isPlainObject } from '../../values/values.js';
 import { generateId as defaultGenerateId } from '../model/ids.js';
 import { withKeyLock } from './keyLock.js';
 
 export const PROJECT_INFO_KEY = 'projectInfo';
 export const PROJECT_ENTRIES_KEY = 'projectEntries';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 const own = (o, k) => isPlainObject(o) && Object.prototype.hasOwnProperty.call(o, k);
 

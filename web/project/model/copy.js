@@ -9,6 +9,7 @@
 // nesting cannot exhaust the call stack. Any cycle is deeper than that limit,
 // so only the explicit-stack part keeps the set of open nodes: meeting an
 // open node again throws (code "circular_value") instead of copying forever.
+import { deepFreeze, isNonEmptyString, isPlainObject } from '../../values/values.js';
 
 const RECURSION_LIMIT = 400;
 const hasOwn = Object.hasOwn;
@@ -147,14 +148,7 @@ export function deepCopyFrozen(value) {
   return typeof value === 'object' && value !== null ? copyFrozenRecursive(value, 0) : value;
 }
 
-/**
- * True for a non-null, non-array object.
- * @param {unknown} value
- * @returns {value is Record<string, unknown>}
- */
-export function isPlainObject(value) {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
+export { isPlainObject, isNonEmptyString, deepFreeze };
 
 /**
  * Own-property read: the value under `key` when `object` owns it, else undefined.
@@ -174,35 +168,8 @@ export function ownHas(object, key) {
   return typeof object === 'object' && object !== null && hasOwn(object, key);
 }
 
-/** Non-empty string test used by most checks. */
-export function isNonEmptyString(value) {
-  return typeof value === 'string' && value.length > 0;
-}
-
 /** Finite number test. */
 export function isFiniteNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);
 }
 
-/**
- * Freezes plain data all the way down (explicit stack, so deep nesting is
- * fine) and returns it.
- * @template T
- * @param {T} value
- * @returns {T}
- */
-export function deepFreeze(value) {
-  if (typeof value !== 'object' || value === null) return value;
-  const stack = [value];
-  while (stack.length > 0) {
-    const node = stack.pop();
-    if (Object.isFrozen(node)) continue;
-    Object.freeze(node);
-    for (const key in node) {
-      if (!hasOwn(node, key)) continue;
-      const v = node[key];
-      if (typeof v === 'object' && v !== null && !Object.isFrozen(v)) stack.push(v);
-    }
-  }
-  return value;
-}

@@ -1,19 +1,13 @@
 // The layout element catalogue: the template of every create type, the family
 // of every element type, its capability flags, editor panels, preview data,
 // immediate-persist fields and per-family field rules.
+import { deepFreeze } from '../../values/values.js';
 import { scaleItemToResolution, DEFAULT_PROJECT_RESOLUTION } from './resolution.js';
 import { cloneJson, isPlainObject, itemsOf } from './plainValues.js';
 import { switchSliderDirection } from './sliderDirection.js';
 
 export const DEFAULT_TRANSFORM_VALUES = Object.freeze({ x: 0, y: 0, anchorX: 0, anchorY: 0, scaleX: 1, scaleY: 1, rotation: 0 });
 
-function deepFreeze(value) {
-  if (value && typeof value === 'object') {
-    for (const v of Object.values(value)) deepFreeze(v);
-    Object.freeze(value);
-  }
-  return value;
-}
 
 const textBlock = (wordWrapWidth, align = 'left') => ({ text: 'text', textStyle: { wordWrapWidth, align } });
 const withTransform = (fields) => ({ ...DEFAULT_TRANSFORM_VALUES, ...fields });

@@ -1,16 +1,9 @@
 // Small predicates over the JSON values of the document, shared by the
 // derived-data modules (catalogue, compiler, engine data, usage).
+import { isNonEmptyString, isPlainObject } from '../../values/values.js';
 import { deepCopy, defineOwn } from './copy.js';
 
-/** @param {unknown} value @returns {value is Record<string, any>} */
-export function isPlainObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
-
-/** @param {unknown} value @returns {value is string} */
-export function isNonEmptyString(value) {
-  return typeof value === 'string' && value.length > 0;
-}
+export { isPlainObject, isNonEmptyString };
 
 /** @param {unknown} value @returns {value is number} */
 export function isFiniteNumber(value) {

@@ -10,7 +10,7 @@
 import { defineOwn, isNonEmptyString, isPlainObject } from './plainValues.js';
 import { isBuiltInParticleTexture } from './particleTextures.js';
 import { mapTree, visitEntries } from './treeMap.js';
-import { isDeepFrozen } from '../../engine/util.js';
+import { isDeepFrozen } from '../../values/values.js';
 
 export const DEFAULT_ASSET_TYPE = 'image/png';
 export const DEFAULT_SOUND_ASSET_TYPE = 'audio/*';

@@ -7,6 +7,7 @@
 // land a hair below the half; values are snapped to 12 significant digits
 // before rounding so that such noise never moves a result by one.
 
+import { isPlainObject } from '../../values/values.js';
 import { deepCopy } from './copy.js';
 
 /** @typedef {{width: number, height: number}} Resolution */
@@ -132,9 +133,6 @@ function scaleField(target, key, factor) {
   }
 }
 
-function isPlainObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 function scaleElementInPlace(element, scale) {
   for (const key of ['x', 'width', 'gapX']) scaleField(element, key, scale.x);

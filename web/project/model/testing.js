@@ -1,17 +1,8 @@
 // Small document builders shared by the model's tests.
+import { deepFreeze } from '../../values/values.js';
 import { createEmptyResourceCollections } from './document.js';
 
-/** Deep-freezes a value (iteratively) and returns it. */
-export function deepFreeze(value) {
-  const stack = [value];
-  while (stack.length) {
-    const v = stack.pop();
-    if (typeof v !== 'object' || v === null || Object.isFrozen(v)) continue;
-    Object.freeze(v);
-    for (const key of Object.keys(v)) stack.push(v[key]);
-  }
-  return value;
-}
+export { deepFreeze };
 
 /** A collection from items (tree built flat in key order unless given). */
 export function collection(items = {}, tree) {

@@ -11,6 +11,7 @@
 // and the state rebuilt from the history. Only a failing replay reaches the
 // user.
 
+import { isPlainObject } from '../../values/values.js';
 import { generateId } from '../model/ids.js';
 import { assertRepositoryState as defaultAssertState } from './modelAdapter.js';
 import { openProjectRepository } from './openRepository.js';
@@ -42,7 +43,6 @@ const STAGE_LABELS = {
   repository_ready: 'Project ready.',
 };
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isText = (v) => typeof v === 'string' && v.length > 0;
 const isClosedPool = (err) => failureText(err).toLowerCase().includes('closed pool');
 

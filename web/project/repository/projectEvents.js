@@ -5,6 +5,7 @@
 // a project closed. A committed event that fails to apply fails the load.
 // Progress goes to `onProgress`; the loop yields every 128 events.
 
+import { isPlainObject } from '../../values/values.js';
 import { applyRepositoryEvents, createEmptyRepositoryState } from './modelAdapter.js';
 import { ProjectStoreFormatUnsupportedError } from '../store/projectStore.js';
 
@@ -13,7 +14,6 @@ const YIELD_EVERY = 128;
 const READ_LABEL = 'Reading project events...';
 const COMMITTED_LABEL = 'Loading committed events...';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isText = (v) => typeof v === 'string' && v.length > 0;
 const yieldToLoop = () => new Promise((resolve) => setTimeout(resolve, 0));
 

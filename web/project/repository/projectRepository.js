@@ -19,6 +19,7 @@
 // historical states, the event list) loads the whole log, checking every
 // draft and pruning those that fail, as before.
 
+import { isPlainObject } from '../../values/values.js';
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
@@ -35,7 +36,6 @@ import { assertReconstructedEvent, storedRowToRepositoryEvent } from './projectE
 const BOOTSTRAP_TYPE = 'project.create';
 const STRUCTURE_PREFIXES = ['line.', 'section.'];
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /** Whether stripping the scenes' lines leaves the state as it is. */
 function hasNoLines(state) {

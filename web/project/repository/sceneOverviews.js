@@ -3,6 +3,7 @@
 // projected lines and kept as checkpoints. Committed events mark overviews
 // stale; writes are gathered and persisted 1000 ms after the first change.
 
+import { isPlainObject } from '../../values/values.js';
 import { iterateHistoryPages } from '../../consortine/eventMapping.js';
 import { getPayloadActions, normalizeLineActions } from '../model/index.js';
 import {
@@ -14,7 +15,6 @@ import { composeSceneState } from './sceneProjection.js';
 
 const FLUSH_DELAY_MS = 1000;
 const BINDING_EVENTS = ['click', 'rightClick', 'scrollUp', 'scrollDown'];
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function flattenTree(collection) {
   const out = [];

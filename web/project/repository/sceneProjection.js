@@ -10,12 +10,12 @@
 // number of scenes, the bootstrap applied at most once, plus a replay of each
 // scene's own events (none when its checkpoint is current).
 
+import { isPlainObject } from '../../values/values.js';
 import { committedEventToCommand, iterateHistoryPages } from '../../consortine/eventMapping.js';
 import {
   HISTORY_PAGE_SIZE, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, scenePartition, storyScenePartition,
 } from './partitions.js';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isText = (v) => typeof v === 'string' && v.length > 0;
 const YIELD_EVERY = 128;
 

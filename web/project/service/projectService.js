@@ -1,7 +1,9 @@
 // projectService: the one service through which the editor's pages work on
 // projects. It is assembled, in this order, from the repository manager, the
 // file service, the session manager (whose `commandApi` holds the command
-// operations) and the release export service, and adds what belongs to none
+// operations) and the release export service (a feature above this layer,
+// handed in by start-up as `parts.createReleaseExportService`; without it the
+// export operations are not connected), and adds what belongs to none
 // of them: the layout upgrade on open, the two state forms, subscriptions,
 // releasing a project's runtime, creating a project, and the checks that keep
 // a scene or resource that something refers to from being deleted.
@@ -11,6 +13,7 @@
 // checkpoint alone or from the in-memory state, which holds the lines of the
 // active scene only. Cost: one projection per scene until a use is found.
 
+import { isPlainObject } from '../../values/values.js';
 import { normalizeLayoutSchemaVersion } from '../model/layoutCompiler.js';
 import { buildDomainState } from '../model/domainState.js';
 import { generateId } from '../model/ids.js';
@@ -19,13 +22,28 @@ import { createVersionOperations } from '../metadata/versions.js';
 import { createRepositoryManager } from '../repository/manager.js';
 import { stripSceneLines } from '../repository/partitions.js';
 import { createCollabSessionManager } from '../session/commandSessions.js';
-import { notConnected, serviceParts } from './serviceParts.js';
+import { createFileService } from '../files/fileService.js';
 
 export const LAYOUT_SCHEMA_TARGET = 2;
 export const LAYOUT_UPGRADE_FAILED = 'Failed to upgrade layout schema version.';
 export const UPLOAD_FAILED = Object.freeze({ code: 'upload_failed', message: 'Failed to upload image.' });
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+/**
+ * The pieces connected when `options.parts` names none: the file service.
+ * A piece that is null is not connected.
+ */
+const DEFAULT_PARTS = Object.freeze({ createFileService, createReleaseExportService: null });
+
+/**
+ * An operation of a piece that is not connected: it fails with the stable code
+ * "not_connected" instead of doing something else.
+ */
+export function notConnected(name, piece) {
+  return async () => {
+    throw Object.assign(new Error(`${name} is not available: the ${piece} is not connected.`), { code: 'not_connected' });
+  };
+}
+
 const isText = (v) => typeof v === 'string' && v.length > 0;
 const isFailure = (r) => isPlainObject(r) && r.valid === false;
 
@@ -124,7 +142,7 @@ export function createProjectService(options) {
     router, db, filePicker, idGenerator = generateId, now = () => Date.now(), collabLog = () => {}, creatorVersion,
     storageAdapter, fileAdapter = {}, collabAdapter = {}, logger = console,
   } = options;
-  const parts = { ...serviceParts, ...(options.parts ?? {}) };
+  const parts = { ...DEFAULT_PARTS, ...(options.parts ?? {}) };
 
   // 1. Repository manager.
   const manager = createRepositoryManager({ router, db, creatorVersion, idGenerator, storageAdapter, collabAdapter, logger });

@@ -2,13 +2,13 @@
 // become drafts in "project.db"), the manager that keeps one session per
 // project, and the matcher pages use to listen for remote changes.
 
+import { isPlainObject } from '../../values/values.js';
 import { filter, tap } from 'rxjs';
 import { commandToSyncEvent } from '../../consortine/eventMapping.js';
 import { scenePartition, storyScenePartition } from '../repository/partitions.js';
 import { generateId } from '../model/index.js';
 import { createCommandApi } from '../commands/index.js';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== null && v !== undefined;
 
 function createdAtOf(...candidates) {

@@ -2,8 +2,8 @@
 // lines, the start override that opens the story at the chosen point, and the
 // ids that actions name. Scenes arrive from the repository one by one, so a
 // scene outside the loaded set may be present with empty sections.
+import { isPlainObject } from '../../values/values.js';
 
-const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isId = (value) => typeof value === 'string' && value !== '' && value !== 'undefined';
 const has = (object, key) => isPlainObject(object) && typeof key === 'string' && Object.hasOwn(object, key);
 const scenesOf = (projectData) => (isPlainObject(projectData?.story?.scenes) ? projectData.story.scenes : {});

@@ -11,6 +11,7 @@
 // the generation, and work begun under an older one stops where it checks.
 // Clicks are debounced per event id with a zero-delay timer, so of several
 // clicks on one element within one turn only the last one runs.
+import { isPlainObject } from '../../values/values.js';
 import { createEffectsHandler, createEngine, createEmptyPersistence } from '../../engine/index.js';
 import { applyKeyboardBindings, buildControlKeyboardBindings } from '../../project/model/keyboardBindings.js';
 import { requireProjectResolution } from '../../project/model/resolution.js';
@@ -20,7 +21,6 @@ import { assetKindOf, decodeDataUrl, isBlobUrl, isDataUrl, rewriteAssetUrl } fro
 import { dialogueSpriteProbe } from './dialogueProbe.js';
 
 const LOG = '[graphicsService]';
-const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isBorderId = (id) => typeof id === 'string' && (id === 'selected-border' || id.startsWith('selected-border-resize-'));
 
 // While the renderer initialises, its capturing passive wheel listeners are

@@ -1,5 +1,6 @@
 // Small shape tests and the error type shared by the render-state validators.
 // Render states carry author data, so every lookup is an own-property lookup.
+import { isNonEmptyString } from '../../values/values.js';
 
 /** Stable code of every render-state validation failure. */
 export const INVALID_RENDER_STATE = 'invalid_render_state';
@@ -21,9 +22,7 @@ export function isObject(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-export function isNonEmptyString(value) {
-  return typeof value === 'string' && value.length > 0;
-}
+export { isNonEmptyString };
 
 export function isFiniteNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);

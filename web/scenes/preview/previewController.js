@@ -12,6 +12,7 @@
 //
 // The page hands in a small adapter (`page`, below) instead of its store, so the
 // controller reads the selection and writes the few fields it owns through it.
+import { isPlainObject } from '../../values/values.js';
 import { Subject, debounceTime, filter, map, throttleTime, asyncScheduler } from 'rxjs';
 import {
   collectActionAssets, getActionLinkedSceneIds, getReferencedLayoutIds, getReferencedSceneIds, getSceneIdsToLoad,
@@ -31,7 +32,6 @@ export const CANVAS_MOUNTED = 'sceneEditor.canvasMounted';
 export const RUNTIME_LINE_CHANGED = 'sceneEditor.runtimeCurrentLineChanged';
 export const CANVAS_MOUNT_FAILED = 'Scene editor canvas failed to mount';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const isNonEmptyObject = (v) => isPlainObject(v) && Object.keys(v).length > 0;
 const mountError = () => Object.assign(new Error(CANVAS_MOUNT_FAILED), { code: 'canvas_mount_failed' });
 const errorMessage = (error) => (error instanceof Error && error.message ? error.message : String(error));

@@ -1,7 +1,7 @@
 // The project data the editor preview runs: a copy of the page's engine data
 // whose story starts at the selected scene, section and line, repaired so the
 // engine always finds a scene, a section and a line to start at. Pure.
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isPlainObject } from '../../values/values.js';
 const isId = (v) => typeof v === 'string' && v !== '';
 const has = (o, k) => isPlainObject(o) && Object.hasOwn(o, k);
 

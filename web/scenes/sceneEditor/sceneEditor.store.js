@@ -1,6 +1,7 @@
 // The scene editor page's store: the open scene and selection, copies of the
 // project state (held by reference), the draft and its timing fields, the
 // dialogs and menus, and the view data of the page.
+import { deepFreeze } from '../../values/values.js';
 import { createDraftPersistenceState, draftPersistenceStoreActions } from '../draftScheduler.js';
 import { buildLineDecorations, updateLineDecorations } from '../lineDecorations.js';
 import {
@@ -103,12 +104,6 @@ export function selectRepositoryState({ state }) {
   return read(state.repositoryState) ?? {};
 }
 
-function deepFreeze(value) {
-  if (value === null || typeof value !== 'object' || Object.isFrozen(value)) return value;
-  Object.freeze(value);
-  for (const child of Object.values(value)) deepFreeze(child);
-  return value;
-}
 
 let lastDecorations = { lines: undefined, changes: undefined, repository: undefined, value: undefined };
 

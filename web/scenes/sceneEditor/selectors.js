@@ -6,6 +6,7 @@
 // Every function takes the page state ({sceneId, selectedSectionId,
 // repositoryState, domainState, draftSection, ...}) and returns new values;
 // nothing here touches the DOM or a service.
+import { deepFreeze } from '../../values/values.js';
 import { nvlLayoutIds, toEngineLine, toEngineProjectData } from '../../project/model/engineData.js';
 import { buildSectionOverview } from '../../project/model/sectionOverview.js';
 import { applyDraftSectionToScene } from '../draftSection.js';
@@ -61,12 +62,6 @@ function sceneFromRepository(repository, sceneId) {
   return { id: sceneId, name: scene.name, sections, initialSectionId: initial };
 }
 
-function deepFreeze(value) {
-  if (value === null || typeof value !== 'object' || Object.isFrozen(value)) return value;
-  Object.freeze(value);
-  for (const child of Object.values(value)) deepFreeze(child);
-  return value;
-}
 
 // The project documents are replaced, never changed, so a scene built from one
 // pair of them stays valid; every report of the editor re-reads it.

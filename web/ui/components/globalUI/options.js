@@ -1,6 +1,7 @@
 // Checks and normalises the options of the global UI's show operations. Pure:
 // each function returns the stored form of the options or throws the message
 // the caller's promise rejects with.
+import { isPlainProtoObject as isPlainObject } from '../../../values/values.js';
 
 export const DIALOG_SIZES = ['sm', 'md', 'lg', 'f'];
 export const TOAST_SIZES = ['sm', 'md', 'lg'];
@@ -20,11 +21,7 @@ export function optionError(message) {
   return e;
 }
 
-export const isPlainObject = (v) => {
-  if (v === null || typeof v !== 'object' || Array.isArray(v)) return false;
-  const p = Object.getPrototypeOf(v);
-  return p === Object.prototype || p === null;
-};
+export { isPlainObject };
 
 const given = (v) => v !== undefined && v !== null && v !== '';
 const text = (v, fallback = '') => (given(v) ? String(v) : fallback);
