@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
-import { createSqlBridgeClient } from '../project/store/sqlBridgeClient.js';
+import { openSqlClient as createSqlBridgeClient } from '../host/sqlClient.js';
 import { createLibsqlClientStore } from './libsqlClientStore.js';
 import { decodePayload } from './records.js';
 

@@ -1,4 +1,4 @@
 // Public names of the project store over the host's SQL bridge.
 
 export * from './projectStore.js';
-export { SQL_BYTES_TAG, createSqlBridgeClient, returnsRows, toBridgeValue } from './sqlBridgeClient.js';
+export { SQL_BYTES_TAG, toBridgeValue } from '../../host/sharedSqlConnection.js';

@@ -5,14 +5,16 @@
 // carry the history statistics, JSON values under app_state keys, a throttled
 // passive WAL checkpoint after writes, and a bootstrap check at open.
 
+import { isPlainObject } from '../../values/values.js';
 import { createLibsqlClientStore } from '../../consortine/libsqlClientStore.js';
 import { invoke as hostInvoke } from '../../host/bridge.js';
 import { getSharedSqlConnection } from '../../host/sharedSqlConnection.js';
+import { bytesOfArgument, createSqlClient } from '../../host/sqlClient.js';
 import { joinPathWith } from '../../host/paths.js';
-import { failureText as textOf, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../host/sqliteBusyRetry.js';
+import { isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry } from '../../host/sqliteBusyRetry.js';
 import { PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 
-export { isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry };
+export { bytesOfArgument, isSqliteBusyError, SQLITE_BUSY_RETRY_DELAYS_MS, withSqliteBusyRetry };
 
 export const PROJECT_DB_FILE = 'project.db';
 export const SQLITE_BUSY_TIMEOUT_MS = 15000;
@@ -41,28 +43,6 @@ const OPEN_READ_STATEMENTS = [
   { sql: LATEST_POSITIONS_SQL, rows: true },
 ];
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-
-function isByte(v) {
-  return Number.isInteger(v) && v >= 0 && v <= 255;
-}
-/** Bytes carried by an argument, or null. */
-export function bytesOfArgument(value) {
-  if (value instanceof Uint8Array) return value;
-  if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
-  if (Array.isArray(value)) return value.every(isByte) ? Uint8Array.from(value) : null;
-  if (isPlainObject(value)) {
-    if (value.type === 'Buffer' && Array.isArray(value.data) && value.data.every(isByte)) return Uint8Array.from(value.data);
-    if (Array.isArray(value.bytes) && value.bytes.every(isByte)) return Uint8Array.from(value.bytes);
-    const keys = Object.keys(value);
-    if (keys.length > 0 && keys.every((k) => /^\d+$/.test(k))) {
-      const bytes = keys.map(Number).sort((a, b) => a - b).map((k) => value[k]);
-      if (bytes.every(isByte)) return Uint8Array.from(bytes);
-    }
-  }
-  return null;
-}
 
 export function wrapCheckpointValue(value, meta) {
   if (isPlainObject(meta) && Object.keys(meta).length > 0) {
@@ -178,39 +158,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const sql = getSharedSqlConnection({ dbPath: `sqlite:${dbPath}`, busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS, invoke });
   await sql.init();
 
-  const rowOut = (row) => {
-    const out = {};
-    for (const [k, v] of Object.entries(row)) out[k] = Array.isArray(v) && v.every(isByte) ? Uint8Array.from(v) : v;
-    return out;
-  };
-  const adapter = {
-    async execute({ sql: text, args }) {
-      const values = (args ?? []).map((a) => bytesOfArgument(a) ?? a);
-      const head = String(text).trim().toUpperCase();
-      if (head.startsWith('SELECT') || head.startsWith('PRAGMA')) {
-        const result = await withSqliteBusyRetry(() => sql.select(text, values));
-        return { rows: result.map(rowOut), columns: [], rowsAffected: 0 };
-      }
-      const isCommit = /^COMMIT\b/.test(head);
-      const result = await withSqliteBusyRetry(() => sql.execute(text, values), {
-        shouldRecoverError: (e) => isCommit && textOf(e).toLowerCase().includes('no transaction is active'),
-        recoverValue: { rowsAffected: 0 },
-      });
-      return { rows: [], columns: [], rowsAffected: result.rowsAffected ?? result.changes ?? 0 };
-    },
-    /**
-     * Statements ({sql, args, rows}) in one bridge call, answered as `execute`
-     * answers each (see the connection's `batch`). A busy database retries
-     * the whole batch: a batch that is not atomic holds only statements that
-     * may run twice.
-     */
-    async batch(list, options) {
-      const statements = list.map(({ sql: text, args, rows }) => ({ sql: text, args: (args ?? []).map((a) => bytesOfArgument(a) ?? a), rows }));
-      const answers = await withSqliteBusyRetry(() => sql.batch(statements, options));
-      return answers.map((a, i) =>
-        statements[i].rows ? { rows: a.map(rowOut), columns: [], rowsAffected: 0 } : { rows: [], columns: [], rowsAffected: a.rowsAffected ?? 0 });
-    },
-  };
+  const adapter = createSqlClient(sql);
 
   let chain = Promise.resolve();
   const queue = (task) => {
