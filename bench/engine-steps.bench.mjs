@@ -8,7 +8,7 @@ import { performance } from 'node:perf_hooks';
 import { createEngine } from '../web/engine/engine.js';
 import { createEffectsHandler } from '../web/engine/effects.js';
 import { createEmptyPersistence } from '../web/engine/persistence.js';
-import { storyProjectData, PROLOGUE } from '../web/engine/fixture.testdata.js';
+import { storyProjectData, PROLOGUE } from '../tests/js/lib/engineStory.js';
 
 const LINES = 5000;
 const lines = Array.from({ length: LINES }, (_, i) => ({

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createEffectsHandler } from './effects.js';
-import { startStory, storyProjectData, PROLOGUE } from './fixture.testdata.js';
+import { startStory, storyProjectData, PROLOGUE } from '../../tests/js/lib/engineStory.js';
 
 function bareHandler(extra = {}) {
   const calls = [];

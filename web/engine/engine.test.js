@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createEngine } from './engine.js';
-import { startStory, findElement, collect, PROLOGUE, PROLOGUE_SCENE, CHOICE_LAYOUT, storyProjectData } from './fixture.testdata.js';
+import { startStory, findElement, collect, PROLOGUE, PROLOGUE_SCENE, CHOICE_LAYOUT, storyProjectData } from '../../tests/js/lib/engineStory.js';
 
 function clickStart(story) {
   const start = collect(story.last().elements, (n) => n?.click?.payload?.actions?.sectionTransition)[0];

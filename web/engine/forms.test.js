@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStory, storyProjectData, findElement, PROLOGUE, MENU_LAYOUT } from './fixture.testdata.js';
+import { startStory, storyProjectData, findElement, PROLOGUE, MENU_LAYOUT } from '../../tests/js/lib/engineStory.js';
 
 function formStory() {
   const pd = storyProjectData({

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createEngine } from './engine.js';
 import { createEffectsHandler } from './effects.js';
 import { createEmptyPersistence } from './persistence.js';
-import { ADV, PROLOGUE, PROLOGUE_SCENE, templateProjectData } from './fixture.testdata.js';
+import { ADV, PROLOGUE, PROLOGUE_SCENE, templateProjectData } from '../../tests/js/lib/engineStory.js';
 
 const BG = 'F1cCfmybW15b';
 const BG2 = 'e65Rh7aspsRF';

@@ -75,7 +75,7 @@ test('change maps report additions, updates and deletions, never for sound effec
 });
 
 test('section line changes summarise each line against the one before', async () => {
-  const { startStory, storyProjectData, PROLOGUE } = await import('./fixture.testdata.js');
+  const { startStory, storyProjectData, PROLOGUE } = await import('../../tests/js/lib/engineStory.js');
   const lines = [
     { id: 'a', actions: { background: { resourceId: 'img', colorId: 'c' }, dialogue: { mode: 'adv', ui: { resourceId: 'box' }, content: [{ text: 'x' }] } } },
     { id: 'b', actions: { background: { colorId: 'c' }, sfx: { items: [{ id: 's', resourceId: 'snd' }] } } },

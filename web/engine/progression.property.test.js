@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { startStory, PROLOGUE } from './fixture.testdata.js';
+import { startStory, PROLOGUE } from '../../tests/js/lib/engineStory.js';
 
 // Random play: clicks, completions, choices, rollbacks, saves, loads, skip
 // mode and ticks. After every step the read pointer names a line of its

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStory, storyProjectData, findElement, PROLOGUE } from './fixture.testdata.js';
+import { startStory, storyProjectData, findElement, PROLOGUE } from '../../tests/js/lib/engineStory.js';
 
 // A prologue whose lines are given; resources for backgrounds, sounds and animations added.
 function story(lines, { global, mutate, now } = {}) {

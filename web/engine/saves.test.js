@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStory, storyProjectData, PROLOGUE, PROLOGUE_SCENE } from './fixture.testdata.js';
+import { startStory, storyProjectData, PROLOGUE, PROLOGUE_SCENE } from '../../tests/js/lib/engineStory.js';
 
 const lines = (n) => Array.from({ length: n }, (_, i) => ({ id: `l${i + 1}`, actions: {} }));
 const enter = (s) => s.engine.handleActions({ sectionTransition: { sectionId: PROLOGUE } });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStory, storyProjectData } from './fixture.testdata.js';
+import { startStory, storyProjectData } from '../../tests/js/lib/engineStory.js';
 import { createVariableReader } from './variables.js';
 
 const stateWith = (variables, values = {}) => ({

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { parseTemplate, renderTemplate } from './index.js';
-import { renderOutput as walkOutput, newScope as walkScope } from './treeWalk.reference.js';
+import { renderOutput as walkOutput, newScope as walkScope } from '../../../tests/js/lib/treeWalkReference.js';
 import { NO_RESULT } from './nodes.js';
 
 const NAMES = ['a', 'b', 'x', 'i', 'v', 'items', 'rows', '__proto__', 'constructor', 'length', '0'];

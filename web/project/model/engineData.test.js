@@ -125,7 +125,7 @@ test('section overview badges', () => {
 });
 
 test('typed dialogue text reaches the screen as typed; a reference beside it still shows its variable', async () => {
-  const { startStory, storyProjectData, collect, PROLOGUE_SCENE, PROLOGUE, ADV } = await import('../../engine/fixture.testdata.js');
+  const { startStory, storyProjectData, collect, PROLOGUE_SCENE, PROLOGUE, ADV } = await import('../../../tests/js/lib/engineStory.js');
   const typed = ['${1+1} #{x}', '#{x}', 'cost \\${x}', 'two \\\\${x}', '${', 'plain'];
   for (const text of typed) {
     const pd = storyProjectData();

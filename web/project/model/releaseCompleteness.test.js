@@ -64,7 +64,7 @@ test('usage warnings see a plain-string animations value and the layout preview'
 });
 
 test('the released story plays a jump to a line of another scene', async () => {
-  const { startStory } = await import('../../engine/fixture.testdata.js');
+  const { startStory } = await import('../../../tests/js/lib/engineStory.js');
   const { data } = release(project());
   const warnings = [];
   const warn = console.warn;

@@ -4,17 +4,17 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
-import { normalizeRepositoryState, toEngineProjectData } from '../project/model/index.js';
-import { createEngine } from './engine.js';
-import { createEffectsHandler } from './effects.js';
-import { createMemoryPersistence } from './persistence.js';
+import { normalizeRepositoryState, toEngineProjectData } from '../../../web/project/model/index.js';
+import { createEngine } from '../../../web/engine/engine.js';
+import { createEffectsHandler } from '../../../web/engine/effects.js';
+import { createMemoryPersistence } from '../../../web/engine/persistence.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 let base;
 
 export function templateProjectData() {
   if (!base) {
-    const repo = normalizeRepositoryState(JSON.parse(readFileSync(path.join(here, '../../templates/default/repository.json'), 'utf8')));
+    const repo = normalizeRepositoryState(JSON.parse(readFileSync(path.join(here, '../../../templates/default/repository.json'), 'utf8')));
     repo.project = { ...repo.project, resolution: { width: 1920, height: 1080 } };
     base = toEngineProjectData(repo);
   }

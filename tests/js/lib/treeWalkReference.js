@@ -20,7 +20,7 @@
 import {
   NodeType, BinaryOp, UnaryOp, MortiseRenderError, NO_RESULT, FORBIDDEN_KEYS,
   hasOwn, defineKey, isPlainObject,
-} from './nodes.js';
+} from '../../../web/framework/mortise/nodes.js';
 
 // ------------------------------------------------------------------ paths
 
