@@ -4,7 +4,7 @@ import { mergeRegistryEntries } from './defineElements.js';
 import { registryEntries as shell } from '../app/pages/registry.js';
 import { registryEntries as services } from '../app/services/registry.js';
 import { registryEntries as widgets } from '../app/widgets/registry.js';
-import { registryEntries as resourcePages } from '../app/resourcePages/registry.js';
+import { registryEntries as resourcePages } from '../resources/pageKit/registry.js';
 import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';

@@ -4,10 +4,10 @@
 // events (moves are stored without a render while dragging), creating,
 // editing, deleting and opening scenes, and the preview.
 import { generateId } from '../../project/model/ids.js';
-import { createSceneExplorerActionHandlers } from '../../app/resourcePages/explorerActions.js';
-import { createFileExplorerKeyboardHandlers } from '../../app/resourcePages/keyboard.js';
-import { resolveErrorMessage } from '../../app/resourcePages/errorAlerts.js';
-import { DELETE_FAILED, RESOURCE_IN_USE, isFailure } from '../../app/resourcePages/serviceMethods.js';
+import { createSceneExplorerActionHandlers } from '../../resources/pageKit/explorerActions.js';
+import { createFileExplorerKeyboardHandlers } from '../../resources/pageKit/keyboard.js';
+import { resolveErrorMessage } from '../../resources/pageKit/errorAlerts.js';
+import { DELETE_FAILED, RESOURCE_IN_USE, isFailure } from '../../resources/pageKit/serviceMethods.js';
 import {
   DEFAULT_PAN_X, DEFAULT_PAN_Y, DEFAULT_ZOOM, HIDE_HINT_KEY, SCENE_EDITOR_PATH,
   initialLineActions, newSceneName, positionOf, projectSettingKeys, restoreViewport, sceneEditorPayload,

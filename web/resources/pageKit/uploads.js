@@ -2,7 +2,8 @@
 // items until each one is uploaded and created. A creation that gives
 // nothing aborts the rest; whatever ends the run, no placeholder is left.
 import { generateId } from '../../project/model/ids.js';
-import { runWithConcurrency, uploadImageAndCreate } from '../helpers/index.js';
+import { runWithConcurrency } from '../../host/concurrency.js';
+import { uploadImageAndCreate } from '../../project/files/uploadItems.js';
 
 export { runWithConcurrency, uploadImageAndCreate };
 export const CREATE_ABORT_CODE = 'pending-upload-create-abort';
