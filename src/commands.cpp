@@ -70,10 +70,14 @@ void create_distribution_zip_streamed(hostkit::Invocation inv, hostkit::Responde
     if (!request) return respond(Reply::failure(request.error()));
     using Stats = Result<export_zip::ZipExportStats>;
     hostkit::Runtime::global().spawn_blocking<Stats>(
-        [req = std::move(*request)]() mutable {
-          return export_zip::create_distribution_zip_streamed_sync(
+        [req = std::move(*request)]() mutable -> Stats {
+          auto missing = export_zip::resolve_project_assets(req);
+          if (!missing) return hostkit::fail(missing.error());
+          auto stats = export_zip::create_distribution_zip_streamed_sync(
               std::move(req.output_path), std::move(req.assets), std::move(req.instructions_json),
               std::move(req.index_html), std::move(req.main_js), req.use_part_file);
+          if (stats) stats->missing_asset_ids = std::move(*missing);
+          return stats;
         },
         [respond](Result<Stats> done) {
           if (!done) return respond(Reply::failure(std::string("Failed to run zip export task: ") + done.error()));

@@ -61,6 +61,16 @@ hostkit::Result<std::string> create_work_file(BufferedFile& file, const std::str
   return hostkit::fail("Failed to create zip file " + output_path + ".part: " + hostkit::os_error(last));
 }
 
+bool is_project_file_id(std::string_view id) {
+  if (id.empty() || id.size() > 128) return false;
+  for (char c : id) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 nlohmann::ordered_json stats_to_json(const ZipExportStats& s) {
@@ -76,6 +86,7 @@ nlohmann::ordered_json stats_to_json(const ZipExportStats& s) {
   j["dicedAssetCount"] = s.diced_asset_count;
   j["atlasCount"] = s.atlas_count;
   j["imageOptimizedBytesSaved"] = s.image_optimized_bytes_saved;
+  if (!s.missing_asset_ids.empty()) j["missingAssetIds"] = s.missing_asset_ids;
   return j;
 }
 
@@ -100,6 +111,12 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
   if (!output->is_string()) return hostkit::fail(wrong("outputPath", *output, "a string"));
   out.output_path = output->get<std::string>();
 
+  const auto* project = find("projectPath");
+  if (project && !project->is_null()) {
+    if (!project->is_string()) return hostkit::fail(wrong("projectPath", *project, "a string"));
+    out.project_path = project->get<std::string>();
+  }
+
   const auto* assets = find("assets");
   if (!assets) return hostkit::fail(missing("assets"));
   if (!assets->is_array()) return hostkit::fail(wrong("assets", *assets, "a sequence"));
@@ -112,6 +129,8 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
     ZipAssetInput a;
     for (const char* field : {"id", "path"}) {
       auto it = el.find(field);
+      // with a project, a path left out is found by the host
+      if (it == el.end() && field[0] == 'p' && out.project_path) continue;
       if (it == el.end())
         return hostkit::fail(invalid_arg(
             "assets", std::string("missing field `") + field + "` in struct ZipAssetInput" + at));
@@ -150,6 +169,35 @@ hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann:
     out.use_part_file = part->get<bool>();
   }
   return out;
+}
+
+hostkit::Result<std::vector<std::string>> resolve_project_assets(DistributionZipArgs& args,
+                                                                 const hostkit::FsScope& scope) {
+  std::vector<std::string> missing;
+  if (!args.project_path) return missing;
+  const std::filesystem::path files = std::filesystem::path(*args.project_path) / "files";
+  std::vector<ZipAssetInput> kept;
+  kept.reserve(args.assets.size());
+  for (std::size_t i = 0; i < args.assets.size(); ++i) {
+    ZipAssetInput& a = args.assets[i];
+    if (!a.path.empty()) {
+      kept.push_back(std::move(a));
+      continue;
+    }
+    if (!is_project_file_id(a.id))
+      return hostkit::fail(invalid_arg("assets", "not a project file id at index " + std::to_string(i)));
+    a.path = (files / a.id).string();
+    // Only a path the scope admits is looked at; one outside it fails later,
+    // where every asset path is checked, as a given path would.
+    std::error_code ec;
+    if (in_scope(scope, a.path) && !std::filesystem::exists(a.path, ec)) {
+      missing.push_back(a.id);
+      continue;
+    }
+    kept.push_back(std::move(a));
+  }
+  args.assets = std::move(kept);
+  return missing;
 }
 
 hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip,

@@ -5,6 +5,12 @@
 // never loses the previous one; only when that last rename fails does the
 // finished work file stay behind. The output and every asset path must lie
 // inside the file-system scope.
+//
+// A request that names its project ("projectPath") may give assets by id
+// alone: the host finds each in the project's "files" folder, leaves out the
+// ids whose file is not there and answers them as "missingAssetIds", so an
+// export of N files is one call instead of a path join and an existence
+// check per file.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,7 @@ struct ZipExportStats : BundleCounters {
   std::uint64_t asset_count = 0;
   std::uint64_t package_bin_bytes = 0;
   std::uint64_t zip_bytes = 0;
+  std::vector<std::string> missing_asset_ids;  // answered only when not empty
 };
 
 // The statistics with their keys in the documented order.
@@ -34,6 +41,7 @@ nlohmann::ordered_json stats_to_json(const ZipExportStats& s);
 
 struct DistributionZipArgs {
   std::string output_path;
+  std::optional<std::string> project_path;  // assets without a path live in its "files"
   std::vector<ZipAssetInput> assets;
   std::string instructions_json;
   std::optional<std::string> index_html;
@@ -44,6 +52,13 @@ struct DistributionZipArgs {
 // Takes the command's arguments in order; the first missing or mistyped one
 // is reported and nothing runs.
 hostkit::Result<DistributionZipArgs> parse_distribution_zip_args(const nlohmann::json& args);
+
+// Gives every asset without a path its file in the project's "files" folder
+// (its id must be a project file id: 1 to 128 of A-Z, a-z, 0-9, "_", "-").
+// The assets whose file is not there are dropped; their ids come back in
+// request order.
+hostkit::Result<std::vector<std::string>> resolve_project_assets(
+    DistributionZipArgs& args, const hostkit::FsScope& scope = hostkit::FsScope::global());
 
 // Writes "package.bin" into the archive: header, manifest, chunks by key.
 hostkit::Result<BundleCounters> write_package_bin_entry(ZipWriter& zip,

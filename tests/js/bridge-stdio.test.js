@@ -67,6 +67,9 @@ test('a missing or mistyped argument is refused before the command runs', async 
     ['create_distribution_zip_streamed', { ...zip, indexHtml: 3 }, /`indexHtml`/],
     ['create_distribution_zip_streamed', { ...zip, mainJs: false }, /`mainJs`/],
     ['create_distribution_zip_streamed', { ...zip, usePartFile: 'yes' }, /`usePartFile`.*boolean/],
+    ['create_distribution_zip_streamed', { ...zip, projectPath: 3 }, /`projectPath`.*expected a string/],
+    ['create_distribution_zip_streamed', { ...zip, assets: [{ id: 'a' }] }, /`assets`.*missing field `path`/],
+    ['create_distribution_zip_streamed', { ...zip, projectPath: '/tmp', assets: [{ id: '../project.db' }] }, /`assets`.*not a project file id at index 0/],
     // The first bad argument in table order is the one reported.
     ['create_distribution_zip_streamed', { assets: 1, instructionsJson: 2 }, /`outputPath`/],
   ];

@@ -362,5 +362,50 @@ TEST(DistributionZip, SeveralExportsRunAtOnce) {
   }
 }
 
+// Assets given by id alone are found in the project's "files" folder; the ones
+// that are gone are left out and named, in request order; a given path stays.
+TEST(DistributionZip, ProjectAssetsByIdAreFoundAndMissingOnesNamed) {
+  Fixture f;
+  const fs::path project = f.dir / "tale";
+  fs::create_directories(project / "files");
+  testing::write_file(project / "files" / "kept1", std::string("one"));
+  testing::write_file(project / "files" / "kept2", std::string("two"));
+  testing::write_file(f.dir / "elsewhere", std::string("three"));
+  auto args = parse_distribution_zip_args(
+      {{"outputPath", (f.dir / "out.zip").string()},
+       {"projectPath", project.string()},
+       {"assets", nlohmann::json::array({{{"id", "gone1"}},
+                                         {{"id", "kept1"}, {"mime", "text/plain"}},
+                                         {{"id", "given"}, {"path", (f.dir / "elsewhere").string()}},
+                                         {{"id", "gone2"}},
+                                         {{"id", "kept2"}}})},
+       {"instructionsJson", "{}"}});
+  ASSERT_TRUE(args) << args.error();
+  auto missing = resolve_project_assets(*args, f.scope);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_EQ(*missing, (std::vector<std::string>{"gone1", "gone2"}));
+  std::vector<std::string> paths;
+  for (const auto& a : args->assets) paths.push_back(a.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{(project / "files" / "kept1").string(),
+                                             (f.dir / "elsewhere").string(),
+                                             (project / "files" / "kept2").string()}));
+
+  ZipExportStats stats;
+  EXPECT_FALSE(stats_to_json(stats).contains("missingAssetIds"));
+  stats.missing_asset_ids = *missing;
+  EXPECT_EQ(stats_to_json(stats).back(), nlohmann::json({"gone1", "gone2"}));
+
+  for (const char* bad : {"../secret", "a/b", "", "a.b"}) {
+    auto refused = parse_distribution_zip_args({{"outputPath", (f.dir / "out.zip").string()},
+                                                {"projectPath", project.string()},
+                                                {"assets", nlohmann::json::array({{{"id", bad}}})},
+                                                {"instructionsJson", "{}"}});
+    ASSERT_TRUE(refused) << refused.error();
+    auto r = resolve_project_assets(*refused, f.scope);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_NE(r.error().find("not a project file id at index 0"), std::string::npos) << r.error();
+  }
+}
+
 }  // namespace
 }  // namespace export_zip

@@ -1,25 +1,21 @@
 // Hands a release to the host's ZIP writer: asks where to save it, turns the
-// release's file entries into the host's asset list over the current
-// project's "files" folder, and calls `create_distribution_zip_streamed`.
-// Asset ids are project file ids, checked before they join a path, so an
-// entry can never name a file outside "files"; the output path comes from the
-// save dialog, and the host checks every path against its scope again.
+// release's file entries into the host's asset list, and calls
+// `create_distribution_zip_streamed` once. Asset ids are project file ids,
+// checked here and again by the host, so an entry can never name a file
+// outside the project's "files" folder; the host finds each file there,
+// leaves out the ones that are gone (each gets one warning) and checks every
+// path against its scope. The output path comes from the save dialog.
 
 import { invoke as hostInvoke } from '../../host/bridge.js';
 import { assertProjectFileId } from '../files/projectFileId.js';
-import { fsExists as hostFsExists } from '../../host/hostCommands.js';
-import { joinPathWith } from '../../host/paths.js';
 
 export const DISTRIBUTION_ZIP_COMMAND = 'create_distribution_zip_streamed';
 
 /**
- * @param {{ invoke?: Function, joinPath?: (...parts: string[]) => Promise<string>,
- *   fsExists?: (path: string) => Promise<boolean>, logger?: Console }} [deps]
+ * @param {{ invoke?: Function, logger?: Console }} [deps]
  */
 export function createDistributionZipHandoff(deps = {}) {
   const invoke = deps.invoke ?? hostInvoke;
-  const joinPath = deps.joinPath ?? ((...parts) => joinPathWith(invoke, ...parts));
-  const fsExists = deps.fsExists ?? ((path) => hostFsExists(path, {}, { invoke }));
   const logger = deps.logger ?? console;
 
   /** The path picked in the save dialog, or nothing when cancelled. */
@@ -32,34 +28,29 @@ export function createDistributionZipHandoff(deps = {}) {
     return typeof picked === 'string' && picked !== '' ? picked : undefined;
   }
 
-  async function assetsOf(fileEntries, projectPath) {
-    if (typeof projectPath !== 'string' || projectPath === '') throw new Error('projectPath is required');
-    const filesPath = await joinPath(projectPath, 'files');
-    const assets = [];
-    for (const entry of fileEntries ?? []) {
-      const id = assertProjectFileId(entry?.id);
-      const path = await joinPath(filesPath, id);
-      if (!(await fsExists(path))) {
-        logger.warn(`Skipping missing file during export: ${id}`);
-        continue;
-      }
-      assets.push({ id, path, mime: typeof entry.mimeType === 'string' && entry.mimeType ? entry.mimeType : 'application/octet-stream' });
-    }
-    return assets;
+  function assetsOf(fileEntries) {
+    return (fileEntries ?? []).map((entry) => ({
+      id: assertProjectFileId(entry?.id),
+      mime: typeof entry.mimeType === 'string' && entry.mimeType ? entry.mimeType : 'application/octet-stream',
+    }));
   }
 
   /** Writes the ZIP at `outputPath` and resolves to that path. */
   async function createDistributionZipStreamedToPath({ projectData, fileEntries, outputPath, staticFiles, options = {}, getCurrentReference } = {}) {
     const reference = await getCurrentReference();
-    const assets = await assetsOf(fileEntries, reference?.projectPath);
-    const stats = await invoke(DISTRIBUTION_ZIP_COMMAND, {
+    const projectPath = reference?.projectPath;
+    if (typeof projectPath !== 'string' || projectPath === '') throw new Error('projectPath is required');
+    const assets = assetsOf(fileEntries);
+    const { missingAssetIds = [], ...stats } = await invoke(DISTRIBUTION_ZIP_COMMAND, {
       outputPath,
+      projectPath,
       assets,
       instructionsJson: JSON.stringify(projectData),
       indexHtml: staticFiles?.indexHtml ?? null,
       mainJs: staticFiles?.mainJs ?? null,
       usePartFile: options?.usePartFile ?? true,
     });
+    for (const id of missingAssetIds) logger.warn(`Skipping missing file during export: ${id}`);
     logger.info('[export.bundle.size]', stats);
     return outputPath;
   }

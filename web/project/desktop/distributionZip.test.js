@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, startServeTest, tempDir } from '../../../tests/e2e/lib/host.js';
 import { quietLogger } from '../../../tests/js/lib/projectFixtures.js';
@@ -99,4 +99,27 @@ test('through the save dialog: the picked path is written; a cancelled dialog gi
   assert.deepEqual(readZip(picked), { names: ['package.bin'], bad: null });
   assert.equal(await zip.createDistributionZipStreamed(args), null);
   assert.deepEqual(logger.lines.error, []);
+});
+
+test('an export of 100 files is one host call; the files that are gone are named in its answer', async () => {
+  const ids = Array.from({ length: 100 }, (_, i) => `bulk${String(i).padStart(3, '0')}`);
+  for (const id of ids) writeFileSync(path.join(projectPath, 'files', id), `file ${id}`);
+  const gone = [ids[7], ids[93]];
+  for (const id of gone) rmSync(path.join(projectPath, 'files', id));
+  const calls = [];
+  const invoke = (cmd, args) => {
+    calls.push(cmd);
+    return host.invoke(cmd, args);
+  };
+  const logger = recordingLogger();
+  const zip = createDistributionZipHandoff({ invoke, logger });
+  const outputPath = path.join(projectPath, 'hundred.zip');
+  await zip.createDistributionZipStreamedToPath({
+    projectData, fileEntries: ids.map((id) => ({ id, mimeType: 'text/plain' })), outputPath, getCurrentReference: reference,
+  });
+  assert.deepEqual(calls, ['create_distribution_zip_streamed']);
+  assert.deepEqual(logger.lines.warn, gone.map((id) => [`Skipping missing file during export: ${id}`]));
+  assert.equal(logger.lines.info[0][1].assetCount, 98);
+  assert.equal(Object.hasOwn(logger.lines.info[0][1], 'missingAssetIds'), false, 'the logged statistics are the archive\'s alone');
+  assert.deepEqual(readZip(outputPath), { names: ['package.bin'], bad: null });
 });
