@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "font_types_data.h"
+
 namespace export_zip {
 namespace {
 
@@ -21,27 +23,9 @@ std::string trim_lower(std::string_view s) {
   return out;
 }
 
+// kFontAliases: every font type to itself and every alias to its type.
 std::optional<std::string_view> font_alias(std::string_view t) {
-  struct Alias {
-    std::string_view from, to;
-  };
-  static constexpr std::array<Alias, 14> kAliases{{
-      {"font/ttf", "font/ttf"},
-      {"font/sfnt", "font/ttf"},
-      {"application/font-sfnt", "font/ttf"},
-      {"application/x-font-truetype", "font/ttf"},
-      {"application/x-truetype-font", "font/ttf"},
-      {"font/otf", "font/otf"},
-      {"font/ttc", "font/ttc"},
-      {"font/woff", "font/woff"},
-      {"application/font-woff", "font/woff"},
-      {"application/x-font-woff", "font/woff"},
-      {"font/woff2", "font/woff2"},
-      {"font/eot", "font/eot"},
-      {"application/x-font-eot", "font/eot"},
-      {"application/vnd.ms-fontobject", "font/eot"},
-  }};
-  for (const auto& a : kAliases) {
+  for (const auto& a : kFontAliases) {
     if (a.from == t) return a.to;
   }
   return std::nullopt;

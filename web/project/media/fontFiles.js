@@ -1,20 +1,13 @@
 // Font file types: normalising declared MIME types and extensions, telling the
 // type from a file's first bytes, and loading a font face into the document.
 
-export const FONT_MIME_TYPES = Object.freeze(['font/ttf', 'font/otf', 'font/woff', 'font/woff2', 'font/ttc', 'font/eot']);
-const EXTENSION_TYPES = new Map([
-  ['ttf', 'font/ttf'], ['otf', 'font/otf'], ['woff', 'font/woff'], ['woff2', 'font/woff2'], ['ttc', 'font/ttc'], ['eot', 'font/eot'],
-]);
-const ALIASES = new Map([
-  ['application/font-woff', 'font/woff'],
-  ['application/x-font-woff', 'font/woff'],
-  ['application/font-sfnt', 'font/ttf'],
-  ['application/x-font-truetype', 'font/ttf'],
-  ['application/x-truetype-font', 'font/ttf'],
-  ['font/sfnt', 'font/ttf'],
-  ['application/vnd.ms-fontobject', 'font/eot'],
-  ['application/x-font-eot', 'font/eot'],
-]);
+import fontTypes from './fontTypes.json' with { type: 'json' };
+
+// The one table of font types, aliases and extensions; the host's export
+// generates its own copy from it.
+export const FONT_MIME_TYPES = Object.freeze([...fontTypes.types]);
+const EXTENSION_TYPES = new Map(Object.entries(fontTypes.extensions));
+const ALIASES = new Map(Object.entries(fontTypes.aliases));
 
 function extensionOf(name) {
   const text = typeof name === 'string' ? name.trim().toLowerCase() : '';
