@@ -33,6 +33,7 @@ export function createDesktopProjectAdapters(options = {}) {
   const fileAdapter = {
     continueOnUploadError: false,
     storeFile: notConnected('storeFile', 'desktop file adapter'),
+    removeFile: notConnected('removeFile', 'desktop file adapter'),
     getFileContent: notConnected('getFileContent', 'desktop file adapter'),
     getFileByProjectId: notConnected('getFileByProjectId', 'desktop file adapter'),
     ...(files ?? {}),

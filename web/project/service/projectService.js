@@ -305,7 +305,11 @@ export function createProjectService(options) {
       parentId,
       position: 'last',
     });
-    if (isFailure(created)) return created;
+    // refused by the model: the files written for it go again
+    if (isFailure(created)) {
+      await fileOperation('discardUpload')(upload);
+      return created;
+    }
     return { valid: true, imageId: isText(created) ? created : imageId, uploadResult: upload };
   }
 
@@ -362,6 +366,7 @@ export function createProjectService(options) {
     storeFile: (...a) => fileOperation('storeFile')(...a),
     storeFileForProject: (...a) => fileOperation('storeFileForProject')(...a),
     uploadFiles: (...a) => fileOperation('uploadFiles')(...a),
+    discardUpload: (...a) => fileOperation('discardUpload')(...a),
     getFileContent: (...a) => fileOperation('getFileContent')(...a),
     downloadMetadata: (...a) => fileOperation('downloadMetadata')(...a),
     loadFontFile: (...a) => fileOperation('loadFontFile')(...a),
