@@ -226,14 +226,18 @@ test('a broken sound stops the desktop upload; what was stored before it stays',
 // Every file of files/ by name with its digest.
 const filesSnapshot = () => Object.fromEntries(storedFiles().sort().map((f) => [f, sha(storedBytes(f))]));
 
-test('a failed upload takes back what it wrote and a refused one is discarded; nothing already saved changes', async () => {
+test('a failed upload takes back what it wrote, an image bomb is refused from its header, a refused item is discarded; nothing already saved changes', async () => {
   const before = filesSnapshot();
   assert.ok(Object.keys(before).length > 0, 'earlier uploads are on disk');
   const png = makePng(12, 12, () => [9, 8, 7, 255]);
-  const got = await page.evaluate(async ({ broken, notImage, pngAsFont, good, projectPath }) => {
+  // a small PNG whose header declares 16000 × 16000: refused from the header, nothing stored
+  const bomb = Buffer.from(png);
+  bomb.writeUInt32BE(16000, 16);
+  bomb.writeUInt32BE(16000, 20);
+  const got = await page.evaluate(async ({ broken, notImage, pngAsFont, bomb, good, projectPath }) => {
     const service = window.serviceFor(projectPath);
     const fail = (file) => service.uploadFiles([window.fileOf(file)]).then(() => 'resolved', (e) => e.message);
-    const messages = [await fail(broken), await fail(notImage), await fail(pngAsFont)];
+    const messages = [await fail(broken), await fail(notImage), await fail(pngAsFont), await fail(bomb)];
     // an item the model refuses: its upload is discarded again
     const [refused] = await service.uploadFiles([window.fileOf(good)]);
     await service.discardUpload(refused);
@@ -242,12 +246,14 @@ test('a failed upload takes back what it wrote and a refused one is discarded; n
     broken: filePart(mediaFixture('broken.mp3'), 'broken.mp3', 'audio/mpeg'),
     notImage: { bytes: [1, 2, 3], name: 'bad.png', type: 'image/png' },
     pngAsFont: filePart(png, 'title.ttf', 'font/ttf'),
+    bomb: filePart(bomb, 'bomb.png', 'image/png'),
     good: filePart(png, 'refused.png', 'image/png'),
     projectPath,
   });
   assert.match(got.messages[0], /^Failed to decode audio file: ./);
   assert.ok(got.messages[1] !== 'resolved', got.messages[1]);
   assert.equal(got.messages[2], 'Invalid font file "title.ttf": it is not a font (its contents are image/png, .png). Choose a TTF, OTF, WOFF or WOFF2 font file.');
+  assert.equal(got.messages[3], 'The image "bomb.png" is 16000 × 16000 pixels: images may be at most 16384 pixels on a side and 100 megapixels in all. Scale it down and try again.');
   assert.equal(got.refused.length, 2);
   assert.deepEqual(filesSnapshot(), before);
 });

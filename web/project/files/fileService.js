@@ -13,6 +13,7 @@ import { runWithConcurrency } from '../../app/helpers/concurrency.js';
 import { generateId } from '../model/ids.js';
 import { detectUploadKind } from '../media/uploadKind.js';
 import { createImageThumbnail, readImageDimensions } from '../media/images.js';
+import { assertImageSizeAllowed } from '../media/imageHeader.js';
 import { decodeAudioWaveform } from '../media/waveform.js';
 import { createVideoThumbnail, readVideoMetadata } from '../media/video.js';
 import { THUMBNAIL_MAX_HEIGHT, THUMBNAIL_MAX_WIDTH } from '../media/geometry.js';
@@ -87,6 +88,8 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
 
   async function uploadImage(file, { skipImageThumbnail }, ledger) {
     const storeWithRecord = (o) => storeTracked(o, ledger);
+    // an image bomb is refused from its header, before it is stored or decoded
+    await assertImageSizeAllowed(file);
     const [dimensions, stored] = await Promise.all([readImageDimensions(file), storeWithRecord({ file })]);
     const result = { ...base(file, 'image', stored), dimensions };
     if (skipImageThumbnail === true) return { ...result, fileRecords: [stored.fileRecord] };
