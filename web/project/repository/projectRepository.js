@@ -30,7 +30,7 @@ import {
   isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
-import { assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
+import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
 
 const BOOTSTRAP_TYPE = 'project.create';
 const STRUCTURE_PREFIXES = ['line.', 'section.'];
@@ -227,11 +227,17 @@ export async function createProjectRepository(options) {
   let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
   // The caller says the handed value already passed `assertState`.
   let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain : undefined;
-  const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
+  // `staleMainCheckpoint`: the caller found the stored main checkpoint not to
+  // match the history; the view starts from empty and the next flush
+  // replaces it (an open that fails leaves the file as it was).
+  let staleMain = options.staleMainCheckpoint === true && !handedMain;
+  const isMain = (q) => q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION;
+  const mainCheckpoint = handedMain ?? (staleMain ? undefined : await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
   // Whether the main view took the handed checkpoint as its starting record.
   let handedServed = false;
   const loadCheckpoint = (q) => {
-    if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
+    if (staleMain && isMain(q)) return undefined;
+    if (handedMain && isMain(q)) {
       const handed = handedMain;
       handedMain = undefined;
       handedServed = true;
@@ -270,7 +276,10 @@ export async function createProjectRepository(options) {
       return page;
     },
     loadCheckpoint,
-    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp),
+    saveCheckpoint: async (cp) => {
+      await store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp);
+      if (isMain(cp)) staleMain = false;
+    },
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });
   let views = createViews();
@@ -345,7 +354,7 @@ export async function createProjectRepository(options) {
   // (the row was just read and the event is made here: neither is copied).
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
-    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true }));
+    const event = assertKnownToThisBuild(assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true })));
     return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
@@ -617,6 +626,7 @@ export async function createProjectRepository(options) {
       value: mainState,
       updatedAt: Date.now(),
     });
+    staleMain = false;
     persisted = saving;
   }
 
