@@ -527,7 +527,7 @@ export function createLibsqlClientStore(client, options = {}) {
   const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
 
   /** The WHERE clause and its arguments of a partition/type filter on either table. */
-  function rowFilter({ partitions, alsoTypes, types, typePrefixes } = {}) {
+  function rowFilter({ partitions, partitionPrefixes, alsoTypes, types, typePrefixes } = {}) {
     const parts = texts(partitions);
     const extra = texts(alsoTypes);
     const kinds = texts(types);
@@ -537,6 +537,11 @@ export function createLibsqlClientStore(client, options = {}) {
     if (parts.length > 0) {
       either.push(`partition IN (${parts.map(() => '?').join(', ')})`);
       args.push(...parts);
+    }
+    // A prefix as a key range, so that the partition index finds its rows.
+    for (const prefix of texts(partitionPrefixes)) {
+      either.push('(partition >= ? AND partition < ?)');
+      args.push(prefix, prefix.slice(0, -1) + String.fromCharCode(prefix.charCodeAt(prefix.length - 1) + 1));
     }
     // Rows of the partitions, or of the extra types in any partition.
     if (extra.length > 0) {
@@ -591,10 +596,10 @@ export function createLibsqlClientStore(client, options = {}) {
     return rows;
   }
 
-  async function readPartitionEvents({ partitions, alsoTypes, upTo } = {}) {
+  async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo } = {}) {
     const out = [];
     for (const t of await logTables()) {
-      const rows = await rankedRows(t, { partitions, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`);
+      const rows = await rankedRows(t, { partitions, partitionPrefixes, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`);
       for (const row of await withPayloads(rows, t.table, t.key)) {
         out.push({ ...t.fromRow(row), position: row.position, source: t.source });
       }
@@ -740,10 +745,11 @@ export function createLibsqlClientStore(client, options = {}) {
       return listCommittedAfterRaw(query);
     },
     /**
-     * Events of some partitions (and, with `alsoTypes`, of those types in any
+     * Events of some partitions (and of the partitions that start with one of
+     * `partitionPrefixes`, and, with `alsoTypes`, of those types in any
      * partition), each with its `position` in the whole log, optionally only
      * up to a position; in log order.
-     * @param {{ partitions?: string[], alsoTypes?: string[], upTo?: number }} query
+     * @param {{ partitions?: string[], partitionPrefixes?: string[], alsoTypes?: string[], upTo?: number }} query
      */
     async listPartitionEvents(query = {}) {
       await ensureOpen();

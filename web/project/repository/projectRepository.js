@@ -22,12 +22,12 @@
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
-  isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, STORY_SCENE_PREFIX, createMainViewDefinition,
+  findSceneIdByPartition, isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine, findSection,
-  isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
+  STRUCTURE_COMMAND_TYPES, applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine,
+  findSection, isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
 import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
@@ -327,23 +327,26 @@ export async function createProjectRepository(options) {
   const subscribers = [];
 
   // With the history loaded, a projection is handed only the events it can
-  // use (those of the scenes' partitions and the bootstrap, numbered by their
-  // place in the history) instead of a copy of every event; the whole history
-  // is mapped only for the record of a failed replay.
+  // use (those of the scenes' partitions, the bootstrap and the structure
+  // events, numbered by their place in the history) instead of a copy of
+  // every event; the main events are mapped only for an exact replay, the
+  // whole history only for the record of a failed replay.
   async function projectionArgs(sceneIds) {
-    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds) };
+    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds), mainEvents: storedMainEvents };
     const list = historyMode() ? await ensureHistory() : null;
     let events;
     if (list) {
       const partitions = new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
       events = [];
       list.forEach((e, i) => {
-        if (partitions.has(e?.partition) || e?.type === 'project.create') events.push(repoEventAt(e, i));
+        if (partitions.has(e?.partition) || e?.type === 'project.create' || isStructureEvent(e)) events.push(repoEventAt(e, i));
       });
     }
+    const mainEvents = list ? () => list.flatMap((e, i) => (isScenePartition(e?.partition) ? [] : [repoEventAt(e, i)])) : undefined;
     return {
       ...baseArgs(),
       events,
+      mainEvents,
       history: list ? () => list.map(repoEventAt) : undefined,
       listCommittedAfter: list ? undefined : listCommittedAfter,
     };
@@ -359,13 +362,25 @@ export async function createProjectRepository(options) {
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
 
-  /** The scenes' events and the bootstrap, from the store and from those added since. */
+  /** Every event of the main partitions, from the store and from those added since. */
+  async function storedMainEvents() {
+    const rows = await store.listPartitionEvents({ partitions: [MAIN_PARTITION], partitionPrefixes: [STORY_SCENE_PREFIX], upTo: base });
+    const events = rows.map(storedEventAt);
+    added.forEach((e, k) => {
+      if (!isScenePartition(e?.partition)) events.push(repoEventAt(e, base + k));
+    });
+    return events;
+  }
+
+  /** The scenes' events, the bootstrap and the structure events, from the store and from those added since. */
   async function partitionEvents(sceneIds) {
     const partitions = partitionsOf(sceneIds);
     const first = storedBootstrap === undefined;
-    const rows = partitions.size > 0 || first ? await store.listPartitionEvents({ partitions: [...partitions], alsoTypes: first ? [BOOTSTRAP_TYPE] : [], upTo: base }) : [];
+    const alsoTypes = [...(first ? [BOOTSTRAP_TYPE] : []), ...STRUCTURE_COMMAND_TYPES];
+    const rows = await store.listPartitionEvents({ partitions: [...partitions], alsoTypes, upTo: base });
     const fetched = rows.map(storedEventAt);
     if (first) storedBootstrap = fetched.filter((e) => e.type === BOOTSTRAP_TYPE);
+    const structure = fetched.filter((e) => !partitions.has(e.partition) && isStructureEvent(e));
     const stored = fetched.filter((e) => partitions.has(e.partition));
     for (const partition of partitions) storedPartitionLatest.set(partition, 0);
     for (const e of stored) storedPartitionLatest.set(e.partition, e.committedId);
@@ -374,9 +389,9 @@ export async function createProjectRepository(options) {
       for (const e of stored) if (isSceneEvent(e, id)) latest = e.committedId;
       storedLatest.set(id, latest);
     }
-    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...stored].sort((a, b) => a.committedId - b.committedId);
+    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...structure, ...stored].sort((a, b) => a.committedId - b.committedId);
     added.forEach((e, k) => {
-      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE) events.push(repoEventAt(e, base + k));
+      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE || isStructureEvent(e)) events.push(repoEventAt(e, base + k));
     });
     return events;
   }
