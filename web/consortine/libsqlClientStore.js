@@ -68,6 +68,9 @@ const CREATE_INDEXES = [
   ['local_drafts_by_partition', 'CREATE INDEX IF NOT EXISTS local_drafts_by_partition ON local_drafts (partition, draft_clock)'],
   ['committed_events_by_partition', 'CREATE INDEX IF NOT EXISTS committed_events_by_partition ON committed_events (partition, committed_id)'],
 ];
+/** What a store table's name holds, by its sqlite_master row: "table", "virtual table", "view", "trigger"... */
+export const SCHEMA_OBJECT_KIND = "CASE WHEN type = 'table' AND upper(sql) LIKE 'CREATE VIRTUAL%' THEN 'virtual table' ELSE type END";
+
 const STORE_TABLES = ['local_drafts', 'committed_events', 'app_state', 'materialized_view_state'];
 const quoted = (names) => names.map((name) => `'${name}'`).join(', ');
 // What an open checks, in one statement, before anything runs on the store's
@@ -79,8 +82,18 @@ const SCHEMA_FACTS = `SELECT 'version' AS kind, '' AS tbl, CAST(user_version AS 
   UNION ALL SELECT 'column', 'local_drafts', name, type FROM pragma_table_info('local_drafts')
   UNION ALL SELECT 'column', 'committed_events', name, type FROM pragma_table_info('committed_events')
   UNION ALL SELECT 'index', '', name, '' FROM sqlite_master WHERE type = 'index' AND name IN (${quoted(CREATE_INDEXES.map(([name]) => name))})
-  UNION ALL SELECT 'object', CASE WHEN type = 'table' AND upper(sql) LIKE 'CREATE VIRTUAL%' THEN 'virtual table' ELSE type END, name, ''
+  UNION ALL SELECT 'object', ${SCHEMA_OBJECT_KIND}, name, ''
     FROM sqlite_master WHERE type IN ('view', 'trigger') OR name IN (${quoted(STORE_TABLES)})`;
+
+/** The refusal of a file that holds a `kind` named `name` the store did not make. */
+export function foreignSchemaError(kind, name) {
+  const where = STORE_TABLES.includes(String(name)) ? ' where Quillmere Ziroruv keeps its own table' : ' that Quillmere Ziroruv did not make';
+  return syncError(
+    `The project database holds a ${kind} "${name}"${where}, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.`,
+    'client_store_foreign_schema',
+    { details: { kind: String(kind), name: String(name) } },
+  );
+}
 
 /**
  * Throws unless the store's names are plain tables and the file holds no view
@@ -88,16 +101,8 @@ const SCHEMA_FACTS = `SELECT 'version' AS kind, '' AS tbl, CAST(user_version AS 
  * anything, an endless query included, whenever the store reads or writes.
  */
 function assertOwnObjects(facts) {
-  for (const row of facts) {
-    if (row.kind !== 'object' || row.tbl === 'table') continue;
-    const what = `${row.tbl} "${row.name}"`;
-    const where = STORE_TABLES.includes(String(row.name)) ? ' where Quillmere Ziroruv keeps its own table' : ' that Quillmere Ziroruv did not make';
-    throw syncError(
-      `The project database holds a ${what}${where}, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.`,
-      'client_store_foreign_schema',
-      { details: { kind: row.tbl, name: String(row.name) } },
-    );
-  }
+  const foreign = facts.find((row) => row.kind === 'object' && row.tbl !== 'table');
+  if (foreign) throw foreignSchemaError(foreign.tbl, foreign.name);
 }
 
 const COMMITTED_COLUMNS =

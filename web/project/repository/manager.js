@@ -189,9 +189,9 @@ export function createRepositoryManager(options) {
 
   function openStore(reference) {
     return getOrCreateLocked(stores, storeLocks, reference.cacheKey, async () => {
-      await checkFormatDirectly(reference);
       let store;
       try {
+        await checkFormatDirectly(reference);
         store = await storageAdapter.createStore({ reference, db });
       } catch (err) {
         if (err?.code === PROJECT_STORE_FORMAT_UNSUPPORTED) throw createStoreFormatError(err);

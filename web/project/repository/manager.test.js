@@ -280,6 +280,10 @@ test('a file the open must refuse names the project, says what to do, and stays 
     ['local_drafts replaced by an endless view', (projectPath) => executeOn(invoke, projectPath, `ALTER TABLE local_drafts RENAME TO kept_drafts;
       CREATE VIEW local_drafts AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT d.* FROM kept_drafts AS d, r`),
     'Failed to open project "Moonlit Tale". The project database holds a view "local_drafts" where Quillmere Ziroruv keeps its own table, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.'],
+    // Read directly, before the store opens.
+    ['app_state replaced by an endless view', (projectPath) => executeOn(invoke, projectPath, `ALTER TABLE app_state RENAME TO kept_state;
+      CREATE VIEW app_state AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT s.* FROM kept_state AS s, r`),
+    'Failed to open project "Moonlit Tale". The project database holds a view "app_state" where Quillmere Ziroruv keeps its own table, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.'],
   ];
   for (const [name, damage, expected] of cases) {
     n += 1;
