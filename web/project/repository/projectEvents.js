@@ -3,9 +3,10 @@
 // drafts are replayed on the committed state; a draft that no longer applies
 // is skipped, logged and deleted from the store, so one bad draft never keeps
 // a project closed. A committed event that fails to apply fails the load.
-// An event of a type this build does not know, or of a newer schema version,
+// A draft of a type this build does not know, or of a newer schema version,
 // is what a newer build wrote: it fails the load before anything is replayed
-// or deleted, since skipping it would throw away that build's work.
+// or deleted, since skipping it would throw away that build's work. (Such a
+// committed event fails the load anyway, at its replay.)
 // Progress goes to `onProgress`; the loop yields every 128 events.
 
 import { COMMAND_ENVELOPE_SCHEMA_VERSION, isKnownCommandType } from '../model/index.js';
@@ -154,7 +155,7 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
 
   const committed = [];
   for (let i = 0; i < rows.length; i++) {
-    committed.push(assertKnownToThisBuild(assertReconstructedEvent(storedRowToRepositoryEvent(rows[i], { created: rows[i].serverTs, projectId }))));
+    committed.push(assertReconstructedEvent(storedRowToRepositoryEvent(rows[i], { created: rows[i].serverTs, projectId })));
     if ((i + 1) % YIELD_EVERY === 0 || i === rows.length - 1) {
       report('read_project_events', label, i + 1, total);
       await yieldToLoop();

@@ -357,7 +357,8 @@ export async function createProjectRepository(options) {
   // (the row was just read and the event is made here: neither is copied).
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
-    const event = assertKnownToThisBuild(assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true })));
+    const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true }));
+    if (row.source === 'draft') assertKnownToThisBuild(event);
     return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
