@@ -325,6 +325,7 @@ export function createProjectService(options) {
     getRepositoryByPath: manager.getRepositoryByPath,
     getAdapterById: manager.getAdapterById,
     getEnsuredProjectId: manager.getEnsuredProjectId,
+    takeOpenNotice: manager.takeOpenNotice,
     releaseCurrentRepository: manager.releaseCurrentRepository,
     releaseProjectRuntime,
     initializeProject,
