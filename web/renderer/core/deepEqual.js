@@ -25,3 +25,17 @@ export function deepEqual(a, b) {
   }
   return true;
 }
+
+/**
+ * The own enumerable keys of two records whose values differ by `deepEqual`
+ * (a key that only one of them has counts), in the order first seen.
+ * @param {object} a
+ * @param {object} b
+ * @returns {string[]}
+ */
+export function changedKeys(a, b) {
+  const out = [];
+  for (const key of Object.keys(b)) if (!Object.hasOwn(a, key) || !deepEqual(a[key], b[key])) out.push(key);
+  for (const key of Object.keys(a)) if (!Object.hasOwn(b, key)) out.push(key);
+  return out;
+}

@@ -15,6 +15,9 @@ import { childByLabel } from '../core/displayChildIndex.js';
 
 const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children !== undefined && e.children !== null && e.children.some(hasFilters));
 
+/** Whether `holdsStaleProgress` can ever hold for a leaf element: only with shader filters. */
+export const mayHoldStaleProgress = (element) => hasFilters(element);
+
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
 export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
   if (!hasFilters(nextElement)) return false;
@@ -106,6 +109,7 @@ export const rectPlugin = createElementPlugin({
   type: 'rect',
   parse: parseRect,
   shouldUpdateUnchanged: holdsStaleProgress,
+  mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const g = new Graphics();
     g.label = element.id;
