@@ -6,8 +6,9 @@
 // object, and both states stay as they were.
 //
 // Equality is the renderer's: own enumerable string keys, values by
-// `Object.is`. Only plain objects and arrays are shared; anything else passes
-// on as built. Lists are matched item by item, by `id` where an item moved.
+// `Object.is`. Only plain objects and arrays are shared, and only with one of
+// the same prototype; anything else passes on as built. Lists are matched
+// item by item, by `id` where an item moved.
 // Cost: one walk over the new state, and new objects only along what changed.
 
 const isPlain = (value) => {
@@ -49,7 +50,7 @@ function put(record, key, value) {
 
 function shareRecord(prev, next) {
   const keys = Object.keys(next);
-  const fresh = () => (Object.getPrototypeOf(next) === null ? Object.create(null) : {});
+  const fresh = () => Object.create(Object.getPrototypeOf(next));
   let out = keys.length === Object.keys(prev).length ? null : fresh();
   for (let i = 0; i < keys.length; i += 1) {
     const key = keys[i];
@@ -67,7 +68,7 @@ function shareRecord(prev, next) {
 
 function share(prev, next) {
   if (Object.is(prev, next)) return prev;
-  if (!isPlain(prev) || !isPlain(next) || Array.isArray(prev) !== Array.isArray(next)) return next;
+  if (!isPlain(prev) || !isPlain(next) || Object.getPrototypeOf(prev) !== Object.getPrototypeOf(next)) return next;
   return Array.isArray(next) ? shareList(prev, next) : shareRecord(prev, next);
 }
 
@@ -81,5 +82,8 @@ function share(prev, next) {
 export function keepUnchangedParts(prev, next) {
   if (!isPlain(prev) || !isPlain(next) || Array.isArray(next)) return next;
   const shared = share(prev, next);
-  return shared === prev ? { ...prev } : shared;
+  if (shared !== prev) return shared;
+  const top = Object.create(Object.getPrototypeOf(prev));
+  for (const key of Object.keys(prev)) put(top, key, prev[key]);
+  return top;
 }
