@@ -171,13 +171,14 @@ function jsRound(sprites, ring, mode, counter, plan) {
 
 /**
  * `rounds` rounds after one untimed warm-up round; in every round the two
- * sides run one after the other, so that a busy machine slows both alike.
+ * sides run one after the other, so that a busy machine slows both alike
+ * (more rounds for the short blocks of JS work, whose medians are taken).
  * @param {number} count  sprites
  * @param {number} frames  frames per round with the draw
  * @param {'all'|'one'} mode
  * @param {'draw'|'js'} measure
  */
-window.runBench = (count, frames, mode, measure, rounds = 3) => {
+window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 : 3) => {
   // the renderer's first frame at a count builds its objects: keep it out
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
@@ -187,7 +188,7 @@ window.runBench = (count, frames, mode, measure, rounds = 3) => {
   quill.render(ring[RING - 1]);
   drawing = measure === 'draw';
   const plan = measure === 'js'
-    ? { raw: calibrate((k) => rawFrame(sprites, k + 1, mode), counter, 20), quill: calibrate((k) => quill.render(ring[k]), counter, 20) }
+    ? { raw: calibrate((k) => rawFrame(sprites, k + 1, mode), counter, 15), quill: calibrate((k) => quill.render(ring[k]), counter, 15) }
     : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {

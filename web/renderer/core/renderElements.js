@@ -196,23 +196,30 @@ export function renderElements(args) {
   let updates = [];
   let deletions = [];
   let aligned = prevComputedTree.length === nextComputedTree.length && hasUniqueIds(prevComputedTree);
+  let nextAskers = null;
   if (aligned && animations.size === 0) {
     // the usual frame: the same ids in the same order and nothing animated. Same objects
     // are passed over without a look inside, unless they may ask for an update
     const askers = askersOf(prevComputedTree, elementPlugins);
+    // the next list's askers: the same objects' answers carry over, changed places are asked after the updates
+    nextAskers = [];
     let k = 0;
     for (let index = 0; index < nextComputedTree.length; index += 1) {
       const prev = prevComputedTree[index];
       const next = nextComputedTree[index];
       while (k < askers.length && askers[k] < index) k += 1;
       if (prev === next) {
-        if (askers[k] === index && asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+        if (askers[k] !== index) continue;
+        nextAskers.push(index);
+        if (asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
         continue;
       }
       if (prev.id !== next.id) {
         aligned = false;
+        nextAskers = null;
         break;
       }
+      nextAskers.push(-1 - index);
       if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
     }
   } else if (aligned) {
@@ -282,7 +289,21 @@ export function renderElements(args) {
     pluginOf(next).update({ ...shared, prevElement: prev, nextElement: next, zIndex });
   }
   // after the updates, so that changed containers already know their children's askers
-  askersOf(nextComputedTree, elementPlugins, prevComputedTree);
+  if (nextAskers !== null) settleAskers(nextComputedTree, nextAskers, elementPlugins);
+  else askersOf(nextComputedTree, elementPlugins, prevComputedTree);
+}
+
+/** Records a list's askers from places already known (>= 0) and changed places still to ask (-1 - index). */
+function settleAskers(list, places, elementPlugins) {
+  const known = [];
+  for (const place of places) {
+    if (place >= 0) known.push(place);
+    else {
+      const element = list[-1 - place];
+      if (mayAsk(element, elementPlugins.find((p) => p.type === element.type), elementPlugins)) known.push(-1 - place);
+    }
+  }
+  askerLists.set(list, known);
 }
 
 /**

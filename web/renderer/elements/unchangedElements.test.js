@@ -11,6 +11,7 @@ const { renderElements } = await import('../core/renderElements.js');
 const { deepEqual } = await import('../core/deepEqual.js');
 const { spritePlugin } = await import('./spritePlugin.js');
 const { containerPlugin } = await import('./containerPlugin.js');
+const { rectPlugin } = await import('./rectPlugin.js');
 const { keepUnchangedParts } = await import('../../engine/handOver.js');
 const { Assets, Texture } = await import('pixi.js');
 
@@ -73,6 +74,22 @@ test('unchanged sprites that keep their identity get no write at all; a moved on
   // the same state again: nothing at all
   render(parent, keepUnchangedParts(second, { elements: [sprite(0, 0), sprite(1, 50), sprite(2, 0)] }));
   assert.deepEqual([...writes.keys()], []);
+});
+
+test('a rectangle that only moves is not drawn again; one that changes its size is', () => {
+  const { parent, writes } = standInStage();
+  const render = renderer([rectPlugin]);
+  const box = (x, width = 10) => ({ id: 'r', type: 'rect', x, y: 5, width, height: 10, fill: 'red', click: { payload: {} } });
+  const first = { elements: [box(0)] };
+  render(parent, first);
+  writes.clear();
+  const moved = keepUnchangedParts(first, { elements: [box(30)] });
+  render(parent, moved);
+  assert.deepEqual((writes.get('r') ?? []).filter((key) => key !== 'zIndex'), []);
+  assert.deepEqual([parent.children[0].x, parent.children[0].y], [30, 5]);
+  render(parent, keepUnchangedParts(moved, { elements: [box(30, 20)] }));
+  assert.ok(writes.get('r').includes('alpha'));
+  assert.equal(parent.children[0].width, 20);
 });
 
 test('a sprite whose other fields change, or that takes pointer input, is applied in full', () => {
