@@ -199,7 +199,7 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 :
   return { results, handOver };
 };
 
-/** Prepares `frames` renderer frames without the draw; returns the function that runs them (for a profile). */
+/** Prepares `frames` renderer frames without the draw, run by `window.runProfiled()` (for a profile). */
 window.prepareProfile = (count, mode, frames) => {
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
