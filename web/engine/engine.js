@@ -6,6 +6,7 @@
 import { parseAndRender } from '../framework/mortise/index.js';
 import { buildInitialState, createSystemStore, DISPATCHABLE } from './store.js';
 import { buildRenderState } from './renderState.js';
+import { keepUnchangedParts } from './handOver.js';
 import { createVariableReader, pickConditionalBranch } from './variables.js';
 import { selectRuntime } from './runtime.js';
 import { animationDuration, animationKey } from './animations.js';
@@ -108,6 +109,8 @@ const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
 export function createEngine({ handlePendingEffects, now = () => Date.now() } = {}) {
   let store = null;
   let renderCounter = 0;
+  // the last render state built: parts of the next one equal to it keep its objects
+  let lastRenderState = null;
   let namespace = null;
   let activeSessions = new Map();
   let restoredSessions = new Map();
@@ -220,12 +223,13 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     const t = now();
     activeSessions = unexpired(activeSessions, t);
     const taken = restoredSessions.size ? unexpired(restoredSessions, t) : new Map();
-    const state = buildRenderState(s.state, {
+    const state = keepUnchangedParts(lastRenderState, buildRenderState(s.state, {
       ...(options || {}),
       activePersistentAnimations: [...activeSessions.values()].map((x) => copy(x.animation)),
       restoredPersistentAnimations: [...taken.values()].map((x) => copy(x.animation)),
-    });
+    }));
     state.id = `render-${renderCounter}`;
+    lastRenderState = state;
     builds.set(state.id, {
       builtAt: t,
       persistentAnimationSessions: new Map([...taken, ...activeSessions]),
@@ -265,6 +269,7 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
       const state = buildInitialState(initialState || {});
       store = createSystemStore(state, { now });
       renderCounter = 0;
+      lastRenderState = null;
       namespace = typeof ns === 'string' && ns.trim() !== '' ? ns.trim() : null;
       activeSessions = new Map();
       restoredSessions = new Map();
