@@ -43,6 +43,11 @@ export function reconnectDelayMs(policy, n, random = Math.random) {
   return Math.max(0, Math.round(d + offset));
 }
 
+// Server messages are data: only their own fields are read.
+function own(value, key) {
+  return value !== null && typeof value === 'object' && Object.hasOwn(value, key) ? value[key] : undefined;
+}
+
 function looksDisconnected(err, words) {
   if (err?.code === 'transport_disconnected') return true;
   const text = errorMessage(err).toLowerCase();
@@ -95,11 +100,12 @@ export function createSyncClient(options) {
       // a throwing logger is ignored
     }
   }
-  function emit(type, payload) {
+  // Awaited on the message chain, so that a later server message is handled
+  // only after the application has dealt with the events of this one.
+  async function emit(type, payload) {
     if (typeof options.onEvent !== 'function') return;
     try {
-      const r = options.onEvent({ type, payload });
-      if (r && typeof r.then === 'function') r.then(undefined, () => {});
+      await options.onEvent({ type, payload });
     } catch {
       // a throwing callback never disturbs the client
     }
@@ -247,59 +253,59 @@ export function createSyncClient(options) {
   }
 
   async function dispatch(msg) {
-    const payload = msg.payload;
-    switch (msg.type) {
+    const payload = own(msg, 'payload');
+    switch (own(msg, 'type')) {
       case 'connected': {
         state.connected = true;
         state.reconnectAttempts = 0;
         state.lastError = null;
-        const last = payload?.projectLastCommittedId;
+        const last = own(payload, 'projectLastCommittedId');
         state.connectedServerLastCommittedId = typeof last === 'number' && Number.isFinite(last) ? Math.max(0, Math.floor(last)) : null;
         const waiters = handshakeWaiters;
         handshakeWaiters = [];
         waiters.forEach((w) => w.resolve());
-        log('connected', { clientId: payload?.clientId, projectId: payload?.projectId, projectLastCommittedId: payload?.projectLastCommittedId, msgId: msg.msgId });
-        emit('connected', payload);
+        log('connected', { clientId: own(payload, 'clientId'), projectId: own(payload, 'projectId'), projectLastCommittedId: own(payload, 'projectLastCommittedId'), msgId: own(msg, 'msgId') });
+        await emit('connected', payload);
         await requestSync();
         return;
       }
       case 'sync_response': {
-        const events = Array.isArray(payload?.events) ? payload.events : [];
-        await store.applyCommittedBatch({ events, nextCursor: payload?.nextSinceCommittedId });
-        emit('sync_page', payload);
+        const events = Array.isArray(own(payload, 'events')) ? payload.events : [];
+        await store.applyCommittedBatch({ events, nextCursor: own(payload, 'nextSinceCommittedId') });
+        await emit('sync_page', payload);
         log('sync_page_applied', {
           eventCount: events.length,
-          nextSinceCommittedId: payload?.nextSinceCommittedId,
-          hasMore: payload?.hasMore,
-          syncToCommittedId: payload?.syncToCommittedId,
-          msgId: msg.msgId,
+          nextSinceCommittedId: own(payload, 'nextSinceCommittedId'),
+          hasMore: own(payload, 'hasMore'),
+          syncToCommittedId: own(payload, 'syncToCommittedId'),
+          msgId: own(msg, 'msgId'),
         });
-        if (payload?.hasMore === true) {
-          await requestSync(payload.nextSinceCommittedId);
+        if (own(payload, 'hasMore') === true) {
+          await requestSync(own(payload, 'nextSinceCommittedId'));
           return;
         }
         state.syncInFlight = false;
-        emit('synced', { cursor: payload?.nextSinceCommittedId });
-        log('synced', { cursor: payload?.nextSinceCommittedId, msgId: msg.msgId });
+        await emit('synced', { cursor: own(payload, 'nextSinceCommittedId') });
+        log('synced', { cursor: own(payload, 'nextSinceCommittedId'), msgId: own(msg, 'msgId') });
         scheduleFlush();
         return;
       }
       case 'submit_events_result': {
-        if (state.batchInFlight && msg.msgId !== state.batchInFlight.msgId) {
-          log('submit_result_msgid_mismatch', { expectedMsgId: state.batchInFlight.msgId, actualMsgId: msg.msgId });
+        if (state.batchInFlight && own(msg, 'msgId') !== state.batchInFlight.msgId) {
+          log('submit_result_msgid_mismatch', { expectedMsgId: state.batchInFlight.msgId, actualMsgId: own(msg, 'msgId') });
         }
-        const results = Array.isArray(payload?.results) ? payload.results : [];
+        const results = Array.isArray(own(payload, 'results')) ? payload.results : [];
         for (const result of results) {
           await store.applySubmitResult({ result });
-          if (result?.status === 'committed') {
-            log('submit_committed', { id: result.id, committedId: result.committedId, msgId: msg.msgId });
-            emit('committed', result);
-          } else if (result?.status === 'rejected') {
-            log('submit_rejected', { id: result.id, reason: result.reason, msgId: msg.msgId });
-            emit('rejected', result);
-          } else if (result?.status === 'not_processed') {
-            log('submit_not_processed', { id: result.id, reason: result.reason, blockedById: result.blockedById, msgId: msg.msgId });
-            emit('not_processed', result);
+          if (own(result, 'status') === 'committed') {
+            log('submit_committed', { id: own(result, 'id'), committedId: own(result, 'committedId'), msgId: own(msg, 'msgId') });
+            await emit('committed', result);
+          } else if (own(result, 'status') === 'rejected') {
+            log('submit_rejected', { id: own(result, 'id'), reason: own(result, 'reason'), msgId: own(msg, 'msgId') });
+            await emit('rejected', result);
+          } else if (own(result, 'status') === 'not_processed') {
+            log('submit_not_processed', { id: own(result, 'id'), reason: own(result, 'reason'), blockedById: own(result, 'blockedById'), msgId: own(msg, 'msgId') });
+            await emit('not_processed', result);
           }
         }
         state.batchInFlight = null;
@@ -308,42 +314,42 @@ export function createSyncClient(options) {
       }
       case 'event_broadcast': {
         await store.applyCommittedBatch({ events: [payload] });
-        log('broadcast_applied', { id: payload?.id, committedId: payload?.committedId, msgId: msg.msgId });
-        emit('broadcast', payload);
+        log('broadcast_applied', { id: own(payload, 'id'), committedId: own(payload, 'committedId'), msgId: own(msg, 'msgId') });
+        await emit('broadcast', payload);
         return;
       }
       case 'error': {
         const err = isPlainObject(payload) ? payload : { code: 'unknown_error', message: 'Unknown server error', details: {} };
         state.lastError = clone(err);
-        log('error_received', { code: err.code, msgId: msg.msgId });
-        if (['auth_failed', 'protocolVersion_unsupported', 'server_error'].includes(err.code)) {
+        log('error_received', { code: own(err, 'code'), msgId: own(msg, 'msgId') });
+        if (['auth_failed', 'protocolVersion_unsupported', 'server_error'].includes(own(err, 'code'))) {
           await handleDisconnect({
-            code: err.code,
-            message: err.message || 'server error',
-            reconnect: err.code === 'server_error' && policy.enabled,
+            code: own(err, 'code'),
+            message: own(err, 'message') || 'server error',
+            reconnect: own(err, 'code') === 'server_error' && policy.enabled,
             report: false,
           });
-          log('transport_disconnected', { code: err.code, msgId: msg.msgId });
+          log('transport_disconnected', { code: own(err, 'code'), msgId: own(msg, 'msgId') });
           return;
         }
-        emit('error', err);
+        await emit('error', err);
         return;
       }
       default:
-        emit('unknown_message', msg);
+        await emit('unknown_message', msg);
     }
   }
 
   async function handleMessage(msg) {
-    if (!isPlainObject(msg) || typeof msg.type !== 'string') {
-      emit('error', { code: 'bad_server_message', message: 'Server message envelope is invalid', details: {} });
+    if (!isPlainObject(msg) || typeof own(msg, 'type') !== 'string') {
+      await emit('error', { code: 'bad_server_message', message: 'Server message envelope is invalid', details: {} });
       return;
     }
-    if (msg.msgId !== undefined && typeof msg.msgId !== 'string') {
-      emit('error', { code: 'bad_server_message', message: 'Server message msgId must be a string', details: {} });
+    if (own(msg, 'msgId') !== undefined && typeof own(msg, 'msgId') !== 'string') {
+      await emit('error', { code: 'bad_server_message', message: 'Server message msgId must be a string', details: {} });
       return;
     }
-    log('message_received', { messageType: msg.type, msgId: msg.msgId });
+    log('message_received', { messageType: own(msg, 'type'), msgId: own(msg, 'msgId') });
     try {
       await dispatch(msg);
     } catch (err) {
