@@ -11,6 +11,8 @@ import { clone, errorMessage, isNonEmptyString, isPlainObject, isPositiveInteger
 export const PROTOCOL_VERSION = '1.0';
 const SYNC_LIMIT = 500;
 const MAX_LOCAL_REJECTIONS = 100;
+// As long as a random UUID, the usual message id.
+const PREVIEW_MSG_ID = 'batch-preview'.padEnd(36, '-');
 const encoder = new TextEncoder();
 
 function randomId() {
@@ -113,8 +115,8 @@ export function createSyncClient(options) {
   function assertNotClosed() {
     if (state.closed) throw syncError('sync client is closed', 'sync_client_closed');
   }
-  function message(type, payload, msgId = newMsgId()) {
-    return { type, protocolVersion: PROTOCOL_VERSION, timestamp: now(), msgId, payload };
+  function message(type, payload, msgId = newMsgId(), timestamp = now()) {
+    return { type, protocolVersion: PROTOCOL_VERSION, timestamp, msgId, payload };
   }
   function byteLength(value) {
     return encoder.encode(JSON.stringify(value)).length;
@@ -132,8 +134,11 @@ export function createSyncClient(options) {
       meta: { clientId, clientTs: draft.clientTs },
     };
   }
-  function batchBytes(events) {
-    return byteLength({ type: 'submit_events', protocolVersion: PROTOCOL_VERSION, timestamp: now(), msgId: 'batch-preview', payload: { events } });
+  // The size of the "submit_events" message that would carry `events`. A
+  // batch is measured with the message id and time it is then sent with: a
+  // shorter stand-in id would let the sent message outgrow the limit.
+  function batchBytes(events, msgId = PREVIEW_MSG_ID, timestamp = now()) {
+    return byteLength(message('submit_events', { events }, msgId, timestamp));
   }
 
   function rejectWaiters(reason) {
@@ -369,9 +374,11 @@ export function createSyncClient(options) {
       if (drafts.length === 0) return;
       const batch = [];
       const ids = [];
+      const msgId = newMsgId();
+      const timestamp = now();
       for (const draft of drafts) {
         const wire = toWireEvent(draft);
-        if (batch.length + 1 > maxEvents || batchBytes([...batch, wire]) > maxBytes) break;
+        if (batch.length + 1 > maxEvents || batchBytes([...batch, wire], msgId, timestamp) > maxBytes) break;
         batch.push(wire);
         ids.push(draft.id);
       }
@@ -391,7 +398,7 @@ export function createSyncClient(options) {
         emit('rejected', result);
         continue;
       }
-      const msg = message('submit_events', { events: batch });
+      const msg = message('submit_events', { events: batch }, msgId, timestamp);
       state.batchInFlight = { msgId: msg.msgId, draftIds: ids };
       try {
         await transport.send(msg);
