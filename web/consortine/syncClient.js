@@ -86,6 +86,9 @@ export function createSyncClient(options) {
     connectedServerLastCommittedId: null,
     batchInFlight: null,
     lastError: null,
+    // Set by "auth_failed" and "protocolVersion_unsupported": no reconnect
+    // until the client is started again, whatever fails after them.
+    endedForGood: false,
   };
   let handshakeWaiters = [];
   const localRejections = new Map();
@@ -197,11 +200,11 @@ export function createSyncClient(options) {
   }
 
   function runReconnectLoop(trigger) {
-    if (!policy.enabled || state.reconnectInFlight || !state.started || state.stopped) return;
+    if (!policy.enabled || state.reconnectInFlight || !state.started || state.stopped || state.endedForGood) return;
     state.reconnectInFlight = true;
     (async () => {
       try {
-        while (state.started && !state.stopped && !state.connected) {
+        while (state.started && !state.stopped && !state.connected && !state.endedForGood) {
           if (state.reconnectAttempts >= policy.maxAttempts) {
             const payload = { code: 'reconnect_exhausted', message: 'Reconnect attempts exhausted', details: { attempts: state.reconnectAttempts } };
             state.lastError = { code: payload.code, message: payload.message };
@@ -213,7 +216,7 @@ export function createSyncClient(options) {
             emit('reconnect_scheduled', { attempt: state.reconnectAttempts + 1, delayMs, trigger });
             await sleep(delayMs);
           }
-          if (!state.started || state.stopped || state.connected) return;
+          if (!state.started || state.stopped || state.connected || state.endedForGood) return;
           try {
             await transport.connect();
             ensureHandler();
@@ -328,6 +331,7 @@ export function createSyncClient(options) {
         state.lastError = clone(err);
         log('error_received', { code: own(err, 'code'), msgId: own(msg, 'msgId') });
         if (['auth_failed', 'protocolVersion_unsupported', 'server_error'].includes(own(err, 'code'))) {
+          if (own(err, 'code') !== 'server_error') state.endedForGood = true;
           await handleDisconnect({
             code: own(err, 'code'),
             message: own(err, 'message') || 'server error',
@@ -398,6 +402,8 @@ export function createSyncClient(options) {
         emit('rejected', result);
         continue;
       }
+      // The connection may have ended while the drafts were read.
+      if (!state.connected || state.stopped) return;
       const msg = message('submit_events', { events: batch }, msgId, timestamp);
       state.batchInFlight = { msgId: msg.msgId, draftIds: ids };
       try {
@@ -443,6 +449,7 @@ export function createSyncClient(options) {
       if (state.started) return;
       state.started = true;
       state.stopped = false;
+      state.endedForGood = false;
       try {
         await store.init();
         await transport.connect();

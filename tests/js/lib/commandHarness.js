@@ -30,7 +30,9 @@ export function createCommandHarness({ invoke, root }) {
     const router = { getPayload: () => ({ p: projectId }) };
     const queue = [...ids];
     let counter = 0;
-    const idGenerator = () => (queue.length > 0 ? queue.shift() : `gen${projectId}x${++counter}`);
+    // Two folders of one project make different ids, as two machines would.
+    const idBase = fixedId ? `${fixedId}-${prefix}${n}` : projectId;
+    const idGenerator = () => (queue.length > 0 ? queue.shift() : `gen${idBase}x${++counter}`);
     const logger = { ...quietLogger, warn: (...a) => warnings.push(a) };
     const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists, logger: quietLogger });
     const collabAdapter = createDesktopCollabAdapter({ collabLog, online });
