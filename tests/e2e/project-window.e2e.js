@@ -56,7 +56,7 @@ async function onPage(win, script, ...args) {
   return result;
 }
 
-test('create from the template into a picked folder, release, restart the host, reopen: same state and revision', async (t) => {
+test('create from the template into a picked folder, edit, release, restart the host, reopen and edit, open the project page: same state and revision, and no connection to the listening sync server', async (t) => {
   const first = await openWindow({ configDir: config.dir, args: [...pages.hostArgs, '--test-dialog-answer', folder] });
   let made;
   try {
