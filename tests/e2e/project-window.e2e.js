@@ -20,7 +20,7 @@ let config;
 let folder;
 let syncServer;
 before(async () => {
-  syncServer = await startSyncServer({ lifetimeMs: 600000 });
+  syncServer = await startSyncServer();
   pages = await buildHostTestPages({ project: 'tests/e2e/fixtures/project/project-page.js' });
   parent = tempDir('qz-project-window-');
   config = tempDir('qz-project-config-');

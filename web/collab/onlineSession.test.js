@@ -221,17 +221,26 @@ test('remote commands this build cannot apply become the gap; later remote comma
   }
 });
 
-test('server errors: "auth_failed" ends the session for good, "server_error" reconnects', async () => {
-  const refused = await openOnline({ projectId: 'auth1', token: 'not-a-known-token', userId: 'ux' });
-  try {
-    await until(() => refused.session.getStatus().lastError?.code === 'auth_failed', 'the refusal');
-    const status = refused.session.getStatus();
-    assert.deepEqual([status.connected, status.reconnectInFlight, status.reconnectAttempts], [false, false, 0]);
-    await refused.api.createColor({ colorId: 'kept', data: color('kept', 'Kept') });
-    assert.equal(refused.state().colors.items.kept.name, 'Kept', 'the command is kept as a local draft');
-    assert.ok((await refused.store.listDraftsOrdered()).some((d) => d.id && d.type === 'color.create'));
-  } finally {
-    await refused.close();
+test('server errors: "auth_failed" and "protocolVersion_unsupported" end the session for good, "server_error" reconnects', async () => {
+  const endings = [
+    { code: 'auth_failed', token: 'not-a-known-token' },
+    { code: 'protocolVersion_unsupported', token: TOKEN_C, before: () => server.set({ onConnect: 'protocolVersion_unsupported' }) },
+  ];
+  for (const c of endings) {
+    c.before?.();
+    const connectsBefore = server.stats.connects;
+    const ended = await openOnline({ projectId: `end-${c.code}`, token: c.token, userId: 'ux' });
+    try {
+      await until(() => ended.session.getStatus().lastError?.code === c.code, `${c.code}: the refusal`);
+      const status = ended.session.getStatus();
+      assert.deepEqual([status.connected, status.reconnectInFlight, status.reconnectAttempts], [false, false, 0], c.code);
+      await ended.api.createColor({ colorId: 'kept', data: color('kept', 'Kept') });
+      assert.equal(ended.state().colors.items.kept.name, 'Kept', `${c.code}: the command is kept as a local draft`);
+      assert.deepEqual((await ended.store.listDraftsOrdered()).map((d) => d.type), ['project.create', 'color.create'], c.code);
+      assert.equal(server.stats.connects - connectsBefore, 1, `${c.code}: one handshake, no reconnect`);
+    } finally {
+      await ended.close();
+    }
   }
 
   server.set({ onConnect: 'server_error' });

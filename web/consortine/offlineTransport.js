@@ -1,10 +1,11 @@
 // Offline transport: an in-process peer that answers the handshake and sync
 // itself and buffers submitted batches until an online transport is attached;
 // then the remembered "connect" goes first and, after the peer's "connected",
-// the buffer is forwarded in order. Until the online transport has connected,
-// messages are still answered here: forwarding them to a socket that is not
-// open yet would fail them, and the sync client would take a refused token
-// for a lost connection and try again and again.
+// the buffer is forwarded in order. Until the online transport has connected
+// and its peer has answered the handshake, messages other than "connect" are
+// still answered here: a socket that is not open yet would fail them (and the
+// sync client would take that for a lost connection and try again even after
+// a refused token), and a server refuses them before the handshake.
 
 import { PROTOCOL_VERSION } from './syncClient.js';
 import { isPlainObject, syncError } from './errors.js';
@@ -138,7 +139,10 @@ export function createOfflineTransport(options = {}) {
         return;
       }
       if (msg.type === 'connect') lastConnect = msg;
-      if (online && attached) {
+      // The peer hears a "connect" as soon as it is attached, everything
+      // else once it has answered the handshake (a server refuses messages
+      // before it).
+      if (online && attached && (msg.type === 'connect' || !waiting)) {
         await online.send(msg);
         return;
       }
