@@ -68,9 +68,9 @@ const typeOf = (msg) => (msg !== null && typeof msg === 'object' && Object.hasOw
 export function createBrowserWebSocketTransport(options = {}) {
   const { url, protocols } = options;
   if (typeof url !== 'string' || url.length === 0) throw syncError('createBrowserWebSocketTransport: url is required');
+  assertEndpointAllowed(url);
   const WebSocketImpl = options.WebSocketImpl ?? globalThis.WebSocket;
   if (typeof WebSocketImpl !== 'function') throw syncError('createBrowserWebSocketTransport: WebSocket implementation is required');
-  assertEndpointAllowed(url);
   const label = options.label ?? 'consortine.browser_ws_transport';
   const logUrl = redactEndpointUrl(url);
   let socket = null;
