@@ -42,7 +42,7 @@ export function createDesktopProjectAdapters(options = {}) {
     createDistributionZipStreamed: zip.createDistributionZipStreamed,
   };
 
-  const collab = parts.createDesktopCollabAdapter ? parts.createDesktopCollabAdapter({ invoke, collabLog, creatorVersion, logger }) : null;
+  const collab = parts.createDesktopCollabAdapter ? parts.createDesktopCollabAdapter({ invoke, collabLog, creatorVersion, logger, online: parts.onlineCollab }) : null;
   const collabAdapter = collab ?? {
     beforeCreateRepository: noop,
     afterCreateRepository: noop,

@@ -1,7 +1,7 @@
 // The pieces the project service is assembled from that live in other
 // folders, gathered here so that connecting one is a single import line: the
-// file service, the release export service, and the desktop file and
-// collaboration adapters. A piece that is null is not connected; the
+// file service, the release export service, the desktop file and
+// collaboration adapters, and the pieces of an online session. A piece that is null is not connected; the
 // operations that need it then fail with the stable code "not_connected"
 // instead of doing something else. The command operations need no entry: they
 // come from the session manager's `commandApi`.
@@ -10,6 +10,7 @@ import { createDesktopCollabAdapter } from '../desktop/collabAdapter.js';
 import { createDesktopFileAdapter } from '../desktop/fileAdapter.js';
 import { createFileService } from '../files/fileService.js';
 import { createReleaseExportService } from '../../release/exportService.js';
+import * as onlineCollab from '../../collab/index.js';
 
 /**
  * @type {{ createFileService: null | ((deps: object) => any),
@@ -24,13 +25,15 @@ export const serviceParts = {
 
 /**
  * @type {{ createDesktopFileAdapter: null | ((deps: object) => any),
- *   createDesktopCollabAdapter: null | ((deps: object) => any) }}
+ *   createDesktopCollabAdapter: null | ((deps: object) => any), onlineCollab: null | object }}
  */
 export const desktopParts = {
   // the file adapter of ../desktop/fileAdapter.js (storing, URLs, the refusal of reads by id)
   createDesktopFileAdapter,
   // the collaboration adapter of ../desktop/collabAdapter.js (createSessionForProject and its hooks)
   createDesktopCollabAdapter,
+  // the online session, its transport and projection policy of ../../collab/ (handed to the collaboration adapter)
+  onlineCollab,
 };
 
 /** An operation of a piece that is not connected. */
