@@ -1,12 +1,16 @@
 // The resource grid views and the keyframe timeline in headless Chromium on a
 // fixture page (stand-in services for file contents): drops with a real
 // DataTransfer, progressive rendering under Playwright's clock, the tag
-// filter popover, zoom, the catalog and characters views and the timeline.
+// filter popover, zoom, the catalog and characters views and the timeline;
+// then the images page in the editor over the real host, on a project made
+// from the default template.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { filePart, makePng } from './lib/mediaFixtures.js';
+import { openEditorProject } from './lib/fixtureSession.js';
+import { takeAlert } from './lib/globalAlert.js';
 
 const card = (id, extra = {}) => ({ id, name: id, cardKind: 'image', previewFileId: `file-${id}`, ...extra });
 const groupOf = (id, label, children) => ({ id, fullLabel: label, hasChildren: children.length > 0, children });
@@ -125,6 +129,143 @@ describe('resource views on a fixture page', () => {
     // unmounting cancels the pending frames: nothing throws and nothing more renders
     await page.evaluate(() => window.el.remove());
     await page.clock.runFor(200);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the images page in the editor', () => {
+  let session;
+  let page;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-images', name: 'Gallery',
+      onPage: async (p) => {
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+    await page.locator('[data-testid="sidebar-images"]').first().click();
+    await imagesReady();
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  const imagesReady = () => page.waitForFunction(() => {
+    const el = document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-images');
+    return el?.shadowRoot?.querySelector('[data-testid="images-grid"]')?.shadowRoot?.querySelector('[data-testid="group"]') !== null
+      && el?.shadowRoot?.querySelector('[data-testid="images-grid"]')?.shadowRoot?.querySelector('[data-testid="group"]') !== undefined;
+  }, undefined, { timeout: 30000 });
+
+  // test-only probes into the page: its element, the grid's shadow root and the page's projectService
+  const inPage = (fn, arg) => page.evaluate(({ src, arg }) => {
+    const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images');
+    const grid = el.shadowRoot.querySelector('[data-testid="images-grid"]');
+    const probe = { el, root: el.shadowRoot, grid, gridRoot: grid.shadowRoot, ps: el.deps.projectService };
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return new Function('probe', 'arg', `return (${src})(probe, arg);`)(probe, arg);
+  }, { src: fn.toString(), arg });
+
+  const shownGroups = () => inPage(({ gridRoot }) => [...gridRoot.querySelectorAll('[data-testid="group"]')].map((g) => [
+    g.querySelector('[data-testid="group-label"]').textContent, [...g.querySelectorAll('[data-testid="card-name"]')].map((n) => n.textContent),
+  ]));
+
+  test('PNG and WebP files dropped into a folder: placeholders, then cards named without extension, kept after a reload', async () => {
+    // a folder through the explorer's menu on its empty area
+    const before = await inPage(({ ps }) => Object.keys(ps.getRepositoryState().images.items).length);
+    await page.locator('[data-testid="images-explorer"]').first().click({ button: 'right', position: { x: 100, y: 5 } });
+    await page.getByText('New Folder', { exact: true }).first().click();
+    await page.waitForFunction((n) => {
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images');
+      return Object.keys(el.deps.projectService.getRepositoryState().images.items).length === n + 1;
+    }, before);
+    const png = [...makePng(64, 32)];
+    const got = await inPage(async ({ gridRoot, ps }, bytes) => {
+      const folderId = Object.entries(ps.getRepositoryState().images.items).find(([, i]) => i.type === 'folder' && i.name === 'New Folder')[0];
+      const canvas = document.createElement('canvas');
+      canvas.width = 40;
+      canvas.height = 20;
+      canvas.getContext('2d').fillRect(0, 0, 40, 20);
+      const webp = await new Promise((resolve) => canvas.toBlob(resolve, 'image/webp'));
+      const files = [new File([new Uint8Array(bytes)], 'Sky.png', { type: 'image/png' }), new File([webp], 'Sea.webp', { type: 'image/webp' })];
+      // every placeholder name seen while the run goes on
+      const seen = new Set();
+      let watching = true;
+      const watch = () => {
+        for (const c of gridRoot.querySelectorAll('[data-testid="card-processing"]')) seen.add(c.closest('[data-testid="resource-card"]').querySelector('[data-testid="card-name"]').textContent);
+        if (watching) requestAnimationFrame(watch);
+      };
+      watch();
+      const group = gridRoot.querySelector(`[data-testid="group"][data-group-id="${folderId}"]`);
+      const dt = new DataTransfer();
+      for (const f of files) dt.items.add(f);
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+      const named = () => ['Sky', 'Sea'].every((n) => Object.values(ps.getRepositoryState().images.items).some((i) => i.name === n && i.parentId === folderId));
+      for (let i = 0; i < 300 && !(named() && gridRoot.querySelectorAll('[data-testid="card-processing"]').length === 0); i++) await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      watching = false;
+      return { folderId, placeholders: [...seen].sort() };
+    }, png);
+    assert.deepEqual(got.placeholders, ['Sea', 'Sky']);
+    const folder = (await shownGroups()).find(([label]) => label === 'New Folder');
+    assert.deepEqual(folder, ['New Folder', ['Sky', 'Sea']]);
+
+    await page.reload();
+    await imagesReady();
+    await page.waitForFunction(() => {
+      const grid = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="images-grid"]');
+      return [...grid.shadowRoot.querySelectorAll('[data-testid="card-name"]')].some((n) => n.textContent === 'Sea');
+    });
+    assert.deepEqual((await shownGroups()).find(([label]) => label === 'New Folder'), ['New Folder', ['Sky', 'Sea']]);
+    assert.deepEqual(errors, []);
+  });
+
+  test('replacing the file of "Sky" with sunset.webp renames it; the detail panel shows its fields', async () => {
+    const webp = await inPage(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 30;
+      canvas.height = 10;
+      canvas.getContext('2d').fillRect(0, 0, 30, 10);
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/webp'));
+      return [...new Uint8Array(await blob.arrayBuffer())];
+    });
+    await page.locator('[data-testid="resource-card"]', { hasText: 'Sky' }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'Sky');
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('[data-testid="detail-image"]').first().click();
+    await (await chooser).setFiles({ name: 'sunset.webp', mimeType: 'image/webp', buffer: Buffer.from(webp) });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'sunset', undefined, { timeout: 20000 });
+    const fields = await inPage(({ root }) => root.querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText);
+    assert.match(fields, /File Type\s+image\/webp/);
+    assert.match(fields, /Dimensions\s+30 × 10/);
+    assert.match(fields, /File Size\s+\d+(\.\d+)? (B|KB)/);
+    assert.deepEqual((await shownGroups()).find(([label]) => label === 'New Folder'), ['New Folder', ['sunset', 'Sea']]);
+  });
+
+  test('an image a layout uses cannot be deleted from the grid; an unused one can', async () => {
+    const used = await inPage(async ({ ps }) => {
+      const images = ps.getRepositoryState().images.items;
+      for (const [id, item] of Object.entries(images)) {
+        if (item.type !== 'image') continue;
+        const usage = await ps.checkResourceUsage({ itemId: id, checkTargets: ['layouts'] });
+        if (usage.isUsed) return item.name;
+      }
+      return undefined;
+    });
+    assert.ok(used, 'the default template has an image that a layout uses');
+    await page.locator('[data-testid="resource-card"]', { hasText: used }).first().click({ button: 'right' });
+    await page.getByText('Delete', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
+    assert.ok(await inPage(({ ps }, name) => Object.values(ps.getRepositoryState().images.items).some((i) => i.name === name), used));
+
+    await page.locator('[data-testid="resource-card"]', { hasText: 'Sea' }).first().click({ button: 'right' });
+    await page.getByText('Delete', { exact: true }).first().click();
+    await page.waitForFunction(() => {
+      const grid = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="images-grid"]');
+      return ![...grid.shadowRoot.querySelectorAll('[data-testid="card-name"]')].some((n) => n.textContent === 'Sea');
+    });
     assert.deepEqual(errors, []);
   });
 });

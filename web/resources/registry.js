@@ -4,8 +4,9 @@ import * as mediaResourcesView from './views/mediaResourcesView/index.js';
 import * as catalogResourcesView from './views/catalogResourcesView/index.js';
 import * as charactersResourcesView from './views/charactersResourcesView/index.js';
 import * as keyframeTimeline from './animation/timeline/index.js';
+import * as images from './media/images/index.js';
 
 export const registryEntries = {
   components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: {},
+  pages: { images },
 };
