@@ -32,9 +32,14 @@ describe('resource views on a fixture page', () => {
     await pages?.close();
   });
 
-  /** A fresh page; `clock` installs Playwright's clock first and pauses it. */
+  /** A fresh page; `clock` installs Playwright's clock first and pauses it (the clock stays with that page, so it gets a page of its own and its test runs last). */
   async function open({ clock = false } = {}) {
-    if (clock) await page.clock.install({ time: 0 });
+    if (clock) {
+      page = await browser.context.newPage();
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await page.clock.install({ time: 0 });
+    }
     await page.goto(pages.url('resource-views'));
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     if (clock) await page.clock.pauseAt(10_000);
@@ -84,6 +89,240 @@ describe('resource views on a fixture page', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('tag filter popover: chips toggle a working copy; Clear empties it (and the search held in the popover); Save sends the tags', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { mount, frames, q, qa, events } = window.rv;
+      const el = mount('qmw-media-resources-view', {
+        navTitle: 'Images', showTagFilter: true, searchInFilterPopover: true, searchQuery: '',
+        tagFilterOptions: [{ label: 'Night <i>', value: 't1' }, { label: 'Day', value: 't2' }], selectedTagFilterValues: ['t2', 't2', ''],
+        groups: [],
+      });
+      await frames();
+      const out = { headerSearch: q(el, '[data-testid="search-input"]') === null, idle: q(el, '[data-testid="tag-filter-button"]').className };
+      q(el, '[data-testid="tag-filter-button"]').click();
+      await frames();
+      const chips = () => qa(el, '[data-testid="tag-chip"]').map((c) => [c.textContent, c.dataset.selected]);
+      out.opened = chips();
+      qa(el, '[data-testid="tag-chip"]')[0].click();
+      await frames();
+      out.toggled = chips();
+      q(el, '[data-testid="tag-filter-clear"]').click();
+      await frames();
+      out.cleared = [chips(), q(el, '[data-testid="tag-filter-clear"]').hasAttribute('disabled')];
+      out.searchEventsWithoutQuery = events.filter((e) => e.type === 'search-input').length;
+      qa(el, '[data-testid="tag-chip"]')[1].click();
+      await frames();
+      q(el, '[data-testid="tag-filter-save"]').shadowRoot.querySelector('button').click();
+      await frames();
+      out.saved = events.filter((e) => e.type === 'tag-filter-change').map((e) => e.detail);
+      out.closed = q(el, '#tagFilterPopover').hasAttribute('open');
+      // with a query held in the popover, Clear also clears the search
+      window.rv.update(el, { searchQuery: 'sky', selectedTagFilterValues: [] });
+      await frames();
+      out.activeWithQuery = q(el, '[data-testid="tag-filter-button"]').className;
+      q(el, '[data-testid="tag-filter-button"]').click();
+      await frames();
+      out.clearEnabled = !q(el, '[data-testid="tag-filter-clear"]').hasAttribute('disabled');
+      q(el, '[data-testid="tag-filter-clear"]').shadowRoot.querySelector('button').click();
+      await frames();
+      out.searchEvents = events.filter((e) => e.type === 'search-input').map((e) => e.detail);
+      out.empty = q(el, '[data-testid="empty-message"]').textContent;
+      return out;
+    });
+    assert.deepEqual(got, {
+      headerSearch: true,
+      idle: 'filterButton active',
+      opened: [['Night <i>', 'false'], ['Day', 'true']],
+      toggled: [['Night <i>', 'true'], ['Day', 'true']],
+      cleared: [[['Night <i>', 'false'], ['Day', 'false']], true],
+      searchEventsWithoutQuery: 0,
+      saved: [{ tagIds: ['t2'] }],
+      closed: false,
+      activeWithQuery: 'filterButton active',
+      clearEnabled: true,
+      searchEvents: [{ value: '' }],
+      empty: 'No items found matching "sky"',
+    });
+  });
+
+  test('zoom in columns mode: the slider shows 13 − columns, the ends hold, the count is remembered; scale mode scales the cards', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { mount, frames, q, config } = window.rv;
+      config.set('grid.columns', 3);
+      const groups = [{ id: 'g', fullLabel: 'G', children: [{ id: 'a', name: 'A', cardKind: 'image', previewFileId: 'f' }] }];
+      const el = mount('qmw-media-resources-view', { groups, showZoomControls: true, zoomControlMode: 'columns', zoomInPopover: false, itemsPerRowConfigKey: 'grid.columns' });
+      await frames();
+      const columns = () => q(el, '[data-testid="group-cards"]').style.gridTemplateColumns;
+      const slider = () => q(el, '[data-testid="zoom-slider"]').getAttribute('value');
+      const out = { stored: [columns(), slider()] };
+      for (let i = 0; i < 4; i++) el.zoomIn();
+      await frames();
+      out.atOne = [columns(), slider(), config.get('grid.columns')];
+      for (let i = 0; i < 14; i++) el.zoomOut();
+      await frames();
+      out.atTwelve = [slider(), config.get('grid.columns')];
+      const scale = mount('qmw-media-resources-view', { groups, showZoomControls: true, zoomControlMode: 'scale', maxWidth: 400, imageHeight: 150 });
+      await frames();
+      const width = () => q(scale, '[data-testid="group-cards"]').style.gridTemplateColumns;
+      out.scale1 = width();
+      for (let i = 0; i < 3; i++) scale.zoomIn();
+      await frames();
+      out.scale13 = [width(), q(scale, '.preview').style.height];
+      const hidden = mount('qmw-media-resources-view', { groups, showZoomControls: false });
+      out.hiddenZoom = hidden.zoomIn();
+      return out;
+    });
+    assert.deepEqual(got, {
+      stored: ['repeat(3, minmax(0px, 1fr))', '10'],
+      atOne: ['repeat(1, minmax(0px, 1fr))', '12', 1],
+      atTwelve: ['1', 12],
+      scale1: 'repeat(auto-fill, minmax(min(400px, 100%), 400px))',
+      scale13: ['repeat(auto-fill, minmax(min(520px, 100%), 520px))', '195px'],
+      hiddenZoom: false,
+    });
+  });
+
+  test('catalog and characters views: add affordances, the menu events, sprites without selection, empty texts; the timeline on animation cards', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { mount, frames, q, qa, events } = window.rv;
+      const catalog = mount('qmw-catalog-resources-view', {
+        navTitle: 'Animations',
+        itemContextMenuItems: [{ label: 'Edit', type: 'item', value: 'edit-item' }, { label: 'Duplicate', type: 'item', value: 'duplicate-item' }, { label: 'Delete', type: 'item', value: 'delete-item' }],
+        groups: [
+          { id: '_root', fullLabel: 'Animations', children: [
+            { id: 'fade', name: 'Fade', cardKind: 'animation', animationType: 'update', animationTypeLabel: 'Update', updateProperties: { alpha: { keyframes: [{ duration: 500, value: 3, relative: true }, { duration: 0, value: 1 }] } } },
+            { id: 'red', name: 'Red', cardKind: 'color', swatchHex: 'red; background: url(x)' },
+          ] },
+          { id: 'empty', fullLabel: 'Empty', children: [] },
+        ],
+      });
+      await frames(3);
+      const out = {};
+      const timeline = q(catalog, 'qmw-keyframe-timeline');
+      out.ticks = [...timeline.shadowRoot.querySelectorAll('[data-testid="tick-label"]')].map((t) => t.textContent);
+      out.keyframes = [...timeline.shadowRoot.querySelectorAll('[data-testid="keyframe"]')].map((k) => [k.textContent, k.style.width]);
+      out.swatch = q(catalog, '[data-testid="color-swatch"]').style.background;
+      q(catalog, '[data-testid="group-tile"]').dispatchEvent(new MouseEvent('click', { clientX: 40, clientY: 50, bubbles: true }));
+      qa(catalog, '[data-testid="resource-card"]')[1].dispatchEvent(new MouseEvent('contextmenu', { clientX: 10, clientY: 10, bubbles: true, cancelable: true }));
+      await frames();
+      const menu = q(catalog, '[data-testid="card-menu"]');
+      menu.dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'duplicate-item' } } }));
+      catalog.remove();
+
+      const characters = mount('qmw-characters-resources-view', {
+        navTitle: 'Characters', itemContextMenuItems: [{ label: 'Edit', type: 'item', value: 'edit-item' }],
+        groups: [{ id: '_root', fullLabel: 'Characters', children: [{ id: 'alice', name: 'Alice', description: 'Lead' }] }],
+      });
+      await frames();
+      q(characters, '[data-testid="sprites-button"]').click();
+      q(characters, '[data-testid="group-action"]').click();
+      q(characters, '[data-testid="resource-card"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+      await frames();
+      out.characterMenu = q(characters, '[data-testid="card-menu"]').items.map((i) => i.value);
+      q(characters, '[data-testid="card-menu"]').dispatchEvent(new CustomEvent('item-click', { detail: { item: { value: 'delete-item' } } }));
+      window.rv.update(characters, { groups: [], searchQuery: 'bob' });
+      await frames();
+      out.characterEmpty = q(characters, '[data-testid="empty-message"]').textContent;
+      window.rv.update(characters, { searchQuery: '' });
+      await frames();
+      out.noData = q(characters, '[data-testid="no-data"]').textContent;
+      out.events = events.map((e) => [e.from, e.type, e.detail]);
+      return out;
+    });
+    // D = 500 + 1000 (a keyframe of 0 lasts 1000 ms): steps of 250 ms, one decimal below 10 s
+    assert.deepEqual(got.ticks, ['0ms', '250ms', '500ms', '750ms', '1s', '1.3s', '1.5s']);
+    assert.deepEqual(got.keyframes, [['Δ+3', '33.33%'], ['1', '66.67%']]);
+    assert.equal(got.swatch, 'transparent');
+    assert.deepEqual(got.characterMenu, ['delete-item']);
+    assert.equal(got.characterEmpty, 'No characters found matching "bob"');
+    assert.equal(got.noData, 'No data');
+    assert.deepEqual(got.events, [
+      ['qmw-catalog-resources-view', 'add-click', { groupId: 'empty', x: 40, y: 50 }],
+      ['qmw-catalog-resources-view', 'item-duplicate', { itemId: 'red' }],
+      ['qmw-characters-resources-view', 'sprites-button-click', { itemId: 'alice' }],
+      ['qmw-characters-resources-view', 'add-click', { groupId: '_root' }],
+      ['qmw-characters-resources-view', 'item-delete', { itemId: 'alice' }],
+    ]);
+  });
+
+  test('an editable timeline: hover targets, adding before the first keyframe, editing, the ruler hover; read-only tracks stay quiet', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { mount, frames, events } = window.rv;
+      const host = document.createElement('div');
+      host.style.width = '496px';
+      document.body.append(host);
+      const el = document.createElement('qmw-keyframe-timeline');
+      Object.assign(el, {
+        side: 'update', editable: true, showRuler: true, interactiveRuler: true, timelineDuration: 2000,
+        properties: { x: { keyframes: [{ duration: 1000, value: 5 }, { duration: 1000, value: -5, relative: true }] }, alpha: { auto: { duration: 500, easing: 'easeOutQuad' } } },
+      });
+      host.append(el);
+      await frames();
+      const root = el.shadowRoot;
+      const track = root.querySelectorAll('[data-testid="timeline-track"]')[0];
+      const box = track.getBoundingClientRect();
+      const at = (x) => ({ clientX: box.left + x, clientY: box.top + 5, bubbles: true });
+      track.dispatchEvent(new MouseEvent('mousemove', at(5)));
+      await frames();
+      const out = { zone: root.querySelector('[data-testid="hover-zone"]')?.style.width };
+      root.querySelectorAll('[data-testid="keyframe"]')[0].dispatchEvent(new MouseEvent('click', at(5)));
+      track.dispatchEvent(new MouseEvent('mousemove', at(box.width / 4)));
+      await frames();
+      out.noTarget = root.querySelector('[data-testid="hover-zone"]') === null;
+      root.querySelectorAll('[data-testid="keyframe"]')[0].dispatchEvent(new MouseEvent('click', at(box.width / 4)));
+      root.querySelectorAll('[data-testid="keyframe"]')[1].dispatchEvent(new MouseEvent('contextmenu', { ...at(10), cancelable: true }));
+      root.querySelectorAll('[data-testid="timeline-track"]')[1].dispatchEvent(new MouseEvent('click', at(3)));
+      const ruler = root.querySelector('[data-testid="timeline-ruler"]');
+      const rb = ruler.getBoundingClientRect();
+      ruler.dispatchEvent(new MouseEvent('mousemove', { clientX: rb.left + rb.width / 2, clientY: rb.top + 5, bubbles: true }));
+      await frames();
+      out.indicator = root.querySelector('[data-testid="indicator-label"]')?.textContent;
+      out.autoBar = root.querySelector('[data-testid="auto-bar"]').textContent;
+      el.editable = false;
+      await frames();
+      track.dispatchEvent(new MouseEvent('mousemove', at(5)));
+      root.querySelectorAll('[data-testid="keyframe"]')[0].dispatchEvent(new MouseEvent('click', at(5)));
+      root.querySelectorAll('[data-testid="property-name"]')[0].click();
+      out.events = events.map((e) => [e.type, e.detail.property, e.detail.index, e.detail.timeMs]);
+      return out;
+    });
+    assert.equal(got.zone, '36px');
+    assert.equal(got.noTarget, true);
+    assert.equal(got.indicator, '1000 ms');
+    assert.equal(got.autoBar, 'Auto 500ms Ease Out Quad');
+    assert.deepEqual(got.events, [
+      ['add-keyframe', 'x', 0, undefined],
+      ['keyframe-click', 'x', '0', undefined],
+      ['keyframe-right-click', 'x', '1', undefined],
+      ['auto-track-click', 'alpha', undefined, undefined],
+      ['ruler-time-hover', undefined, undefined, 1000],
+      ['property-name-click', 'x', undefined, undefined],
+    ]);
+  });
+
+  test('the touch layout: one column of full-width cards, no zoom, the menu button', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { mount, frames, q } = window.rv;
+      const el = mount('qmw-media-resources-view', {
+        mobileLayout: true, showMenuButton: true, showZoomControls: true, zoomControlMode: 'columns', imageCardAspectRatio: '16 / 9',
+        groups: [{ id: 'g', fullLabel: 'G', children: [{ id: 'a', name: 'A', cardKind: 'image', previewFileId: 'f', previewAspectRatio: '4 / 3' }] }],
+      });
+      await frames();
+      return {
+        columns: q(el, '[data-testid="group-cards"]').style.gridTemplateColumns,
+        ratio: q(el, '.preview').style.aspectRatio,
+        zoom: q(el, '[data-testid="zoom-button"]') === null && q(el, '[data-testid="zoom-slider"]') === null,
+        zoomIn: el.zoomIn(),
+        menu: q(el, '[data-testid="menu-button"]') !== null,
+      };
+    });
+    assert.deepEqual(got, { columns: '1fr', ratio: '16 / 9', zoom: true, zoomIn: false, menu: true });
+  });
   test('progressive rendering: 8 cards, then 24 a frame; a collapsed group takes none; scrolling to the 90th card renders 90 first', async () => {
     await open({ clock: true });
     const counts = [];
@@ -175,7 +414,9 @@ describe('the images page in the editor', () => {
   test('PNG and WebP files dropped into a folder: placeholders, then cards named without extension, kept after a reload', async () => {
     // a folder through the explorer's menu on its empty area
     const before = await inPage(({ ps }) => Object.keys(ps.getRepositoryState().images.items).length);
-    await page.locator('[data-testid="images-explorer"]').first().click({ button: 'right', position: { x: 100, y: 5 } });
+    const area = page.locator('qmw-base-file-explorer .explorer').first();
+    const box = await area.boundingBox();
+    await area.click({ button: 'right', position: { x: 100, y: box.height - 8 } });
     await page.getByText('New Folder', { exact: true }).first().click();
     await page.waitForFunction((n) => {
       const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images');
