@@ -323,6 +323,47 @@ describe('resource views on a fixture page', () => {
     });
     assert.deepEqual(got, { columns: '1fr', ratio: '16 / 9', zoom: true, zoomIn: false, menu: true });
   });
+  test('the images page under a touch uiConfig: no side panels, the explorer in the "Files" sheet, the detail in a bottom sheet', async () => {
+    await open();
+    const got = await page.evaluate(async () => {
+      const { frames } = window.rv;
+      const el = document.createElement('qmw-images');
+      document.body.append(el);
+      await frames(3);
+      const root = el.shadowRoot;
+      const grid = root.querySelector('[data-testid="images-grid"]');
+      const out = {
+        panels: root.querySelectorAll('qmw-resizable-panel').length,
+        columns: grid.shadowRoot.querySelector('[data-testid="group-cards"]').style.gridTemplateColumns,
+        zoom: grid.shadowRoot.querySelector('[data-testid="zoom-button"]') === null && grid.shadowRoot.querySelector('[data-testid="zoom-slider"]') === null,
+        filesBefore: root.querySelector('[data-testid="mobile-files"] qmw-base-file-explorer') !== null,
+      };
+      grid.shadowRoot.querySelector('[data-testid="menu-button"]').click();
+      await frames(3);
+      out.filesOpen = root.querySelector('[data-testid="mobile-files"]').textContent.includes('Files')
+        && root.querySelector('#mobileFileExplorerSheet').shadowRoot.querySelector('[data-testid="mobile-sheet"]') !== null
+        && root.querySelector('[data-testid="mobile-files"] qmw-base-file-explorer') !== null;
+      root.querySelector('[data-testid="mobile-files-close"]').click();
+      await frames(3);
+      out.filesClosed = root.querySelector('#mobileFileExplorerSheet').shadowRoot.querySelector('[data-testid="mobile-sheet"]') === null;
+      grid.shadowRoot.querySelector('[data-testid="resource-card"][data-item-id="sky"]').click();
+      await frames(3);
+      const sheet = root.querySelector('#mobileDetailSheet');
+      out.detail = [sheet.shadowRoot.querySelector('[data-testid="mobile-sheet"]') !== null, root.querySelector('[data-testid="mobile-detail"] [data-testid="detail-name"]')?.textContent];
+      out.fields = root.querySelector('[data-testid="mobile-detail"] qmw-detail-view').shadowRoot.textContent;
+      sheet.shadowRoot.querySelector('.overlay').click();
+      await frames(3);
+      out.detailClosed = sheet.shadowRoot.querySelector('[data-testid="mobile-sheet"]') === null;
+      el.remove();
+      return out;
+    });
+    assert.deepEqual({ ...got, fields: undefined }, {
+      panels: 0, columns: '1fr', zoom: true, filesBefore: false, filesOpen: true, filesClosed: true, detail: [true, 'Sky'], detailClosed: true, fields: undefined,
+    });
+    assert.match(got.fields, /File Size.*2 KB/);
+    assert.match(got.fields, /640 × 360/);
+  });
+
   test('progressive rendering: 8 cards, then 24 a frame; a collapsed group takes none; scrolling to the 90th card renders 90 first', async () => {
     await open({ clock: true });
     const counts = [];
