@@ -526,6 +526,50 @@ describe('the images page in the editor', () => {
     assert.deepEqual((await shownGroups()).find(([label]) => label === 'New Folder'), ['New Folder', ['sunset', 'Sea']]);
   });
 
+  test('full image preview: opened by a double-click on the full-size file, stepped by keys and edges, closed by Escape; "Edit Image" renames', async () => {
+    const sea = page.locator('[data-testid="resource-card"]', { hasText: 'Sea' }).first();
+    await sea.dblclick();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="full-image-preview"]'));
+    const state = () => inPage(({ el, root }) => {
+      const s = el.store.getState();
+      const item = s.data.items[s.selectedItemId];
+      return { name: item?.name, showsFullSize: s.fullImagePreviewFileId === item?.fileId, open: root.querySelector('[data-testid="full-image-preview"]') !== null,
+        focused: root.activeElement?.dataset?.testid ?? null, edges: [root.querySelector('[data-testid="preview-previous"]') !== null, root.querySelector('[data-testid="preview-next"]') !== null] };
+    });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.activeElement?.dataset.testid === 'full-image-preview');
+    const opened = await state();
+    assert.deepEqual([opened.name, opened.showsFullSize, opened.focused, opened.edges[1]], ['Sea', true, 'full-image-preview', false]);
+    // Sea is the last image of the grid: "next" does nothing, Control+u goes back ten (to the first), ArrowRight steps on
+    await page.keyboard.press('j');
+    assert.equal((await state()).name, 'Sea');
+    const order = await inPage(({ el }) => el.store.selectPreviewOrder().map((id) => el.store.getState().data.items[id].name));
+    assert.equal(order.at(-1), 'Sea');
+    await page.keyboard.press('Control+u');
+    const first = await state();
+    assert.equal(first.name, order[Math.max(0, order.length - 11)]);
+    await page.keyboard.press('ArrowRight');
+    const second = await state();
+    assert.notEqual(second.name, first.name);
+    await page.locator('[data-testid="preview-previous"]').first().click();
+    assert.equal((await state()).name, first.name);
+    await page.keyboard.press('Escape');
+    const closed = await state();
+    assert.deepEqual([closed.open, closed.focused], [false, 'images-scope']);
+
+    await sea.click({ button: 'right' });
+    await page.getByText('Edit', { exact: true }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('tsln-form#editForm'));
+    const name = page.locator('#editForm tsln-input[data-field-name="name"] input').first();
+    await name.fill('   ');
+    await page.locator('#editForm tsln-button').filter({ hasText: 'Update Image' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Image name is required.' });
+    await name.fill('Open sea');
+    await page.locator('#editForm tsln-button').filter({ hasText: 'Update Image' }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').store.getState().isEditDialogOpen === false);
+    assert.ok((await shownGroups()).find(([label]) => label === 'New Folder')[1].includes('Open sea'));
+    assert.deepEqual(errors, []);
+  });
+
   test('an image a layout uses cannot be deleted from the grid; an unused one can', async () => {
     const used = await inPage(async ({ ps }) => {
       const images = ps.getRepositoryState().images.items;
@@ -542,11 +586,11 @@ describe('the images page in the editor', () => {
     assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
     assert.ok(await inPage(({ ps }, name) => Object.values(ps.getRepositoryState().images.items).some((i) => i.name === name), used));
 
-    await page.locator('[data-testid="resource-card"]', { hasText: 'Sea' }).first().click({ button: 'right' });
+    await page.locator('[data-testid="resource-card"]', { hasText: 'Open sea' }).first().click({ button: 'right' });
     await page.getByText('Delete', { exact: true }).first().click();
     await page.waitForFunction(() => {
       const grid = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="images-grid"]');
-      return ![...grid.shadowRoot.querySelectorAll('[data-testid="card-name"]')].some((n) => n.textContent === 'Sea');
+      return ![...grid.shadowRoot.querySelectorAll('[data-testid="card-name"]')].some((n) => n.textContent === 'Open sea');
     });
     assert.deepEqual(errors, []);
   });

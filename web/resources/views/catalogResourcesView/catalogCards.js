@@ -54,8 +54,8 @@ const body = [{
 }];
 
 export const catalogCardTemplate = [{
-  '$if card.interactive': [{ 'div#card${card.n}.card.${card.stateClass} data-item-id="${card.itemId}" data-kind="${card.kind}" data-testid="resource-card"': body }],
-  $else: [{ 'div#inert${card.n}.card.${card.stateClass} data-kind="${card.kind}" data-testid="resource-card"': body }],
+  '$if card.interactive': [{ 'div#card${card.n}.card.${card.selClass}.${card.modeClass} data-item-id="${card.itemId}" data-kind="${card.kind}" data-testid="resource-card"': body }],
+  $else: [{ 'div#inert${card.n}.card.${card.selClass}.${card.modeClass} data-kind="${card.kind}" data-testid="resource-card"': body }],
 }];
 
 export const catalogCardStyles = {
@@ -101,7 +101,8 @@ export function buildCatalogCard(item, ctx) {
     name: text(item?.name),
     subtitle: text(item?.subtitle),
     interactive,
-    stateClass: [selected ? 'selected' : 'plain', interactive ? 'interactive' : 'inert'].join('.'),
+    selClass: selected ? 'selected' : 'plain',
+    modeClass: interactive ? 'interactive' : 'inert',
     isColor: kind === 'color',
     swatchStyle: `background: ${HEX_RE.test(hex) ? hex : 'transparent'}; ${full ? 'aspect-ratio: 16 / 9' : 'height: 120px'}`,
     isLayoutThumbnail: kind === 'layout' && item?.cardVariant === 'thumbnail',

@@ -37,8 +37,8 @@ const body = [
 
 export const mediaCardTemplate = [
   {
-    '$if card.interactive': [{ 'div#card${card.n}.card.${card.stateClass} data-item-id="${card.itemId}" data-kind="${card.kind}" data-testid="resource-card" style="${card.style}"': body }],
-    $else: [{ 'div#inert${card.n}.card.${card.stateClass} data-kind="${card.kind}" data-testid="resource-card" style="${card.style}"': body }],
+    '$if card.interactive': [{ 'div#card${card.n}.card.${card.selClass}.${card.modeClass}.${card.frameClass} data-item-id="${card.itemId}" data-kind="${card.kind}" data-testid="resource-card" style="${card.style}"': body }],
+    $else: [{ 'div#inert${card.n}.card.${card.selClass}.${card.modeClass}.${card.frameClass} data-kind="${card.kind}" data-testid="resource-card" style="${card.style}"': body }],
   },
 ];
 
@@ -87,14 +87,16 @@ export function buildMediaCard(item, ctx) {
     ctx.lazyShown += 1;
     lazy = readFlag(props.lazyImageCards, false) && ctx.lazyShown > LAZY_AFTER;
   }
-  const classes = [selected ? 'selected' : 'plain', interactive ? 'interactive' : 'inert', kind === 'other' || kind === 'font' ? 'bare' : 'framed'];
   return {
     n: ctx.n,
     itemId: interactive ? text(item?.id) : '',
     kind,
     name: text(item?.name),
     interactive,
-    stateClass: classes.join('.'),
+    // one class per substitution: substituted text never splits into several classes
+    selClass: selected ? 'selected' : 'plain',
+    modeClass: interactive ? 'interactive' : 'inert',
+    frameClass: kind === 'other' || kind === 'font' ? 'bare' : 'framed',
     style: full ? 'width: 100%' : `width: 100%; max-width: ${width}px`,
     previewStyle,
     isProcessing: processing,
