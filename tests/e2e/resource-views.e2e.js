@@ -594,4 +594,31 @@ describe('the images page in the editor', () => {
     });
     assert.deepEqual(errors, []);
   });
+  test('a renamed non-image ends the run with its failure: the image before it stays, the one after is not made, no placeholder remains', async () => {
+    const png = [...makePng(8, 8)];
+    const run = inPage(async ({ gridRoot, ps }, bytes) => {
+      const folderId = Object.entries(ps.getRepositoryState().images.items).find(([, i]) => i.type === 'folder' && i.name === 'New Folder')[0];
+      const files = [
+        new File([new Uint8Array(bytes)], 'Before.png', { type: 'image/png' }),
+        new File([new TextEncoder().encode('not a picture at all')], 'Broken.png', { type: 'image/png' }),
+        new File([new Uint8Array(bytes)], 'After.png', { type: 'image/png' }),
+      ];
+      const group = gridRoot.querySelector(`[data-testid="group"][data-group-id="${folderId}"]`);
+      const dt = new DataTransfer();
+      for (const f of files) dt.items.add(f);
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+      return folderId;
+    }, png);
+    const alert = await takeAlert(page);
+    await run;
+    assert.equal(alert.title, 'Error');
+    assert.ok(alert.message.length > 0 && alert.message !== 'Failed to upload images.', alert.message);
+    await page.waitForFunction(() => {
+      const grid = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="images-grid"]');
+      return grid.shadowRoot.querySelectorAll('[data-testid="card-processing"]').length === 0;
+    });
+    const names = (await shownGroups()).find(([label]) => label === 'New Folder')[1];
+    assert.ok(names.includes('Before'));
+    assert.ok(!names.includes('Broken') && !names.includes('After'), names.join());
+  });
 });
