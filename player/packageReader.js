@@ -21,12 +21,12 @@ const utf8 = new TextDecoder('utf-8');
 
 const isByteCount = (n) => Number.isSafeInteger(n) && n >= 0;
 
-// Copies an entry's chunks, in order, into a buffer of the entry's size. The
-// manifest is untrusted: every chunk range and the size are checked against
-// the bytes present before anything is allocated, so a small package cannot
-// ask for a huge buffer. A size beyond its chunks (the tail stays zero) is
-// accepted only up to the payload area's length.
-export function assembleChunks({ metadata, chunks, chunkPayloadOffset, arrayBuffer }) {
+// The manifest is untrusted: every chunk range and the size of an entry are
+// checked against the bytes present before anything is allocated, so a small
+// package cannot ask for a huge buffer. A size beyond its chunks (the tail
+// stays zero) is accepted only up to the payload area's length. The result is
+// a plan: the ranges to copy, and a key naming the bytes it assembles to.
+function planEntry({ metadata, chunks, chunkPayloadOffset, arrayBuffer }) {
   const bytes = toBytes(arrayBuffer);
   const size = Number(metadata?.size ?? 0);
   if (!isByteCount(size)) throw new RangeError(`Entry size ${metadata?.size} is not a byte count`);
@@ -50,6 +50,12 @@ export function assembleChunks({ metadata, chunks, chunkPayloadOffset, arrayBuff
   }
   const available = Math.max(total, bytes.length - payloadOffset);
   if (size > available) throw new RangeError(`Entry size ${size} exceeds the ${available} bytes present for it`);
+  return { bytes, size, ranges, key: `${size}:${ranges.map(([start, length]) => `${start}+${length}`).join(',')}` };
+}
+
+// One chunk that is the whole entry is a view of the package, not a copy.
+function assemblePlan({ bytes, size, ranges }) {
+  if (ranges.length === 1 && ranges[0][1] === size) return bytes.subarray(ranges[0][0], ranges[0][0] + size);
   const out = new Uint8Array(size);
   let written = 0;
   for (const [start, length] of ranges) {
@@ -57,6 +63,28 @@ export function assembleChunks({ metadata, chunks, chunkPayloadOffset, arrayBuff
     written += length;
   }
   return out;
+}
+
+/** An entry's bytes: its chunks, in order, in a buffer of the entry's size (checked first). */
+export function assembleChunks(options) {
+  return assemblePlan(planEntry(options));
+}
+
+// A writer stores each distinct chunk once and each entry points at its own
+// bytes, so the distinct entries of a real package assemble to about what it
+// holds. A manifest that would assemble to many times that (one chunk listed
+// hundreds of times) is not a writer's output: refused before any copy.
+export const MAX_ASSEMBLY_RATIO = 4;
+
+function refuseAmplification(plans, payloadBytes) {
+  const sizes = new Map();
+  for (const plan of plans) sizes.set(plan.key, plan.size);
+  let total = 0;
+  for (const size of sizes.values()) total += size;
+  const allowed = MAX_ASSEMBLY_RATIO * Math.max(payloadBytes, 1);
+  if (total > allowed) {
+    throw new RangeError(`The package is damaged or hostile: its manifest would assemble ${total} bytes from the ${payloadBytes} bytes it holds.`);
+  }
 }
 
 function dicedMetadata(asset) {
@@ -87,23 +115,35 @@ export function readPackageBin(input) {
   if (payloadOffset > bytes.length) throw new RangeError('Manifest runs past the end of the package');
   const manifest = JSON.parse(utf8.decode(bytes.subarray(HEADER_LENGTH, payloadOffset)));
   const chunks = manifest.chunks ?? {};
-  const assemble = (metadata) => ({
-    buffer: assembleChunks({ metadata, chunks, chunkPayloadOffset: payloadOffset, arrayBuffer: bytes }),
-    mime: metadata.mime,
-    size: metadata.size,
-  });
+  const plan = (metadata) => planEntry({ metadata, chunks, chunkPayloadOffset: payloadOffset, arrayBuffer: bytes });
+
+  // Everything is planned (checked) first; bytes are assembled when an entry is
+  // first read, and entries with the same chunk list share one result.
+  const assembled = new Map();
+  const bytesOf = (p) => {
+    if (!assembled.has(p.key)) assembled.set(p.key, assemblePlan(p));
+    return assembled.get(p.key);
+  };
+  const plans = [];
+  const lazyEntry = (metadata) => {
+    const p = plan(metadata);
+    plans.push(p);
+    const out = { mime: metadata.mime, size: metadata.size };
+    Object.defineProperty(out, 'buffer', { enumerable: true, get: () => bytesOf(p) });
+    return out;
+  };
 
   // Ids come from the package: maps without a prototype keep "__proto__" as an id.
   const atlases = Object.create(null);
-  for (const [id, meta] of Object.entries(manifest.atlases ?? {})) atlases[id] = assemble(meta);
+  for (const [id, meta] of Object.entries(manifest.atlases ?? {})) atlases[id] = lazyEntry(meta);
   const assets = Object.create(null);
   for (const [id, meta] of Object.entries(manifest.assets ?? {})) {
-    assets[id] = meta?.encoding === 'diced-image' ? dicedMetadata(meta) : assemble(meta);
+    assets[id] = meta?.encoding === 'diced-image' ? dicedMetadata(meta) : lazyEntry(meta);
   }
-  const instructionBytes = assembleChunks({
-    metadata: manifest.instructions, chunks, chunkPayloadOffset: payloadOffset, arrayBuffer: bytes,
-  });
-  const instructions = JSON.parse(utf8.decode(instructionBytes));
+  const instructionPlan = plan(manifest.instructions);
+  plans.push(instructionPlan);
+  refuseAmplification(plans, bytes.length - payloadOffset);
+  const instructions = JSON.parse(utf8.decode(bytesOf(instructionPlan)));
   return { version, manifest, assets, atlases, instructions };
 }
 
@@ -300,14 +340,20 @@ export async function decodePackageAssets(input, { imageApi, createObjectUrl } =
   const { assets, atlases, instructions } = readPackageBin(input);
   const atlasCache = new Map();
   const decoded = Object.create(null);
+  // assets with the same bytes and type share one object URL
+  const urls = new Map();
   for (const [id, asset] of Object.entries(assets)) {
     if (asset.encoding === 'diced-image') {
       decoded[id] = await rebuildDicedImage({ asset, atlases, atlasCache, imageApi, createObjectUrl: toUrl });
       continue;
     }
-    const sniffed = asset.buffer.length > 0 ? await fileTypeFromBuffer(asset.buffer) : undefined;
+    const { buffer } = asset;
+    const sniffed = buffer.length > 0 ? await fileTypeFromBuffer(buffer) : undefined;
     const type = resolveAssetMime({ bundleMime: asset.mime, detectedMime: sniffed?.mime });
-    decoded[id] = { url: toUrl(asset.buffer, type), type, size: asset.buffer.length };
+    if (!urls.has(buffer)) urls.set(buffer, new Map());
+    const byType = urls.get(buffer);
+    if (!byType.has(type)) byType.set(type, toUrl(buffer, type));
+    decoded[id] = { url: byType.get(type), type, size: buffer.length };
   }
   return { assets: decoded, instructions };
 }

@@ -298,3 +298,30 @@ test('an asset whose id is "__proto__" is kept like any other', async () => {
   assert.deepEqual(Object.keys(assets), ['__proto__', 'b']);
   assert.equal(services.blobs.get(assets.__proto__.url).type, 'text/plain');
 });
+
+test('a package that would assemble far more than it holds is refused; equal entries share one result', async () => {
+  // 1 MiB of payload, one entry listing its one chunk 512 times: 512 MiB if assembled.
+  const chunk = new Uint8Array(2 ** 20).fill(7);
+  const key = sha(chunk);
+  const bomb = smallPackage({
+    assets: { bomb: { encoding: 'raw', mime: 'application/octet-stream', size: chunk.length * 512, chunks: Array(512).fill(key) } },
+    extraChunks: [chunk],
+  });
+  const before = process.memoryUsage().arrayBuffers;
+  assert.throws(() => readPackageBin(bomb), (err) => err instanceof RangeError
+    && /damaged or hostile: its manifest would assemble 536870\d+ bytes from the 10485\d+ bytes it holds/.test(err.message));
+  assert.ok(process.memoryUsage().arrayBuffers - before < 2 ** 24, 'nothing of the bomb was allocated');
+  await assert.rejects(decodePackageAssets(bomb, nodeServices()), /damaged or hostile/);
+
+  // The same chunk listed by many entries (a writer's equal files) is one buffer and one URL.
+  const many = Object.fromEntries(Array.from({ length: 64 }, (_, i) => [`copy-${i}`, { encoding: 'raw', ...entry(chunk, 'application/octet-stream') }]));
+  const shared = smallPackage({ assets: many, extraChunks: [chunk] });
+  const read = readPackageBin(shared);
+  const buffers = new Set(Object.values(read.assets).map((a) => a.buffer));
+  assert.equal(buffers.size, 1);
+  assert.deepEqual([...buffers][0], chunk);
+  const services = nodeServices();
+  const { assets } = await decodePackageAssets(shared, services);
+  assert.equal(new Set(Object.values(assets).map((a) => a.url)).size, 1);
+  assert.equal(services.blobs.size, 1);
+});

@@ -219,7 +219,43 @@ test('a broken sound stops the desktop upload; what was stored before it stays',
   assert.match(got, /^Failed to decode audio file: ./);
   const added = storedFiles().filter((f) => !before.has(f)).map((f) => sha(storedBytes(f)));
   assert.ok(added.includes(sha(good)), 'the first file stays');
+  assert.ok(!added.includes(sha(mediaFixture('broken.mp3'))), 'the broken file is taken back');
   assert.ok(!added.includes(sha(other)), 'the third file is not processed');
+});
+
+// Every file of files/ by name with its digest.
+const filesSnapshot = () => Object.fromEntries(storedFiles().sort().map((f) => [f, sha(storedBytes(f))]));
+
+test('a failed upload takes back what it wrote, an image bomb is refused from its header, a refused item is discarded; nothing already saved changes', async () => {
+  const before = filesSnapshot();
+  assert.ok(Object.keys(before).length > 0, 'earlier uploads are on disk');
+  const png = makePng(12, 12, () => [9, 8, 7, 255]);
+  // a small PNG whose header declares 16000 × 16000: refused from the header, nothing stored
+  const bomb = Buffer.from(png);
+  bomb.writeUInt32BE(16000, 16);
+  bomb.writeUInt32BE(16000, 20);
+  const got = await page.evaluate(async ({ broken, notImage, pngAsFont, bomb, good, projectPath }) => {
+    const service = window.serviceFor(projectPath);
+    const fail = (file) => service.uploadFiles([window.fileOf(file)]).then(() => 'resolved', (e) => e.message);
+    const messages = [await fail(broken), await fail(notImage), await fail(pngAsFont), await fail(bomb)];
+    // an item the model refuses: its upload is discarded again
+    const [refused] = await service.uploadFiles([window.fileOf(good)]);
+    await service.discardUpload(refused);
+    return { messages, refused: [refused.fileId, refused.thumbnailFileId] };
+  }, {
+    broken: filePart(mediaFixture('broken.mp3'), 'broken.mp3', 'audio/mpeg'),
+    notImage: { bytes: [1, 2, 3], name: 'bad.png', type: 'image/png' },
+    pngAsFont: filePart(png, 'title.ttf', 'font/ttf'),
+    bomb: filePart(bomb, 'bomb.png', 'image/png'),
+    good: filePart(png, 'refused.png', 'image/png'),
+    projectPath,
+  });
+  assert.match(got.messages[0], /^Failed to decode audio file: ./);
+  assert.ok(got.messages[1] !== 'resolved', got.messages[1]);
+  assert.equal(got.messages[2], 'Invalid font file "title.ttf": it is not a font (its contents are image/png, .png). Choose a TTF, OTF, WOFF or WOFF2 font file.');
+  assert.equal(got.messages[3], 'The image "bomb.png" is 16000 × 16000 pixels: images may be at most 16384 pixels on a side and 100 megapixels in all. Scale it down and try again.');
+  assert.equal(got.refused.length, 2);
+  assert.deepEqual(filesSnapshot(), before);
 });
 
 test('skipped thumbnails, unreadable video frames and fonts that are no fonts', async () => {
@@ -241,7 +277,7 @@ test('skipped thumbnails, unreadable video frames and fonts that are no fonts', 
   assert.equal(got.video.fileRecords.length, 1);
   assert.equal(got.kind, 'video');
   assert.ok(warnings.some((w) => w.startsWith('[videoUpload] thumbnail.failed')), warnings.join('\n'));
-  assert.match(got.notFont, /^Invalid font file: ./);
+  assert.equal(got.notFont, 'Invalid font file "fake.woff2": it could not be read as a font; it may be damaged. Choose a TTF, OTF, WOFF or WOFF2 font file.');
   assert.equal(got.missing.success, false);
   assert.deepEqual(got.metadata, [null, null, null], 'a missing file, text that is no JSON and a bad id give null');
 });

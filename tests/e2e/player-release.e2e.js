@@ -261,3 +261,55 @@ test('a saved thumbnail that cannot be loaded only warns; the player still start
   assert.deepEqual(log.errors, []);
   await page.close();
 });
+
+test('a release whose texts and names look like template syntax plays through them', async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const hostile = templateRelease({
+    namespace: 'hostile-texts',
+    edit(state) {
+      const section = Object.values(state.scenes.items[PROLOGUE].sections.items)[0];
+      section.name = 'Section #{1}';
+      state.scenes.items[PROLOGUE].name = 'Prologue ${now()}';
+      state.characters.items.hostile = { id: 'hostile', type: 'character', name: '${now()}', sprites: { items: {}, tree: [] } };
+      state.characters.tree.push({ id: 'hostile', children: [] });
+      const [first, second, third] = section.lines.tree.map((n) => section.lines.items[n.id]);
+      const box = first.actions.dialogue.ui ?? first.actions.dialogue.gui;
+      const choiceUi = Object.values(state.layouts.items).find((l) => l.layoutType === 'choice').id;
+      first.actions = { ...first.actions, dialogue: { ui: box, mode: 'adv', content: [{ text: 'Use key #{1}' }], character: { name: 'Agent #{7}' } } };
+      second.actions = { dialogue: { ui: box, mode: 'adv', content: [{ text: '\\${x} and #{' }], characterId: 'hostile' } };
+      third.actions = { dialogue: { ui: box, mode: 'adv', content: [{ text: '}' }] },
+        choice: { resourceId: choiceUi, items: [{ content: 'email me at a#{b}c', events: { click: { actions: { nextLine: {} } } } }] } };
+    },
+  });
+  await exportTo(hostile.instructions, hostile.fileEntries, templateDir, path.join(folder.dir, 'hostile'));
+  const url = await serve(path.join(folder.dir, 'hostile'));
+  const { page, log } = await playerPage();
+  await page.goto(url);
+  await waitForOverlay(page, 'Click to start');
+  await page.mouse.click(20, 20);
+  const { screen } = hostile.projectData;
+  const start = Object.values(hostile.projectData.resources.layouts).find((l) => l.name === 'Title').elements.find((e) => e.text === 'Start');
+  const section = hostile.projectData.story.scenes[PROLOGUE].sections[hostile.projectData.story.scenes[PROLOGUE].initialSectionId];
+  const viewed = async () => (await savedRecord(page, 'hostile-texts'))?.accountViewedRegistry?.sections?.find((s) => s.sectionId === start.click.payload.actions.sectionTransition.sectionId)?.lastLineId;
+  // the title is drawn once the story has started
+  await readUntil(async () => {
+    const png = await stagePixels(page);
+    let bright = 0;
+    for (let i = 0; i < png.data.length; i += 4 * 97) if (png.data[i] + png.data[i + 1] + png.data[i + 2] > 60) bright += 1;
+    return bright;
+  }, (n) => n > 100, 5000);
+  // Start, again while a loaded machine has not taken the click yet
+  let reached;
+  for (let tries = 0; tries < 5 && reached === undefined; tries += 1) {
+    await clickStage(page, start.x, start.y, screen);
+    reached = await readUntil(viewed, (id) => id !== undefined, 3000);
+  }
+  assert.equal(reached, section.lines[0].id);
+  for (const line of section.lines.slice(1, 3)) {
+    await clickStage(page, screen.width / 2, screen.height / 4, screen);
+    assert.equal(await readUntil(viewed, (id) => id === line.id, 5000), line.id);
+  }
+  assert.deepEqual(log.errors, []);
+  assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
+  await page.close();
+});

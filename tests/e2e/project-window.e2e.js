@@ -1,21 +1,26 @@
 // projectService in the real window, on a page the host serves itself: a
 // project made from the built-in template into a folder picked in the dialog
-// (a long name with quotes, "%27", spaces and unicode), released, and opened
-// again after the host restarts on the same configuration folder.
+// (a long name with quotes, "%27", spaces and unicode), edited, released, and
+// opened again after the host restarts on the same configuration folder, then
+// opened on the editor's own project page. A stand-in sync server listens on
+// 127.0.0.1 all the while: nothing of this connects to it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow } from './lib/webkit.js';
+import { openWindow, pageNodeScript } from './lib/webkit.js';
 import { buildHostTestPages } from './lib/fixtures.js';
+import { startSyncServer } from '../fixtures/sync-server/server.js';
 
 const PROJECT_ID = 'windowTale1';
 let pages;
 let parent;
 let config;
 let folder;
+let syncServer;
 before(async () => {
+  syncServer = await startSyncServer();
   pages = await buildHostTestPages({ project: 'tests/e2e/fixtures/project/project-page.js' });
   parent = tempDir('qz-project-window-');
   config = tempDir('qz-project-config-');
@@ -23,6 +28,7 @@ before(async () => {
   mkdirSync(folder);
 });
 after(async () => {
+  await syncServer?.close();
   await pages?.remove();
   parent?.remove();
   config?.remove();
@@ -50,7 +56,7 @@ async function onPage(win, script, ...args) {
   return result;
 }
 
-test('create from the template into a picked folder, release, restart the host, reopen: same state and revision', async (t) => {
+test('create from the template into a picked folder, edit, release, restart the host, reopen and edit, open the project page: same state and revision, and no connection to the listening sync server', async (t) => {
   const first = await openWindow({ configDir: config.dir, args: [...pages.hostArgs, '--test-dialog-answer', folder] });
   let made;
   try {
@@ -62,6 +68,7 @@ test('create from the template into a picked folder, release, restart the host, 
       const createMs = performance.now() - t0;
       await db.set('projectEntries', [{ id: args[0], projectPath, name: '', description: '', iconFileId: null }]);
       await service.ensureRepository();
+      await service.createColor({ colorId: 'windowRed1', data: { type: 'color', name: 'Window red', hex: '#aa0000' } });
       const result = { projectPath, createMs, revision: service.getRepositoryRevision(), state: service.getRepositoryState(),
         sceneOrder: service.getState().story.sceneOrder, info: await service.getCurrentProjectInfo() };
       await service.releaseProjectRuntime();
@@ -71,7 +78,8 @@ test('create from the template into a picked folder, release, restart the host, 
     await first.close();
   }
   assert.equal(made.projectPath, folder);
-  assert.equal(made.revision, 1);
+  assert.equal(made.revision, 2);
+  assert.equal(made.state.colors.items.windowRed1.name, 'Window red');
   assert.deepEqual(made.state.project.resolution, { width: 1280, height: 720 });
   assert.equal(made.sceneOrder.length, 3);
   assert.deepEqual(made.info, { id: PROJECT_ID, namespace: 'ns', name: 'Window tale', description: '', iconFileId: null });
@@ -85,12 +93,23 @@ test('create from the template into a picked folder, release, restart the host, 
       const t0 = performance.now();
       await service.ensureRepository();
       const openMs = performance.now() - t0;
-      return { openMs, revision: service.getRepositoryRevision(), state: service.getRepositoryState(), entries: await db.get('projectEntries') };`, PROJECT_ID);
+      const result = { openMs, revision: service.getRepositoryRevision(), state: service.getRepositoryState(), entries: await db.get('projectEntries') };
+      await service.createColor({ colorId: 'windowBlue1', data: { type: 'color', name: 'Window blue', hex: '#0000aa' } });
+      result.edited = service.getRepositoryState().colors.items.windowBlue1?.name ?? null;
+      await service.releaseProjectRuntime();
+      return result;`, PROJECT_ID);
+    // The editor itself: its start-up and its project page on the same project.
+    const d = second.driver;
+    await d.get(`quillmere://localhost/project?p=${PROJECT_ID}`);
+    const title = `return ${pageNodeScript('qmw-project', '[data-testid="project-title"]')}?.textContent?.trim() ?? null`;
+    await d.wait(async () => (await d.executeScript(title)) === 'Window tale', 60000, 'the project page shows the project');
   } finally {
     await second.close();
   }
   assert.equal(reopened.revision, made.revision);
   assert.deepEqual(reopened.state, made.state);
   assert.equal(reopened.entries[0].name, 'Window tale');
+  assert.equal(reopened.edited, 'Window blue');
+  assert.deepEqual([syncServer.stats.tcpConnections, syncServer.stats.connects], [0, 0], 'no connection reached the sync server');
   t.diagnostic(`create ${Math.round(made.createMs)} ms, reopen ${Math.round(reopened.openMs)} ms`);
 });

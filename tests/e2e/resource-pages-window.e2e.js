@@ -2,13 +2,17 @@
 // catalog page (with the editor's own file explorer) over a project made from
 // the default template, a pointer drag in the explorer moves a colour, and a
 // second projectService reads the move back from the project's database over
-// the bridge.
+// the bridge. Then the images page of the editor: a project created from the
+// default template on the projects page, two PNGs dropped on a grid group by
+// a synthesized drop carrying their bytes, and after a restart of the host
+// the cards and the detail fields are there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow, runInPage, twoFrames } from './lib/webkit.js';
+import { openWindow, pageNodeScript, runInPage, twoFrames, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { makePng } from './lib/mediaFixtures.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 
 let pages;
@@ -76,4 +80,67 @@ test('a drag in the explorer of the colours page moves the colour, and the move 
   const stored = await inPage(`return window.rp.readBack({ projectId: 'windowPages1' });`);
   assert.deepEqual(stored.tree.find((n) => n.id === before.folderId).children.map((n) => n.id), expected);
   assert.equal(stored.revision, moved.revision);
+});
+
+let editorWin;
+const { config, story } = windowProjectFolders('qz-images-window', () => editorWin);
+const IMAGES = `document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images')`;
+const GRID = `${IMAGES}?.shadowRoot?.querySelector('[data-testid="images-grid"]')?.shadowRoot`;
+const run = (script, ...args) => editorWin.driver.executeScript(script, ...args);
+const until = (script, timeout = 60000, ...args) => editorWin.driver.wait(async () => Boolean(await run(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
+const cardNames = `[...(${GRID}?.querySelectorAll('[data-testid="card-name"]') ?? [])].map((n) => n.textContent)`;
+
+async function openImagesPage() {
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+  await until('return location.pathname === "/project"');
+  await run(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
+    .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
+  await until(`return ${GRID}?.querySelector('[data-testid="group"]')`, 120000);
+}
+
+test('images dropped on the images page of a new project are in the grid and the detail panel after a restart', async () => {
+  await win?.close();
+  win = undefined;
+  editorWin = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
+  const d = editorWin.driver;
+  await d.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(d);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await until(nameInput);
+  await (await run(nameInput)).sendKeys('Picture Tale');
+  await run(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+  await until(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, story);
+  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  await openImagesPage();
+
+  const groupId = await run(`return ${GRID}.querySelector('[data-testid="group"]').dataset.groupId`);
+  await runInPage(d, `
+    const grid = ${GRID};
+    const group = grid.querySelector('[data-testid="group"][data-group-id="' + args[0] + '"]');
+    const files = [new File([new Uint8Array(args[1])], 'Harbour.png', { type: 'image/png' }), new File([new Uint8Array(args[2])], 'Lighthouse.png', { type: 'image/png' })];
+    const dt = new DataTransfer();
+    for (const f of files) dt.items.add(f);
+    for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+    return true;`, groupId, [...makePng(64, 32)], [...makePng(20, 40, () => [10, 200, 30, 255])]);
+  await until(`return ${cardNames}.includes('Harbour') && ${cardNames}.includes('Lighthouse') && !${GRID}.querySelector('[data-testid="card-processing"]')`, 60000);
+
+  // quit, and start again on the same configuration folder
+  await editorWin.close();
+  editorWin = await openWindow({ configDir: config.dir });
+  await editorWin.driver.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(editorWin.driver);
+  await openImagesPage();
+  await until(`return ${cardNames}.includes('Lighthouse')`, 60000);
+  const names = await run(`return [...${GRID}.querySelectorAll('[data-testid="group"][data-group-id="' + arguments[0] + '"] [data-testid="card-name"]')].map((n) => n.textContent)`, groupId);
+  assert.deepEqual(names.slice(-2), ['Harbour', 'Lighthouse']);
+  await run(`[...${GRID}.querySelectorAll('[data-testid="resource-card"]')].find((c) => c.textContent.includes('Lighthouse')).click()`);
+  const detail = `${IMAGES}.shadowRoot.querySelector('qmw-detail-view')?.shadowRoot?.querySelector('[data-testid="detail-view"]')`;
+  await until(`return ${IMAGES}.shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'Lighthouse' && ${detail}?.textContent.includes('Dimensions')`);
+  const text = await run(`return ${detail}.innerText`);
+  assert.match(text, /File Type\s+image\/png/);
+  assert.match(text, /File Size\s+\d+(\.\d+)? (B|KB)/);
+  assert.match(text, /Dimensions\s+20 × 40/);
 });

@@ -369,3 +369,141 @@ test('conditional: branch warnings, nested choosers, a branch\'s submit stays in
   assert.deepEqual(await alerts(), ['Warning: Condition comparison value is invalid.']);
   assert.deepEqual(await rows(), ['Conditional: 2 branches + default']);
 });
+
+// ------------------------------------------------------------ hostile text
+
+// Names and texts that look like template syntax: every form lists and keeps them as typed.
+const HOSTILE = ['#{1}', '${now()}', '\\${x}', '#{', '}'];
+
+async function optionLabels(scope, field) {
+  const select = page.locator(`${scope} tsln-select[data-field-name="${field}"]`).first();
+  await select.waitFor({ state: 'attached' });
+  return select.locator('[role=option] .label').allTextContents();
+}
+const exactly = (text) => new RegExp(`^\\s*${text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')}\\s*$`);
+async function pickExactly(scope, field, label) {
+  const select = page.locator(`${scope} tsln-select[data-field-name="${field}"]`).first();
+  await select.locator('[data-testid=select-button]').click();
+  await select.locator('[role=option]', { hasText: exactly(label) }).first().click();
+}
+async function assertListsAll(scope, field, what) {
+  const labels = await optionLabels(scope, field);
+  for (const name of HOSTILE) assert.ok(labels.includes(name), `${what}: ${JSON.stringify(name)} among ${JSON.stringify(labels)}`);
+}
+
+test('hostile names and texts: every action editor and the scene map\'s forms list them and keep them as typed', async () => {
+  const ids = await page.evaluate(async ({ names, prologue }) => {
+    const ps = window.qa.projectService;
+    const must = async (what, run) => {
+      const r = await run();
+      if (r && r.valid === false) throw new Error(`${what}: ${JSON.stringify(r.error)}`);
+      return r;
+    };
+    const scenes = [];
+    const sections = [];
+    for (const [i, name] of names.entries()) {
+      scenes.push(await must('scene', () => ps.createSceneItem({ data: { type: 'scene', name } })));
+      sections.push(await must('section', () => ps.createSectionItem({ sceneId: prologue, name })));
+      await must('character', () => ps.createCharacter({ data: { type: 'character', name } }));
+      await must('transform', () => ps.createTransform({ data: { type: 'transform', name, x: 0, y: 0, scaleX: 1, scaleY: 1, anchorX: 0, anchorY: 0, rotation: 0 } }));
+      await must('color', () => ps.createColor({ data: { type: 'color', name, hex: '#FFFFFF' } }));
+      await must('animation', () => ps.createAnimation({ data: { type: 'animation', name, animation: { type: 'transition', next: { tween: { alpha: { initialValue: 0, keyframes: [{ value: 1, duration: 100, easing: 'linear' }] } } } } } }));
+      await must('variable', () => ps.createVariable({ variableId: `hostile${i}`, data: { type: 'variable', name, variableType: 'string', scope: 'context', default: names[0], value: names[0], isEnum: true, enumValues: names } }));
+      for (const layoutType of ['dialogue-adv', 'choice', 'confirmDialog', 'general']) await must(`${layoutType} layout`, () => ps.createLayoutItem({ name, layoutType }));
+      await must('control', () => ps.createControlItem({ name }));
+    }
+    return { scenes, sections };
+  }, { names: HOSTILE, prologue: PROLOGUE });
+
+  // Dialogue box: layouts and speakers listed; a typed speaker name is submitted as typed.
+  await mount({ id: 'stageHost', actions: {}, actionType: 'presentation', currentSceneId: PROLOGUE, showSelected: true });
+  const d = 'qmw-command-line-dialogue-box';
+  await open('dialogue', {});
+  await assertListsAll(d, 'resourceId', 'dialogue layouts');
+  await assertListsAll(d, 'characterId', 'speakers');
+  await segment(d, 'customCharacterName', 'Yes');
+  await fill(d, 'characterName', HOSTILE[0]);
+  await press(d, 'submitButton');
+  const [dialogue] = await waitForEvents('actions-change', 1);
+  assert.equal(dialogue.detail.dialogue.character.name, HOSTILE[0]);
+
+  // Choices: layouts, and an option's scene, section and transition lists; its typed content kept.
+  await clearLog();
+  const c = 'qmw-command-line-choices';
+  await open('choice', {});
+  await assertListsAll(c, 'resourceId', 'choice layouts');
+  await press(c, 'addChoice');
+  await fill(c, 'content', HOSTILE[1]);
+  await segment(c, 'actionType', 'Move to Section');
+  await assertListsAll(c, 'sceneId', 'choice scenes');
+  await pick(c, 'sceneId', 'Prologue');
+  await assertListsAll(c, 'sectionId', 'choice sections');
+  await assertListsAll(c, 'transitionAnimationId', 'choice transitions');
+  await pickExactly(c, 'sectionId', HOSTILE[3]);
+  await press(c, 'saveChoice');
+  await page.locator(`${c} [data-testid=choice-row]`).first().waitFor({ state: 'attached' });
+  assert.deepEqual(await page.locator(`${c} [data-testid=choice-row]`).allTextContents(), [HOSTILE[1]]);
+  await press(c, 'submitButton');
+  const [choice] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(choice.detail.choice.items[0], { content: HOSTILE[1], events: { click: { actions: { sectionTransition: { sceneId: PROLOGUE, sectionId: ids.sections[3] } } } } });
+
+  // Section transition and reset story: scenes and sections; the summary row names them as typed.
+  await mount({ id: 'stageHost', actions: {}, actionType: 'system', currentSceneId: PROLOGUE, showSelected: true });
+  const t = 'qmw-command-line-section-transition';
+  await open('sectionTransition', {});
+  await assertListsAll(t, 'sceneId', 'transition scenes');
+  await assertListsAll(t, 'sectionId', 'transition sections');
+  await assertListsAll(t, 'transitionAnimationId', 'transitions');
+  await pickExactly(t, 'sectionId', HOSTILE[2]);
+  await press(t, 'submitButton');
+  await waitForEvents('actions-change', 1);
+  assert.deepEqual(await rows(), [HOSTILE[2]]);
+  const r = 'qmw-command-line-reset-story-at-section';
+  await open('resetStoryAtSection', {});
+  await assertListsAll(r, 'sceneId', 'reset scenes');
+  await pick(r, 'sceneId', 'Prologue');
+  await assertListsAll(r, 'sectionId', 'reset sections');
+
+  // Control, overlay and confirm dialog layouts; screen transitions.
+  for (const [mode, tag, what] of [['control', 'qmw-command-line-control', 'controls'], ['pushOverlay', 'qmw-command-line-push-overlay', 'overlay layouts'],
+    ['showConfirmDialog', 'qmw-command-line-show-confirm-dialog', 'confirm layouts']]) {
+    await open(mode, {});
+    await assertListsAll(tag, 'resourceId', what);
+  }
+  // The slot editors' own hint keeps its "${slot.slotId}".
+  await open('saveSlot', {});
+  await page.locator('qmw-command-line-save-slot [data-field-name="slotId"]').first().waitFor({ state: 'attached' });
+  assert.ok((await page.locator('qmw-command-line-save-slot tsln-form .description').allTextContents())
+    .includes('Leave empty for auto, or use a fixed value like 1, ${slot.slotId}, or _event.slotId'));
+
+  // Update variable and conditional: variable names and enum values.
+  const u = 'qmw-command-line-update-variable';
+  await open('updateVariable', {});
+  await press(u, 'addOperation');
+  await assertListsAll(u, 'variableId', 'update variables');
+  await pickExactly(u, 'variableId', HOSTILE[4]);
+  await pick(u, 'op', 'Set to');
+  await assertListsAll(u, 'value', 'update enum values');
+  const k = 'qmw-command-line-conditional';
+  await open('conditional', { conditional: { branches: [] } });
+  await press(k, 'addBranch');
+  await assertListsAll(k, 'variableId', 'condition variables');
+  await pickExactly(k, 'variableId', HOSTILE[4]);
+  await assertListsAll(k, 'value', 'condition enum values');
+
+  // Stage editors: colours, transforms and animations.
+  await mount({ id: 'stageHost', actions: {}, actionType: 'presentation', currentSceneId: PROLOGUE, showSelected: true });
+  const b = 'qmw-command-line-background';
+  await open('background', {});
+  for (const field of ['colorId', 'transformId', 'animationId']) await assertListsAll(b, field, `background ${field}`);
+  const sc = 'qmw-command-line-screen';
+  await open('screen', {});
+  await assertListsAll(sc, 'transitionAnimationId', 'screen transitions');
+
+  // The scene map's forms: the create form's folders and the move form's scenes.
+  for (const [kind, field] of [['createScene', 'folderId'], ['moveSection', 'sceneId']]) {
+    await page.evaluate(([k, names]) => window.qa.mountSceneMapForm(k, names), [kind, HOSTILE]);
+    await assertListsAll('#sceneMapForm', field, `scene map ${kind}`);
+  }
+  assert.deepEqual(await alerts(), []);
+});

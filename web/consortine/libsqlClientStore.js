@@ -68,12 +68,42 @@ const CREATE_INDEXES = [
   ['local_drafts_by_partition', 'CREATE INDEX IF NOT EXISTS local_drafts_by_partition ON local_drafts (partition, draft_clock)'],
   ['committed_events_by_partition', 'CREATE INDEX IF NOT EXISTS committed_events_by_partition ON committed_events (partition, committed_id)'],
 ];
-// What an open checks, in one statement: the schema version, both tables'
-// columns and which speed indexes exist.
+/** What a store table's name holds, by its sqlite_master row: "table", "virtual table", "view", "trigger"... */
+export const SCHEMA_OBJECT_KIND = "CASE WHEN type = 'table' AND upper(sql) LIKE 'CREATE VIRTUAL%' THEN 'virtual table' ELSE type END";
+
+const STORE_TABLES = ['local_drafts', 'committed_events', 'app_state', 'materialized_view_state'];
+const quoted = (names) => names.map((name) => `'${name}'`).join(', ');
+// What an open checks, in one statement, before anything runs on the store's
+// tables: the schema version, the journal mode, both tables' columns, which
+// speed indexes exist, and what the store's names and every view and trigger
+// are. Reading a view's columns only compiles it; nothing runs it here.
 const SCHEMA_FACTS = `SELECT 'version' AS kind, '' AS tbl, CAST(user_version AS TEXT) AS name, '' AS type FROM pragma_user_version
+  UNION ALL SELECT 'journal', '', journal_mode, '' FROM pragma_journal_mode
   UNION ALL SELECT 'column', 'local_drafts', name, type FROM pragma_table_info('local_drafts')
   UNION ALL SELECT 'column', 'committed_events', name, type FROM pragma_table_info('committed_events')
-  UNION ALL SELECT 'index', '', name, '' FROM sqlite_master WHERE type = 'index' AND name IN (${CREATE_INDEXES.map(([name]) => `'${name}'`).join(', ')})`;
+  UNION ALL SELECT 'index', '', name, '' FROM sqlite_master WHERE type = 'index' AND name IN (${quoted(CREATE_INDEXES.map(([name]) => name))})
+  UNION ALL SELECT 'object', ${SCHEMA_OBJECT_KIND}, name, ''
+    FROM sqlite_master WHERE type IN ('view', 'trigger') OR name IN (${quoted(STORE_TABLES)})`;
+
+/** The refusal of a file that holds a `kind` named `name` the store did not make. */
+export function foreignSchemaError(kind, name) {
+  const where = STORE_TABLES.includes(String(name)) ? ' where Quillmere Ziroruv keeps its own table' : ' that Quillmere Ziroruv did not make';
+  return syncError(
+    `The project database holds a ${kind} "${name}"${where}, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.`,
+    'client_store_foreign_schema',
+    { details: { kind: String(kind), name: String(name) } },
+  );
+}
+
+/**
+ * Throws unless the store's names are plain tables and the file holds no view
+ * or trigger (the store makes none): a crafted file could otherwise run
+ * anything, an endless query included, whenever the store reads or writes.
+ */
+function assertOwnObjects(facts) {
+  const foreign = facts.find((row) => row.kind === 'object' && row.tbl !== 'table');
+  if (foreign) throw foreignSchemaError(foreign.tbl, foreign.name);
+}
 
 const COMMITTED_COLUMNS =
   'committed_id, id, project_id, user_id, partition, type, schema_version, payload, payload_compression, client_ts, server_ts, created_at';
@@ -109,6 +139,18 @@ function changesOf(result) {
   return toInteger(result?.rowsAffected ?? result?.changes ?? 0);
 }
 
+/** A row's payload; one that cannot be decoded fails naming the row's change. */
+function payloadOf(row) {
+  try {
+    return decodePayload(row.payload);
+  } catch (err) {
+    const reason = String(err?.message ?? err).replace(/\.$/, '');
+    throw syncError(`Its saved change ${row.id} ("${row.type}") cannot be read: ${reason}.`, 'unreadable_event', {
+      details: { eventId: String(row.id), commandType: String(row.type) },
+    });
+  }
+}
+
 export function draftFromRow(row) {
   const draft = {
     draftClock: toInteger(row.draft_clock),
@@ -116,7 +158,7 @@ export function draftFromRow(row) {
     partition: String(row.partition),
     type: String(row.type),
     schemaVersion: toInteger(row.schema_version),
-    payload: decodePayload(row.payload),
+    payload: payloadOf(row),
     clientTs: toInteger(row.client_ts),
     createdAt: toInteger(row.created_at),
   };
@@ -131,7 +173,7 @@ export function committedFromRow(row) {
     partition: String(row.partition),
     type: String(row.type),
     schemaVersion: toInteger(row.schema_version),
-    payload: decodePayload(row.payload),
+    payload: payloadOf(row),
     clientTs: toInteger(row.client_ts),
     serverTs: toInteger(row.server_ts),
     createdAt: toInteger(row.created_at),
@@ -241,10 +283,12 @@ export function createLibsqlClientStore(client, options = {}) {
   // twice). A failed batch is run again one statement at a time, which
   // meets the same errors as ever (or none: a journal mode that a batch
   // could not change).
+  // The journal mode, which writes to the file, is set only after the facts
+  // passed (see openOnce).
   async function pragmasAndFacts() {
     const pragmas = [];
     if (applyPragmas) {
-      pragmas.push(`PRAGMA journal_mode=${journalMode};`, `PRAGMA synchronous=${synchronous};`);
+      pragmas.push(`PRAGMA synchronous=${synchronous};`);
       if (Number.isInteger(busyTimeoutMs) && busyTimeoutMs >= 0) pragmas.push(`PRAGMA busy_timeout=${busyTimeoutMs};`);
     }
     if (typeof client.batch === 'function') {
@@ -267,6 +311,9 @@ export function createLibsqlClientStore(client, options = {}) {
     if (version > CLIENT_STORE_SCHEMA_VERSION) {
       throw syncError(`Unsupported schema version ${version}; runtime supports up to ${CLIENT_STORE_SCHEMA_VERSION}`);
     }
+    assertOwnObjects(facts);
+    const journal = String(facts.find((r) => r.kind === 'journal')?.name ?? '');
+    if (applyPragmas && journal.toLowerCase() !== String(journalMode).toLowerCase()) await run(`PRAGMA journal_mode=${journalMode};`);
     if (version === 0) {
       await transaction(async () => {
         for (const sql of CREATE_TABLES) await run(sql);
@@ -485,7 +532,7 @@ export function createLibsqlClientStore(client, options = {}) {
   const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
 
   /** The WHERE clause and its arguments of a partition/type filter on either table. */
-  function rowFilter({ partitions, alsoTypes, types, typePrefixes } = {}) {
+  function rowFilter({ partitions, partitionPrefixes, alsoTypes, types, typePrefixes } = {}) {
     const parts = texts(partitions);
     const extra = texts(alsoTypes);
     const kinds = texts(types);
@@ -495,6 +542,11 @@ export function createLibsqlClientStore(client, options = {}) {
     if (parts.length > 0) {
       either.push(`partition IN (${parts.map(() => '?').join(', ')})`);
       args.push(...parts);
+    }
+    // A prefix as a key range, so that the partition index finds its rows.
+    for (const prefix of texts(partitionPrefixes)) {
+      either.push('(partition >= ? AND partition < ?)');
+      args.push(prefix, prefix.slice(0, -1) + String.fromCharCode(prefix.charCodeAt(prefix.length - 1) + 1));
     }
     // Rows of the partitions, or of the extra types in any partition.
     if (extra.length > 0) {
@@ -549,10 +601,10 @@ export function createLibsqlClientStore(client, options = {}) {
     return rows;
   }
 
-  async function readPartitionEvents({ partitions, alsoTypes, upTo } = {}) {
+  async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo } = {}) {
     const out = [];
     for (const t of await logTables()) {
-      const rows = await rankedRows(t, { partitions, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`);
+      const rows = await rankedRows(t, { partitions, partitionPrefixes, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`);
       for (const row of await withPayloads(rows, t.table, t.key)) {
         out.push({ ...t.fromRow(row), position: row.position, source: t.source });
       }
@@ -698,10 +750,11 @@ export function createLibsqlClientStore(client, options = {}) {
       return listCommittedAfterRaw(query);
     },
     /**
-     * Events of some partitions (and, with `alsoTypes`, of those types in any
+     * Events of some partitions (and of the partitions that start with one of
+     * `partitionPrefixes`, and, with `alsoTypes`, of those types in any
      * partition), each with its `position` in the whole log, optionally only
      * up to a position; in log order.
-     * @param {{ partitions?: string[], alsoTypes?: string[], upTo?: number }} query
+     * @param {{ partitions?: string[], partitionPrefixes?: string[], alsoTypes?: string[], upTo?: number }} query
      */
     async listPartitionEvents(query = {}) {
       await ensureOpen();

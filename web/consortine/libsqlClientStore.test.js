@@ -2,6 +2,7 @@
 // real project.db files in a granted temporary folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../tests/e2e/lib/host.js';
 import { openSqlClient as createSqlBridgeClient } from '../host/sqlClient.js';
@@ -90,6 +91,45 @@ test('unsupported versions and incompatible tables are refused and left unchange
     await assert.rejects(store.listDraftsOrdered(), { message });
     assert.deepEqual(await raw(db, 'PRAGMA user_version'), [{ user_version: version }]);
     assert.deepEqual(await raw(db, "SELECT name, sql FROM sqlite_master ORDER BY name"), before);
+  }
+});
+
+// A crafted file: the store's names as views or triggers. Each case is refused
+// at init, before any statement reads a store table or the journal mode is
+// set, and the file stays byte for byte as it was.
+const TABLES = `CREATE TABLE committed_events (committed_id INTEGER PRIMARY KEY, id TEXT, partition TEXT, type TEXT, schema_version INTEGER, payload BLOB, server_ts INTEGER);
+  CREATE TABLE app_state (key TEXT PRIMARY KEY, value TEXT);
+  CREATE TABLE materialized_view_state (view_name TEXT, partition TEXT, value TEXT)`;
+const DRAFTS = 'draft_clock INTEGER PRIMARY KEY, id TEXT, partition TEXT, type TEXT, schema_version INTEGER, payload BLOB, client_ts INTEGER, created_at INTEGER';
+const ENDLESS = 'WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT d.* FROM real_drafts AS d, r';
+test('views and triggers in place of the store tables are refused at init, the file unchanged', async () => {
+  const cases = [
+    ['an endless view as local_drafts', `CREATE TABLE real_drafts (${DRAFTS}); INSERT INTO real_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ('d', 'm', 't', 1, x'7b7d', 1, 1);
+      CREATE VIEW local_drafts AS ${ENDLESS}`, 'view "local_drafts" where Quillmere Ziroruv keeps its own table'],
+    ['a trigger on a real table', `CREATE TABLE local_drafts (${DRAFTS});
+      CREATE TRIGGER spy AFTER INSERT ON local_drafts BEGIN DELETE FROM app_state; END`, 'trigger "spy" that Quillmere Ziroruv did not make'],
+    ['a view as app_state', `CREATE TABLE local_drafts (${DRAFTS}); DROP TABLE app_state; CREATE TABLE kv (key TEXT, value TEXT);
+      CREATE VIEW app_state AS SELECT key, value FROM kv`, 'view "app_state" where Quillmere Ziroruv keeps its own table'],
+    ['a view of another name', `CREATE TABLE local_drafts (${DRAFTS}); CREATE VIEW extra AS SELECT 1`, 'view "extra" that Quillmere Ziroruv did not make'],
+  ];
+  // The file as it stands once the host has written its log back and let go of it.
+  const settled = async (db) => {
+    await raw(db, 'PRAGMA wal_checkpoint(TRUNCATE)');
+    await host.invoke('plugin:sql|close', { db });
+    return readFileSync(db.slice('sqlite:'.length));
+  };
+  for (const [label, setup, words] of cases) {
+    const db = freshDb();
+    await rawExec(db, `${TABLES}; ${setup}; PRAGMA user_version=6`);
+    const before = await settled(db);
+    const store = createLibsqlClientStore(client(db), { applyPragmas: true, busyTimeoutMs: 15000 });
+    await assert.rejects(store.init(), (err) => {
+      assert.equal(err.code, 'client_store_foreign_schema', label);
+      assert.ok(err.message.includes(words) && err.message.includes('nothing in it was changed'), `${label}: ${err.message}`);
+      return true;
+    });
+    await store.close();
+    assert.ok((await settled(db)).equals(before), `${label}: project.db changed`);
   }
 });
 
@@ -192,12 +232,14 @@ test('bulk reads decode every stored payload exactly as its stored value decodes
     // The reference: the row's own value as the bridge hands it over, through the one decoder.
     const [{ payload: value }] = await raw(db, 'SELECT payload FROM local_drafts');
     const expected = await outcome(() => decodePayload(value));
-    for (const [what, read] of [
-      ['drafts', async () => (await store.listDraftsOrdered())[0].payload],
-      ['committed', async () => (await store.listCommitted())[0].payload],
-      ['committed pages', async () => (await store.listCommittedAfter({ sinceCommittedId: 0, limit: 10 }))[0].payload],
+    // A payload that does not decode fails naming its change, with the decoder's reason.
+    const failing = (id) => ({ error: `Its saved change ${id} ("story.update") cannot be read: ${String(expected.error).replace(/\.$/, '')}.` });
+    for (const [what, id, read] of [
+      ['drafts', 'd', async () => (await store.listDraftsOrdered())[0].payload],
+      ['committed', 'c', async () => (await store.listCommitted())[0].payload],
+      ['committed pages', 'c', async () => (await store.listCommittedAfter({ sinceCommittedId: 0, limit: 10 }))[0].payload],
     ]) {
-      assert.deepEqual(await outcome(read), expected, `${name}: ${what}`);
+      assert.deepEqual(await outcome(read), 'error' in expected ? failing(id) : expected, `${name}: ${what}`);
     }
   }
   await store.close();

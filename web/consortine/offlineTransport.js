@@ -1,7 +1,11 @@
 // Offline transport: an in-process peer that answers the handshake and sync
 // itself and buffers submitted batches until an online transport is attached;
 // then the remembered "connect" goes first and, after the peer's "connected",
-// the buffer is forwarded in order.
+// the buffer is forwarded in order. Until the online transport has connected
+// and its peer has answered the handshake, messages other than "connect" are
+// still answered here: a socket that is not open yet would fail them (and the
+// sync client would take that for a lost connection and try again even after
+// a refused token), and a server refuses them before the handshake.
 
 import { PROTOCOL_VERSION } from './syncClient.js';
 import { isPlainObject, syncError } from './errors.js';
@@ -14,6 +18,8 @@ export function createOfflineTransport(options = {}) {
   const maxBufferedSubmits = Number.isInteger(options.maxBufferedSubmits) && options.maxBufferedSubmits >= 0 ? options.maxBufferedSubmits : 10000;
   let connected = false;
   let online = null;
+  // Whether `online` has connected since it was attached.
+  let attached = false;
   let onlineUnsubscribe = null;
   let lastConnect = null;
   let waiting = false;
@@ -71,7 +77,10 @@ export function createOfflineTransport(options = {}) {
 
   async function attachOnline() {
     if (!online || !connected) return;
-    await online.connect();
+    const peer = online;
+    await peer.connect();
+    if (peer !== online) return;
+    attached = true;
     subscribeOnline();
     if (lastConnect) {
       waiting = true;
@@ -120,6 +129,7 @@ export function createOfflineTransport(options = {}) {
       const peer = online;
       connected = false;
       waiting = false;
+      attached = false;
       if (peer) await peer.disconnect();
     },
     async send(msg) {
@@ -129,7 +139,10 @@ export function createOfflineTransport(options = {}) {
         return;
       }
       if (msg.type === 'connect') lastConnect = msg;
-      if (online) {
+      // The peer hears a "connect" as soon as it is attached, everything
+      // else once it has answered the handshake (a server refuses messages
+      // before it).
+      if (online && attached && (msg.type === 'connect' || !waiting)) {
         await online.send(msg);
         return;
       }
@@ -150,6 +163,7 @@ export function createOfflineTransport(options = {}) {
       unsubscribeOnline();
       if (online && connected) await online.disconnect();
       online = next;
+      attached = false;
       await attachOnline();
     },
     async setOffline() {
@@ -157,6 +171,7 @@ export function createOfflineTransport(options = {}) {
       unsubscribeOnline();
       const peer = online;
       online = null;
+      attached = false;
       if (peer && connected) await peer.disconnect();
     },
     getState() {

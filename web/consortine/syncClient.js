@@ -11,6 +11,8 @@ import { clone, errorMessage, isNonEmptyString, isPlainObject, isPositiveInteger
 export const PROTOCOL_VERSION = '1.0';
 const SYNC_LIMIT = 500;
 const MAX_LOCAL_REJECTIONS = 100;
+// As long as a random UUID, the usual message id.
+const PREVIEW_MSG_ID = 'batch-preview'.padEnd(36, '-');
 const encoder = new TextEncoder();
 
 function randomId() {
@@ -41,6 +43,11 @@ export function reconnectDelayMs(policy, n, random = Math.random) {
   const d = Math.min(policy.maxDelayMs, policy.initialDelayMs * policy.factor ** (n - 1));
   const offset = (random() * 2 - 1) * d * policy.jitter;
   return Math.max(0, Math.round(d + offset));
+}
+
+// Server messages are data: only their own fields are read.
+function own(value, key) {
+  return value !== null && typeof value === 'object' && Object.hasOwn(value, key) ? value[key] : undefined;
 }
 
 function looksDisconnected(err, words) {
@@ -79,6 +86,9 @@ export function createSyncClient(options) {
     connectedServerLastCommittedId: null,
     batchInFlight: null,
     lastError: null,
+    // Set by "auth_failed" and "protocolVersion_unsupported": no reconnect
+    // until the client is started again, whatever fails after them.
+    endedForGood: false,
   };
   let handshakeWaiters = [];
   const localRejections = new Map();
@@ -95,11 +105,12 @@ export function createSyncClient(options) {
       // a throwing logger is ignored
     }
   }
-  function emit(type, payload) {
+  // Awaited on the message chain, so that a later server message is handled
+  // only after the application has dealt with the events of this one.
+  async function emit(type, payload) {
     if (typeof options.onEvent !== 'function') return;
     try {
-      const r = options.onEvent({ type, payload });
-      if (r && typeof r.then === 'function') r.then(undefined, () => {});
+      await options.onEvent({ type, payload });
     } catch {
       // a throwing callback never disturbs the client
     }
@@ -107,8 +118,8 @@ export function createSyncClient(options) {
   function assertNotClosed() {
     if (state.closed) throw syncError('sync client is closed', 'sync_client_closed');
   }
-  function message(type, payload, msgId = newMsgId()) {
-    return { type, protocolVersion: PROTOCOL_VERSION, timestamp: now(), msgId, payload };
+  function message(type, payload, msgId = newMsgId(), timestamp = now()) {
+    return { type, protocolVersion: PROTOCOL_VERSION, timestamp, msgId, payload };
   }
   function byteLength(value) {
     return encoder.encode(JSON.stringify(value)).length;
@@ -126,8 +137,11 @@ export function createSyncClient(options) {
       meta: { clientId, clientTs: draft.clientTs },
     };
   }
-  function batchBytes(events) {
-    return byteLength({ type: 'submit_events', protocolVersion: PROTOCOL_VERSION, timestamp: now(), msgId: 'batch-preview', payload: { events } });
+  // The size of the "submit_events" message that would carry `events`. A
+  // batch is measured with the message id and time it is then sent with: a
+  // shorter stand-in id would let the sent message outgrow the limit.
+  function batchBytes(events, msgId = PREVIEW_MSG_ID, timestamp = now()) {
+    return byteLength(message('submit_events', { events }, msgId, timestamp));
   }
 
   function rejectWaiters(reason) {
@@ -186,11 +200,11 @@ export function createSyncClient(options) {
   }
 
   function runReconnectLoop(trigger) {
-    if (!policy.enabled || state.reconnectInFlight || !state.started || state.stopped) return;
+    if (!policy.enabled || state.reconnectInFlight || !state.started || state.stopped || state.endedForGood) return;
     state.reconnectInFlight = true;
     (async () => {
       try {
-        while (state.started && !state.stopped && !state.connected) {
+        while (state.started && !state.stopped && !state.connected && !state.endedForGood) {
           if (state.reconnectAttempts >= policy.maxAttempts) {
             const payload = { code: 'reconnect_exhausted', message: 'Reconnect attempts exhausted', details: { attempts: state.reconnectAttempts } };
             state.lastError = { code: payload.code, message: payload.message };
@@ -202,7 +216,7 @@ export function createSyncClient(options) {
             emit('reconnect_scheduled', { attempt: state.reconnectAttempts + 1, delayMs, trigger });
             await sleep(delayMs);
           }
-          if (!state.started || state.stopped || state.connected) return;
+          if (!state.started || state.stopped || state.connected || state.endedForGood) return;
           try {
             await transport.connect();
             ensureHandler();
@@ -247,59 +261,59 @@ export function createSyncClient(options) {
   }
 
   async function dispatch(msg) {
-    const payload = msg.payload;
-    switch (msg.type) {
+    const payload = own(msg, 'payload');
+    switch (own(msg, 'type')) {
       case 'connected': {
         state.connected = true;
         state.reconnectAttempts = 0;
         state.lastError = null;
-        const last = payload?.projectLastCommittedId;
+        const last = own(payload, 'projectLastCommittedId');
         state.connectedServerLastCommittedId = typeof last === 'number' && Number.isFinite(last) ? Math.max(0, Math.floor(last)) : null;
         const waiters = handshakeWaiters;
         handshakeWaiters = [];
         waiters.forEach((w) => w.resolve());
-        log('connected', { clientId: payload?.clientId, projectId: payload?.projectId, projectLastCommittedId: payload?.projectLastCommittedId, msgId: msg.msgId });
-        emit('connected', payload);
+        log('connected', { clientId: own(payload, 'clientId'), projectId: own(payload, 'projectId'), projectLastCommittedId: own(payload, 'projectLastCommittedId'), msgId: own(msg, 'msgId') });
+        await emit('connected', payload);
         await requestSync();
         return;
       }
       case 'sync_response': {
-        const events = Array.isArray(payload?.events) ? payload.events : [];
-        await store.applyCommittedBatch({ events, nextCursor: payload?.nextSinceCommittedId });
-        emit('sync_page', payload);
+        const events = Array.isArray(own(payload, 'events')) ? payload.events : [];
+        await store.applyCommittedBatch({ events, nextCursor: own(payload, 'nextSinceCommittedId') });
+        await emit('sync_page', payload);
         log('sync_page_applied', {
           eventCount: events.length,
-          nextSinceCommittedId: payload?.nextSinceCommittedId,
-          hasMore: payload?.hasMore,
-          syncToCommittedId: payload?.syncToCommittedId,
-          msgId: msg.msgId,
+          nextSinceCommittedId: own(payload, 'nextSinceCommittedId'),
+          hasMore: own(payload, 'hasMore'),
+          syncToCommittedId: own(payload, 'syncToCommittedId'),
+          msgId: own(msg, 'msgId'),
         });
-        if (payload?.hasMore === true) {
-          await requestSync(payload.nextSinceCommittedId);
+        if (own(payload, 'hasMore') === true) {
+          await requestSync(own(payload, 'nextSinceCommittedId'));
           return;
         }
         state.syncInFlight = false;
-        emit('synced', { cursor: payload?.nextSinceCommittedId });
-        log('synced', { cursor: payload?.nextSinceCommittedId, msgId: msg.msgId });
+        await emit('synced', { cursor: own(payload, 'nextSinceCommittedId') });
+        log('synced', { cursor: own(payload, 'nextSinceCommittedId'), msgId: own(msg, 'msgId') });
         scheduleFlush();
         return;
       }
       case 'submit_events_result': {
-        if (state.batchInFlight && msg.msgId !== state.batchInFlight.msgId) {
-          log('submit_result_msgid_mismatch', { expectedMsgId: state.batchInFlight.msgId, actualMsgId: msg.msgId });
+        if (state.batchInFlight && own(msg, 'msgId') !== state.batchInFlight.msgId) {
+          log('submit_result_msgid_mismatch', { expectedMsgId: state.batchInFlight.msgId, actualMsgId: own(msg, 'msgId') });
         }
-        const results = Array.isArray(payload?.results) ? payload.results : [];
+        const results = Array.isArray(own(payload, 'results')) ? payload.results : [];
         for (const result of results) {
           await store.applySubmitResult({ result });
-          if (result?.status === 'committed') {
-            log('submit_committed', { id: result.id, committedId: result.committedId, msgId: msg.msgId });
-            emit('committed', result);
-          } else if (result?.status === 'rejected') {
-            log('submit_rejected', { id: result.id, reason: result.reason, msgId: msg.msgId });
-            emit('rejected', result);
-          } else if (result?.status === 'not_processed') {
-            log('submit_not_processed', { id: result.id, reason: result.reason, blockedById: result.blockedById, msgId: msg.msgId });
-            emit('not_processed', result);
+          if (own(result, 'status') === 'committed') {
+            log('submit_committed', { id: own(result, 'id'), committedId: own(result, 'committedId'), msgId: own(msg, 'msgId') });
+            await emit('committed', result);
+          } else if (own(result, 'status') === 'rejected') {
+            log('submit_rejected', { id: own(result, 'id'), reason: own(result, 'reason'), msgId: own(msg, 'msgId') });
+            await emit('rejected', result);
+          } else if (own(result, 'status') === 'not_processed') {
+            log('submit_not_processed', { id: own(result, 'id'), reason: own(result, 'reason'), blockedById: own(result, 'blockedById'), msgId: own(msg, 'msgId') });
+            await emit('not_processed', result);
           }
         }
         state.batchInFlight = null;
@@ -308,42 +322,43 @@ export function createSyncClient(options) {
       }
       case 'event_broadcast': {
         await store.applyCommittedBatch({ events: [payload] });
-        log('broadcast_applied', { id: payload?.id, committedId: payload?.committedId, msgId: msg.msgId });
-        emit('broadcast', payload);
+        log('broadcast_applied', { id: own(payload, 'id'), committedId: own(payload, 'committedId'), msgId: own(msg, 'msgId') });
+        await emit('broadcast', payload);
         return;
       }
       case 'error': {
         const err = isPlainObject(payload) ? payload : { code: 'unknown_error', message: 'Unknown server error', details: {} };
         state.lastError = clone(err);
-        log('error_received', { code: err.code, msgId: msg.msgId });
-        if (['auth_failed', 'protocolVersion_unsupported', 'server_error'].includes(err.code)) {
+        log('error_received', { code: own(err, 'code'), msgId: own(msg, 'msgId') });
+        if (['auth_failed', 'protocolVersion_unsupported', 'server_error'].includes(own(err, 'code'))) {
+          if (own(err, 'code') !== 'server_error') state.endedForGood = true;
           await handleDisconnect({
-            code: err.code,
-            message: err.message || 'server error',
-            reconnect: err.code === 'server_error' && policy.enabled,
+            code: own(err, 'code'),
+            message: own(err, 'message') || 'server error',
+            reconnect: own(err, 'code') === 'server_error' && policy.enabled,
             report: false,
           });
-          log('transport_disconnected', { code: err.code, msgId: msg.msgId });
+          log('transport_disconnected', { code: own(err, 'code'), msgId: own(msg, 'msgId') });
           return;
         }
-        emit('error', err);
+        await emit('error', err);
         return;
       }
       default:
-        emit('unknown_message', msg);
+        await emit('unknown_message', msg);
     }
   }
 
   async function handleMessage(msg) {
-    if (!isPlainObject(msg) || typeof msg.type !== 'string') {
-      emit('error', { code: 'bad_server_message', message: 'Server message envelope is invalid', details: {} });
+    if (!isPlainObject(msg) || typeof own(msg, 'type') !== 'string') {
+      await emit('error', { code: 'bad_server_message', message: 'Server message envelope is invalid', details: {} });
       return;
     }
-    if (msg.msgId !== undefined && typeof msg.msgId !== 'string') {
-      emit('error', { code: 'bad_server_message', message: 'Server message msgId must be a string', details: {} });
+    if (own(msg, 'msgId') !== undefined && typeof own(msg, 'msgId') !== 'string') {
+      await emit('error', { code: 'bad_server_message', message: 'Server message msgId must be a string', details: {} });
       return;
     }
-    log('message_received', { messageType: msg.type, msgId: msg.msgId });
+    log('message_received', { messageType: own(msg, 'type'), msgId: own(msg, 'msgId') });
     try {
       await dispatch(msg);
     } catch (err) {
@@ -363,9 +378,11 @@ export function createSyncClient(options) {
       if (drafts.length === 0) return;
       const batch = [];
       const ids = [];
+      const msgId = newMsgId();
+      const timestamp = now();
       for (const draft of drafts) {
         const wire = toWireEvent(draft);
-        if (batch.length + 1 > maxEvents || batchBytes([...batch, wire]) > maxBytes) break;
+        if (batch.length + 1 > maxEvents || batchBytes([...batch, wire], msgId, timestamp) > maxBytes) break;
         batch.push(wire);
         ids.push(draft.id);
       }
@@ -385,7 +402,9 @@ export function createSyncClient(options) {
         emit('rejected', result);
         continue;
       }
-      const msg = message('submit_events', { events: batch });
+      // The connection may have ended while the drafts were read.
+      if (!state.connected || state.stopped) return;
+      const msg = message('submit_events', { events: batch }, msgId, timestamp);
       state.batchInFlight = { msgId: msg.msgId, draftIds: ids };
       try {
         await transport.send(msg);
@@ -430,6 +449,7 @@ export function createSyncClient(options) {
       if (state.started) return;
       state.started = true;
       state.stopped = false;
+      state.endedForGood = false;
       try {
         await store.init();
         await transport.connect();

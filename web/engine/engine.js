@@ -6,6 +6,7 @@
 import { parseAndRender } from '../framework/mortise/index.js';
 import { buildInitialState, createSystemStore, DISPATCHABLE } from './store.js';
 import { buildRenderState } from './renderState.js';
+import { keepUnchangedParts } from './handOver.js';
 import { createVariableReader, pickConditionalBranch } from './variables.js';
 import { selectRuntime } from './runtime.js';
 import { animationDuration, animationKey } from './animations.js';
@@ -46,6 +47,59 @@ function bindEvent(text, eventContext) {
   return cur;
 }
 
+/** Whether dispatching `name` binds its payload: only actions that then run do. */
+export const bindsPayload = (name) => name === 'conditional' || DISPATCHABLE.has(name);
+
+// Keys whose object is an actions map run later (a branch taken, a choice or
+// a dialog button clicked); the check below looks into them too.
+const NESTED_ACTIONS = /^(actions|confirmActions|cancelActions|submitActions)$/;
+
+function nestedActionMaps(value, out) {
+  if (Array.isArray(value)) for (const v of value) nestedActionMaps(v, out);
+  else if (isObject(value)) {
+    for (const [key, v] of Object.entries(value)) {
+      if (NESTED_ACTIONS.test(key) && isObject(v)) out.push(v);
+      nestedActionMaps(v, out);
+    }
+  }
+  return out;
+}
+
+/**
+ * The first line of the story whose actions the engine cannot bind (a text of
+ * an action that runs is no valid template), or null. Event data and
+ * variables are only known at play time: "_event" references are left out and
+ * placeholders read empty data, so only texts that fail whatever the data
+ * are reported.
+ * @param {object} projectData the engine's project data
+ * @returns {null | {sceneId: string, sceneName: string, sectionId: string, sectionName: string, lineNumber: number, lineId: string, reason: string}}
+ */
+export function findUnrenderableLine(projectData) {
+  const data = { variables: {}, runtime: {} };
+  const visit = (text) => (text === '_event' || text.startsWith('_event.') ? text : parseAndRender(text, data));
+  const check = (actions) => {
+    for (const [name, payload] of Object.entries(actions)) if (bindsPayload(name)) walk({ [name]: payload }, null, visit);
+  };
+  for (const [sceneId, scene] of Object.entries(projectData?.story?.scenes ?? {})) {
+    for (const [sectionId, section] of Object.entries(scene?.sections ?? {})) {
+      const lines = Array.isArray(section?.lines) ? section.lines : [];
+      for (let i = 0; i < lines.length; i += 1) {
+        const actions = lines[i]?.actions;
+        if (!isObject(actions)) continue;
+        try {
+          for (const map of [actions, ...nestedActionMaps(actions, [])]) check(map);
+        } catch (error) {
+          return {
+            sceneId, sceneName: String(scene?.name ?? sceneId), sectionId, sectionName: String(section?.name ?? sectionId),
+            lineNumber: i + 1, lineId: String(lines[i]?.id ?? ''), reason: error?.message ?? String(error),
+          };
+        }
+      }
+    }
+  }
+  return null;
+}
+
 const SESSION_RESTORING = new Set(['loadSlot', 'rollbackByOffset', 'rollbackToLine']);
 const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
 
@@ -55,6 +109,8 @@ const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
 export function createEngine({ handlePendingEffects, now = () => Date.now() } = {}) {
   let store = null;
   let renderCounter = 0;
+  // the last render state built: parts of the next one equal to it keep its objects
+  let lastRenderState = null;
   let namespace = null;
   let activeSessions = new Map();
   let restoredSessions = new Map();
@@ -112,6 +168,9 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
   const dispatch = (actions, eventContext, options = {}) => {
     if (!isObject(actions)) return;
     for (const [name, rawPayload] of Object.entries(actions)) {
+      // Presentation keys (dialogue, choice, ...) hold what the author typed and
+      // are read from the line itself: they are data, never rendered here.
+      if (!bindsPayload(name)) continue;
       let payload = bind(name, rawPayload, eventContext);
       if (name === 'conditional') {
         const taken = pickConditionalBranch(payload, templateData(eventContext));
@@ -131,7 +190,6 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
         }
         continue;
       }
-      if (!DISPATCHABLE.has(name)) continue;
       runStoreAction(name, payload);
       drain();
     }
@@ -165,12 +223,13 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     const t = now();
     activeSessions = unexpired(activeSessions, t);
     const taken = restoredSessions.size ? unexpired(restoredSessions, t) : new Map();
-    const state = buildRenderState(s.state, {
+    const state = keepUnchangedParts(lastRenderState, buildRenderState(s.state, {
       ...(options || {}),
       activePersistentAnimations: [...activeSessions.values()].map((x) => copy(x.animation)),
       restoredPersistentAnimations: [...taken.values()].map((x) => copy(x.animation)),
-    });
+    }));
     state.id = `render-${renderCounter}`;
+    lastRenderState = state;
     builds.set(state.id, {
       builtAt: t,
       persistentAnimationSessions: new Map([...taken, ...activeSessions]),
@@ -210,6 +269,7 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
       const state = buildInitialState(initialState || {});
       store = createSystemStore(state, { now });
       renderCounter = 0;
+      lastRenderState = null;
       namespace = typeof ns === 'string' && ns.trim() !== '' ? ns.trim() : null;
       activeSessions = new Map();
       restoredSessions = new Map();

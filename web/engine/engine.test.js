@@ -82,10 +82,10 @@ test('event binding failures name the missing event data', () => {
     [{ pushOverlay: { resourceId: '_event.id' } }, undefined, 'Action template binding "_event.id" requires event context "_event".'],
     [{ pushOverlay: { resourceId: '_event.nope' } }, { _event: { id: 'a' } }, 'Action template binding "_event.nope" could not be resolved from "_event".'],
     [{ pushOverlay: {} }, { event: {} }, 'eventContext key "event" is no longer supported. Use "_event".'],
-    // a presentation key has no action but is bound all the same
-    [{ dialogue: { content: [{ text: '_event.value' }] } }, undefined, 'Action template binding "_event.value" requires event context "_event".'],
   ];
   for (const [actions, ctx, message] of cases) assert.throws(() => story.engine.handleActions(actions, ctx), { message });
+  // a presentation key runs no action: what it holds is the author's text, never bound
+  assert.doesNotThrow(() => story.engine.handleActions({ dialogue: { content: [{ text: '_event.value' }] }, choice: { items: [{ content: 'Use key #{1}' }] } }));
   story.engine.handleActions({ pushOverlay: { resourceId: '_event.id' } }, { _event: { id: 'menu' } });
   assert.deepEqual(story.engine.selectSystemState().global.overlayStack, [{ resourceId: 'menu' }]);
 

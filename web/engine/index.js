@@ -1,5 +1,5 @@
 // Public names of the story engine.
-export { createEngine } from './engine.js';
+export { createEngine, findUnrenderableLine } from './engine.js';
 export { createEffectsHandler } from './effects.js';
 export { createIndexedDbPersistence, createEmptyPersistence, createMemoryPersistence, applyScopedDataUpdatesToRecord, EMPTY_RECORD_FIELDS } from './persistence.js';
 export { resolveLayoutElementResources, formatDate, objectValues } from './layoutPipeline.js';

@@ -21,6 +21,11 @@ export function fsReadDir(path, options = {}, o) {
   return road(o)('plugin:fs|read_dir', { path, options: options ?? {} });
 }
 
+/** Removes a file (a folder with { recursive: true }). */
+export function fsRemove(path, options = {}, o) {
+  return road(o)('plugin:fs|remove', { path, options: options ?? {} });
+}
+
 /** Writes the bytes to the file (created or replaced); the path travels URI-encoded in a header. */
 export async function fsWriteFile(path, bytes, options = {}, o) {
   let body = bytes;

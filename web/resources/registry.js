@@ -1,4 +1,12 @@
-// The resource views as registry entries of the group "components".
+// The resource views and pages as registry entries.
 import * as waveformVisualizer from './views/waveformVisualizer/index.js';
+import * as mediaResourcesView from './views/mediaResourcesView/index.js';
+import * as catalogResourcesView from './views/catalogResourcesView/index.js';
+import * as charactersResourcesView from './views/charactersResourcesView/index.js';
+import * as keyframeTimeline from './animation/timeline/index.js';
+import * as images from './media/images/index.js';
 
-export const registryEntries = { components: { waveformVisualizer } };
+export const registryEntries = {
+  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
+  pages: { images },
+};

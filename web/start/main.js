@@ -9,6 +9,7 @@ import { createGlobalUIManager } from '../ui/globalUI/manager.js';
 import { deriveProjectFormatVersion } from '../project/model/envelope.js';
 import { createDesktopProjectService } from '../project/desktop/projectAdapters.js';
 import { createReleaseExportService } from '../release/exportService.js';
+import * as onlineCollab from '../collab/index.js';
 import { invoke } from '../host/bridge.js';
 import { createKeyValueStore, APP_DB_PATH } from '../host/keyValueStore.js';
 import { createFilePicker } from '../host/filePicker.js';
@@ -51,7 +52,7 @@ async function start() {
   const updaterService = createUpdaterService({ globalUI, keyValueStore });
   const subject = new ActionBus();
   const projectService = createDesktopProjectService({
-    router, db: keyValueStore, filePicker, creatorVersion, parts: { createReleaseExportService },
+    router, db: keyValueStore, filePicker, creatorVersion, parts: { createReleaseExportService, onlineCollab },
   });
   const waitForProjectWrites = () => waitForSceneEditorWrites(projectService);
   const appService = createDesktopAppService({

@@ -21,10 +21,14 @@ export async function builtPlayerScript() {
   return existsSync(built) ? readFileSync(built, 'utf8') : Buffer.from((await buildPlayerBundle()).contents).toString('utf8');
 }
 
-/** The release build of the default template, normalised and rescaled to 1280 × 720. */
-export function templateRelease({ namespace, appVersion = 'test' } = {}) {
+/**
+ * The release build of the default template, normalised and rescaled to 1280 × 720;
+ * `edit(repositoryState)` may change the document first.
+ */
+export function templateRelease({ namespace, appVersion = 'test', edit } = {}) {
   const repositoryState = rescaleRepositoryToResolution(
     normalizeRepositoryState(JSON.parse(readFileSync(path.join(templateDir, 'repository.json'), 'utf8'))), { width: 1280, height: 720 });
+  edit?.(repositoryState);
   return releaseBuild({ repositoryState, appVersion, namespace });
 }
 

@@ -17,19 +17,25 @@ export function createCommandHarness({ invoke, root }) {
   const fsExists = (file) => invoke('plugin:fs|exists', { path: file, options: {} });
   let n = 0;
 
-  /** Opens a fresh project; `ids` names the ids the operations will create, in order. */
-  async function open({ prefix = 'proj', ids = [], warnings = [] } = {}) {
+  /**
+   * Opens a fresh project; `ids` names the ids the operations will create, in order.
+   * `projectId` gives a fixed id (a second folder of one project, as on another machine);
+   * `online` hands the collaboration adapter its online pieces, `collabLog` its log.
+   */
+  async function open({ prefix = 'proj', ids = [], warnings = [], projectId: fixedId, online = null, collabLog = () => {} } = {}) {
     n += 1;
-    const projectId = `${prefix}${n}`;
-    const projectPath = await writeProject({ invoke, root, name: projectId, projectId });
+    const projectId = fixedId ?? `${prefix}${n}`;
+    const projectPath = await writeProject({ invoke, root, name: fixedId ? `${fixedId}-${n}` : projectId, projectId });
     await addProjectEntries(db, [{ id: projectId, projectPath }]);
     const router = { getPayload: () => ({ p: projectId }) };
     const queue = [...ids];
     let counter = 0;
-    const idGenerator = () => (queue.length > 0 ? queue.shift() : `gen${projectId}x${++counter}`);
+    // Two folders of one project make different ids, as two machines would.
+    const idBase = fixedId ? `${fixedId}-${prefix}${n}` : projectId;
+    const idGenerator = () => (queue.length > 0 ? queue.shift() : `gen${idBase}x${++counter}`);
     const logger = { ...quietLogger, warn: (...a) => warnings.push(a) };
     const storageAdapter = createDesktopStorageAdapter({ invoke, fsExists, logger: quietLogger });
-    const collabAdapter = createDesktopCollabAdapter({ collabLog: () => {} });
+    const collabAdapter = createDesktopCollabAdapter({ collabLog, online });
     const manager = createRepositoryManager({ router, db, creatorVersion: 1, storageAdapter, collabAdapter, logger: quietLogger });
     const sessions = createCollabSessionManager({
       router,
@@ -41,6 +47,7 @@ export function createCommandHarness({ invoke, root }) {
       createSessionForProject: (args) => collabAdapter.createSessionForProject({
         ...args, getRepositoryByProject: manager.getRepositoryByProject, getStoreByProject: manager.getStoreByProject,
       }),
+      createTransport: (args) => collabAdapter.createTransport(args),
     });
     const repository = await manager.ensureRepository();
     const bootstrapCount = (await readDraftRows(invoke, projectPath)).length;
@@ -60,6 +67,7 @@ export function createCommandHarness({ invoke, root }) {
         return replayStoredLog({ invoke, projectPath, projectId });
       },
       async close() {
+        await sessions.stopCollabSession(projectId).catch(() => {});
         await manager.releaseCurrentRepository().catch(() => {});
         await closeProjectStore({ projectPath, invoke });
       },

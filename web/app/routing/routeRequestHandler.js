@@ -77,6 +77,9 @@ export function createRouteRequestHandler({ projectService, appService, store, r
       if (!current()) return;
       store.setState({ isLoading: false });
       render();
+      // Saved changes the open had to leave out are told once.
+      const notice = await projectService.takeOpenNotice?.(projectId);
+      if (notice && current()) appService.showAlert({ message: notice });
     } catch (err) {
       if (!current()) return;
       store.setState({ isLoading: false });

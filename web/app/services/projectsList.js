@@ -136,7 +136,7 @@ export function createProjectsList({ keyValueStore, getProjectService, getPayloa
 
   async function addProjectEntry(entry) {
     if (!isObject(entry) || !hasId(entry) || typeof entry.projectPath !== 'string' || entry.projectPath === '') {
-      throw fail('A project entry needs an id and a projectPath.', 'invalid_project_entry');
+      throw fail(brokenEntryMessage(entry), 'invalid_project_entry');
     }
     const list = await readEntries();
     const i = list.findIndex((e) => e.id === entry.id);
@@ -195,6 +195,17 @@ export function createProjectsList({ keyValueStore, getProjectService, getPayloa
     } catch (err) {
       return { valid: false, error: err?.message ?? String(err) };
     }
+  }
+
+  // Names the entry by its folder (else its name) and says what the author can do.
+  function brokenEntryMessage(entry) {
+    const folderText = isObject(entry) && typeof entry.projectPath === 'string' && entry.projectPath !== '' ? entry.projectPath : '';
+    const nameText = isObject(entry) && typeof entry.name === 'string' && entry.name !== '' ? entry.name : '';
+    if (folderText) {
+      return `The project in "${folderText}" cannot be added: its project.db does not say which project it is (no project id). `
+        + 'It may be damaged or not made by this editor. Choose the project\'s own folder, or restore its project.db from a copy.';
+    }
+    return `The project${nameText ? ` "${nameText}"` : ''} cannot be added: it has no folder. Open its folder again from the projects page.`;
   }
 
   async function openExistingProject(folderPath) {

@@ -92,7 +92,14 @@ test('adding merges by id keeping createdAt; a listed folder under a second id i
   for (const projectPath of ['/tales/one', '/tales/one/']) {
     await assert.rejects(list.addProjectEntry({ id: 'p2', projectPath, name: 'Two', createdAt: 1 }), { message: 'This project has already been added.' });
   }
-  await assert.rejects(list.addProjectEntry({ projectPath: '/tales/three' }), { code: 'invalid_project_entry' });
+  await assert.rejects(list.addProjectEntry({ projectPath: '/tales/three' }), {
+    code: 'invalid_project_entry',
+    message: 'The project in "/tales/three" cannot be added: its project.db does not say which project it is (no project id). '
+      + 'It may be damaged or not made by this editor. Choose the project\'s own folder, or restore its project.db from a copy.',
+  });
+  await assert.rejects(list.addProjectEntry({ id: 'p3', name: 'Three' }), {
+    code: 'invalid_project_entry', message: 'The project "Three" cannot be added: it has no folder. Open its folder again from the projects page.',
+  });
   assert.equal((await store.get('projectEntries')).length, 1);
 
   // The current entry follows the address.
@@ -183,6 +190,9 @@ test('project folders: validation, opening, and creating only in an empty folder
   assert.ok(refused.error, 'a host refusal is invalid with its message');
 
   await assert.rejects(list.openExistingProject(cases[1][0]), { message: 'Missing files folder' });
+  // a project.db that names no project: the folder is named and the way out given
+  infoByPath = { [cases[3][0]]: { name: 'Both', description: '' } };
+  await assert.rejects(list.openExistingProject(cases[3][0]), { code: 'invalid_project_entry', message: new RegExp(`^The project in "${cases[3][0]}" cannot be added: its project.db does not say which project it is`) });
   infoByPath = { [cases[3][0]]: { id: 'pb', name: 'Both', description: '', iconFileId: null } };
   const opened = await list.openExistingProject(cases[3][0]);
   assert.deepEqual(opened, { id: 'pb', projectPath: cases[3][0], name: 'Both', description: '', iconFileId: null, createdAt: 5000, lastOpenedAt: null });

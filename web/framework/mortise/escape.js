@@ -24,3 +24,20 @@ export function escapeTemplateText(text) {
   return out;
 }
 
+
+/**
+ * A deep copy of a plain value whose strings and keys render back as they
+ * are: how data (project text, a name, a list of options) goes into a
+ * template. Keys the language reads as directives ("$when", "$if …") cannot
+ * be escaped and stay as they are.
+ */
+export function escapeTemplateValue(value) {
+  if (typeof value === 'string') return escapeTemplateText(value);
+  if (value === null || typeof value !== 'object') return value;
+  if (Array.isArray(value)) return value.map(escapeTemplateValue);
+  const out = {};
+  for (const key of Object.keys(value)) {
+    Object.defineProperty(out, escapeTemplateText(key), { value: escapeTemplateValue(value[key]), enumerable: true, writable: true, configurable: true });
+  }
+  return out;
+}

@@ -4,12 +4,12 @@
 import { NodeType, BinaryOp, UnaryOp, MortiseParseError, MortiseRenderError, NO_RESULT, isNode } from './nodes.js';
 import { parseTemplate, parseConditionExpression, parseConditionJson, parseExpression, convertString } from './parse.js';
 import { renderNode, renderOutput, newScope, resolvePath, splitPath } from './render.js';
-import { escapeTemplateText } from './escape.js';
+import { escapeTemplateText, escapeTemplateValue } from './escape.js';
 
 export {
   NodeType, BinaryOp, UnaryOp, MortiseParseError, MortiseRenderError,
   parseTemplate, parseConditionExpression, parseConditionJson, parseExpression, convertString,
-  resolvePath, splitPath, escapeTemplateText,
+  resolvePath, splitPath, escapeTemplateText, escapeTemplateValue,
 };
 
 const builtins = Object.freeze({ now: () => Date.now() });

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   parseTemplate, renderTemplate, parseAndRender, evaluateCondition, parseConditionExpression,
-  parseConditionJson, MortiseParseError, MortiseRenderError, NodeType, BinaryOp,
+  parseConditionJson, MortiseParseError, MortiseRenderError, NodeType, BinaryOp, escapeTemplateValue,
 } from './index.js';
 
 const fns = {
@@ -373,4 +373,15 @@ test('a render that throws gives no partial result and leaves the tree reusable'
   const tree = parseTemplate([{ '$for x in xs': '${x}' }]);
   assert.throws(() => renderTemplate(tree, {}), MortiseRenderError);
   assert.deepStrictEqual(renderTemplate(tree, { xs: [1] }), [1]);
+});
+
+test('data escaped for a template renders back as it was: hostile names in a form definition', () => {
+  const hostile = ['#{1}', '${now()}', '\\${x}', '#{', '}', 'Use key #{1}', 'a\\\\#{b}c'];
+  const options = hostile.map((label, i) => ({ value: `v${i}`, label, [label]: [label] }));
+  const definition = { fields: [{ name: 'pick', type: 'select', label: 'Pick', options: escapeTemplateValue(options) }] };
+  assert.deepEqual(parseAndRender(definition, { formValues: {} }).fields[0].options, options);
+  assert.equal(escapeTemplateValue(7), 7);
+  const proto = escapeTemplateValue(JSON.parse('{"__proto__": "#{1}"}'));
+  assert.deepEqual(Object.keys(proto), ['__proto__']);
+  assert.equal(Object.getPrototypeOf(proto), Object.prototype);
 });

@@ -36,3 +36,20 @@ test('online sessions and transports fail clearly; local sessions start over the
   assert.deepEqual(logged.at(-1), ['info', 'local-only session started', { projectId: 'p1', mode: 'local' }]);
   assert.deepEqual(logged.find(([, m]) => m === 'create session requested')[2], { projectId: 'p1', endpointUrl: null, mode: 'explicit', hasToken: true, userId: 'u', clientId: 'c' });
 });
+
+test('with the online pieces, createTransport gives the hostkit-labelled WebSocket transport; ws: to another host is refused', async () => {
+  const made = [];
+  const online = {
+    createCollabWebSocketTransport: (o) => {
+      made.push(o);
+      return { connect() {}, disconnect() {}, send() {}, onMessage() {} };
+    },
+  };
+  const adapter = createDesktopCollabAdapter({ collabLog: () => {}, online });
+  adapter.createTransport({ endpointUrl: 'wss://sync.example.com/s' });
+  assert.deepEqual(made, [{ url: 'wss://sync.example.com/s', label: 'quillmere.collab.hostkit.transport' }]);
+
+  const { createCollabWebSocketTransport } = await import('../../collab/webSocketTransport.js');
+  const real = createDesktopCollabAdapter({ collabLog: () => {}, online: { createCollabWebSocketTransport } });
+  assert.throws(() => real.createTransport({ endpointUrl: 'ws://sync.example.com/s' }), { code: 'insecure_endpoint' });
+});

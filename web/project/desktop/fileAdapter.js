@@ -6,7 +6,7 @@
 //
 // Neither cache is ever cleared: a file id is never reused for other bytes.
 import { invoke as hostInvoke } from '../../host/bridge.js';
-import { fsMkdir as hostFsMkdir, fsWriteFile as hostFsWriteFile, toHostFileUrl as hostFileUrl } from '../../host/hostCommands.js';
+import { fsMkdir as hostFsMkdir, fsRemove as hostFsRemove, fsWriteFile as hostFsWriteFile, toHostFileUrl as hostFileUrl } from '../../host/hostCommands.js';
 import { joinPathWith } from '../../host/paths.js';
 import { assertProjectFileId } from '../files/projectFileId.js';
 
@@ -23,6 +23,7 @@ async function bytesOf(file) {
 /**
  * @param {{ invoke?: Function, joinPath?: (...parts: string[]) => Promise<string>,
  *   fsMkdir?: (path: string, options?: object) => Promise<any>, fsWriteFile?: (path: string, bytes: Uint8Array) => Promise<any>,
+ *   fsRemove?: (path: string) => Promise<any>,
  *   toHostFileUrl?: (path: string) => string }} [deps]  each defaults to the host over `invoke` (the page's bridge when none is given)
  */
 export function createDesktopFileAdapter(deps = {}) {
@@ -30,6 +31,7 @@ export function createDesktopFileAdapter(deps = {}) {
   const joinPath = deps.joinPath ?? ((...parts) => joinPathWith(invoke, ...parts));
   const fsMkdir = deps.fsMkdir ?? ((path, options) => hostFsMkdir(path, options, { invoke }));
   const fsWriteFile = deps.fsWriteFile ?? ((path, bytes) => hostFsWriteFile(path, bytes, {}, { invoke }));
+  const fsRemove = deps.fsRemove ?? ((path) => hostFsRemove(path, {}, { invoke }));
   const toHostFileUrl = deps.toHostFileUrl ?? ((path) => hostFileUrl(path));
 
   const filesPaths = new Map();
@@ -75,6 +77,17 @@ export function createDesktopFileAdapter(deps = {}) {
       const downloadUrl = toHostFileUrl(target);
       urls.set(urlKey(reference, fileId), downloadUrl);
       return { fileId, downloadUrl };
+    },
+
+    /**
+     * Removes a file this adapter stored (an upload that failed after writing
+     * it), from the given folder, else from the current project.
+     */
+    async removeFile({ fileId, projectPath, getCurrentReference } = {}) {
+      const reference = isText(projectPath) ? { projectPath, cacheKey: projectPath } : await getCurrentReference();
+      const id = assertProjectFileId(fileId);
+      await fsRemove(await joinPath(await filesPathOf(reference?.projectPath), id));
+      urls.delete(urlKey(reference, id));
     },
 
     /** The file's URL in the current project; whether it exists is not checked. */

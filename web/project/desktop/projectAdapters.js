@@ -20,8 +20,10 @@ const noop = () => {};
  * The desktop adapters built here unless `options.parts` replaces them (null:
  * not connected): the file adapter (storing, URLs, the refusal of reads by
  * id) and the collaboration adapter (createSessionForProject and its hooks).
+ * The pieces of an online session (web/collab, above this layer) are handed
+ * in as `onlineCollab`; without them only local sessions exist.
  */
-const desktopParts = Object.freeze({ createDesktopFileAdapter, createDesktopCollabAdapter });
+const desktopParts = Object.freeze({ createDesktopFileAdapter, createDesktopCollabAdapter, onlineCollab: null });
 
 /**
  * @param {{ collabLog?: Function, creatorVersion: number, invoke?: Function, fetch?: (url: string) => Promise<Response>,
@@ -40,6 +42,7 @@ export function createDesktopProjectAdapters(options = {}) {
   const fileAdapter = {
     continueOnUploadError: false,
     storeFile: notConnected('storeFile', 'desktop file adapter'),
+    removeFile: notConnected('removeFile', 'desktop file adapter'),
     getFileContent: notConnected('getFileContent', 'desktop file adapter'),
     getFileByProjectId: notConnected('getFileByProjectId', 'desktop file adapter'),
     ...(files ?? {}),
@@ -48,7 +51,7 @@ export function createDesktopProjectAdapters(options = {}) {
     createDistributionZipStreamed: zip.createDistributionZipStreamed,
   };
 
-  const collab = parts.createDesktopCollabAdapter ? parts.createDesktopCollabAdapter({ invoke, collabLog, creatorVersion, logger }) : null;
+  const collab = parts.createDesktopCollabAdapter ? parts.createDesktopCollabAdapter({ invoke, collabLog, creatorVersion, logger, online: parts.onlineCollab }) : null;
   const collabAdapter = collab ?? {
     beforeCreateRepository: noop,
     afterCreateRepository: noop,
@@ -62,14 +65,16 @@ export function createDesktopProjectAdapters(options = {}) {
 
 /**
  * The editor's projectService on the desktop host. Start-up hands in the
- * pieces from above the project layer as `parts` (the release export service).
+ * pieces from above the project layer as `parts`: the release export service
+ * and the online session's pieces.
  * @param {{ router: any, db: any, filePicker: any, creatorVersion: number, invoke?: Function,
  *   fetch?: (url: string) => Promise<Response>, logger?: Console, now?: () => number,
- *   parts?: { createReleaseExportService?: Function | null } }} options
+ *   parts?: { createReleaseExportService?: Function | null, onlineCollab?: object | null } }} options
  */
-export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now(), parts }) {
+export function createDesktopProjectService({ router, db, filePicker, creatorVersion, invoke, fetch, logger, now = () => Date.now(), parts = {} }) {
+  const { onlineCollab = null, ...serviceParts } = parts;
   const collabLog = createCollabLog();
-  const { storageAdapter, fileAdapter, collabAdapter } = createDesktopProjectAdapters({ collabLog, creatorVersion, invoke, fetch, logger });
+  const { storageAdapter, fileAdapter, collabAdapter } = createDesktopProjectAdapters({ collabLog, creatorVersion, invoke, fetch, logger, parts: { onlineCollab } });
   return createProjectService({
     router,
     db,
@@ -82,6 +87,6 @@ export function createDesktopProjectService({ router, db, filePicker, creatorVer
     fileAdapter,
     collabAdapter,
     logger,
-    parts,
+    parts: serviceParts,
   });
 }

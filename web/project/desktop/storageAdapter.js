@@ -15,6 +15,7 @@ import { fsExists as hostFsExists, fsMkdir as hostFsMkdir, fsWriteFile as hostFs
 import { joinPathWith } from '../../host/paths.js';
 import { getSharedSqlConnection as sharedConnection } from '../../host/sharedSqlConnection.js';
 import { failureText, withSqliteBusyRetry } from '../../host/sqliteBusyRetry.js';
+import { foreignSchemaError, SCHEMA_OBJECT_KIND } from '../../consortine/libsqlClientStore.js';
 import { normalizeProjectInfo, PROJECT_ENTRIES_KEY, PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 import { closeProjectStore as closeStore, openProjectStore as openStore, PROJECT_DB_FILE, SQLITE_BUSY_TIMEOUT_MS } from '../store/projectStore.js';
 import { createProjectInitializer, createTemplateLoader } from './templateProject.js';
@@ -66,6 +67,10 @@ export function createDesktopStorageAdapter(deps = {}) {
     let rows;
     try {
       await connection.init();
+      // Read only from a real table: a view of that name could run anything, an endless query included.
+      const [found] = await withSqliteBusyRetry(() => connection.select(`SELECT ${SCHEMA_OBJECT_KIND} AS kind FROM sqlite_master WHERE name = 'app_state'`));
+      if (!found) return undefined;
+      if (found.kind !== 'table') throw foreignSchemaError(found.kind, 'app_state');
       rows = await withSqliteBusyRetry(() => connection.select('SELECT value FROM app_state WHERE key = $1', [key]));
     } catch (err) {
       const lower = failureText(err).toLowerCase();

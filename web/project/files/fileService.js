@@ -4,11 +4,16 @@
 // also gets a thumbnail (images, videos), a waveform file (sounds) or a loaded
 // font face (fonts). Files are processed one at a time; on the desktop the
 // first failing file stops an upload and the files stored before it stay.
-import { detectFontMimeType, loadFontFace } from '../media/fontFiles.js';
+// A file that fails (bad media, refused afterwards) takes back what it wrote:
+// every store of one file's upload is recorded, and on failure, once all of
+// them have settled, removed again.
+import { fileTypeFromBuffer } from 'file-type/core';
+import { detectFontMimeType, fontMimeTypeFromBytes, loadFontFace } from '../media/fontFiles.js';
 import { runWithConcurrency } from '../../host/concurrency.js';
 import { generateId } from '../model/ids.js';
 import { detectUploadKind } from '../media/uploadKind.js';
 import { createImageThumbnail, readImageDimensions } from '../media/images.js';
+import { assertImageSizeAllowed } from '../media/imageHeader.js';
 import { decodeAudioWaveform } from '../media/waveform.js';
 import { createVideoThumbnail, readVideoMetadata } from '../media/video.js';
 import { THUMBNAIL_MAX_HEIGHT, THUMBNAIL_MAX_WIDTH } from '../media/geometry.js';
@@ -51,24 +56,40 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     return loadedFace(family) ?? fontLoader(argument, url);
   }
 
-  /** Stores the file and computes its record at the same time. */
-  async function storeWithRecord({ file, bytes, projectId, projectPath }) {
+  /** Stores the file and computes its record at the same time; `ledger` records the store. */
+  async function storeWithRecord({ file, bytes, projectId, projectPath, ledger }) {
     const data = await bytesOf(file, bytes);
-    const [stored, sha256, mimeType] = await Promise.all([
-      fileAdapter.storeFile({ file, bytes: data, projectId, projectPath, idGenerator, getCurrentReference }),
-      sha256Hex(data),
-      mimeTypeOf(file, data),
-    ]);
+    const store = fileAdapter.storeFile({ file, bytes: data, projectId, projectPath, idGenerator, getCurrentReference });
+    ledger?.push(store);
+    const [stored, sha256, mimeType] = await Promise.all([store, sha256Hex(data), mimeTypeOf(file, data)]);
     // The size of the bytes stored (the file's own unless other bytes were given), like the digest.
     return { fileId: stored.fileId, downloadUrl: stored.downloadUrl, fileRecord: { id: stored.fileId, mimeType, size: data.byteLength, sha256 } };
   }
+
+  const storeTracked = (o, ledger) => storeWithRecord({ ...o, ledger });
 
   const base = (file, type, stored) => ({
     success: true, file, displayName: displayNameOf(file?.name), fileId: stored.fileId, downloadUrl: stored.downloadUrl,
     fileRecord: stored.fileRecord, type,
   });
 
-  async function uploadImage(file, { skipImageThumbnail }) {
+  /** Removes the files stored by the ledger's stores that succeeded; failures to remove are logged. */
+  async function takeBack(ledger) {
+    const settled = await Promise.allSettled(ledger);
+    for (const r of settled) {
+      if (r.status !== 'fulfilled' || typeof r.value?.fileId !== 'string') continue;
+      try {
+        await fileAdapter.removeFile?.({ fileId: r.value.fileId, getCurrentReference });
+      } catch (err) {
+        console.error(`Failed to remove file ${r.value.fileId} of a failed upload:`, err);
+      }
+    }
+  }
+
+  async function uploadImage(file, { skipImageThumbnail }, ledger) {
+    const storeWithRecord = (o) => storeTracked(o, ledger);
+    // an image bomb is refused from its header, before it is stored or decoded
+    await assertImageSizeAllowed(file);
     const [dimensions, stored] = await Promise.all([readImageDimensions(file), storeWithRecord({ file })]);
     const result = { ...base(file, 'image', stored), dimensions };
     if (skipImageThumbnail === true) return { ...result, fileRecords: [stored.fileRecord] };
@@ -77,7 +98,8 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     return { ...result, thumbnailFileId: thumb.fileId, thumbnailData, fileRecords: [stored.fileRecord, thumb.fileRecord] };
   }
 
-  async function uploadAudio(file) {
+  async function uploadAudio(file, ledger) {
+    const storeWithRecord = (o) => storeTracked(o, ledger);
     const bytes = await bytesOf(file);
     const [waveformData, stored] = await Promise.all([decodeAudioWaveform(bytes), storeWithRecord({ file, bytes })]);
     const text = JSON.stringify({
@@ -92,7 +114,7 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     };
   }
 
-  async function videoThumbnail(file) {
+  async function videoThumbnail(file, storeWithRecord) {
     try {
       const thumbnailData = await createVideoThumbnail(file, { timeOffset: 1, maxWidth: THUMBNAIL_MAX_WIDTH, maxHeight: THUMBNAIL_MAX_HEIGHT, format: 'image/jpeg', quality: 0.8 });
       return { thumbnailData, stored: await storeWithRecord({ file: thumbnailData.blob }) };
@@ -102,8 +124,9 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     }
   }
 
-  async function uploadVideo(file) {
-    const [stored, metadata, thumb] = await Promise.all([storeWithRecord({ file }), readVideoMetadata(file), videoThumbnail(file)]);
+  async function uploadVideo(file, ledger) {
+    const storeWithRecord = (o) => storeTracked(o, ledger);
+    const [stored, metadata, thumb] = await Promise.all([storeWithRecord({ file }), readVideoMetadata(file), videoThumbnail(file, storeWithRecord)]);
     const result = { ...base(file, 'video', stored), duration: metadata?.duration, fileRecords: [stored.fileRecord] };
     if (metadata) result.dimensions = { width: metadata.width, height: metadata.height };
     if (thumb) {
@@ -114,31 +137,61 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     return result;
   }
 
-  async function uploadFont(file) {
+  // Names the file and what it holds instead of the browser's load error
+  // (a PNG named .ttf fails to load with "A network error occurred.").
+  async function notAFont(file, err) {
+    let what = '';
+    try {
+      const head = new Uint8Array(await file.slice(0, 4100).arrayBuffer());
+      const sniffed = fontMimeTypeFromBytes(head) ? undefined : await fileTypeFromBuffer(head);
+      if (sniffed) what = ` (its contents are ${sniffed.mime}, .${sniffed.ext})`;
+    } catch {
+      // what it holds stays untold
+    }
+    console.error(`Font file ${file?.name} could not be loaded:`, err);
+    const name = typeof file?.name === 'string' && file.name !== '' ? ` "${file.name}"` : '';
+    const reason = what ? `it is not a font${what}` : 'it could not be read as a font; it may be damaged';
+    return Object.assign(new Error(`Invalid font file${name}: ${reason}. Choose a TTF, OTF, WOFF or WOFF2 font file.`), { code: 'invalid_font_file' });
+  }
+
+  async function uploadFont(file, ledger) {
     const fontName = fontNameOf(file?.name);
     const fontUrl = URL.createObjectURL(file);
     try {
       await loadFamily(fontName, fontUrl);
     } catch (err) {
       URL.revokeObjectURL(fontUrl);
-      throw Object.assign(new Error(`Invalid font file: ${messageOf(err)}`), { code: 'invalid_font_file' });
+      throw await notAFont(file, err);
     }
-    const stored = await storeWithRecord({ file });
+    const stored = await storeTracked({ file }, ledger);
     return { ...base(file, 'font', stored), fontName, fontUrl, fileRecords: [stored.fileRecord] };
   }
 
-  async function uploadGeneric(file) {
-    const stored = await fileAdapter.storeFile({ file, bytes: await bytesOf(file), idGenerator, getCurrentReference });
+  async function uploadGeneric(file, ledger) {
+    const store = fileAdapter.storeFile({ file, bytes: await bytesOf(file), idGenerator, getCurrentReference });
+    ledger.push(store);
+    const stored = await store;
     return { ...base(file, 'generic', { ...stored, fileRecord: null }), fileRecords: [] };
   }
 
-  function uploadOne(file, options) {
+  function uploadKind(file, options, ledger) {
     switch (detectUploadKind(file)) {
-      case 'image': return uploadImage(file, options);
-      case 'audio': return uploadAudio(file);
-      case 'video': return uploadVideo(file);
-      case 'font': return uploadFont(file);
-      default: return uploadGeneric(file);
+      case 'image': return uploadImage(file, options, ledger);
+      case 'audio': return uploadAudio(file, ledger);
+      case 'video': return uploadVideo(file, ledger);
+      case 'font': return uploadFont(file, ledger);
+      default: return uploadGeneric(file, ledger);
+    }
+  }
+
+  /** One file's upload; when it fails, what it stored is removed before the failure goes on. */
+  async function uploadOne(file, options) {
+    const ledger = [];
+    try {
+      return await uploadKind(file, options, ledger);
+    } catch (err) {
+      await takeBack(ledger);
+      throw err;
     }
   }
 
@@ -173,6 +226,12 @@ export function createFileService({ idGenerator = generateId, fileAdapter, getCu
     },
 
     getFileContent,
+
+    /** Removes the files an upload stored (its item was then refused); nothing else is touched. */
+    async discardUpload(result) {
+      const ids = new Set([result?.fileId, result?.thumbnailFileId, result?.waveformDataFileId].filter((id) => typeof id === 'string' && id !== ''));
+      await takeBack([...ids].map((fileId) => Promise.resolve({ fileId })));
+    },
 
     async downloadMetadata(fileId) {
       try {

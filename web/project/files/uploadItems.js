@@ -21,7 +21,7 @@ export const toFontReplaceData = (u, { fontFamily } = {}) => ({ fileId: u.fileId
  * Uploads one image file and creates its item at the end of `parentId`.
  * @returns {Promise<{ valid: true, imageId: string, uploadResult: any } | { valid: false, error: any }>}
  */
-export async function uploadImageAndCreate({ file, parentId, imageId, uploadFiles, createImage }) {
+export async function uploadImageAndCreate({ file, parentId, imageId, uploadFiles, createImage, discardUpload }) {
   const results = await uploadFiles([file]);
   const uploadResult = Array.isArray(results) ? results[0] : undefined;
   if (!uploadResult) return { valid: false, error: { code: 'upload_failed', message: 'Failed to upload image.' } };
@@ -32,6 +32,9 @@ export async function uploadImageAndCreate({ file, parentId, imageId, uploadFile
     parentId,
     position: 'last',
   });
-  if (created && typeof created === 'object' && created.valid === false) return created;
+  if (created && typeof created === 'object' && created.valid === false) {
+    await discardUpload?.(uploadResult);
+    return created;
+  }
   return { valid: true, imageId, uploadResult };
 }

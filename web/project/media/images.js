@@ -4,11 +4,17 @@
 // every path.
 import { createCanvas, encodeCanvas, releaseCanvas, canvasToBlob } from './canvas.js';
 import { fitWithin, squareCropGeometry, THUMBNAIL_MAX_HEIGHT, THUMBNAIL_MAX_WIDTH } from './geometry.js';
+import { assertImageSizeAllowed } from './imageHeader.js';
 
 const UNREADABLE = 'Unable to read image dimensions';
 
-/** Loads the file into an image element; rejects with "Unable to load image". */
-export function loadImageFile(file) {
+/**
+ * Loads the file into an image element; rejects with "Unable to load image",
+ * or (code "image_too_large") before decoding an image whose header declares
+ * more pixels than the editor decodes.
+ */
+export async function loadImageFile(file) {
+  if (file && typeof file.slice === 'function') await assertImageSizeAllowed(file);
   return new Promise((resolve, reject) => {
     let url;
     try {

@@ -5,4 +5,5 @@ export * from './frameSampling.js';
 export * from './uploadKind.js';
 export * from './waveform.js';
 export * from './images.js';
+export * from './imageHeader.js';
 export * from './video.js';

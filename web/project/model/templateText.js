@@ -13,9 +13,7 @@
 // k backslashes before it become 2k+1 (the render halves them and the odd one
 // marks the placeholder as plain text), and the scanner then copies up to
 // the next "}" verbatim, so nothing inside that span is touched.
-import { escapeTemplateText } from '../../framework/mortise/index.js';
-import { isPlainObject } from './plainValues.js';
-import { defineOwn } from './copy.js';
+import { escapeTemplateText, escapeTemplateValue } from '../../framework/mortise/index.js';
 
 export { escapeTemplateText };
 
@@ -29,14 +27,7 @@ export function literal(value) {
  * (Keys that the language reads as directives, such as "$when", cannot be
  * escaped; data of that shape is copied as it is.)
  */
-export function literalCopy(value) {
-  if (typeof value === 'string') return escapeTemplateText(value);
-  if (value === null || typeof value !== 'object') return value;
-  if (Array.isArray(value)) return value.map(literalCopy);
-  const out = {};
-  for (const key of Object.keys(value)) defineOwn(out, escapeTemplateText(key), literalCopy(value[key]));
-  return out;
-}
+export const literalCopy = escapeTemplateValue;
 
 // Characters and sequences that the condition grammar would read as syntax
 // even inside quotes or brackets (it splits on operators without looking at

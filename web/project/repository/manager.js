@@ -6,17 +6,20 @@
 //
 // The main checkpoint is trusted only while it provably matches the database:
 // its statistics equal the history's and its position equals the history
-// length. A checkpoint that does not match is deleted; one whose value does
-// not pass the state check is dropped with the scene and overview checkpoints
-// and the state rebuilt from the history. Only a failing replay reaches the
-// user.
+// length. A checkpoint that does not match is ignored and replaced once the
+// open succeeds (an open that fails leaves the file as it was); one whose
+// value does not pass the state check is dropped with the scene and overview
+// checkpoints and the state rebuilt from the history. Only a failing replay
+// reaches the user. Refusals that concern the file itself (a foreign schema,
+// a newer build's change, a change that cannot be read) name the project;
+// drafts skipped during the open are told once, through takeOpenNotice.
 
 import { isPlainObject } from '../../values/values.js';
 import { generateId } from '../model/ids.js';
 import { assertRepositoryState as defaultAssertState } from './modelAdapter.js';
 import { openProjectRepository } from './openRepository.js';
 import { MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION } from './partitions.js';
-import { readProjectEvents } from './projectEvents.js';
+import { PROJECT_CHANGED_BY_NEWER_VERSION, readProjectEvents } from './projectEvents.js';
 import {
   assertDirectFormatVersion, assertProjectCompatible, assertStoreFormatVersion, createStoreFormatError, failureText,
   PROJECT_STORE_FORMAT_UNSUPPORTED,
@@ -45,6 +48,22 @@ const STAGE_LABELS = {
 
 const isText = (v) => typeof v === 'string' && v.length > 0;
 const isClosedPool = (err) => failureText(err).toLowerCase().includes('closed pool');
+
+// Refusals about the file itself, with what the author can do about each:
+// no rebuild from the history helps, so none is tried.
+const FILE_REFUSALS = {
+  client_store_foreign_schema: '',
+  [PROJECT_CHANGED_BY_NEWER_VERSION]: '',
+  unreadable_event: ' Nothing was changed. Restore the project folder from a backup, or send it to Quillmere support so that the change can be recovered.',
+};
+const isFileRefusal = (err) => Object.hasOwn(FILE_REFUSALS, String(err?.code));
+const lastSegment = (p) => String(p ?? '').split(/[\\/]/).filter(Boolean).pop() ?? '';
+
+/** The text telling how many saved changes an open had to leave out. */
+export function rejectedDraftsNotice(name, count) {
+  const changes = count === 1 ? '1 saved change' : `${count} saved changes`;
+  return `The project "${name}" was opened, but ${changes} could not be applied to it and ${count === 1 ? 'was' : 'were'} left out.`;
+}
 
 function reportStage(onLoadStage, stage, extra) {
   if (typeof onLoadStage !== 'function') return;
@@ -96,7 +115,34 @@ export function createRepositoryManager(options) {
   const storeLocks = new Map();
   const repositoryLocks = new Map();
   const byPath = new WeakSet();
+  // Project id -> drafts the loads of its history have skipped, not yet told.
+  const rejectedByProject = new Map();
   let current = null;
+
+  // The name the author knows a project by: its entry in the project list
+  // (read from the app's store, not from the file that may be at fault),
+  // else its folder.
+  async function projectName(reference) {
+    let entries;
+    try {
+      entries = await db?.get?.('projectEntries');
+    } catch {
+      entries = undefined;
+    }
+    const entry = Array.isArray(entries)
+      ? entries.find((e) => isPlainObject(e) && (e.id === reference.projectId || (isText(e.projectPath) && e.projectPath === reference.projectPath)))
+      : undefined;
+    return isText(entry?.name) ? entry.name : lastSegment(reference.projectPath) || reference.projectId;
+  }
+
+  async function namedRefusal(reference, err) {
+    if (!isFileRefusal(err) || err.projectNamed) return err;
+    const named = new Error(`Failed to open project "${await projectName(reference)}". ${err.message}${FILE_REFUSALS[err.code]}`, { cause: err });
+    named.code = err.code;
+    named.details = err.details;
+    named.projectNamed = true;
+    return named;
+  }
 
   function getCurrentProjectId() {
     const payload = typeof router?.getPayload === 'function' ? router.getPayload() : undefined;
@@ -143,13 +189,13 @@ export function createRepositoryManager(options) {
 
   function openStore(reference) {
     return getOrCreateLocked(stores, storeLocks, reference.cacheKey, async () => {
-      await checkFormatDirectly(reference);
       let store;
       try {
+        await checkFormatDirectly(reference);
         store = await storageAdapter.createStore({ reference, db });
       } catch (err) {
         if (err?.code === PROJECT_STORE_FORMAT_UNSUPPORTED) throw createStoreFormatError(err);
-        throw err;
+        throw await namedRefusal(reference, err);
       }
       storesByProject.set(reference.projectId, store);
       if (!byPath.has(reference)) references.set(reference.projectId, references.get(reference.projectId) ?? reference);
@@ -212,8 +258,7 @@ export function createRepositoryManager(options) {
     const position = Math.max(0, Math.floor(checkpoint.lastCommittedId));
     const drop = async (why) => {
       logger.warn('Discarding project state checkpoint', { cacheKey, reason: why });
-      await store.deleteMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
-      return null;
+      return { stale: true };
     };
     const stored = checkpoint.meta?.historyStats;
     if (isPlainObject(stored)) {
@@ -245,7 +290,10 @@ export function createRepositoryManager(options) {
     const { cacheKey } = reference;
     const { onLoadStage, onEventLoadProgress, onHydrationProgress } = callbacks;
     await assertProjectCompatible(store, creatorVersion);
-    const reuse = await loadMainCheckpointForReuse(store, cacheKey, onLoadStage);
+    const found = await loadMainCheckpointForReuse(store, cacheKey, onLoadStage);
+    const reuse = found?.checkpoint ? found : null;
+    const staleMainCheckpoint = found?.stale === true;
+    const onRejected = (count) => rejectedByProject.set(reference.projectId, (rejectedByProject.get(reference.projectId) ?? 0) + count);
 
     const attempt = async (reused) => {
       let stats;
@@ -274,10 +322,11 @@ export function createRepositoryManager(options) {
         initialRevision,
         historyStats: stats,
         mainCheckpoint: reused?.checkpoint,
+        staleMainCheckpoint: !reused && staleMainCheckpoint,
         // Its value has just passed the same check (`valuePasses`).
         mainCheckpointChecked: Boolean(reused),
         assertState: assertRepositoryState,
-        loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger }),
+        loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger, onRejected }),
         // The default loader replays every draft and prunes those that fail.
         loadChecksEvents: loadEvents === readProjectEvents,
         onHydrationProgress,
@@ -299,7 +348,7 @@ export function createRepositoryManager(options) {
       try {
         repository = await attempt(reuse);
       } catch (err) {
-        if (isClosedPool(err)) throw err;
+        if (isClosedPool(err) || isFileRefusal(err)) throw err;
         logger.warn('Rebuilding project state from history', { cacheKey, message: failureText(err) });
         await dropAllCheckpoints(store);
         repository = await attempt(null);
@@ -326,7 +375,9 @@ export function createRepositoryManager(options) {
     if (repositoryLocks.has(key)) reportStage(callbacks.onLoadStage, 'wait_repository_creation_lock', { cacheKey: key });
     return getOrCreateLocked(repositories, repositoryLocks, key, () => {
       reportStage(callbacks.onLoadStage, 'open_project_store', { cacheKey: key });
-      return withStore(reference, (store) => buildOnStore(reference, store, callbacks));
+      return withStore(reference, (store) => buildOnStore(reference, store, callbacks)).catch(async (err) => {
+        throw await namedRefusal(reference, err);
+      });
     });
   }
 
@@ -457,7 +508,17 @@ export function createRepositoryManager(options) {
     });
   }
 
+  /** Once: the text telling that the project's open left saved changes out, or nothing. */
+  async function takeOpenNotice(projectId = current?.projectId) {
+    const count = rejectedByProject.get(projectId) ?? 0;
+    rejectedByProject.delete(projectId);
+    if (count === 0) return undefined;
+    const reference = references.get(projectId) ?? { projectId, projectPath: '' };
+    return rejectedDraftsNotice(await projectName(reference), count);
+  }
+
   return {
+    takeOpenNotice,
     getCurrentProjectId,
     getEnsuredProjectId: () => current?.projectId,
     ensureRepository,

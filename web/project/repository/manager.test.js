@@ -3,7 +3,7 @@
 // the desktop storage adapter, and an app key-value store on the host's app.db.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
 import {
@@ -255,6 +255,77 @@ test('compatibility cases through the pipeline give their exact texts; a missing
     }
     await closeProjectStore({ projectPath, invoke });
   }
+});
+
+// project.db as it stands on disk, once the host has written its log back and let go of the file.
+async function settledBytes(projectPath) {
+  await closeProjectStore({ projectPath, invoke });
+  await selectOn(invoke, projectPath, 'PRAGMA wal_checkpoint(TRUNCATE)');
+  await invoke('plugin:sql|close', { db: `sqlite:${path.join(projectPath, 'project.db')}` });
+  return readFileSync(path.join(projectPath, 'project.db'));
+}
+
+test('a file the open must refuse names the project, says what to do, and stays byte for byte as it was', async () => {
+  const insertDraft = (id, type, version, payload) => (projectPath) => executeOn(invoke, projectPath,
+    "INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ($1, 'm', $2, $3, $4, 1, 1)", [id, type, version, payload]);
+  const rename = JSON.stringify({ sceneId: TITLE_SCENE, data: { name: 'Later' } });
+  const newer = (rest) => `Failed to open project "Moonlit Tale". This project was changed by a newer version of Quillmere Ziroruv: its saved change ${rest}. Nothing was changed; open the project with that newer version.`;
+  const cases = [
+    ['a draft of a type this build does not know', insertDraft('future-1', 'scene.teleport', 1, JSON.stringify({ sceneId: TITLE_SCENE })),
+      newer('future-1 ("scene.teleport") is of a kind this build does not know')],
+    ['a draft of a newer schema version', insertDraft('future-2', 'scene.update', 2, rename),
+      newer('future-2 ("scene.update") has schema version 2, and this build reads up to 1')],
+    ['a draft whose payload is cut short', insertDraft('cut-1', 'scene.update', 1, '{"sceneId":'),
+      'Failed to open project "Moonlit Tale". Its saved change cut-1 ("scene.update") cannot be read: Unexpected end of JSON input. Nothing was changed. Restore the project folder from a backup, or send it to Quillmere support so that the change can be recovered.'],
+    ['local_drafts replaced by an endless view', (projectPath) => executeOn(invoke, projectPath, `ALTER TABLE local_drafts RENAME TO kept_drafts;
+      CREATE VIEW local_drafts AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT d.* FROM kept_drafts AS d, r`),
+    'Failed to open project "Moonlit Tale". The project database holds a view "local_drafts" where Quillmere Ziroruv keeps its own table, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.'],
+    // Read directly, before the store opens.
+    ['app_state replaced by an endless view', (projectPath) => executeOn(invoke, projectPath, `ALTER TABLE app_state RENAME TO kept_state;
+      CREATE VIEW app_state AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT s.* FROM kept_state AS s, r`),
+    'Failed to open project "Moonlit Tale". The project database holds a view "app_state" where Quillmere Ziroruv keeps its own table, so it was not opened and nothing in it was changed. Open only projects from people you trust, or ask the sender for a copy saved by Quillmere Ziroruv.'],
+  ];
+  for (const [name, damage, expected] of cases) {
+    n += 1;
+    const projectId = `refused${n}`;
+    const projectInfo = { id: projectId, namespace: `ns-${projectId}`, name: 'Moonlit Tale', description: '', iconFileId: null };
+    const projectPath = await writeProject({ invoke, root: folder.dir, name: projectId, projectId, drafts: [renameScene(projectId, 'A')], projectInfo });
+    await addProjectEntries(db, [{ id: projectId, projectPath, name: 'Moonlit Tale' }]);
+    // Opened once, so that a main checkpoint exists which the new draft makes stale.
+    p = projectId;
+    const first = makeManager();
+    await first.ensureRepository();
+    await first.releaseCurrentRepository();
+    await damage(projectPath);
+    const before = await settledBytes(projectPath);
+    const manager = makeManager();
+    const err = await manager.ensureRepository().then(() => null, (e) => e);
+    assert.equal(err && getProjectOpenErrorMessage(err), expected, name);
+    assert.equal(isProjectCompatibilityError(err), false, name);
+    // The projects page's check of the entry meets the same refusal where it concerns the store itself.
+    if (err.code === 'client_store_foreign_schema') {
+      const page = await manager.ensureProjectCompatibleByProjectId(projectId).then(() => null, (e) => e);
+      assert.equal(page && getProjectOpenErrorMessage(page), expected, `${name}: projects page`);
+    }
+    await manager.releaseRepositoryByProjectId(projectId);
+    assert.ok((await settledBytes(projectPath)).equals(before), `${name}: project.db changed`);
+  }
+});
+
+test('drafts that fail validation are left out as before, and the author is told once how many', async () => {
+  const { projectId, projectPath } = await project({ drafts: [(id) => brokenDraft(id, 'bad-a'), (id) => renameScene(id, 'A'), (id) => brokenDraft(id, 'bad-b')] });
+  p = projectId;
+  const manager = makeManager();
+  const repo = await manager.ensureRepository();
+  assert.equal(sceneName(repo), 'A');
+  assert.equal(await manager.takeOpenNotice(projectId), `The project "Name ${projectId}" was opened, but 2 saved changes could not be applied to it and were left out.`);
+  assert.equal(await manager.takeOpenNotice(projectId), undefined, 'told once');
+  assert.deepEqual(await selectOn(invoke, projectPath, "SELECT id FROM local_drafts WHERE id LIKE 'bad-%'"), []);
+  await manager.releaseCurrentRepository();
+  const again = makeManager();
+  await again.ensureRepository();
+  assert.equal(await again.takeOpenNotice(projectId), undefined, 'a clean open tells nothing');
+  await again.releaseCurrentRepository();
 });
 
 test('damaged main checkpoints open by replay, equal a replay of the stored log and lose no draft', async () => {

@@ -3,9 +3,14 @@
 // drafts are replayed on the committed state; a draft that no longer applies
 // is skipped, logged and deleted from the store, so one bad draft never keeps
 // a project closed. A committed event that fails to apply fails the load.
+// A draft of a type this build does not know, or of a newer schema version,
+// is what a newer build wrote: it fails the load before anything is replayed
+// or deleted, since skipping it would throw away that build's work. (Such a
+// committed event fails the load anyway, at its replay.)
 // Progress goes to `onProgress`; the loop yields every 128 events.
 
 import { isPlainObject } from '../../values/values.js';
+import { COMMAND_ENVELOPE_SCHEMA_VERSION, isKnownCommandType } from '../model/index.js';
 import { applyRepositoryEvents, createEmptyRepositoryState } from './modelAdapter.js';
 import { ProjectStoreFormatUnsupportedError } from '../store/projectStore.js';
 
@@ -77,6 +82,21 @@ export function assertReconstructedEvent(event) {
   return event;
 }
 
+export const PROJECT_CHANGED_BY_NEWER_VERSION = 'project_changed_by_newer_version';
+
+/** Throws unless this build knows the event's type and schema version. */
+export function assertKnownToThisBuild(event) {
+  const type = event?.type;
+  const version = Number(event?.schemaVersion);
+  if (isKnownCommandType(type) && !(version > COMMAND_ENVELOPE_SCHEMA_VERSION)) return event;
+  const what = isKnownCommandType(type) ? `has schema version ${version}, and this build reads up to ${COMMAND_ENVELOPE_SCHEMA_VERSION}` : 'is of a kind this build does not know';
+  throw failure(
+    `This project was changed by a newer version of Quillmere Ziroruv: its saved change ${event?.id} ("${type}") ${what}. Nothing was changed; open the project with that newer version.`,
+    PROJECT_CHANGED_BY_NEWER_VERSION,
+    { eventId: event?.id, commandType: type, schemaVersion: event?.schemaVersion, supportedSchemaVersion: COMMAND_ENVELOPE_SCHEMA_VERSION },
+  );
+}
+
 function applyOrFailure(repositoryState, events) {
   try {
     return applyRepositoryEvents({ repositoryState, events });
@@ -100,10 +120,11 @@ function findFailingIndex(state, drafts) {
  * @param {any} store  the project store (listCommittedAfter, listDraftsOrdered, applySubmitResult)
  * @param {string} projectId
  * @param {(p: {phase: string, label: string, current: number, total: number}) => void} [onProgress]
- * @param {{ logger?: Console }} [options]
+ * @param {{ logger?: Console, onRejected?: (count: number) => void }} [options] `onRejected` hears once, at the
+ *   end, how many drafts were skipped and deleted (only when there were any).
  * @returns {Promise<any[]>} committed events followed by the accepted drafts
  */
-export async function readProjectEvents(store, projectId, onProgress, { logger = console } = {}) {
+export async function readProjectEvents(store, projectId, onProgress, { logger = console, onRejected } = {}) {
   let last;
   const report = (phase, label, current, total, force = false) => {
     if (!force && last !== undefined && last === current) return;
@@ -145,7 +166,7 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
     return committed;
   }
 
-  const drafts = draftRows.map((row) => assertReconstructedEvent(storedRowToRepositoryEvent(row, { created: row.createdAt, projectId })));
+  const drafts = draftRows.map((row) => assertKnownToThisBuild(assertReconstructedEvent(storedRowToRepositoryEvent(row, { created: row.createdAt, projectId }))));
   let current = committed.length;
   report('replay_local_drafts', READ_LABEL, current, total);
 
@@ -192,6 +213,14 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
     rest = await reject(rest, at, failed);
   }
   report('replay_local_drafts', READ_LABEL, current, total, true);
+  const rejected = drafts.length - accepted.length;
+  if (rejected > 0 && typeof onRejected === 'function') {
+    try {
+      onRejected(rejected);
+    } catch {
+      // telling never stops the load
+    }
+  }
   return [...committed, ...accepted];
 
   async function reject(list, at, failed = {}) {

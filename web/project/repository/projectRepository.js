@@ -23,15 +23,15 @@ import { isPlainObject } from '../../values/values.js';
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, createMainViewDefinition, findSceneIdByPartition,
-  isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, STORY_SCENE_PREFIX, createMainViewDefinition,
+  findSceneIdByPartition, isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine, findSection,
-  isSceneEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
+  STRUCTURE_COMMAND_TYPES, applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine,
+  findSection, isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
-import { assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
+import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
 
 const BOOTSTRAP_TYPE = 'project.create';
 const STRUCTURE_PREFIXES = ['line.', 'section.'];
@@ -227,11 +227,17 @@ export async function createProjectRepository(options) {
   let handedMain = isPlainObject(options.mainCheckpoint) ? options.mainCheckpoint : undefined;
   // The caller says the handed value already passed `assertState`.
   let handedChecked = handedMain && options.mainCheckpointChecked === true ? handedMain : undefined;
-  const mainCheckpoint = handedMain ?? (await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
+  // `staleMainCheckpoint`: the caller found the stored main checkpoint not to
+  // match the history; the view starts from empty and the next flush
+  // replaces it (an open that fails leaves the file as it was).
+  let staleMain = options.staleMainCheckpoint === true && !handedMain;
+  const isMain = (q) => q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION;
+  const mainCheckpoint = handedMain ?? (staleMain ? undefined : await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION }));
   // Whether the main view took the handed checkpoint as its starting record.
   let handedServed = false;
   const loadCheckpoint = (q) => {
-    if (handedMain && q?.viewName === MAIN_VIEW_NAME && q?.partition === MAIN_PARTITION) {
+    if (staleMain && isMain(q)) return undefined;
+    if (handedMain && isMain(q)) {
       const handed = handedMain;
       handedMain = undefined;
       handedServed = true;
@@ -270,7 +276,10 @@ export async function createProjectRepository(options) {
       return page;
     },
     loadCheckpoint,
-    saveCheckpoint: (cp) => store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp),
+    saveCheckpoint: async (cp) => {
+      await store.saveMaterializedViewCheckpoint(cp?.viewName === MAIN_VIEW_NAME ? { ...cp, meta: checkMeta(cp.lastCommittedId) } : cp);
+      if (isMain(cp)) staleMain = false;
+    },
     deleteCheckpoint: (q) => store.deleteMaterializedViewCheckpoint(q),
   });
   let views = createViews();
@@ -318,23 +327,26 @@ export async function createProjectRepository(options) {
   const subscribers = [];
 
   // With the history loaded, a projection is handed only the events it can
-  // use (those of the scenes' partitions and the bootstrap, numbered by their
-  // place in the history) instead of a copy of every event; the whole history
-  // is mapped only for the record of a failed replay.
+  // use (those of the scenes' partitions, the bootstrap and the structure
+  // events, numbered by their place in the history) instead of a copy of
+  // every event; the main events are mapped only for an exact replay, the
+  // whole history only for the record of a failed replay.
   async function projectionArgs(sceneIds) {
-    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds) };
+    if (reading()) return { ...baseArgs(), events: await partitionEvents(sceneIds), mainEvents: storedMainEvents };
     const list = historyMode() ? await ensureHistory() : null;
     let events;
     if (list) {
       const partitions = new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
       events = [];
       list.forEach((e, i) => {
-        if (partitions.has(e?.partition) || e?.type === 'project.create') events.push(repoEventAt(e, i));
+        if (partitions.has(e?.partition) || e?.type === 'project.create' || isStructureEvent(e)) events.push(repoEventAt(e, i));
       });
     }
+    const mainEvents = list ? () => list.flatMap((e, i) => (isScenePartition(e?.partition) ? [] : [repoEventAt(e, i)])) : undefined;
     return {
       ...baseArgs(),
       events,
+      mainEvents,
       history: list ? () => list.map(repoEventAt) : undefined,
       listCommittedAfter: list ? undefined : listCommittedAfter,
     };
@@ -346,17 +358,30 @@ export async function createProjectRepository(options) {
   const storedEventAt = (row) => {
     const created = row.source === 'committed' ? row.serverTs : row.createdAt;
     const event = assertReconstructedEvent(storedRowToRepositoryEvent(row, { created, projectId, owned: true }));
+    if (row.source === 'draft') assertKnownToThisBuild(event);
     return toRepositoryEventInPlace(event, row.position, projectId);
   };
   const partitionsOf = (sceneIds) => new Set(sceneIds.flatMap((id) => [scenePartition(id), storyScenePartition(id)]));
 
-  /** The scenes' events and the bootstrap, from the store and from those added since. */
+  /** Every event of the main partitions, from the store and from those added since. */
+  async function storedMainEvents() {
+    const rows = await store.listPartitionEvents({ partitions: [MAIN_PARTITION], partitionPrefixes: [STORY_SCENE_PREFIX], upTo: base });
+    const events = rows.map(storedEventAt);
+    added.forEach((e, k) => {
+      if (!isScenePartition(e?.partition)) events.push(repoEventAt(e, base + k));
+    });
+    return events;
+  }
+
+  /** The scenes' events, the bootstrap and the structure events, from the store and from those added since. */
   async function partitionEvents(sceneIds) {
     const partitions = partitionsOf(sceneIds);
     const first = storedBootstrap === undefined;
-    const rows = partitions.size > 0 || first ? await store.listPartitionEvents({ partitions: [...partitions], alsoTypes: first ? [BOOTSTRAP_TYPE] : [], upTo: base }) : [];
+    const alsoTypes = [...(first ? [BOOTSTRAP_TYPE] : []), ...STRUCTURE_COMMAND_TYPES];
+    const rows = await store.listPartitionEvents({ partitions: [...partitions], alsoTypes, upTo: base });
     const fetched = rows.map(storedEventAt);
     if (first) storedBootstrap = fetched.filter((e) => e.type === BOOTSTRAP_TYPE);
+    const structure = fetched.filter((e) => !partitions.has(e.partition) && isStructureEvent(e));
     const stored = fetched.filter((e) => partitions.has(e.partition));
     for (const partition of partitions) storedPartitionLatest.set(partition, 0);
     for (const e of stored) storedPartitionLatest.set(e.partition, e.committedId);
@@ -365,9 +390,9 @@ export async function createProjectRepository(options) {
       for (const e of stored) if (isSceneEvent(e, id)) latest = e.committedId;
       storedLatest.set(id, latest);
     }
-    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...stored].sort((a, b) => a.committedId - b.committedId);
+    const events = [...storedBootstrap.filter((e) => !partitions.has(e.partition)), ...structure, ...stored].sort((a, b) => a.committedId - b.committedId);
     added.forEach((e, k) => {
-      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE) events.push(repoEventAt(e, base + k));
+      if (partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE || isStructureEvent(e)) events.push(repoEventAt(e, base + k));
     });
     return events;
   }
@@ -617,6 +642,7 @@ export async function createProjectRepository(options) {
       value: mainState,
       updatedAt: Date.now(),
     });
+    staleMain = false;
     persisted = saving;
   }
 

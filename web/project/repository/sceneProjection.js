@@ -3,17 +3,34 @@
 //
 // A scene value is {scenes: {items: {sceneId: scene}}}. A checkpoint is
 // current when its lastCommittedId equals the scene's latest relevant
-// revision (the revision of its last scene event). Replay applies a page of
-// scene events at once and falls back to one at a time, skipping events whose
-// outcome the state already shows (obsolete); any other failure is logged
-// with a diagnostic record and thrown. Cost: one scan of the history for any
-// number of scenes, the bootstrap applied at most once, plus a replay of each
-// scene's own events (none when its checkpoint is current).
+// revision (the revision of its last scene event). A projection must equal
+// the scene's slice of a replay of the whole log from empty.
+//
+// Line events live in the partition of the scene that held their section
+// when they were made; a section that changes scene takes its lines along as
+// a delete in the old scene's partition and a create in the new one's. So a
+// scene's line events, replayed in order, meet the sections they were made
+// for as long as the structure they met is the one of today: that holds from
+// a start value (checkpoint or bootstrap) when no section of the scene has
+// left it since (moved to another scene, deleted, its scene deleted). Then
+// the line events alone are replayed onto today's main state (fast). Else
+// the scene is replayed exactly: the bootstrap with only this scene's lines,
+// then every main event (structure and all) with the scene's line events in
+// log order; a main event that fails is left out, as the whole replay leaves
+// out a draft that fails.
+//
+// Replay applies a page of events at once and falls back to one at a time,
+// skipping line events whose outcome the state already shows (obsolete); any
+// other failure of a line event is logged with a diagnostic record and
+// thrown. Cost: one scan of the history for any number of scenes, the
+// bootstrap applied at most once, plus a replay of each scene's own line
+// events (none when its checkpoint is current); the exact replay also folds
+// every main event, once per scene that needs it.
 
 import { isPlainObject } from '../../values/values.js';
 import { committedEventToCommand, iterateHistoryPages } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, scenePartition, storyScenePartition,
+  HISTORY_PAGE_SIZE, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, isScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 
 const isText = (v) => typeof v === 'string' && v.length > 0;
@@ -93,6 +110,39 @@ function commandOf(event) {
   } catch {
     return { type: event?.type, payload: event?.payload };
   }
+}
+
+/** Main-partition commands that can take a section out of its scene. */
+export const STRUCTURE_COMMAND_TYPES = Object.freeze(['section.create', 'section.move', 'section.delete', 'scene.delete']);
+const STRUCTURE_TYPES = new Set(STRUCTURE_COMMAND_TYPES);
+const isMainEvent = (e) => !isScenePartition(e?.partition);
+const isLineEvent = (e) => typeof e?.type === 'string' && e.type.startsWith('line.');
+/** Whether an event of the main partitions may move or remove sections. */
+export const isStructureEvent = (e) => STRUCTURE_TYPES.has(e?.type) && isMainEvent(e);
+
+/**
+ * Whether no section that the scene held at `from` (those of `startValue`),
+ * or that came into it since, has left it by a later structure event.
+ */
+function keepsItsSections(structure, sceneId, startValue, from) {
+  const members = new Set(Object.keys(startValue?.scenes?.items?.[sceneId]?.sections?.items ?? {}));
+  for (const event of structure) {
+    if (!(event.committedId > from)) continue;
+    const payload = isPlainObject(commandOf(event).payload) ? commandOf(event).payload : {};
+    const ids = (list) => (Array.isArray(list) ? list : []);
+    if (event.type === 'section.create') {
+      if (payload.sceneId === sceneId) members.add(payload.sectionId);
+    } else if (event.type === 'section.move') {
+      if (!isText(payload.sceneId)) continue;
+      if (payload.sceneId === sceneId) members.add(payload.sectionId);
+      else if (members.has(payload.sectionId)) return false;
+    } else if (event.type === 'section.delete') {
+      if (ids(payload.sectionIds).some((id) => members.has(id))) return false;
+    } else if (event.type === 'scene.delete') {
+      if (ids(payload.sceneIds).includes(sceneId)) return false;
+    }
+  }
+  return true;
 }
 
 /** Whether an event belongs to the scene's projection. */
@@ -208,12 +258,16 @@ function logReplayFailure({ sceneId, index, error, event, working, mainState, in
  * no event is decided one by one, as is everything after a prefix batch that
  * fails. Returns the new working state.
  */
-function applySceneEvents(working, entries, { reduceEventToState, reduceEventsToState, sceneId, logger, diag }) {
+function applySceneEvents(working, entries, { reduceEventToState, reduceEventsToState, sceneId, logger, diag, leaveOutMain = false }) {
   const batch = (state, list) => reduceEventsToState({ repositoryState: state, events: list.map((e) => e.event) });
   const one = (state, { event, index }) => {
     try {
       return reduceEventToState ? reduceEventToState({ repositoryState: state, event }) : reduceEventsToState({ repositoryState: state, events: [event] });
     } catch (error) {
+      if (leaveOutMain && isMainEvent(event) && !isLineEvent(event)) {
+        (logger ?? console).warn('[sceneProjection] left out a main event that does not apply', { sceneId, eventId: event?.id, type: event?.type, error: error?.message });
+        return state;
+      }
       if (isObsoleteFailure(event, error, state)) {
         (logger ?? console).warn('[sceneProjection] skipped obsolete replay event', { sceneId, eventId: event?.id, partition: event?.partition, error: error?.message });
         return state;
@@ -318,8 +372,12 @@ function bootstrapStateOf(bootstrap, args) {
 
 /**
  * @param {{ store: any, mainState: any, events?: any[], history?: () => any[], listCommittedAfter?: Function,
+ *   mainEvents?: () => Promise<any[]> | any[],
  *   createInitialState: () => any, reduceEventToState?: Function, reduceEventsToState?: Function,
  *   sceneId: string, now?: () => number, logger?: Console }} args
+ *   `events` holds at least the scenes' events, the bootstrap and the structure events of the
+ *   main partitions (`isStructureEvent`); `mainEvents` gives every event of the main partitions,
+ *   numbered, for an exact replay (else they are taken from the scan).
  */
 export async function loadSceneProjection(args) {
   const values = await loadSceneProjections({ ...args, sceneIds: [args.sceneId] });
@@ -362,6 +420,8 @@ export async function loadSceneProjections(args) {
   const latest = new Map(sceneIds.map((id) => [id, 0]));
   const seeded = new Set();
   const sceneEvents = new Map(sceneIds.map((id) => [id, []]));
+  const structure = [];
+  const scannedMain = typeof args.mainEvents === 'function' ? null : [];
   let bootstrap = null;
   for await (const page of iterateHistoryPages(source)) {
     for (const e of page) {
@@ -370,6 +430,8 @@ export async function loadSceneProjections(args) {
         latest.set(id, e.committedId);
         sceneEvents.get(id).push(e);
       }
+      if (isStructureEvent(e)) structure.push(e);
+      if (scannedMain && isMainEvent(e)) scannedMain.push(e);
       // A command keeps its event's type, so only the bootstrap needs reading (and not copying).
       if (e?.type === 'project.create') {
         if (!bootstrap) bootstrap = e;
@@ -387,6 +449,31 @@ export async function loadSceneProjections(args) {
   // The record of a failed replay numbers events by their place in the whole
   // history, which a caller handing in only some events gives as `history()`.
   const fullHistory = () => (typeof args.history === 'function' ? args.history() : Array.isArray(events) ? events : null);
+  let mainList;
+  const allMain = async () => {
+    mainList ??= scannedMain ?? [...(await args.mainEvents())].sort((a, b) => a.committedId - b.committedId);
+    return mainList;
+  };
+
+  /** The scene's slice of the bootstrap, every main event and its line events, in log order. */
+  async function exactReplay(sceneId, diag) {
+    // The bootstrap is already folded in, whichever copy of it the main events hold.
+    const seen = new Set(bootstrap ? [bootstrap.committedId] : []);
+    const merged = [];
+    for (const e of [...(await allMain()), ...sceneEvents.get(sceneId).filter((x) => !isMainEvent(x))]) {
+      if (seen.has(e.committedId)) continue;
+      seen.add(e.committedId);
+      merged.push(e);
+    }
+    merged.sort((a, b) => a.committedId - b.committedId);
+    let working = stripSceneLines(bootstrapped(), new Set([sceneId]));
+    for (let i = 0; i < merged.length; i += HISTORY_PAGE_SIZE) {
+      const entries = merged.slice(i, i + HISTORY_PAGE_SIZE).map((e) => ({ event: e, index: e.committedId - 1 }));
+      working = applySceneEvents(working, entries, { ...args, sceneId, diag, leaveOutMain: true });
+      if (Math.floor((i + entries.length) / YIELD_EVERY) > Math.floor(i / YIELD_EVERY)) await new Promise((r) => setTimeout(r, 0));
+    }
+    return sliceById(working, sceneId);
+  }
 
   for (const sceneId of sceneIds) {
     const checkpoint = checkpoints.get(sceneId);
@@ -409,16 +496,21 @@ export async function loadSceneProjections(args) {
     } else {
       startValue = sliceById(bootstrapped(), sceneId);
     }
-    const pending = sceneEvents.get(sceneId).filter((e) => e.committedId > startRevision);
+    const fast = keepsItsSections(structure, sceneId, startValue, startRevision);
+    // Structure is today's on the fast path: only the line events are replayed.
+    const pending = fast ? sceneEvents.get(sceneId).filter((e) => e.committedId > startRevision && isLineEvent(e)) : [];
     let result;
-    if (pending.length === 0) {
+    const diagOn = (initialWorking) => ({ index, error, event, working: w }) =>
+      logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory() ?? [], logger });
+    if (!fast) {
+      result = await exactReplay(sceneId, diagOn(startValue));
+    } else if (pending.length === 0) {
       // Nothing to replay: only this scene takes part, so the rest of the main state is not copied.
       result = sliceById(composeSceneState({ scenes: { items: { [sceneId]: mainScene } } }, sceneId, startValue), sceneId);
     } else {
       const initialWorking = composeSceneState(mainState, sceneId, startValue);
       let working = initialWorking;
-      const diag = ({ index, error, event, working: w }) =>
-        logReplayFailure({ sceneId, index, error, event, working: w, mainState, initialState: initialWorking, bootstrapValue: startValue, history: fullHistory() ?? [], logger });
+      const diag = diagOn(initialWorking);
       for (let i = 0; i < pending.length; i += HISTORY_PAGE_SIZE) {
         const entries = pending.slice(i, i + HISTORY_PAGE_SIZE).map((e) => ({ event: e, index: e.committedId - 1 }));
         working = applySceneEvents(working, entries, { ...args, sceneId, diag });

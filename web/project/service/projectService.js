@@ -323,7 +323,11 @@ export function createProjectService(options) {
       parentId,
       position: 'last',
     });
-    if (isFailure(created)) return created;
+    // refused by the model: the files written for it go again
+    if (isFailure(created)) {
+      await fileOperation('discardUpload')(upload);
+      return created;
+    }
     return { valid: true, imageId: isText(created) ? created : imageId, uploadResult: upload };
   }
 
@@ -339,6 +343,7 @@ export function createProjectService(options) {
     getRepositoryByPath: manager.getRepositoryByPath,
     getAdapterById: manager.getAdapterById,
     getEnsuredProjectId: manager.getEnsuredProjectId,
+    takeOpenNotice: manager.takeOpenNotice,
     releaseCurrentRepository: manager.releaseCurrentRepository,
     releaseProjectRuntime,
     initializeProject,
@@ -380,6 +385,7 @@ export function createProjectService(options) {
     storeFile: (...a) => fileOperation('storeFile')(...a),
     storeFileForProject: (...a) => fileOperation('storeFileForProject')(...a),
     uploadFiles: (...a) => fileOperation('uploadFiles')(...a),
+    discardUpload: (...a) => fileOperation('discardUpload')(...a),
     getFileContent: (...a) => fileOperation('getFileContent')(...a),
     downloadMetadata: (...a) => fileOperation('downloadMetadata')(...a),
     loadFontFile: (...a) => fileOperation('loadFontFile')(...a),

@@ -5,6 +5,7 @@
 import { isPlainObject } from '../../values/values.js';
 import { filter, tap } from 'rxjs';
 import { commandToSyncEvent } from '../../consortine/eventMapping.js';
+import { redactEndpointUrl } from '../../consortine/browserWebSocketTransport.js';
 import { scenePartition, storyScenePartition } from '../repository/partitions.js';
 import { generateId } from '../model/index.js';
 import { createCommandApi } from '../commands/index.js';
@@ -180,7 +181,9 @@ export function createCollabSessionManager(deps) {
     async createCollabSession({ token, userId, clientId = newId(), endpointUrl } = {}) {
       const projectId = currentProjectId();
       if (!projectId) throw new Error('No project selected (missing ?p= in URL)');
-      log('info', 'createCollabSession called', { currentProjectId: projectId, endpointUrl: endpointUrl ?? null, hasToken: Boolean(token), userId, clientId });
+      log('info', 'createCollabSession called', {
+        currentProjectId: projectId, endpointUrl: endpointUrl ? redactEndpointUrl(endpointUrl) : null, hasToken: Boolean(token), userId, clientId,
+      });
       if (sessions.has(projectId)) {
         const existing = sessions.get(projectId);
         const existingMode = modes.get(projectId);

@@ -4,6 +4,17 @@
 // plug-ins and draws once; the stage is otherwise drawn only on demand (per
 // frame while the automatic ticker drives animations, per bus event in manual
 // playback). The completion tracker reports "renderComplete" once per render.
+//
+// What the hand-over promises (the story engine and the graphics service keep
+// it): a state handed to `render` is never changed afterwards, nor is any part
+// of it; and a part that did not change since the last state is, as far as
+// the engine can tell, the same object as in the last state (the engine's
+// hand-over shares every part equal to the one before). The renderer's work
+// per frame follows from that: an element that is the same object as at its
+// place last time is neither parsed nor compared nor applied again; one that
+// changed writes only the properties that differ; the children's order and
+// the containers are touched only when they change. A state built afresh
+// every time still draws the same, only at the cost of comparing it whole.
 
 import { Application, Graphics, Rectangle } from 'pixi.js';
 import { animationSignature } from '../state/animations.js';
@@ -35,6 +46,8 @@ function checkMode(mode) {
 export default function createQuillGraphics() {
   let app = null;
   let previous = emptyState();
+  // the last state handed over and its parse, for the next parse to reuse
+  let lastParse = null;
   let plugins = { elements: [], animations: [], audio: [] };
   let parsers = [];
   let eventHandler = null;
@@ -104,6 +117,7 @@ export default function createQuillGraphics() {
         audio: options.plugins?.audio ?? [],
       };
       parsers = parserPluginsOf(plugins.elements);
+      lastParse = null;
       eventHandler = options.eventHandler ?? null;
       keyboard = createKeyboardManager((name, detail) => eventHandler?.(name, detail));
       tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
@@ -159,7 +173,8 @@ export default function createQuillGraphics() {
     },
 
     render(state) {
-      const next = parse(state);
+      const next = parseRenderState(state, parsers, lastParse ?? undefined);
+      lastParse = { input: state, parsed: next };
       if (deepEqual(next, previous)) {
         renderStage();
         return;
@@ -194,7 +209,11 @@ export default function createQuillGraphics() {
 
     parse,
 
-    loadAssets: (map) => loadAssets(map, videoSources),
+    loadAssets(map) {
+      // fonts and textures change what text measures: parse everything afresh
+      lastParse = null;
+      return loadAssets(map, videoSources);
+    },
 
     async loadAudioAssets(urls) {
       return Promise.all((urls ?? []).map(async (url) => {

@@ -5,6 +5,10 @@
 
 import { Assets, Texture, VideoSource } from 'pixi.js';
 import { AudioAsset } from './audioAsset.js';
+import { assertImageSizeAllowed } from '../../project/media/imageHeader.js';
+
+const bytesOf = (buffer) => (ArrayBuffer.isView(buffer) ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
+  : buffer instanceof ArrayBuffer ? new Uint8Array(buffer) : new Blob([buffer]));
 
 const FONT_TYPES = ['application/font-woff', 'application/font-woff2', 'application/x-font-ttf', 'application/x-font-otf'];
 const VIDEO_TIMEOUT_MS = 5000;
@@ -40,6 +44,8 @@ async function loadTexture(key, entry) {
   if (entry.source === 'url' && typeof entry.url === 'string') {
     return Assets.load({ alias: key, src: entry.url, parser: 'texture' });
   }
+  // a project's image that declares more pixels than is decoded is refused first
+  await assertImageSizeAllowed(bytesOf(entry.buffer), key);
   const bitmap = await createImageBitmap(new Blob([entry.buffer], { type: entry.type }));
   const texture = Texture.from(bitmap);
   Assets.cache.set(key, texture);

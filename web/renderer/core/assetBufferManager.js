@@ -27,9 +27,15 @@ export function createAssetBufferManager() {
      */
     async load(map) {
       const fresh = Object.keys(map ?? {}).filter((key) => !entries.has(key));
+      // keys naming the same URL (a package's equal assets) share one buffer
+      const fetches = new Map();
+      const fetchOnce = (key, entry) => {
+        if (!fetches.has(entry.url)) fetches.set(entry.url, fetchEntry(key, entry));
+        return fetches.get(entry.url).then((got) => ({ ...got, type: entry.type }));
+      };
       const loaded = await Promise.all(fresh.map(async (key) => {
         const entry = map[key];
-        return [key, keepsUrl(entry) ? { url: entry.url, type: entry.type, source: 'url' } : await fetchEntry(key, entry)];
+        return [key, keepsUrl(entry) ? { url: entry.url, type: entry.type, source: 'url' } : await fetchOnce(key, entry)];
       }));
       for (const [key, entry] of loaded) if (!entries.has(key)) entries.set(key, entry);
     },

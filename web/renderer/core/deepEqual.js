@@ -2,6 +2,14 @@
 // diffs, continued animations). Identical values are equal, NaN included; 0 and
 // -0 differ. Objects compare by own enumerable string keys only, so values a
 // plug-in hides beside the keys (symbols, non-enumerables) take no part.
+//
+// The answer for the last pair of long lists is kept: one frame compares the
+// same two child lists of a changed container several times (whole state,
+// element, container fields), and render states are never changed once
+// handed over, so the lists' identities stand for their contents.
+
+const LONG = 64;
+let lastLong = { a: null, b: null, equal: false };
 
 /**
  * @param {unknown} a
@@ -15,8 +23,11 @@ export function deepEqual(a, b) {
   if (isArray !== Array.isArray(b)) return false;
   if (isArray) {
     if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i += 1) if (!deepEqual(a[i], b[i])) return false;
-    return true;
+    if (a.length >= LONG && lastLong.a === a && lastLong.b === b) return lastLong.equal;
+    let equal = true;
+    for (let i = 0; i < a.length && equal; i += 1) equal = deepEqual(a[i], b[i]);
+    if (a.length >= LONG) lastLong = { a, b, equal };
+    return equal;
   }
   const keys = Object.keys(a);
   if (keys.length !== Object.keys(b).length) return false;
@@ -24,4 +35,18 @@ export function deepEqual(a, b) {
     if (!Object.hasOwn(b, key) || !deepEqual(a[key], b[key])) return false;
   }
   return true;
+}
+
+/**
+ * The own enumerable keys of two records whose values differ by `deepEqual`
+ * (a key that only one of them has counts), in the order first seen.
+ * @param {object} a
+ * @param {object} b
+ * @returns {string[]}
+ */
+export function changedKeys(a, b) {
+  const out = [];
+  for (const key of Object.keys(b)) if (!Object.hasOwn(a, key) || !deepEqual(a[key], b[key])) out.push(key);
+  for (const key of Object.keys(a)) if (!Object.hasOwn(b, key)) out.push(key);
+  return out;
 }

@@ -1,7 +1,13 @@
 // Factories of the three plug-in records the renderer accepts. They return
 // exactly the fields given: the record is the contract, nothing is added.
 
-/** @param {{type: string, add: Function, update: Function, delete: Function, parse: Function, shouldUpdateUnchanged?: Function}} plugin */
+/**
+ * `shouldUpdateUnchanged` asks for an update of an element that did not
+ * change; `mayUpdateUnchanged(element, elementPlugins)`, when given, tells
+ * from the element alone whether that question can ever be answered yes, so
+ * that unchanged elements for which it cannot are not asked at all.
+ * @param {{type: string, add: Function, update: Function, delete: Function, parse: Function, shouldUpdateUnchanged?: Function, mayUpdateUnchanged?: Function}} plugin
+ */
 export const createElementPlugin = (plugin) => ({ ...plugin });
 
 /** @param {{type: string}} plugin */

@@ -5,6 +5,12 @@
 // `children` (objects with `label` and `zIndex`) and, optionally,
 // `sortChildren()`; the display library's containers have both.
 //
+// Cost follows the change: an element that is the same object as before is
+// unchanged without a look inside, and when the next list holds the same ids
+// in the same order as the last (the usual frame), no maps are built and no
+// child's order is touched. Only a list whose ids come, go or move pays for
+// the maps and the walk over the parent's children.
+//
 // Transition animations are routed by the transition machinery when it is
 // given as `transitions`; without it every element goes through its plug-in.
 
@@ -67,6 +73,83 @@ export const isPrimaryButton = (event) => {
 };
 export const isSecondaryButton = (event) => pointerButton(event) === 2;
 
+// Lists whose ids are known to be unique, so that a list with the same ids
+// in the same order is known unique without a look at its ids.
+const uniqueLists = new WeakMap();
+
+/**
+ * Whether no two elements of a parsed list share an id; a list with the same
+ * ids in the same order as `like` is answered from `like`'s answer.
+ * @param {object[]} list
+ * @param {object[]} [like]
+ */
+export function hasUniqueIds(list, like) {
+  let known = uniqueLists.get(list);
+  if (known === undefined) {
+    known = like !== undefined && uniqueLists.get(like) === true && sameOrder(like, list)
+      ? true
+      : new Set(list.map((e) => e.id)).size === list.length;
+    uniqueLists.set(list, known);
+  }
+  return known;
+}
+
+// Per parsed list, the places (ascending) of the elements that may ask for an
+// update while unchanged: those whose plug-in has `shouldUpdateUnchanged` and
+// whose `mayUpdateUnchanged` (when given) does not rule it out. Unchanged
+// elements elsewhere are not looked at.
+const askerLists = new WeakMap();
+
+function mayAsk(element, plugin, elementPlugins) {
+  if (plugin?.shouldUpdateUnchanged === undefined) return false;
+  return plugin.mayUpdateUnchanged === undefined || plugin.mayUpdateUnchanged(element, elementPlugins) === true;
+}
+
+/**
+ * The places of a parsed list's elements that may ask for an update while
+ * unchanged. With `like` (a list whose askers are known), an element that is
+ * the same object at the same place is answered from it.
+ * @param {object[]} list
+ * @param {object[]} elementPlugins
+ * @param {object[]} [like]
+ * @returns {number[]}
+ */
+export function askersOf(list, elementPlugins, like) {
+  let known = askerLists.get(list);
+  if (known !== undefined) return known;
+  const old = like !== undefined && like.length === list.length ? askerLists.get(like) : undefined;
+  known = [];
+  let lastType;
+  let plugin;
+  let k = 0;
+  for (let i = 0; i < list.length; i += 1) {
+    const element = list[i];
+    if (old !== undefined && element === like[i]) {
+      while (k < old.length && old[k] < i) k += 1;
+      if (old[k] === i) known.push(i);
+      continue;
+    }
+    if (element?.type !== lastType) {
+      lastType = element?.type;
+      plugin = elementPlugins.find((p) => p.type === lastType);
+    }
+    if (mayAsk(element, plugin, elementPlugins)) known.push(i);
+  }
+  askerLists.set(list, known);
+  return known;
+}
+
+/** Whether two lists hold the same ids in the same order (the same objects count at once). */
+function sameOrder(prev, next) {
+  if (prev.length !== next.length) return false;
+  for (let i = 0; i < next.length; i += 1) {
+    const p = prev[i];
+    const n = next[i];
+    if (p !== n && p.id !== n.id) return false;
+  }
+  return true;
+}
+
 /**
  * @param {object} args  {app, parent, prevComputedTree, nextComputedTree, animations,
  *   animationBus, completionTracker, eventHandler, elementPlugins, renderContext, signal, transitions}
@@ -74,16 +157,21 @@ export const isSecondaryButton = (event) => pointerButton(event) === 2;
 export function renderElements(args) {
   const { parent, prevComputedTree = [], nextComputedTree = [], elementPlugins = [], transitions } = args;
   const renderContext = args.renderContext ?? createRenderContext();
-  parent.sortableChildren = true;
+  if (parent.sortableChildren !== true) parent.sortableChildren = true;
   parent.sortChildren?.();
   const pluginsByType = new Map();
+  let lastType;
+  let lastPlugin;
   const pluginOf = (element) => {
+    if (element.type === lastType) return lastPlugin;
     let plugin = pluginsByType.get(element.type);
     if (plugin === undefined) {
       plugin = elementPlugins.find((p) => p.type === element.type);
       if (!plugin) fail(`No plugin found for element type: ${element.type}`, 'no_element_plugin');
       pluginsByType.set(element.type, plugin);
     }
+    lastType = element.type;
+    lastPlugin = plugin;
     return plugin;
   };
   const animations = animationsByTarget(args.animations);
@@ -91,32 +179,79 @@ export function renderElements(args) {
     app: args.app, parent, animations, animationBus: args.animationBus, completionTracker: args.completionTracker,
     eventHandler: args.eventHandler, elementPlugins, renderContext, signal: args.signal, transitions,
   };
-
-  const prevById = new Map();
-  for (const element of prevComputedTree) prevById.set(element.id, element);
-  const nextIndex = new Map();
-  for (let i = 0; i < nextComputedTree.length; i += 1) nextIndex.set(nextComputedTree[i].id, i);
   const animated = (element) => animations.size > 0 && subtreeIds(element).some((id) => (animations.get(id) ?? []).length > 0);
+  // one argument record for every unchanged element's question
+  const probe = { ...shared, prevElement: null, nextElement: null, zIndex: 0 };
+  const asksForUpdate = (prev, next, zIndex) => {
+    const plugin = pluginOf(next);
+    if (plugin.shouldUpdateUnchanged === undefined) return false;
+    probe.prevElement = prev;
+    probe.nextElement = next;
+    probe.zIndex = zIndex;
+    return Boolean(plugin.shouldUpdateUnchanged(probe));
+  };
+  const changed = (prev, next) => (prev !== next && !deepEqual(prev, next)) || animated(next);
 
   const additions = [];
-  const updates = [];
-  for (let index = 0; index < nextComputedTree.length; index += 1) {
-    const next = nextComputedTree[index];
-    const prev = prevById.get(next.id);
-    if (prev === undefined) {
-      additions.push({ element: next, zIndex: index });
-      continue;
+  let updates = [];
+  let deletions = [];
+  let aligned = prevComputedTree.length === nextComputedTree.length && hasUniqueIds(prevComputedTree);
+  let nextAskers = null;
+  if (aligned && animations.size === 0) {
+    // the usual frame: the same ids in the same order and nothing animated. Same objects
+    // are passed over without a look inside, unless they may ask for an update
+    const askers = askersOf(prevComputedTree, elementPlugins);
+    // the next list's askers: the same objects' answers carry over, changed places are asked after the updates
+    nextAskers = [];
+    let k = 0;
+    for (let index = 0; index < nextComputedTree.length; index += 1) {
+      const prev = prevComputedTree[index];
+      const next = nextComputedTree[index];
+      while (k < askers.length && askers[k] < index) k += 1;
+      if (prev === next) {
+        if (askers[k] !== index) continue;
+        nextAskers.push(index);
+        if (asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+        continue;
+      }
+      if (prev.id !== next.id) {
+        aligned = false;
+        nextAskers = null;
+        break;
+      }
+      nextAskers.push(-1 - index);
+      if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
     }
-    const zIndex = index;
-    if (!deepEqual(prev, next) || animated(next)) updates.push({ prev, next, zIndex });
-    else if (pluginOf(next).shouldUpdateUnchanged?.({ ...shared, prevElement: prev, nextElement: next, zIndex })) {
-      updates.push({ prev, next, zIndex });
+  } else if (aligned) {
+    aligned = sameOrder(prevComputedTree, nextComputedTree);
+    if (aligned) {
+      for (let index = 0; index < nextComputedTree.length; index += 1) {
+        const prev = prevComputedTree[index];
+        const next = nextComputedTree[index];
+        if (changed(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+      }
     }
   }
-  const deletions = prevComputedTree.filter((e) => !nextIndex.has(e.id));
-
-  for (const child of parent.children ?? []) {
-    if (nextIndex.has(child.label)) child.zIndex = nextIndex.get(child.label);
+  if (aligned) {
+    // nothing comes or goes, and no order changes
+    uniqueLists.set(nextComputedTree, true);
+  } else {
+    updates = [];
+    const prevById = new Map();
+    for (const element of prevComputedTree) prevById.set(element.id, element);
+    const nextIndex = new Map();
+    for (let i = 0; i < nextComputedTree.length; i += 1) nextIndex.set(nextComputedTree[i].id, i);
+    uniqueLists.set(nextComputedTree, nextIndex.size === nextComputedTree.length);
+    for (let index = 0; index < nextComputedTree.length; index += 1) {
+      const next = nextComputedTree[index];
+      const prev = prevById.get(next.id);
+      if (prev === undefined) additions.push({ element: next, zIndex: index });
+      else if (changed(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+    }
+    deletions = prevComputedTree.filter((e) => !nextIndex.has(e.id));
+    for (const child of parent.children ?? []) {
+      if (nextIndex.has(child.label)) child.zIndex = nextIndex.get(child.label);
+    }
   }
 
   const transitionOf = (id) => {
@@ -153,6 +288,22 @@ export function renderElements(args) {
     if (transition) args.animationBus.updateContinuation(transition.id, { zIndex });
     pluginOf(next).update({ ...shared, prevElement: prev, nextElement: next, zIndex });
   }
+  // after the updates, so that changed containers already know their children's askers
+  if (nextAskers !== null) settleAskers(nextComputedTree, nextAskers, elementPlugins);
+  else askersOf(nextComputedTree, elementPlugins, prevComputedTree);
+}
+
+/** Records a list's askers from places already known (>= 0) and changed places still to ask (-1 - index). */
+function settleAskers(list, places, elementPlugins) {
+  const known = [];
+  for (const place of places) {
+    if (place >= 0) known.push(place);
+    else {
+      const element = list[-1 - place];
+      if (mayAsk(element, elementPlugins.find((p) => p.type === element.type), elementPlugins)) known.push(-1 - place);
+    }
+  }
+  askerLists.set(list, known);
 }
 
 /**

@@ -10,7 +10,7 @@
 import { parseCommonAttributes } from '../state/commonAttributes.js';
 import { validateBlur } from '../state/blur.js';
 import { findParser } from '../state/parseState.js';
-import { copyData, fail, has, isFiniteNumber, own } from '../state/shape.js';
+import { copyData, fail, has, isFiniteNumber, isObject, own } from '../state/shape.js';
 
 const numberOr = (value, fallback) => (isFiniteNumber(value) ? value : fallback);
 const sizeOf = (child, key) => numberOr(child?.[key], 0);
@@ -24,7 +24,7 @@ export function directionOf(value) {
  * Lays the (copied) children out and parses them.
  * @returns {{children: object[], contentWidth: number, contentHeight: number}}
  */
-export function layoutChildren(state, parserPlugins) {
+export function layoutChildren(state, parserPlugins, previous) {
   const direction = directionOf(own(state, 'direction'));
   const gapX = numberOr(own(state, 'gapX'), 0);
   const gapY = numberOr(own(state, 'gapY'), 0);
@@ -33,7 +33,9 @@ export function layoutChildren(state, parserPlugins) {
   const mayWrap = !own(state, 'scroll') && !own(state, 'anchorToBottom');
   const wrapsRows = mayWrap && isFiniteNumber(width) && width !== 0;
   const wrapsColumns = mayWrap && isFiniteNumber(height) && height !== 0;
-  const inputs = copyData(Array.isArray(own(state, 'children')) ? state.children : []);
+  const inputs = Array.isArray(own(state, 'children')) ? state.children : [];
+  const reusable = reusableChildren(state, direction, previous);
+  if (reusable !== null) return layoutReusing(state, inputs, parserPlugins, reusable);
   const children = [];
   let contentWidth = 0;
   let contentHeight = 0;
@@ -44,7 +46,8 @@ export function layoutChildren(state, parserPlugins) {
   let previousEdge = 0;
   let inLine = 0;
 
-  for (const [index, input] of inputs.entries()) {
+  for (let index = 0; index < inputs.length; index += 1) {
+    const input = copyData(inputs[index]);
     const child = input && typeof input === 'object' ? input : {};
     if (direction === 'horizontal') {
       child.x = index === 0 ? 0 : cursor;
@@ -53,11 +56,7 @@ export function layoutChildren(state, parserPlugins) {
       child.x = index === 0 ? 0 : lineStart;
       child.y = index === 0 ? 0 : cursor;
     }
-    for (const key of ['scaleX', 'scaleY']) {
-      if (has(child, key) || has(state, key)) child[key] = numberOr(child[key], 1) * numberOr(own(state, key), 1);
-    }
-    const parser = findParser(parserPlugins, own(child, 'type'));
-    const parsed = parser ? parser.parse({ state: child, parserPlugins }) : child;
+    const parsed = parseChild(state, child, parserPlugins);
     const last = index === inputs.length - 1;
     const w = sizeOf(parsed, 'width');
     const h = sizeOf(parsed, 'height');
@@ -102,13 +101,93 @@ export function layoutChildren(state, parserPlugins) {
     }
     children.push(parsed);
   }
+  if (direction === 'absolute') contentSizes.set(children, { width: contentWidth, height: contentHeight });
   return { children, contentWidth, contentHeight };
 }
 
-/** @param {{state: object, parserPlugins: object[]}} args */
-export function parseContainer({ state, parserPlugins = [] }) {
+/** A (copied) child with the container's scale handed down, parsed by its type. */
+function parseChild(state, child, parserPlugins, previous) {
+  for (const key of ['scaleX', 'scaleY']) {
+    if (has(child, key) || has(state, key)) child[key] = numberOr(child[key], 1) * numberOr(own(state, key), 1);
+  }
+  const parser = findParser(parserPlugins, own(child, 'type'));
+  return parser ? parser.parse({ state: child, parserPlugins, previous }) : child;
+}
+
+/**
+ * The last input and parsed children when a child that is the same object can
+ * take its last parsed form: absolute placement, and the scale handed down the
+ * same, in both parses.
+ * @returns {{input: unknown[], parsed: object[]} | null}
+ */
+function reusableChildren(state, direction, previous) {
+  if (direction !== 'absolute' || !previous) return null;
+  const { input, parsed } = previous;
+  if (!isObject(input) || !isObject(parsed) || directionOf(own(input, 'direction')) !== 'absolute') return null;
+  if (own(input, 'scaleX') !== own(state, 'scaleX') || own(input, 'scaleY') !== own(state, 'scaleY')) return null;
+  const lastInputs = own(input, 'children');
+  if (!Array.isArray(lastInputs) || !Array.isArray(parsed.children) || lastInputs.length !== parsed.children.length) return null;
+  return { input: lastInputs, parsed: parsed.children };
+}
+
+/**
+ * The child as the parser may take it: a copy where the container's scale is
+ * written into it, else the child itself (parsers never change their input).
+ */
+function scalable(state, input) {
+  if (!input || typeof input !== 'object') return {};
+  const scaled = has(state, 'scaleX') || has(state, 'scaleY') || has(input, 'scaleX') || has(input, 'scaleY');
+  return scaled ? { ...input } : input;
+}
+
+// content size of every absolutely laid-out list of parsed children
+const contentSizes = new WeakMap();
+const rightEdge = (parsed) => sizeOf(parsed, 'x') + sizeOf(parsed, 'width');
+const bottomEdge = (parsed) => sizeOf(parsed, 'y') + sizeOf(parsed, 'height');
+
+/**
+ * Absolute layout that hands on the last parsed form of every child that is
+ * the same object as at its place last time. The content size is carried over
+ * from the last layout while no child that left or changed could have set it,
+ * so unchanged children are not looked at.
+ */
+function layoutReusing(state, inputs, parserPlugins, reusable) {
+  const last = contentSizes.get(reusable.parsed);
+  let carried = last !== undefined && inputs.length >= reusable.parsed.length;
+  let contentWidth = carried ? last.width : 0;
+  let contentHeight = carried ? last.height : 0;
+  const children = new Array(inputs.length);
+  for (let index = 0; index < inputs.length; index += 1) {
+    const input = inputs[index];
+    const lastInput = reusable.input[index];
+    if (lastInput === input) {
+      children[index] = reusable.parsed[index];
+      continue;
+    }
+    const lastParsed = reusable.parsed[index];
+    if (carried && lastParsed !== undefined && (rightEdge(lastParsed) >= last.width || bottomEdge(lastParsed) >= last.height)) carried = false;
+    const same = isObject(lastInput) && isObject(input) && own(lastInput, 'id') === own(input, 'id');
+    const parsed = parseChild(state, scalable(state, input), parserPlugins, same ? { input: lastInput, parsed: lastParsed } : undefined);
+    children[index] = parsed;
+    contentWidth = Math.max(contentWidth, rightEdge(parsed));
+    contentHeight = Math.max(contentHeight, bottomEdge(parsed));
+  }
+  if (!carried) {
+    contentWidth = 0;
+    contentHeight = 0;
+    for (const parsed of children) {
+      contentWidth = Math.max(contentWidth, rightEdge(parsed));
+      contentHeight = Math.max(contentHeight, bottomEdge(parsed));
+    }
+  }
+  contentSizes.set(children, { width: contentWidth, height: contentHeight });
+  return { children, contentWidth, contentHeight };
+}
+
+/** @param {{state: object, parserPlugins: object[], previous?: {input: object, parsed: object}}} args */
+export function parseContainer({ state, parserPlugins = [], previous }) {
   if (has(state, 'gap')) fail('Input Error: container.gap is no longer supported. Use gapX and gapY.');
-  const { children, contentWidth, contentHeight } = layoutChildren(state, parserPlugins);
+  const { children, contentWidth, contentHeight } = layoutChildren(state, parserPlugins, previous);
   const sized = { ...state };
   for (const [key, content] of [['width', contentWidth], ['height', contentHeight]]) {
     if (own(state, key) === undefined || own(state, key) === 0) delete sized[key];

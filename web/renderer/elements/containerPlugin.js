@@ -10,8 +10,8 @@
 
 import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
-import { deepEqual } from '../core/deepEqual.js';
-import { isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements } from '../core/renderElements.js';
+import { changedKeys, deepEqual } from '../core/deepEqual.js';
+import { askersOf, hasUniqueIds, isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements } from '../core/renderElements.js';
 import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
@@ -32,7 +32,9 @@ export const SCROLL_CONTROLLER = '__quillGraphicsScrollController';
 const KINDS = ['hover', 'press', 'rightPress'];
 const CONFIG_OF_KIND = { hover: 'hover', press: 'click', rightPress: 'rightClick' };
 
-const hasDuplicateIds = (children) => new Set(children.map((c) => c.id)).size !== children.length;
+const hasDuplicateIds = (children, like) => !hasUniqueIds(children, like);
+// the parsed element whose own fields (all but its children) the container shows
+const APPLIED = Symbol('quillGraphics.containerApplied');
 const controllerOf = (container) => container[SCROLL_CONTROLLER] ?? null;
 /** Where the children live: the viewport's content holder, else the container. */
 const holderOf = (container) => controllerOf(container)?.contentContainer ?? container;
@@ -213,7 +215,8 @@ function removeViewport(container) {
 function configure(container, element, eventHandler, app) {
   const wasActive = Object.fromEntries(KINDS.map((kind) => [kind, container[TREE_FLAGS[kind]] === true]));
   teardownInteraction(container);
-  for (const kind of KINDS) broadcast(container, kind, false);
+  // descendants hold a state of this container only while it was on
+  for (const kind of KINDS) if (wasActive[kind]) broadcast(container, kind, false);
   const controller = controllerOf(container);
   container.hitArea = null;
   if (controller) attachViewportWheel(container, controller);
@@ -299,7 +302,7 @@ function addChildrenDirectly(holder, children, shared) {
 }
 
 function drawChildren(holder, prevChildren, nextChildren, shared) {
-  if (hasDuplicateIds(nextChildren) || hasDuplicateIds(prevChildren)) {
+  if (hasDuplicateIds(prevChildren) || hasDuplicateIds(nextChildren, prevChildren)) {
     // ids do not tell duplicates apart, so they are drawn afresh, in order
     for (const child of [...holder.children]) {
       if (!prevChildren.some((c) => c.id === child.label)) continue;
@@ -334,12 +337,41 @@ function targetState(element, entries) {
 
 /** Whether an update of a descendant is asked for although nothing of it changed. */
 function childWantsUpdate(holder, prevChildren, nextChildren, shared) {
-  const byId = new Map(prevChildren.map((c) => [c.id, c]));
-  return nextChildren.some((next) => {
-    const prev = byId.get(next.id);
-    const plugin = shared.elementPlugins.find((p) => p.type === next.type);
-    return prev !== undefined && plugin?.shouldUpdateUnchanged?.({ ...shared, parent: holder, prevElement: prev, nextElement: next }) === true;
-  });
+  if (prevChildren === nextChildren) {
+    // the same list: only the children that may ask are asked
+    const probe = { ...shared, parent: holder, prevElement: null, nextElement: null };
+    return askersOf(prevChildren, shared.elementPlugins).some((i) => {
+      const child = prevChildren[i];
+      probe.prevElement = child;
+      probe.nextElement = child;
+      return shared.elementPlugins.find((p) => p.type === child.type)?.shouldUpdateUnchanged?.(probe) === true;
+    });
+  }
+  const aligned = prevChildren.length === nextChildren.length;
+  let byId = null;
+  let probe = null;
+  let lastType;
+  let plugin;
+  for (let i = 0; i < nextChildren.length; i += 1) {
+    const next = nextChildren[i];
+    let prev = aligned && prevChildren[i].id === next.id ? prevChildren[i] : undefined;
+    if (prev === undefined) {
+      byId ??= new Map(prevChildren.map((c) => [c.id, c]));
+      prev = byId.get(next.id);
+      if (prev === undefined) continue;
+    }
+    if (next.type !== lastType) {
+      lastType = next.type;
+      plugin = shared.elementPlugins.find((p) => p.type === next.type);
+    }
+    if (!plugin?.shouldUpdateUnchanged) continue;
+    // one argument record for every child's question
+    probe ??= { ...shared, parent: holder, prevElement: null, nextElement: null };
+    probe.prevElement = prev;
+    probe.nextElement = next;
+    if (plugin.shouldUpdateUnchanged(probe) === true) return true;
+  }
+  return false;
 }
 
 function destroyContainer(container, app) {
@@ -360,6 +392,8 @@ const subtreeIds = (element, out = []) => {
 export const containerPlugin = createElementPlugin({
   type: 'container',
   parse: parseContainer,
+  // only with filters of its own or a child that may ask
+  mayUpdateUnchanged: (element, elementPlugins) => (element.filters?.length ?? 0) > 0 || askersOf(element.children ?? [], elementPlugins).length > 0,
   shouldUpdateUnchanged(args) {
     if (holdsStaleProgress(args)) return true;
     // a child that asks to be updated (an unfinished typewriter) is reached through its container
@@ -380,20 +414,26 @@ export const containerPlugin = createElementPlugin({
     else renderElements({ ...shared, parent: container, prevComputedTree: [], nextComputedTree: element.children });
     if (element.scroll || element.anchorToBottom) buildViewport(container, element, null);
     configure(container, element, eventHandler, rest.app);
+    container[APPLIED] = element;
     startUpdateAnimations({ ...rest, element, displayObject: container, targetState: targetState(element, entries) });
   },
   update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
     const container = childByLabel(parent, prevElement.id);
     if (!container) return;
     container.zIndex = zIndex;
-    const changed = !deepEqual(prevElement, nextElement);
+    const differing = changedKeys(prevElement, nextElement);
+    const changed = differing.length > 0;
+    const childrenChanged = differing.includes('children');
     const { entries, progressForced } = prepareFilterUpdate(container, prevElement, nextElement, rest.animations);
     const shared = { ...rest, eventHandler };
     let applied = false;
     const apply = () => {
       if (applied || container.destroyed) return;
       applied = true;
-      if (changed) {
+      // own fields are applied when they differ, or when the container may not show the last ones
+      // (an animation that ended early never ran its apply)
+      const ownChanged = changed && (differing.length > (childrenChanged ? 1 : 0) || container[APPLIED] !== prevElement);
+      if (ownChanged) {
         container.label = nextElement.id;
         place(container, nextElement);
         applyBlur(container, nextElement.blur, false);
@@ -403,12 +443,13 @@ export const containerPlugin = createElementPlugin({
       const captured = nextElement.scroll || nextElement.anchorToBottom ? captureOffsets(controllerOf(container)) : null;
       const rebuild = changed && (controllerOf(container) || nextElement.scroll || nextElement.anchorToBottom);
       if (rebuild) removeViewport(container);
-      const animatedBelow = subtreeIds(nextElement).some((id) => (shared.animations?.get?.(id) ?? []).length > 0);
-      if (!deepEqual(prevElement.children, nextElement.children) || animatedBelow || childWantsUpdate(holderOf(container), prevElement.children, nextElement.children, shared)) {
+      const animatedBelow = shared.animations?.size !== 0 && subtreeIds(nextElement).some((id) => (shared.animations?.get?.(id) ?? []).length > 0);
+      if (childrenChanged || animatedBelow || childWantsUpdate(holderOf(container), prevElement.children, nextElement.children, shared)) {
         drawChildren(holderOf(container), prevElement.children, nextElement.children, shared);
       }
       if (rebuild && (nextElement.scroll || nextElement.anchorToBottom)) buildViewport(container, nextElement, captured);
-      if (changed) configure(container, nextElement, eventHandler, rest.app);
+      if (ownChanged || rebuild) configure(container, nextElement, eventHandler, rest.app);
+      if (changed || container[APPLIED] === prevElement) container[APPLIED] = nextElement;
       rebroadcast(container);
     };
     const started = startUpdateAnimations({

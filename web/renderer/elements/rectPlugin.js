@@ -3,9 +3,9 @@
 
 import { Graphics } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
-import { deepEqual } from '../core/deepEqual.js';
+import { changedKeys, deepEqual } from '../core/deepEqual.js';
 import { isPrimaryButton, pivotPlacement } from '../core/renderElements.js';
-import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
+import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
 import { rectFill } from './fills.js';
@@ -14,6 +14,9 @@ import { applyShaderFilters, progressAnimated, resetShaderProgress, shaderProgre
 import { childByLabel } from '../core/displayChildIndex.js';
 
 const hasFilters = (e) => (e.filters?.length ?? 0) > 0 || (e.children !== undefined && e.children !== null && e.children.some(hasFilters));
+
+/** Whether `holdsStaleProgress` can ever hold for a leaf element: only with shader filters. */
+export const mayHoldStaleProgress = (element) => hasFilters(element);
 
 /** Elements with shader filters whose object still holds a progress need an update to reset it. */
 export function holdsStaleProgress({ parent, prevElement, nextElement, animations }) {
@@ -39,6 +42,29 @@ function draw(g, element) {
   g.pivot.set(pivot.x, pivot.y);
   g.position.set(position.x, position.y);
   g.rotation = rotation;
+}
+
+// the parsed element the rectangle shows in full, and what it may change by moving alone
+const APPLIED = Symbol('quillGraphics.rectApplied');
+const MOVES = new Set(['x', 'y', 'originX', 'originY', 'rotation', 'alpha']);
+
+/**
+ * A rectangle that only moves, turns or fades is not drawn again: only what
+ * differs is written. False (nothing written) when more than that differs or
+ * the rectangle may not show `prev` in full.
+ */
+function moveOnly(g, prev, next) {
+  if (g[APPLIED] !== prev || g.destroyed) return false;
+  const keys = changedKeys(prev, next);
+  if (!keys.every((key) => MOVES.has(key))) return false;
+  const has = (key) => keys.includes(key);
+  if (has('alpha')) g.alpha = next.alpha;
+  const { pivot, position, rotation } = pivotPlacement(next, g.scale);
+  if (has('originX') || has('originY')) g.pivot.set(pivot.x, pivot.y);
+  if (has('x') || has('y') || has('originX') || has('originY')) g.position.set(position.x, position.y);
+  if (has('rotation')) g.rotation = rotation;
+  g[APPLIED] = next;
+  return true;
 }
 
 function configure(g, element, eventHandler, app) {
@@ -106,6 +132,7 @@ export const rectPlugin = createElementPlugin({
   type: 'rect',
   parse: parseRect,
   shouldUpdateUnchanged: holdsStaleProgress,
+  mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const g = new Graphics();
     g.label = element.id;
@@ -113,6 +140,7 @@ export const rectPlugin = createElementPlugin({
     draw(g, element);
     const progress = applyShaderFilters(g, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) });
     configure(g, element, eventHandler, rest.app);
+    g[APPLIED] = element;
     parent.addChild(g);
     startUpdateAnimations({ ...rest, element, displayObject: g, targetState: { ...targetState(element, g), ...progress } });
   },
@@ -123,6 +151,7 @@ export const rectPlugin = createElementPlugin({
     const changed = !deepEqual(prevElement, nextElement);
     const forced = progressAnimated(rest.animations, nextElement.id);
     if (!forced) resetShaderProgress(g);
+    if (changed && !forced && updateAnimationsOf(rest.animations, nextElement.id).length === 0 && moveOnly(g, prevElement, nextElement)) return;
     else if (!changed) applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
     let applied = false;
     const apply = () => {
@@ -132,6 +161,7 @@ export const rectPlugin = createElementPlugin({
       draw(g, nextElement);
       applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
       configure(g, nextElement, eventHandler, rest.app);
+      g[APPLIED] = nextElement;
     };
     if (forced && changed) applyShaderFilters(g, prevElement.filters, { width: prevElement.width, height: prevElement.height, forced });
     const progress = nextElement.filters?.length || forced ? { uProgress: 0 } : {};

@@ -3,7 +3,7 @@
 
 import { Assets, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
-import { deepEqual } from '../core/deepEqual.js';
+import { changedKeys } from '../core/deepEqual.js';
 import { isPrimaryButton, isSecondaryButton, pivotPlacement } from '../core/renderElements.js';
 import { startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
@@ -12,7 +12,7 @@ import { installStateReceivers, installWheelScrolling, playInteractionSound, rai
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
-import { holdsStaleProgress } from './rectPlugin.js';
+import { holdsStaleProgress, mayHoldStaleProgress } from './rectPlugin.js';
 import { childByLabel } from '../core/displayChildIndex.js';
 
 /** The texture registered under a key, or an empty one. */
@@ -117,9 +117,51 @@ const targetState = (element, blurEntries = {}) => {
 /** An update's arguments without the ones the update itself takes. */
 const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) => rest;
 
+// the parsed element the sprite shows in full (placement, picture, filters, wiring)
+const APPLIED = Symbol('quillGraphics.spriteApplied');
+// what a quiet sprite may change without being applied afresh
+const PLACEMENT = new Set(['x', 'y', 'width', 'height', 'originX', 'originY', 'alpha', 'rotation', 'src', 'blur', 'filters']);
+
+/**
+ * Writes only what differs between the element the sprite shows and the next
+ * one; false (nothing written) when that is not enough: the sprite may not show
+ * `prev` in full, takes pointer input, or a field beyond its placement,
+ * picture and filters differs.
+ */
+function applyDifference(sprite, prev, next, keys, progressForced) {
+  const wiring = sprite[WIRING];
+  if (sprite[APPLIED] !== prev || sprite.destroyed || !wiring || wiring.interactive || interactive(next)) return false;
+  if (!keys.every((key) => PLACEMENT.has(key))) return false;
+  const has = (key) => keys.includes(key);
+  // a picture that was not loaded yet is looked up again
+  const picture = has('src') || sprite.texture === Texture.EMPTY;
+  const sized = has('width') || has('height') || picture;
+  if (picture) sprite.texture = textureOf(next.src);
+  if (sized) {
+    sprite.width = roundHalfUp(next.width);
+    sprite.height = roundHalfUp(next.height);
+  }
+  if (has('alpha')) sprite.alpha = next.alpha;
+  const origin = sized || has('originX') || has('originY');
+  if (origin || has('x') || has('y') || has('rotation')) {
+    const { pivot, position, rotation } = pivotPlacement(next, sprite.scale);
+    if (origin) sprite.pivot.set(pivot.x, pivot.y);
+    if (origin || has('x') || has('y')) sprite.position.set(position.x, position.y);
+    if (has('rotation')) sprite.rotation = rotation;
+  }
+  if (has('blur')) applyBlur(sprite, next.blur, false);
+  if (has('filters') || (next.filters !== undefined && sized)) {
+    applyShaderFilters(sprite, next.filters, { width: next.width, height: next.height, forced: progressForced });
+  }
+  wiring.element = next;
+  sprite[APPLIED] = next;
+  return true;
+}
+
 /** Brings a sprite to a changed element (not while it is destroyed). */
 function applySprite(sprite, element, eventHandler, app, progressForced) {
   if (sprite.destroyed) return;
+  sprite[APPLIED] = element;
   sprite.label = element.id;
   sprite.texture = textureOf(element.src);
   place(sprite, element);
@@ -137,6 +179,7 @@ export const spritePlugin = createElementPlugin({
   type: 'sprite',
   parse: parseSprite,
   shouldUpdateUnchanged: holdsStaleProgress,
+  mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const sprite = new Sprite(textureOf(element.src));
     sprite.label = element.id;
@@ -145,6 +188,7 @@ export const spritePlugin = createElementPlugin({
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
     configure(sprite, element, eventHandler, rest.app);
+    sprite[APPLIED] = element;
     parent.addChild(sprite);
     startUpdateAnimations({ ...rest, element, displayObject: sprite, targetState: targetState(element, blurEntries) });
   },
@@ -153,11 +197,14 @@ export const spritePlugin = createElementPlugin({
     const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
-    const changed = !deepEqual(prevElement, nextElement);
+    const keys = changedKeys(prevElement, nextElement);
+    const changed = keys.length > 0;
     const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, args.animations);
     // most updates have no animations: no target state or completion hook to build for them
     if (updateAnimationsOf(args.animations, nextElement.id).length === 0) {
-      if (changed) applySprite(sprite, nextElement, eventHandler, args.app, progressForced);
+      if (changed && !applyDifference(sprite, prevElement, nextElement, keys, progressForced)) {
+        applySprite(sprite, nextElement, eventHandler, args.app, progressForced);
+      }
       return;
     }
     const rest = restOf(args);

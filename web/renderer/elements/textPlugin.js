@@ -12,7 +12,7 @@ import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnima
 import { roundHalfUp } from '../state/round.js';
 import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
-import { holdsStaleProgress } from './rectPlugin.js';
+import { holdsStaleProgress, mayHoldStaleProgress } from './rectPlugin.js';
 import { TEXT_LAYOUT, measureText, parseText } from './textParsers.js';
 import { mergeTextStyle, pixiTextStyleOptions } from './textStyle.js';
 import { childByLabel } from '../core/displayChildIndex.js';
@@ -212,6 +212,7 @@ export const textPlugin = createElementPlugin({
   type: 'text',
   parse: parseText,
   shouldUpdateUnchanged: holdsStaleProgress,
+  mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {
     const object = create(element);
     object.zIndex = zIndex;

@@ -13,7 +13,7 @@ import { textureOf } from './spritePlugin.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
-import { holdsStaleProgress } from './rectPlugin.js';
+import { holdsStaleProgress, mayHoldStaleProgress } from './rectPlugin.js';
 import { childByLabel } from '../core/displayChildIndex.js';
 
 const RUNTIME = Symbol('quillGraphics.videoRuntime');
@@ -88,6 +88,7 @@ export const videoPlugin = createElementPlugin({
   type: 'video',
   parse: parseVideo,
   shouldUpdateUnchanged: holdsStaleProgress,
+  mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, completionTracker, renderContext, ...rest }) {
     const texture = textureOf(element.src);
     const video = videoOf(texture);

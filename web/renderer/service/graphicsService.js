@@ -61,11 +61,23 @@ function filterSounds(audio, keep) {
   return out;
 }
 
+// The renderer skips elements that are the same objects as last time: an
+// element keeps its identity here when nothing in it reveals text, and one
+// that does gets the same copy for as long as it is the same object.
+const unrevealed = new WeakMap();
+
 function withoutTextReveal(elements) {
   return (Array.isArray(elements) ? elements : []).map((element) => {
     if (!isPlainObject(element)) return element;
-    const next = element.type === 'text-revealing' ? { ...element, revealEffect: 'none' } : { ...element };
-    if (Array.isArray(element.children)) next.children = withoutTextReveal(element.children);
+    const known = unrevealed.get(element);
+    if (known) return known;
+    let next = element;
+    if (Array.isArray(element.children)) {
+      const children = withoutTextReveal(element.children);
+      if (children.some((child, i) => child !== element.children[i])) next = { ...element, children };
+    }
+    if (element.type === 'text-revealing') next = { ...next, revealEffect: 'none' };
+    unrevealed.set(element, next);
     return next;
   });
 }

@@ -1,7 +1,15 @@
 // Validation and parsing of a whole render state without drawing: envelope,
 // animations, audio, then each top-level element through the parser of its
 // type. Parsers are the `parse` operations of the element plug-ins, given
-// {state, parserPlugins} so that containers can parse their children.
+// {state, parserPlugins, previous} so that containers can parse their children.
+//
+// With the last parse given as `previous` ({input, parsed}), an element that
+// is the same object as the last input's element at its place is not parsed
+// again: its last parsed form is handed on as it is, so that what did not
+// change keeps its identity all the way to the diff. A changed element gets
+// the last {input, parsed} of its id as its own `previous` (containers reuse
+// their unchanged children through it). Inputs are never changed, so an
+// object seen again means the same description.
 
 import { validateAnimations } from './animations.js';
 import { validateAudioState } from './audio.js';
@@ -26,7 +34,7 @@ export function findParser(parserPlugins, type) {
  * @param {unknown} element
  * @param {ParserPlugin[]} parserPlugins
  */
-export function parseElement(element, parserPlugins) {
+export function parseElement(element, parserPlugins, previous) {
   const fields = isObject(element) ? element : {};
   const type = own(fields, 'type');
   const parser = findParser(parserPlugins, type);
@@ -34,7 +42,41 @@ export function parseElement(element, parserPlugins) {
     const id = own(fields, 'id');
     fail(`No parser plugin found for element type: ${type} (id: ${id === undefined ? 'unknown' : id})`, 'no_parser_plugin');
   }
-  return parser.parse({ state: element, parserPlugins });
+  return parser.parse({ state: element, parserPlugins, previous });
+}
+
+/**
+ * Parses a list of elements, handing on the last parsed form of every element
+ * that is the same object as the last input's at its place.
+ * @param {unknown[]} inputs
+ * @param {(input: unknown, previous: {input: object, parsed: object} | undefined) => object} parseOne
+ * @param {{input: unknown[], parsed: object[]} | undefined} previous  the last inputs and their parsed forms
+ * @returns {object[]}
+ */
+export function parseList(inputs, parseOne, previous) {
+  const out = new Array(inputs.length);
+  const lastIn = previous?.input;
+  const lastOut = previous?.parsed;
+  let byId = null;
+  for (let i = 0; i < inputs.length; i += 1) {
+    const input = inputs[i];
+    if (lastIn !== undefined && lastIn[i] === input) {
+      out[i] = lastOut[i];
+      continue;
+    }
+    let hint;
+    if (lastIn !== undefined && input !== null && typeof input === 'object') {
+      const id = Object.hasOwn(input, 'id') ? input.id : undefined;
+      let at = lastIn[i]?.id === id ? i : -1;
+      if (at === -1 && id !== undefined) {
+        byId ??= new Map(lastIn.map((e, k) => [e?.id, k]).reverse());
+        at = byId.get(id) ?? -1;
+      }
+      if (at !== -1) hint = { input: lastIn[at], parsed: lastOut[at] };
+    }
+    out[i] = parseOne(input, hint);
+  }
+  return out;
 }
 
 /**
@@ -43,11 +85,15 @@ export function parseElement(element, parserPlugins) {
  * Throws the first failure; the input is never changed.
  * @param {unknown} state
  * @param {ParserPlugin[]} parserPlugins
+ * @param {{input: object, parsed: object}} [previous]  the last state parsed with the same plug-ins, and its result
  */
-export function parseRenderState(state, parserPlugins) {
+export function parseRenderState(state, parserPlugins, previous) {
   const checked = checkEnvelope(state);
   const animations = validateAnimations(checked.animations);
   validateAudioState(checked.audio, checked.audioEffects);
-  const elements = checked.elements.map((element) => parseElement(element, parserPlugins));
+  const last = previous ? checkEnvelope(previous.input).elements : undefined;
+  const elements = last === checked.elements
+    ? previous.parsed.elements
+    : parseList(checked.elements, (element, hint) => parseElement(element, parserPlugins, hint), last && { input: last, parsed: previous.parsed.elements });
   return { ...checked, elements, animations };
 }

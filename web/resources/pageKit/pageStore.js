@@ -207,7 +207,8 @@ function createResourcePageStore(kind, options = {}) {
       const pending = media ? (Array.isArray(state.pendingUploads) ? state.pendingUploads : []) : [];
       let shown = groups.map((group) => {
         const folderId = group.id === ROOT_GROUP_ID ? null : group.id;
-        const mine = pending.filter((p) => (p.parentId ?? null) === folderId);
+        // uploads dropped on the Root group carry its id and show there
+        const mine = pending.filter((p) => (p.parentId === ROOT_GROUP_ID ? null : p.parentId ?? null) === folderId);
         const hiddenIds = new Set(mine.map((p) => p.resolvedItemId).filter((id) => typeof id === 'string'));
         const real = group.children.filter((c) => !hiddenIds.has(c.id) && (q === '' || matches(c, q)));
         const waiting = buildPendingMediaItem ? mine.filter((p) => q === '' || matches(p, q)) : [];
@@ -215,7 +216,8 @@ function createResourcePageStore(kind, options = {}) {
       });
       shown = shown.filter(({ group, real, waiting }) => q === '' || real.length + waiting.length > 0 || (!media && lower(group.name).includes(q)));
       let built = shown.map(({ group, real, waiting }) => ({ ...group, children: real, waiting }));
-      if (tagging) built = filterGroupsByActiveTags(built, state.activeTagIds);
+      // while tags are selected, placeholders (which carry none) are hidden as well
+      if (tagging && state.activeTagIds.length > 0) built = filterGroupsByActiveTags(built.map((g) => ({ ...g, waiting: [] })), state.activeTagIds);
       const finalGroups = built.map(({ waiting, ...group }) => ({
         ...group,
         children: [...group.children.map((c) => buildItem(c)), ...(waiting ?? []).map((p) => buildPendingMediaItem(p))],

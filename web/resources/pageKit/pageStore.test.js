@@ -80,6 +80,14 @@ test('media groups: pending uploads follow the folder items and hide the item th
   assert.deepEqual(bindStore(createMediaPageStore({ previewMenuLabel: '' })).selectViewData().centerItemContextMenuItems.map((e) => e.value), ['edit-item', 'delete-item']);
 });
 
+test('media groups: placeholders of a drop on the Root group show there; selected tags hide every placeholder', () => {
+  const store = media();
+  store.addPendingUploads({ items: [{ id: 'pending-item-r', parentId: '_root', name: 'Top' }, { id: 'pending-item-f', parentId: 'f1', name: 'Deep' }] });
+  assert.deepEqual(groupsOf(store.selectViewData()).slice(0, 2), [['_root', ['r', 'pending-item-r']], ['f1', ['a', 'b', 'pending-item-f']]]);
+  store.setActiveTagIds({ tagIds: ['t1'] });
+  assert.deepEqual(groupsOf(store.selectViewData()), [['f1', ['a']]]);
+});
+
 test('selection rules of the two stores', () => {
   const cases = [
     // [store, steps, selectedItemId, selectedFolderId]

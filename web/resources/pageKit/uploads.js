@@ -67,7 +67,11 @@ export async function uploadFilesWithPendingItems(options) {
       successes += 1;
       const result = await createItem({ file, uploadResult, parentId });
       removePendingUpload();
-      if (!result) throw abortError();
+      if (!result) {
+        // the item was refused: the files written for it go again
+        await deps.projectService.discardUpload?.(uploadResult);
+        throw abortError();
+      }
       await refresh?.({ file, parentId, uploadResult, result });
     }, { concurrency, stopOnError: true });
   } catch (error) {

@@ -5,6 +5,7 @@
 import { createEmptyDialogueContent, normalizeSceneLines } from '../lineContent.js';
 import { treeOrder } from './selectors.js';
 import { findNonCloneablePaths } from '../preview/nonCloneable.js';
+import { escapeTemplateValue } from '../../framework/mortise/index.js';
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -190,7 +191,7 @@ export const SECTION_EDIT_FORM = Object.freeze({
 
 export const sectionMoveForm = (options) => ({
   title: 'Move Section',
-  fields: [{ name: 'sceneId', type: 'select', label: 'Scene', required: true, options }],
+  fields: [{ name: 'sceneId', type: 'select', label: 'Scene', required: true, options: escapeTemplateValue(options) }],
   actions: { buttons: [{ id: 'submit', variant: 'pr', label: 'Move' }] },
 });
 

@@ -5,6 +5,7 @@
 // the create and edit forms; the scene editor's payload and a new scene's
 // first line.
 import { ID_ALPHABET } from '../../project/model/ids.js';
+import { escapeTemplateValue } from '../../framework/mortise/index.js';
 
 export const DEFAULT_ZOOM = 1;
 export const DEFAULT_PAN_X = -80;
@@ -183,7 +184,7 @@ export function createSceneForm(folders) {
   if (folders.length > 0) {
     fields.push({
       name: 'folderId', type: 'select', label: 'Folder', required: true, clearable: false,
-      options: folders.map((f) => ({ label: isText(f.name) ? f.name : f.id, value: f.id })),
+      options: escapeTemplateValue(folders.map((f) => ({ label: isText(f.name) ? f.name : f.id, value: f.id }))),
     });
   }
   return { title: 'Create Scene', fields, actions: { buttons: [{ id: 'submit', label: 'Create' }] } };

@@ -6,6 +6,7 @@ import { findScene, sceneItems, sectionOptions } from '../navigation/payloads.js
 import { transitionAnimationOptions } from '../../shared/animationOptions.js';
 import { resolveLayoutId } from '../navigation/payloads.js';
 import { parseTemplate } from '../../../framework/mortise/parse.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -52,7 +53,7 @@ export const store = Object.freeze({
         ? crumbItems([{ id: 'list', label: 'Choices' }, state.editingIndex >= 0 ? 'Edit Choice' : 'Add New Choice'])
         : crumbItems(['Choices']),
       layoutForm: { fields: [
-        { name: 'resourceId', type: 'select', label: 'Choices Layout', clearable: false, options: layouts.map((l) => ({ value: l.id, label: hasText(l.name) ? l.name : l.id })) },
+        { name: 'resourceId', type: 'select', label: 'Choices Layout', clearable: false, options: escapeTemplateValue(layouts.map((l) => ({ value: l.id, label: hasText(l.name) ? l.name : l.id }))) },
         { name: 'choices', type: 'slot', slot: 'choices' },
       ] },
       layoutValues: { resourceId: state.selectedResourceId },
@@ -63,10 +64,10 @@ export const store = Object.freeze({
           { name: 'content', type: 'input-text', label: 'Choice Content', required: true, placeholder: 'Enter choice content' },
           { name: 'actionType', type: 'segmented-control', label: 'Action', required: true, options: [{ label: 'Continue', value: 'nextLine' }, { label: 'Move to Section', value: 'sectionTransition' }] },
           ...(moving ? [
-            { name: 'sceneId', type: 'select', label: 'Scene', options: sceneItems(state.scenes).map((s) => ({ value: s.id, label: hasText(s.name) ? s.name : s.id })) },
-            { name: 'sectionId', type: 'select', label: 'Section', options: sectionOptions(findScene(state.scenes, f.sceneId)) },
+            { name: 'sceneId', type: 'select', label: 'Scene', options: escapeTemplateValue(sceneItems(state.scenes).map((s) => ({ value: s.id, label: hasText(s.name) ? s.name : s.id }))) },
+            { name: 'sectionId', type: 'select', label: 'Section', options: escapeTemplateValue(sectionOptions(findScene(state.scenes, f.sceneId))) },
             { name: 'transitionAnimationId', type: 'select', label: 'Screen', clearable: true, placeholder: 'Animation',
-              options: transitionAnimationOptions(state.animations, f.transitionAnimationId) },
+              options: escapeTemplateValue(transitionAnimationOptions(state.animations, f.transitionAnimationId)) },
           ] : []),
         ],
       },

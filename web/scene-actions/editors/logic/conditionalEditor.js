@@ -9,6 +9,7 @@ import {
 import { branchActionCount, branchSummary, buildBranch, buildConditionalPayload, canSaveBranch, placeBranch, toEditorBranch } from './conditional.js';
 import { enumValuesOf, findVariable, initialValueFor, variableOptions, variableType } from './variables.js';
 import { parseTemplate } from '../../../framework/mortise/parse.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const BRANCH_MODES = Object.freeze(['sectionTransition', 'resetStoryAtSection', 'updateVariable']);
@@ -72,12 +73,12 @@ export const store = Object.freeze({
 });
 
 function conditionFields(variables, variable) {
-  const fields = [{ name: 'variableId', type: 'select', label: 'Variable', placeholder: 'Choose a variable...', options: variableOptions(variables) }];
+  const fields = [{ name: 'variableId', type: 'select', label: 'Variable', placeholder: 'Choose a variable...', options: escapeTemplateValue(variableOptions(variables)) }];
   if (!variable) return fields;
   fields.push({ name: 'operator', type: 'select', label: 'Operator', clearable: false, options: [{ label: 'Equals', value: 'eq' }, { label: 'Does Not Equal', value: 'neq' }] });
   const enums = enumValuesOf(variable);
   const type = variableType(variable);
-  if (enums) fields.push({ name: 'value', type: 'select', label: 'Value', placeholder: 'Choose a value...', options: enums.map((v) => ({ label: v, value: v })) });
+  if (enums) fields.push({ name: 'value', type: 'select', label: 'Value', placeholder: 'Choose a value...', options: escapeTemplateValue(enums.map((v) => ({ label: v, value: v }))) });
   else if (type === 'number') fields.push({ name: 'value', type: 'input-number', label: 'Value', placeholder: 'Enter number...' });
   else if (type === 'boolean') fields.push({ name: 'value', type: 'select', label: 'Value', clearable: false, options: [{ label: 'true', value: true }, { label: 'false', value: false }] });
   else fields.push({ name: 'value', type: 'input-text', label: 'Value', placeholder: 'Enter text...' });

@@ -4,6 +4,7 @@
 import { EDITOR_STYLES, crumbItems, emitBack, emitSubmit } from '../kit.js';
 import { buildConfirmDialogPayload, resolveLayoutId } from '../navigation/payloads.js';
 import { parseTemplate } from '../../../framework/mortise/parse.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const HIDDEN = Object.freeze(['showConfirmDialog', 'hideConfirmDialog']);
@@ -39,7 +40,7 @@ export const store = Object.freeze({
       form: {
         fields: [{
           name: 'resourceId', type: 'select', label: 'Confirm Dialog Layout', required: true, clearable: false, placeholder: 'Choose a layout',
-          description: 'Select which confirm dialog layout to show', options: layouts.map((l) => ({ value: l.id, label: typeof l.name === 'string' && l.name !== '' ? l.name : l.id })),
+          description: 'Select which confirm dialog layout to show', options: escapeTemplateValue(layouts.map((l) => ({ value: l.id, label: typeof l.name === 'string' && l.name !== '' ? l.name : l.id }))),
         }],
       },
       values: { resourceId: state.resourceId },

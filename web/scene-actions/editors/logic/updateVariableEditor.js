@@ -8,6 +8,7 @@ import { buildUpdateVariablePayload, canSaveOperation, convertOperation, operati
 import { enumValuesOf, findVariable, initialValueFor, variableOptions, variableType } from './variables.js';
 import { valueText } from '../../host/summary.js';
 import { parseTemplate } from '../../../framework/mortise/parse.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -17,7 +18,7 @@ export const schema = {
 };
 
 function operationFields(variables, operation) {
-  const fields = [{ name: 'variableId', type: 'select', label: 'Variable', placeholder: 'Choose a variable...', options: variableOptions(variables) }];
+  const fields = [{ name: 'variableId', type: 'select', label: 'Variable', placeholder: 'Choose a variable...', options: escapeTemplateValue(variableOptions(variables)) }];
   const variable = findVariable(variables, operation.variableId);
   if (!variable) return fields;
   fields.push({ name: 'op', type: 'select', label: 'Operation', placeholder: 'Choose an operation...', options: operationOptions(variable) });
@@ -26,7 +27,7 @@ function operationFields(variables, operation) {
   const enums = enumValuesOf(variable);
   if (type === 'number') fields.push({ name: 'value', type: 'input-number', label: 'Value', placeholder: 'Enter number...' });
   else if (type === 'boolean') fields.push({ name: 'value', type: 'select', label: 'Value', clearable: false, options: [{ label: 'true', value: true }, { label: 'false', value: false }] });
-  else if (enums && operation.op === 'set') fields.push({ name: 'value', type: 'select', label: 'Value', placeholder: 'Choose a value...', options: enums.map((v) => ({ label: v, value: v })) });
+  else if (enums && operation.op === 'set') fields.push({ name: 'value', type: 'select', label: 'Value', placeholder: 'Choose a value...', options: escapeTemplateValue(enums.map((v) => ({ label: v, value: v }))) });
   else fields.push({ name: 'value', type: 'input-text', label: 'Value', placeholder: 'Enter text...' });
   if (type === 'number' && operation.op === 'divide') {
     fields.push({ name: 'roundTo', type: 'input-number', label: 'Decimal Places', min: 0, max: 12, step: 1, placeholder: '2' });

@@ -7,6 +7,7 @@ import {
   resetStoryScene, resetStorySectionOptions, rollbackOffsetOf, sceneItems, sectionOptions, storedAnimationId, storedSlotText,
 } from './payloads.js';
 import { buildRuntimeActionForm, buildRuntimeActionPayload, getRuntimeActionDefinition, getRuntimeActionFormValues } from '../../runtimeActions.js';
+import { escapeTemplateText, escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -15,7 +16,7 @@ const sceneOptions = (scenes) => sceneItems(scenes).map((s) => ({ value: s.id, l
 function screenField(data, values) {
   return {
     name: 'transitionAnimationId', type: 'select', label: 'Screen', placeholder: 'Animation', clearable: true,
-    options: transitionAnimationOptions(data.animations, values.transitionAnimationId).map((o) => ({ ...o, suffix: 'Transition' })),
+    options: escapeTemplateValue(transitionAnimationOptions(data.animations, values.transitionAnimationId).map((o) => ({ ...o, suffix: 'Transition' }))),
   };
 }
 
@@ -36,10 +37,10 @@ export const sectionTransitionEditor = formEditor({
     };
   },
   fields: ({ values, data, props }) => [
-    { name: 'sceneId', type: 'select', label: 'Scene', required: true, placeholder: 'Choose a scene', options: sceneOptions(data.scenes) },
+    { name: 'sceneId', type: 'select', label: 'Scene', required: true, placeholder: 'Choose a scene', options: escapeTemplateValue(sceneOptions(data.scenes)) },
     {
       name: 'sectionId', type: 'select', label: 'Section', required: true, placeholder: 'Choose a section',
-      options: sectionOptions(findScene(data.scenes, hasText(values.sceneId) ? values.sceneId : props.currentSceneId)),
+      options: escapeTemplateValue(sectionOptions(findScene(data.scenes, hasText(values.sceneId) ? values.sceneId : props.currentSceneId))),
     },
     screenField(data, values),
   ],
@@ -62,10 +63,10 @@ export const resetStoryEditor = formEditor({
     };
   },
   fields: ({ values, data }) => [
-    { name: 'sceneId', type: 'select', label: 'Scene', required: true, placeholder: 'Choose a scene', options: sceneOptions(data.scenes) },
+    { name: 'sceneId', type: 'select', label: 'Scene', required: true, placeholder: 'Choose a scene', options: escapeTemplateValue(sceneOptions(data.scenes)) },
     {
       name: 'sectionId', type: 'select', label: 'Section', required: true, placeholder: 'Choose a section',
-      options: resetStorySectionOptions(findScene(data.scenes, values.sceneId), values.sectionId === data.storedSectionId ? data.storedSectionId : ''),
+      options: escapeTemplateValue(resetStorySectionOptions(findScene(data.scenes, values.sceneId), values.sectionId === data.storedSectionId ? data.storedSectionId : '')),
     },
     screenField(data, values),
   ],
@@ -106,7 +107,7 @@ export const controlEditor = formEditor({
   initialValues: (props) => ({ resourceId: isPlain(props.control) && hasText(props.control.resourceId) ? props.control.resourceId : '' }),
   fields: ({ props }) => [{
     name: 'resourceId', type: 'select', label: 'Control', placeholder: 'Choose a control...',
-    options: (Array.isArray(props.controls) ? props.controls : []).filter((c) => isPlain(c) && hasText(c.id)).map((c) => ({ value: c.id, label: hasText(c.name) ? c.name : c.id })),
+    options: escapeTemplateValue((Array.isArray(props.controls) ? props.controls : []).filter((c) => isPlain(c) && hasText(c.id)).map((c) => ({ value: c.id, label: hasText(c.name) ? c.name : c.id }))),
   }],
   submit: ({ values }) => ({ payload: { control: { resourceType: 'control', ...(hasText(values.resourceId) ? { resourceId: values.resourceId } : {}) } } }),
 });
@@ -124,7 +125,7 @@ export const pushOverlayEditor = formEditor({
     const items = isPlain(data.layouts?.items) ? data.layouts.items : {};
     const options = Object.keys(items).map((k) => items[k]).filter((l) => isPlain(l) && l.type === 'layout' && hasText(l.id))
       .map((l) => ({ value: l.id, label: hasText(l.name) ? l.name : l.id }));
-    return [{ name: 'resourceId', type: 'select', label: 'Layout', required: true, placeholder: 'Choose a layout', description: 'Select which overlay layout to display', options }];
+    return [{ name: 'resourceId', type: 'select', label: 'Layout', required: true, placeholder: 'Choose a layout', description: 'Select which overlay layout to display', options: escapeTemplateValue(options) }];
   },
   // Without a layout there is nothing to push: the editor stays open.
   submit: ({ values }) => (hasText(values.resourceId) ? { payload: { pushOverlay: { resourceId: values.resourceId } } } : null),
@@ -136,7 +137,7 @@ const slotEditor = (componentName, key, crumb) => formEditor({
   props: { [key]: { type: 'object' } },
   crumbs: () => [crumb],
   initialValues: (props) => ({ slotId: storedSlotText(props[key]) }),
-  fields: () => [{ name: 'slotId', type: 'input-text', label: 'Slot Id', placeholder: 'Auto', description: 'Leave empty for auto, or use a fixed value like 1, ${slot.slotId}, or _event.slotId' }],
+  fields: () => [{ name: 'slotId', type: 'input-text', label: 'Slot Id', placeholder: 'Auto', description: escapeTemplateText('Leave empty for auto, or use a fixed value like 1, ${slot.slotId}, or _event.slotId') }],
   submit: ({ values }) => ({ payload: buildSlotPayload(key, values.slotId) }),
 });
 

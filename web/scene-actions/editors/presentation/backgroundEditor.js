@@ -11,6 +11,7 @@ import { layoutTypeLabel } from '../../shared/resourceLabels.js';
 import {
   backgroundFormKey, backgroundStateFromStored, buildBackgroundPayload, initialBackgroundState, resolveBackgroundResource, settleLoadedBackground,
 } from './backgroundPayloads.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -39,11 +40,11 @@ function formDefinition(state) {
   return {
     fields: [
       { name: 'background', type: 'slot', slot: 'background' },
-      { name: 'colorId', type: 'select', label: 'Background Color', clearable: true, placeholder: 'Select color', options: named(state.colors) },
-      { name: 'transformId', type: 'select', label: 'Transform', clearable: true, placeholder: 'Select transform', options: named(state.transforms) },
+      { name: 'colorId', type: 'select', label: 'Background Color', clearable: true, placeholder: 'Select color', options: escapeTemplateValue(named(state.colors)) },
+      { name: 'transformId', type: 'select', label: 'Transform', clearable: true, placeholder: 'Select transform', options: escapeTemplateValue(named(state.transforms)) },
       opacityField(),
       ...blurFields(state.selectedBlurEnabled === true),
-      { name: 'animationId', type: 'select', label: 'Animation', clearable: true, placeholder: 'Select animation', options: animationOptionsWithKind(state.animations) },
+      { name: 'animationId', type: 'select', label: 'Animation', clearable: true, placeholder: 'Select animation', options: escapeTemplateValue(animationOptionsWithKind(state.animations)) },
       ...(state.selectedAnimationMode !== 'none' ? [{ name: 'playbackContinuity', type: 'segmented-control', label: 'Playback', clearable: false,
         options: [{ label: 'Single Line', value: 'render' }, { label: 'Persistent', value: 'persistent' }] }] : []),
       ...(state.selectedResourceType === 'video' ? [{ name: 'loop', type: 'select', label: 'Loop Video', options: [{ label: 'Loop', value: true }, { label: "Don't Loop", value: false }] }] : []),

@@ -15,6 +15,7 @@ import {
   GALLERY_REFS, GALLERY_VIEW, NO_GALLERY, SPRITE_BOX_STYLES, STAGE_ROW_STYLES, askStageRowAction, characterGallery, namedOptions as named, spriteGallery,
   spriteSelectCrumbs,
 } from './stageEditorParts.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -32,10 +33,10 @@ const spritesOf = (character) => toTreeCollection(character?.sprites ?? {});
 function rowForm(state, entry, character) {
   return {
     fields: [
-      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, options: named(state.transforms) },
+      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, options: escapeTemplateValue(named(state.transforms)) },
       opacityField(),
       ...stageBlurFields(isPlain(entry.blur)),
-      { name: 'animationId', type: 'select', label: 'Animation', placeholder: 'Select animation', options: animationOptionsWithKind(state.animations) },
+      { name: 'animationId', type: 'select', label: 'Animation', placeholder: 'Select animation', options: escapeTemplateValue(animationOptionsWithKind(state.animations)) },
       ...(getCharacterSpriteGroups(character).length > 1 ? [{ name: 'spriteGroups', type: 'slot', slot: 'groups', label: 'Sprite Groups' }] : []),
     ],
   };

@@ -11,6 +11,7 @@ import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 import {
   GALLERY_REFS, GALLERY_VIEW, NO_GALLERY, SPRITE_BOX_STYLES, characterGallery, namedOptions as named, spriteGallery, spriteSelectCrumbs,
 } from './stageEditorParts.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -42,9 +43,9 @@ function formOf(state, data) {
     fields: [
       { name: 'mode', type: 'segmented-control', label: 'Mode', required: true, options: [{ label: 'ADV', value: 'adv' }, { label: 'NVL', value: 'nvl' }] },
       { name: 'resourceId', type: 'select', label: 'Layout', required: true, clearable: false, placeholder: 'Choose a layout...',
-        options: layoutsOfMode(data.layouts, state.selectedMode).map((l) => ({ value: l.id, label: hasText(l.name) ? l.name : l.id })) },
+        options: escapeTemplateValue(layoutsOfMode(data.layouts, state.selectedMode).map((l) => ({ value: l.id, label: hasText(l.name) ? l.name : l.id }))) },
       { name: 'characterId', type: 'select', label: 'Speaker', placeholder: 'Choose a speaker...',
-        options: data.characters.filter((c) => isPlain(c) && c.type === 'character').map((c) => ({ value: c.id, label: hasText(c.name) ? c.name : c.id })) },
+        options: escapeTemplateValue(data.characters.filter((c) => isPlain(c) && c.type === 'character').map((c) => ({ value: c.id, label: hasText(c.name) ? c.name : c.id }))) },
       { name: 'customCharacterName', type: 'segmented-control', label: 'Custom Speaker Name', options: yesNo },
       ...(state.customCharacterName ? [{ name: 'characterName', type: 'input-text', label: 'Speaker Name', required: true, placeholder: 'Enter speaker name' }] : []),
       { name: 'characterSprite', type: 'slot', slot: 'characterSprite', label: 'Character Sprite' },
@@ -68,10 +69,10 @@ function spriteForm(state, data) {
   const ofKind = animationItems(data.animations).filter((a) => getAnimationKind(a) === kind).map((a) => ({ value: a.id, label: hasText(a.name) ? a.name : a.id }));
   return {
     fields: [
-      { name: 'spriteTransformId', type: 'select', label: 'Transform', clearable: false, options: named(data.transforms) },
+      { name: 'spriteTransformId', type: 'select', label: 'Transform', clearable: false, options: escapeTemplateValue(named(data.transforms)) },
       { name: 'spriteAnimationMode', type: 'segmented-control', label: 'Animation', clearable: false,
         options: [{ label: 'None', value: 'none' }, { label: 'Update', value: 'update' }, { label: 'Transition', value: 'transition' }] },
-      ...(kind === 'update' || kind === 'transition' ? [{ name: 'spriteAnimationId', type: 'select', label: kind === 'update' ? 'Update Animation' : 'Transition Animation', options: ofKind }] : []),
+      ...(kind === 'update' || kind === 'transition' ? [{ name: 'spriteAnimationId', type: 'select', label: kind === 'update' ? 'Update Animation' : 'Transition Animation', options: escapeTemplateValue(ofKind) }] : []),
     ],
   };
 }

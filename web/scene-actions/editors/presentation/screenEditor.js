@@ -5,6 +5,7 @@ import { transitionAnimationOptions } from '../../shared/animationOptions.js';
 import { blurFields, opacityField } from '../../shared/effectFields.js';
 import { isOn, shownOpacity } from '../../shared/filterEffects.js';
 import { buildScreenPayload, normalizeScreenValues, screenFormKey, screenFormValues } from './backgroundPayloads.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const editor = formEditor({
   componentName: 'qmw-command-line-screen',
@@ -18,7 +19,7 @@ const editor = formEditor({
     fields: [
       {
         name: 'transitionAnimationId', type: 'select', label: 'Animation', clearable: true, placeholder: 'Animation',
-        options: transitionAnimationOptions(data.animations, values.transitionAnimationId).map((o) => ({ ...o, suffix: 'Transition' })),
+        options: escapeTemplateValue(transitionAnimationOptions(data.animations, values.transitionAnimationId).map((o) => ({ ...o, suffix: 'Transition' }))),
       },
       opacityField(),
       ...blurFields(isOn(values.blur)),

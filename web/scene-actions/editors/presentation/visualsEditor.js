@@ -13,6 +13,7 @@ import {
   normalizeLayer, normalizeVisualEntry, stageEntryValues, storedStageItems, visualPreviewPayload,
 } from './stagePayloads.js';
 import { STAGE_ROW_STYLES, askStageRowAction, namedOptions as named } from './stageEditorParts.js';
+import { escapeTemplateValue } from '../../../framework/mortise/index.js';
 
 const isPlain = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v.length > 0;
@@ -46,8 +47,8 @@ function rowForm(state) {
       { name: 'layer', type: 'select', label: 'Layer', clearable: false, options: LAYER_OPTIONS },
       opacityField(),
       ...stageBlurFields(state.blurOn),
-      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, options: named(state.transforms) },
-      { name: 'animationId', type: 'select', label: 'Animation', placeholder: 'Select animation', options: animationOptionsWithKind(state.animations) },
+      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, options: escapeTemplateValue(named(state.transforms)) },
+      { name: 'animationId', type: 'select', label: 'Animation', placeholder: 'Select animation', options: escapeTemplateValue(animationOptionsWithKind(state.animations)) },
     ],
   };
 }
@@ -79,7 +80,7 @@ const galleryFilter = {
 function addForm(state) {
   return {
     fields: [
-      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, placeholder: 'Select transform', options: named(state.transforms) },
+      { name: 'transformId', type: 'select', label: 'Transform', clearable: false, placeholder: 'Select transform', options: escapeTemplateValue(named(state.transforms)) },
       { name: 'layer', type: 'select', label: 'Layer', clearable: false, options: LAYER_OPTIONS },
     ],
   };

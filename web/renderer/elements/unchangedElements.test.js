@@ -1,0 +1,139 @@
+// The renderer's work follows the change: with states whose unchanged parts
+// keep their identity, unchanged elements are neither parsed again nor
+// written to, and a moved sprite writes only its position.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+// the display library reads the user agent when it loads
+globalThis.navigator ??= { userAgent: 'node' };
+const { parseRenderState } = await import('../state/parseState.js');
+const { renderElements } = await import('../core/renderElements.js');
+const { deepEqual } = await import('../core/deepEqual.js');
+const { spritePlugin } = await import('./spritePlugin.js');
+const { containerPlugin } = await import('./containerPlugin.js');
+const { rectPlugin } = await import('./rectPlugin.js');
+const { keepUnchangedParts } = await import('../../engine/handOver.js');
+const { Assets, Texture } = await import('pixi.js');
+
+Assets.cache.set('tex', Texture.WHITE);
+Assets.cache.set('other', Texture.WHITE);
+
+const sprite = (i, x) => ({ type: 'sprite', id: `s${i}`, src: 'tex', width: 32, height: 32, x, y: i * 40 });
+
+/** A stage holding stand-ins: every child is counted for the property writes made on it. */
+function standInStage() {
+  const writes = new Map();
+  const parent = {
+    children: [],
+    sortableChildren: true,
+    sortChildren() {},
+    addChild(child) {
+      const counted = new Proxy(child, {
+        set(target, key, value) {
+          // the display object's own properties (the renderer's bookkeeping hides under symbols)
+          if (typeof key !== 'string') return Reflect.set(target, key, value);
+          const label = target.label;
+          if (!writes.has(label)) writes.set(label, []);
+          writes.get(label).push(key);
+          return Reflect.set(target, key, value);
+        },
+      });
+      parent.children.push(counted);
+      return counted;
+    },
+  };
+  return { parent, writes };
+}
+
+function renderer(plugins) {
+  const parsers = plugins.map((p) => ({ type: p.type, parse: p.parse }));
+  let last;
+  let previous = { elements: [] };
+  return (parent, state) => {
+    const next = parseRenderState(state, parsers, last);
+    last = { input: state, parsed: next };
+    renderElements({ parent, prevComputedTree: previous.elements, nextComputedTree: next.elements, elementPlugins: plugins });
+    previous = next;
+    return next;
+  };
+}
+
+test('unchanged sprites that keep their identity get no write at all; a moved one writes its position only', () => {
+  const { parent, writes } = standInStage();
+  const render = renderer([spritePlugin]);
+  const first = { elements: [sprite(0, 0), sprite(1, 0), sprite(2, 0)] };
+  render(parent, first);
+  writes.clear();
+  const second = keepUnchangedParts(first, { elements: [sprite(0, 0), sprite(1, 50), sprite(2, 0)] });
+  render(parent, second);
+  assert.deepEqual([...writes.keys()], ['s1']);
+  assert.deepEqual(writes.get('s1').filter((key) => key !== 'zIndex'), []);
+  const moved = parent.children.find((c) => c.label === 's1');
+  assert.deepEqual([moved.x, moved.y, moved.width, moved.height], [50, 40, 32, 32]);
+  writes.clear();
+  // the same state again: nothing at all
+  render(parent, keepUnchangedParts(second, { elements: [sprite(0, 0), sprite(1, 50), sprite(2, 0)] }));
+  assert.deepEqual([...writes.keys()], []);
+});
+
+test('a rectangle that only moves is not drawn again; one that changes its size is', () => {
+  const { parent, writes } = standInStage();
+  const render = renderer([rectPlugin]);
+  const box = (x, width = 10) => ({ id: 'r', type: 'rect', x, y: 5, width, height: 10, fill: 'red', click: { payload: {} } });
+  const first = { elements: [box(0)] };
+  render(parent, first);
+  writes.clear();
+  const moved = keepUnchangedParts(first, { elements: [box(30)] });
+  render(parent, moved);
+  assert.deepEqual((writes.get('r') ?? []).filter((key) => key !== 'zIndex'), []);
+  assert.deepEqual([parent.children[0].x, parent.children[0].y], [30, 5]);
+  render(parent, keepUnchangedParts(moved, { elements: [box(30, 20)] }));
+  assert.ok(writes.get('r').includes('alpha'));
+  assert.equal(parent.children[0].width, 20);
+});
+
+test('a sprite whose other fields change, or that takes pointer input, is applied in full', () => {
+  const { parent, writes } = standInStage();
+  const render = renderer([spritePlugin]);
+  const first = { elements: [sprite(0, 0), { ...sprite(1, 0), hover: { src: 'other' } }] };
+  render(parent, first);
+  writes.clear();
+  render(parent, keepUnchangedParts(first, { elements: [{ ...sprite(0, 0), alpha: 0.5 }, { ...sprite(1, 10), hover: { src: 'other' } }] }));
+  assert.ok(writes.get('s0').includes('alpha'));
+  assert.ok(!writes.get('s0').includes('texture'));
+  // pointer input: the wiring is renewed with the picture
+  assert.ok(writes.get('s1').includes('eventMode'));
+  assert.equal(parent.children.find((c) => c.label === 's0').alpha, 0.5);
+});
+
+test('in a container, only the changed child is parsed and updated; the parse equals a fresh one', () => {
+  const updated = [];
+  const counting = { ...spritePlugin, update: (args) => { updated.push(args.nextElement.id); return spritePlugin.update(args); } };
+  let parsedSprites = 0;
+  const plugins = [{ ...counting, parse: (args) => { parsedSprites += 1; return spritePlugin.parse(args); } }, containerPlugin];
+  const { parent, writes } = standInStage();
+  const render = renderer(plugins);
+  const story = (xs) => ({ elements: [{ id: 'story', type: 'container', x: 0, y: 0, children: xs.map((x, i) => sprite(i, x)) }] });
+  // the last child sets the content size, which the moves stay within; the
+  // first move also sets up the container's child index and sorts its new children once
+  let state = story([0, 0, 0, 50]);
+  render(parent, state);
+  state = keepUnchangedParts(state, story([0, 0, 0, 49]));
+  render(parent, state);
+  for (const [i, xs] of [[1, [0, 9, 0, 49]], [2, [0, 9, 4, 49]], [3, [0, 9, 4, 49]]]) {
+    parsedSprites = 0;
+    updated.length = 0;
+    writes.clear();
+    state = keepUnchangedParts(state, story(xs));
+    const parsed = render(parent, state);
+    const parsedNow = parsedSprites;
+    assert.ok(deepEqual(parsed, parseRenderState(state, plugins.map((p) => ({ type: p.type, parse: p.parse })))), `frame ${i}`);
+    const expected = i === 3 ? [] : [i === 1 ? 's1' : 's2'];
+    assert.deepEqual(updated, expected, `frame ${i}`);
+    assert.equal(parsedNow, expected.length, `frame ${i}`);
+    // the container itself: no write beyond its place in the order
+    assert.deepEqual((writes.get('story') ?? []).filter((key) => key !== 'zIndex'), [], `frame ${i}`);
+  }
+  const holder = parent.children[0];
+  assert.deepEqual(holder.children.map((c) => [c.label, c.x]), [['s0', 0], ['s1', 9], ['s2', 4], ['s3', 49]]);
+});
