@@ -1,6 +1,7 @@
 // Reads "package.bin" in the player and rebuilds its assets as object URLs.
 // Everything that needs a browser (canvas, image decoding, blobs) goes through
 // an injectable `imageApi` / `createObjectUrl`, so the rest runs anywhere.
+import fontTypes from '../web/project/media/fontTypes.json' with { type: 'json' };
 import { fileTypeFromBuffer } from 'file-type/core';
 
 const SUPPORTED_VERSION = 4;
@@ -147,19 +148,9 @@ export function readPackageBin(input) {
   return { version, manifest, assets, atlases, instructions };
 }
 
-const FONT_BY_EXTENSION = {
-  ttf: 'font/ttf', otf: 'font/otf', woff: 'font/woff', woff2: 'font/woff2', ttc: 'font/ttc', eot: 'font/eot',
-};
-const FONT_ALIASES = {
-  'application/font-woff': 'font/woff',
-  'application/x-font-woff': 'font/woff',
-  'application/font-sfnt': 'font/ttf',
-  'application/x-font-truetype': 'font/ttf',
-  'application/x-truetype-font': 'font/ttf',
-  'font/sfnt': 'font/ttf',
-  'application/vnd.ms-fontobject': 'font/eot',
-  'application/x-font-eot': 'font/eot',
-};
+// The editor's one table of font types (the export's C++ copy is generated from it).
+const FONT_BY_EXTENSION = fontTypes.extensions;
+const FONT_ALIASES = fontTypes.aliases;
 
 export function isFontMimeType(value) {
   if (typeof value !== 'string') return false;

@@ -205,4 +205,25 @@ bool set_timeouts(int fd, int read_ms, int write_ms, std::string* error) {
   return set(SO_RCVTIMEO, read_ms) && set(SO_SNDTIMEO, write_ms);
 }
 
+std::string format_response_head(int status, std::string_view reason, std::string_view allow_headers,
+                                 std::string_view content_type, uint64_t content_length,
+                                 const HeaderFields& extra) {
+  std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
+  h += reason;
+  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
+       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
+       "Access-Control-Allow-Headers: ";
+  h += allow_headers;
+  h += "\r\nCache-Control: no-store\r\n"
+       "Connection: close\r\n"
+       "Content-Type: ";
+  h += content_type;
+  h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n";
+  for (const auto& [name, value] : extra) {
+    h += name;
+    h += ": " + value + "\r\n";
+  }
+  return h + "\r\n";
+}
+
 }  // namespace app_lib::http_head

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace app_lib::http_head {
@@ -56,6 +57,17 @@ std::vector<std::string_view> split_whitespace(std::string_view s);
 // True when a Host value names this loopback listener: "127.0.0.1:<port>" or
 // "localhost:<port>" (host name without regard to case).
 bool is_own_loopback_host(std::string_view host, uint16_t port);
+
+// Header lines after the fixed ones of an answer, in order.
+using HeaderFields = std::vector<std::pair<std::string_view, std::string>>;
+
+// The head of an answer as both servers write it: the status line, the CORS
+// headers (`allow_headers`: the request headers a page may send), no caching,
+// one request per connection, the type and length, then `extra` in order and
+// the empty line.
+std::string format_response_head(int status, std::string_view reason, std::string_view allow_headers,
+                                 std::string_view content_type, uint64_t content_length,
+                                 const HeaderFields& extra = {});
 
 // Writes everything or fails (errno text, or kClosedByClient); never raises
 // SIGPIPE. `flags` go to send() as well (MSG_MORE: more follows at once).

@@ -87,21 +87,8 @@ RangeResult parse_byte_range(std::optional<std::string_view> value, uint64_t siz
 
 std::string format_head(int status, std::string_view reason, std::string_view content_type,
                         uint64_t content_length, const ExtraHeaders& extra) {
-  std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
-  h += reason;
-  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
-       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
-       "Access-Control-Allow-Headers: Range, Content-Type\r\n"
-       "Cache-Control: no-store\r\n"
-       "Connection: close\r\n"
-       "Content-Type: ";
-  h += content_type;
-  h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n";
-  for (const auto& [name, value] : extra) {
-    h += name;
-    h += ": " + value + "\r\n";
-  }
-  return h + "\r\n";
+  return http_head::format_response_head(status, reason, "Range, Content-Type", content_type,
+                                         content_length, extra);
 }
 
 bool write_headers(int fd, int status, std::string_view reason, std::string_view content_type,

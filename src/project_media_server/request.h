@@ -34,7 +34,7 @@ using RangeResult = std::variant<WholeFile, ByteRange, InvalidRange>;
 // "bytes=<first>-<last>" with one range only; see the tests for every form.
 RangeResult parse_byte_range(std::optional<std::string_view> value, uint64_t size);
 
-using ExtraHeaders = std::vector<std::pair<std::string_view, std::string>>;
+using ExtraHeaders = http_head::HeaderFields;
 
 std::string format_head(int status, std::string_view reason, std::string_view content_type,
                         uint64_t content_length, const ExtraHeaders& extra);

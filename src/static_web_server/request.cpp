@@ -108,17 +108,7 @@ std::string_view get_content_type(const fs::path& file) {
 
 std::string format_head(int status, std::string_view reason, std::string_view content_type,
                         uint64_t content_length) {
-  std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
-  h += reason;
-  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
-       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
-       "Access-Control-Allow-Headers: Content-Type\r\n"
-       "Cache-Control: no-store\r\n"
-       "Connection: close\r\n"
-       "Content-Type: ";
-  h += content_type;
-  h += "\r\nContent-Length: " + std::to_string(content_length) + "\r\n\r\n";
-  return h;
+  return http_head::format_response_head(status, reason, "Content-Type", content_type, content_length);
 }
 
 bool write_headers(int fd, std::string_view content_type, uint64_t content_length,
