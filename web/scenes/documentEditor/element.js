@@ -32,7 +32,6 @@ import {
   $isLineBreakNode,
   $setSelection,
   $createRangeSelectionFromDom,
-  $createTextNode,
   COMMAND_PRIORITY_CRITICAL,
   COMMAND_PRIORITY_HIGH,
   KEY_ENTER_COMMAND,
@@ -53,9 +52,6 @@ import { mergeRegister } from '@lexical/utils';
 import {
   ACCENT_TEXT_COLOR,
   ZERO_WIDTH_SPACE,
-  FURIGANA_TEXT_PROPERTY,
-  FURIGANA_TEXT_STYLE_ID_PROPERTY,
-  TEXT_STYLE_ID_PROPERTY,
   areSceneLinesEqual,
   cloneSceneLine,
   isSceneLineEqual,
@@ -66,7 +62,6 @@ import {
   getSegmentRunStyleProperties,
   normalizeContentText,
   normalizeSceneLines,
-  normalizeSingleLineText,
   setLineDialogueContent,
   setStyleTextProperties,
   splitDialogueContent,
@@ -79,41 +74,34 @@ import {
   LEFT_GUTTER_WITH_NUMBERS,
   POINTER_DOWN_MS,
   PROGRAMMATIC_FOCUS_MS,
-  changeReferenceItems,
-  chipMenuItems,
   createNewLineRecord,
   expandRangeOverReferences,
   findReferenceTrigger,
   haveLinesChanged,
   isPrintableKey,
-  needsSpaceAfterChip,
   normalizeMentionTargets,
   readBlockKey,
-  referenceMenuItems,
-  referenceMenuOffset,
-  selectionMenuItems,
-  textStyleItems,
 } from './editorModel.js';
 import {
   $chipOffsets,
   $createNodesFromContent,
   $paragraphLength,
   $pointToLineOffset,
-  $runFormats,
   $selectChip,
   $selectLineOffsets,
   $serializeParagraph,
   $setParagraphContent,
   KEPT_FORMAT_MASK,
 } from './paragraphs.js';
-import { $createReferenceChipNode, $isReferenceChipNode, ReferenceChipNode } from './referenceChipNode.js';
+import { $isReferenceChipNode, ReferenceChipNode } from './referenceChipNode.js';
 import { useShadowSelectionGetters } from './shadowSelection.js';
 import { createGutters } from './gutters.js';
+import { createContextMenus } from './contextMenus.js';
+import { CLOSED_MENU, createReferenceMenu } from './referenceMenu.js';
 import { EDITOR_CSS } from './styles.js';
 
 export const ELEMENT_NAME = 'qmw-lexical-scene-document-editor';
 const NAMESPACE = 'quillmere-lexical-scene-document-editor';
-const CLOSED_MENU = Object.freeze({ isOpen: false, query: '', items: [], nodeKey: null, startOffset: 0, endOffset: 0, left: 12, top: 18 });
 
 const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
 // Off-screen paragraphs skip layout only where the engine says when it draws one again.
@@ -177,6 +165,8 @@ function metaOf(line) {
 export class SceneDocumentEditorElement extends HTMLElement {
   constructor() {
     super();
+    this._referenceMenu = createReferenceMenu(this);
+    this._contextMenus = createContextMenus(this);
     this._lines = [];
     this._lineDecorations = [];
     this._decorationsById = new Map();
@@ -1628,398 +1618,92 @@ export class SceneDocumentEditorElement extends HTMLElement {
     return result;
   }
 
-  // ------------------------------------------------------------ reference menu
+  // ------------------------------------------------------------ reference menu (referenceMenu.js)
 
-  _updateReferenceMenu(trigger) {
-    if (!trigger) {
-      if (this._menu.isOpen && this._chipTarget === null && !(this.isEditorFocused && this.referenceMenu.matches(':focus-within'))) this._closeReferenceMenu();
-      this._trigger = null;
-      return;
-    }
-    this._trigger = trigger;
-    const items = referenceMenuItems(this._mentionTargets, trigger.query);
-    if (items.length === 0) {
-      if (this._menu.isOpen && this._chipTarget === null) this._closeReferenceMenu();
-      return;
-    }
-    this._chipTarget = null;
-    this._menu = { ...this._menu, isOpen: true, query: trigger.query, items, nodeKey: trigger.nodeKey, startOffset: trigger.startOffset, endOffset: trigger.endOffset, kind: 'trigger' };
-    this._placeMenuAtCaret();
+  _updateReferenceMenu(...args) {
+    return this._referenceMenu._updateReferenceMenu(...args);
   }
 
-  _placeMenuAtCaret() {
-    const surfaceRect = this.surface.getBoundingClientRect();
-    let caretRect = null;
-    try {
-      const dom = getDOMSelection(this.ownerDocument.defaultView);
-      const points = dom && getDOMSelectionPoints(dom, this.editable);
-      if (points?.focusNode) {
-        const range = this.ownerDocument.createRange();
-        range.setStart(points.focusNode, points.focusOffset);
-        range.collapse(true);
-        const rect = range.getBoundingClientRect();
-        caretRect = rect.width === 0 && rect.height === 0 && rect.left === 0 ? null : rect;
-      }
-    } catch {
-      caretRect = null;
-    }
-    if (!caretRect) caretRect = this.editable.getBoundingClientRect();
-    const { left, top } = referenceMenuOffset(caretRect, surfaceRect);
-    this._menu.left = left;
-    this._menu.top = top;
-    this._menu.x = surfaceRect.left + left;
-    this._menu.y = surfaceRect.top + top;
+  _placeMenuAtCaret(...args) {
+    return this._referenceMenu._placeMenuAtCaret(...args);
   }
 
-  _closeReferenceMenu() {
-    this._menu = { ...CLOSED_MENU };
-    this._caretBeforeMenu = null;
-    this._chipTarget = null;
-    this._scheduleRender();
+  _closeReferenceMenu(...args) {
+    return this._referenceMenu._closeReferenceMenu(...args);
   }
 
-  _closeMenus() {
-    this._closeReferenceMenu();
-    if (!this._furiganaPending) this._richSelection = null;
-    this._selectionMenuOpen = false;
-    this._scheduleRender();
+  _closeMenus(...args) {
+    return this._referenceMenu._closeMenus(...args);
   }
 
-  _renderMenus() {
-    const m = this._menu;
-    this._showMenu(this.referenceMenu, m.isOpen && m.items.length > 0 ? { items: m.items, x: m.x ?? m.left, y: m.y ?? m.top, w: 260, h: 240 } : null);
-    this._showMenu(this.selectionMenu, this._selectionMenuOpen && this._selectionMenuItems
-      ? { items: this._selectionMenuItems, x: this._selectionMenuAt.x, y: this._selectionMenuAt.y } : null);
+  _renderMenus(...args) {
+    return this._referenceMenu._renderMenus(...args);
   }
 
-  /** Opens (with items at client coordinates) or closes one menu; menus stay non-modal. */
-  _showMenu(menu, o) {
-    if (!o) {
-      if (menu.open) {
-        menu.open = false;
-        menu.render?.();
-      }
-      return;
-    }
-    menu.items = o.items;
-    menu.x = String(Math.round(o.x));
-    menu.y = String(Math.round(o.y));
-    menu.place = 'bs';
-    if (o.w) {
-      menu.w = String(o.w);
-      menu.h = String(o.h);
-    }
-    const wasOpen = menu.open === true;
-    if (!wasOpen && menu === this.referenceMenu) this._caretBeforeMenu = this.editor.read(() => $getSelection()?.clone() ?? null);
-    this._keepMenuNonModal(menu);
-    menu.open = true;
-    menu.render?.();
-    this._keepMenuNonModal(menu);
-    if (!wasOpen && this._mode === 'text-editor' && menu === this.referenceMenu) {
-      setTimeout(() => {
-        if (this._connected && this._mode === 'text-editor' && this._deepActive() !== this.editable) this.editable.focus({ preventScroll: true });
-      }, 0);
-    }
+  _showMenu(...args) {
+    return this._referenceMenu._showMenu(...args);
   }
 
-  _keepMenuNonModal(menu) {
-    const popover = menu.shadowRoot?.querySelector('tsln-popover');
-    if (!popover) return;
-    if (menu === this.referenceMenu && !popover.hasAttribute('no-overlay')) popover.setAttribute('no-overlay', '');
-    const dialog = popover.shadowRoot?.querySelector('dialog');
-    if (dialog && menu === this.referenceMenu) dialog.tabIndex = -1;
+  _keepMenuNonModal(...args) {
+    return this._referenceMenu._keepMenuNonModal(...args);
   }
 
-  _onMenuClose(menu) {
-    if (menu === this.referenceMenu) {
-      if (this._trigger && this._menu.kind === 'trigger') { this._scheduleRender(); return; }
-      this._closeReferenceMenu();
-      return;
-    }
-    this._selectionMenuOpen = false;
-    if (!this._furiganaPending) {
-      this._richSelection = null;
-      this._chipTarget = null;
-    }
-    this._scheduleRender();
+  _onMenuClose(...args) {
+    return this._referenceMenu._onMenuClose(...args);
   }
 
-  _onMenuItem(menu, event) {
-    const detail = event.detail ?? {};
-    const item = detail.item ?? (menu.items ?? [])[detail.index];
-    const id = detail.id ?? item?.id;
-    if (typeof id !== 'string') return;
-    if (id.startsWith('mention:')) return this._chooseReference(id.slice('mention:'.length));
-    if (id.startsWith('reference:')) return this._changeReference(id.slice('reference:'.length));
-    if (id.startsWith('text-style:')) return this._applyTextStyleId(id.slice('text-style:'.length));
-    switch (id) {
-      case 'change-reference':
-        this._showSelectionMenu(changeReferenceItems(this._mentionTargets));
-        return undefined;
-      case 'remove-reference':
-        return this._removeChipTarget();
-      case 'add-text-style':
-      case 'edit-text-style':
-        this._showSelectionMenu(textStyleItems(this._textStyles));
-        return undefined;
-      case 'remove-text-style':
-        return this._patchTargetStyle({ [TEXT_STYLE_ID_PROPERTY]: null });
-      case 'add-furigana':
-      case 'edit-furigana':
-        return this._requestFurigana();
-      case 'remove-furigana':
-        return this._patchTargetStyle({ [FURIGANA_TEXT_PROPERTY]: null, [FURIGANA_TEXT_STYLE_ID_PROPERTY]: null });
-      default:
-        return undefined;
-    }
+  _onMenuItem(...args) {
+    return this._referenceMenu._onMenuItem(...args);
   }
 
-  _chooseReference(targetId) {
-    const target = this._mentionTargets.find((t) => t.id === targetId);
-    const m = this._menu;
-    this._closeReferenceMenu();
-    if (!target || !m.nodeKey) return;
-    this._update(() => {
-      const run = $getNodeByKey(m.nodeKey);
-      if (!$isTextNode(run) || $isReferenceChipNode(run)) return false;
-      const text = run.getTextContent();
-      const start = Math.max(0, Math.min(text.length, m.startOffset));
-      const end = Math.max(start, Math.min(text.length, m.endOffset));
-      const chip = $createReferenceChipNode(target.id, target.label);
-      chip.setFormat(run.getFormat() & KEPT_FORMAT_MASK);
-      chip.setStyle(run.getStyle());
-      const beforeText = text.slice(0, start);
-      const afterText = text.slice(end);
-      const afterNode = afterText !== '' ? $createTextNode(afterText) : null;
-      if (afterNode) { afterNode.setFormat(run.getFormat()); afterNode.setStyle(run.getStyle()); }
-      if (beforeText !== '') {
-        run.setTextContent(beforeText);
-        run.insertAfter(chip);
-      } else {
-        run.replace(chip);
-      }
-      if (afterNode) chip.insertAfter(afterNode);
-      const following = chip.getNextSibling();
-      const followingText = $isTextNode(following) && !$isReferenceChipNode(following) ? following.getTextContent().replaceAll(ZERO_WIDTH_SPACE, '') : '';
-      if (needsSpaceAfterChip(followingText)) {
-        const space = $createTextNode(' ');
-        chip.insertAfter(space);
-        space.select(1, 1);
-      } else if ($isTextNode(following) && !$isReferenceChipNode(following)) {
-        following.select(0, 0);
-      } else {
-        const { paragraph, end: chipEnd } = $chipOffsets(chip);
-        $selectLineOffsets(paragraph, chipEnd);
-      }
-      return true;
-    });
-    this.editable.focus({ preventScroll: true });
+  _chooseReference(...args) {
+    return this._referenceMenu._chooseReference(...args);
   }
 
-  _changeReference(targetId) {
-    const target = this._mentionTargets.find((t) => t.id === targetId);
-    const key = this._chipTarget;
-    this._closeMenus();
-    this._chipTarget = null;
-    if (!target || !key) return;
-    this._update(() => {
-      const old = $getNodeByKey(key);
-      if (!$isReferenceChipNode(old)) return false;
-      const chip = $createReferenceChipNode(target.id, target.label);
-      chip.setFormat(old.getFormat());
-      chip.setStyle(old.getStyle());
-      old.replace(chip);
-      $selectChip(chip);
-      this._selectedChipKey = chip.getKey();
-      return true;
-    });
-    this.editable.focus({ preventScroll: true });
+  _changeReference(...args) {
+    return this._referenceMenu._changeReference(...args);
   }
 
-  _removeChipTarget() {
-    const key = this._chipTarget;
-    this._closeMenus();
-    if (!key) return;
-    this._update(() => {
-      const chip = $getNodeByKey(key);
-      if (!$isReferenceChipNode(chip)) return false;
-      const { paragraph, start, end } = $chipOffsets(chip);
-      return this._$deleteInLine(paragraph, start, end);
-    });
-    this.editable.focus({ preventScroll: true });
+  _removeChipTarget(...args) {
+    return this._referenceMenu._removeChipTarget(...args);
   }
 
-  // ------------------------------------------------------------ rich-text context menus
+  // ------------------------------------------------------------ rich-text context menus (contextMenus.js)
 
-  _openRichContextMenu(event, path) {
-    const chipEl = path.find((n) => n instanceof HTMLElement && n.classList?.contains('mention-chip'));
-    const at = { x: event.clientX, y: event.clientY };
-    if (chipEl) {
-      event.preventDefault();
-      const key = chipEl.getAttribute('data-qmw-reference-key');
-      let formats = null;
-      this.editor.update(() => {
-        const chip = $getNodeByKey(key);
-        if (!$isReferenceChipNode(chip)) return;
-        $selectChip(chip);
-        this._selectedChipKey = key;
-        const f = $runFormats(chip);
-        formats = { hasTextStyle: !!f.textStyleId, hasFurigana: !!f.furigana };
-      }, { discrete: true });
-      if (!formats) return;
-      this._chipTarget = key;
-      this._richSelection = null;
-      this._selectionMenuAt = at;
-      this._showSelectionMenu(chipMenuItems(formats));
-      return;
-    }
-    let opened = false;
-    this.editor.update(() => {
-      const selection = this._$nativeSelection();
-      const info = this._$lineSelection(selection);
-      const clicked = path[0];
-      const hasRange = info && !(info.start === info.end && info.lineId === info.endLineId);
-      let range = null;
-      if (hasRange && info.lineId === info.endLineId) {
-        // On the selection or elsewhere: the selection menu either way.
-        range = { lineId: info.lineId, start: info.start, end: info.end };
-      } else if (!hasRange) {
-        const runEl = clicked?.nodeType === 3 ? clicked.parentElement : clicked;
-        const node = runEl ? this._$nodeFromDom(runEl) : null;
-        if ($isTextNode(node) && !$isReferenceChipNode(node)) {
-          const f = $runFormats(node);
-          if (f.textStyleId || f.furigana) {
-            const paragraph = node.getTopLevelElement();
-            let start = 0;
-            for (const child of paragraph.getChildren()) {
-              if (child.is(node)) break;
-              start += $isLineBreakNode(child) ? 1 : child.getTextContent().replaceAll(ZERO_WIDTH_SPACE, '').length;
-            }
-            const end = start + node.getTextContent().replaceAll(ZERO_WIDTH_SPACE, '').length;
-            $selectLineOffsets(paragraph, start, end);
-            range = { lineId: this.lineMetaByKey.get(paragraph.getKey())?.id, start, end };
-          }
-        }
-      }
-      if (!range) return;
-      const formats = this._$rangeFormats(range);
-      this._richSelection = range;
-      this._chipTarget = null;
-      this._selectionMenuAt = at;
-      this._selectionMenuItems = selectionMenuItems(formats);
-      opened = true;
-    }, { discrete: true });
-    if (opened) {
-      event.preventDefault();
-      this._selectionMenuOpen = true;
-      this._scheduleRender();
-    }
+  _openRichContextMenu(...args) {
+    return this._contextMenus._openRichContextMenu(...args);
   }
 
-  _$nodeFromDom(element) {
-    return $getNearestNodeFromDOMNode(element);
+  _$nodeFromDom(...args) {
+    return this._contextMenus._$nodeFromDom(...args);
   }
 
-  /** Whether any run in a remembered range has a text style id or furigana, and the first furigana. */
-  _$rangeFormats(range) {
-    const paragraph = this._$paragraphOf(range.lineId);
-    const out = { hasTextStyle: false, hasFurigana: false, furigana: undefined };
-    if (!paragraph) return out;
-    const middle = splitDialogueContent(this._$content(paragraph), range.start, range.end).middle;
-    for (const segment of middle) {
-      if (segment.reference) continue;
-      if (segment.textStyleId) out.hasTextStyle = true;
-      if (segment.furigana) {
-        out.hasFurigana = true;
-        out.furigana ??= segment.furigana;
-      }
-    }
-    return out;
+  _$rangeFormats(...args) {
+    return this._contextMenus._$rangeFormats(...args);
   }
 
-  _showSelectionMenu(items) {
-    this._selectionMenuItems = items;
-    this._selectionMenuOpen = true;
-    if (!this._selectionMenuAt) this._selectionMenuAt = { x: 0, y: 0 };
-    this._scheduleRender();
+  _showSelectionMenu(...args) {
+    return this._contextMenus._showSelectionMenu(...args);
   }
 
-  /** Sets or removes style properties on the chip target or on the remembered selection. */
-  _patchTargetStyle(properties) {
-    const chipKey = this._chipTarget;
-    const range = this._richSelection;
-    this._selectionMenuOpen = false;
-    this._chipTarget = null;
-    this._richSelection = null;
-    this._update(() => {
-      if (chipKey) {
-        const chip = $getNodeByKey(chipKey);
-        if (!$isReferenceChipNode(chip)) return false;
-        chip.setStyle(setStyleTextProperties(chip.getStyle(), properties));
-        return true;
-      }
-      if (!range) return false;
-      const paragraph = this._$paragraphOf(range.lineId);
-      if (!paragraph || range.start === range.end) return false;
-      const selection = $selectLineOffsets(paragraph, range.start, range.end);
-      for (const node of selection.extract()) {
-        if ($isTextNode(node)) node.setStyle(setStyleTextProperties(node.getStyle(), properties));
-      }
-      return true;
-    });
-    this._scheduleRender();
-    this.editable.focus({ preventScroll: true });
+  _patchTargetStyle(...args) {
+    return this._contextMenus._patchTargetStyle(...args);
   }
 
-  _applyTextStyleId(styleId) {
-    this._patchTargetStyle({ [TEXT_STYLE_ID_PROPERTY]: encodeURIComponent(styleId) });
+  _applyTextStyleId(...args) {
+    return this._contextMenus._applyTextStyleId(...args);
   }
 
-  _requestFurigana() {
-    let furigana;
-    if (this._chipTarget) {
-      this.editor.read(() => {
-        const chip = $getNodeByKey(this._chipTarget);
-        if ($isReferenceChipNode(chip)) furigana = $runFormats(chip).furigana;
-      });
-    } else {
-      if (!this._richSelection) {
-        const info = this._readLineSelection();
-        if (info && info.lineId === info.endLineId && info.start !== info.end) this._richSelection = { lineId: info.lineId, start: info.start, end: info.end };
-      }
-      if (!this._richSelection) {
-        this._selectionMenuOpen = false;
-        this._scheduleRender();
-        return;
-      }
-      this.editor.read(() => { furigana = this._$rangeFormats(this._richSelection).furigana; });
-    }
-    this._furiganaPending = true;
-    this._selectionMenuOpen = false;
-    this._scheduleRender();
-    const styles = this._textStyles.filter((s) => s && typeof s.id === 'string');
-    this._emit('furigana-dialog-request', {
-      furigana: furigana ? { ...furigana } : {},
-      defaultTextStyleId: furigana?.textStyleId ?? styles[0]?.id ?? '',
-      textStyles: this._textStyles,
-    });
+  _requestFurigana(...args) {
+    return this._contextMenus._requestFurigana(...args);
   }
 
-  applyFuriganaToSelection(text, textStyleId) {
-    const clean = normalizeSingleLineText(text).trim();
-    const styleId = typeof textStyleId === 'string' ? textStyleId : '';
-    if (clean === '' || styleId === '') return false;
-    this._patchTargetStyle({ [FURIGANA_TEXT_PROPERTY]: encodeURIComponent(clean), [FURIGANA_TEXT_STYLE_ID_PROPERTY]: encodeURIComponent(styleId) });
-    this.clearPendingRichTextSelection();
-    return true;
+  applyFuriganaToSelection(...args) {
+    return this._contextMenus.applyFuriganaToSelection(...args);
   }
 
-  clearPendingRichTextSelection() {
-    this._richSelection = null;
-    this._chipTarget = null;
-    this._furiganaPending = false;
-    this._selectionMenuOpen = false;
-    this._scheduleRender();
+  clearPendingRichTextSelection(...args) {
+    return this._contextMenus.clearPendingRichTextSelection(...args);
   }
 
   // ------------------------------------------------------------ rendering
