@@ -1,5 +1,5 @@
 // Registry entries of the scene subsystem, for the app registry to take in.
-import * as sceneDocumentEditorLexical from './documentEditor/wrapper/index.js';
+import * as sceneDocumentEditorLexical from './documentEditor/editorComponent/index.js';
 import { whiteboard } from './whiteboard/index.js';
 import { sceneEditorPreviewCanvas } from './preview/index.js';
 import { scenesPage } from './scenesPage/index.js';

@@ -1,6 +1,7 @@
-// qmw-scene-document-editor-lexical: the thin component over the raw scene
-// document editor. It passes its props through, re-emits the editor's events
-// from itself and runs the furigana dialog through appService.
+// qmw-scene-document-editor-lexical: the registry's component face of the raw
+// scene document editor (element.js). Pages use it by tag: it passes their
+// props through, re-emits the editor's events from itself and runs the
+// furigana dialog through appService.
 import view from './sceneDocumentEditorLexical.view.yaml';
 import { defineSceneDocumentEditor } from '../element.js';
 
