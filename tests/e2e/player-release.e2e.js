@@ -305,10 +305,14 @@ test('a release whose texts and names look like template syntax plays through th
     reached = await readUntil(viewed, (id) => id !== undefined, 3000);
   }
   assert.equal(reached, section.lines[0].id);
-  for (const line of section.lines.slice(1, 3)) {
+  // a click completes a line's text, the next moves on; the third line's choice holds the story there
+  const third = section.lines[2].id;
+  for (let clicks = 0; clicks < 12 && reached !== third; clicks += 1) {
+    const from = reached;
     await clickStage(page, screen.width / 2, screen.height / 4, screen);
-    assert.equal(await readUntil(viewed, (id) => id === line.id, 5000), line.id);
+    reached = await readUntil(viewed, (id) => id !== from, 1500);
   }
+  assert.equal(reached, third);
   assert.deepEqual(log.errors, []);
   assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
   await page.close();

@@ -106,7 +106,13 @@ test('the preview starts at the line and repaints once, 50 ms after edits stop; 
 
 test('a click on the preview moves the selection to the line the engine reaches; a report without input is ignored', async () => {
   const [first, second] = prologue.lineIds;
-  await page.evaluate(({ lineId, actions }) => window.scenePreview.editLine(lineId, actions), { lineId: second, actions: say('The second line') });
+  // a speaker name and a choice that look like template syntax are previewed as typed, and the story goes on past them
+  const first_ = say('${1+1} #{x}');
+  first_.dialogue.character = { name: 'Agent #{7}' };
+  await page.evaluate(({ lineId, actions }) => window.scenePreview.editLine(lineId, actions), { lineId: first, actions: first_ });
+  await paintedAfter((await log()).paints.length);
+  const second_ = { ...say('The second line'), choice: { resourceId: '8tAUiA4JKC41', items: [{ content: 'Use key #{1}', events: { click: { actions: { nextLine: {} } } } }] } };
+  await page.evaluate(({ lineId, actions }) => window.scenePreview.editLine(lineId, actions), { lineId: second, actions: second_ });
   await paintedAfter((await log()).paints.length);
   assert.equal(await selection(), first);
 
@@ -124,7 +130,9 @@ test('a click on the preview moves the selection to the line the engine reaches;
   assert.equal(now, second);
   const l = await log();
   assert.deepEqual(l.reports.at(-1), { sectionId: prologue.sectionId, lineId: second });
-  assert.ok((await page.evaluate(() => window.scenePreview.engineView().text)).includes('The second line'));
+  const shown = await page.evaluate(() => window.scenePreview.engineView().text);
+  assert.ok(shown.includes('The second line'));
+  assert.ok(shown.includes('Use key #{1}'), shown.slice(0, 400));
 });
 
 test('a line with a section transition is previewed in place', async () => {
