@@ -528,6 +528,9 @@ describe('the images page in the editor', () => {
 
   test('full image preview: opened by a double-click on the full-size file, stepped by keys and edges, closed by Escape; "Edit Image" renames', async () => {
     const sea = page.locator('[data-testid="resource-card"]', { hasText: 'Sea' }).first();
+    // select Sea first, so that nothing of the previous test's refresh changes the selection later
+    await sea.click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'Sea');
     await sea.dblclick();
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-images').shadowRoot.querySelector('[data-testid="full-image-preview"]'));
     const state = () => inPage(({ el, root }) => {
