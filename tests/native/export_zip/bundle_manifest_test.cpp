@@ -244,6 +244,15 @@ TEST(BundleManifest, ReadFailuresNameTheAsset) {
                                  ": outside the allowed file system scope");
   testing::write_file(other / "in", std::string("in"));
   EXPECT_TRUE(build_bundle_manifest({{"in", (other / "in").string(), std::nullopt}}, "{}", &scope));
+  // A project file that is a link out of the granted folder says where it leads.
+  std::filesystem::create_symlink(dir / "ok", other / "linked");
+  auto linked =
+      build_bundle_manifest({{"linked", (other / "linked").string(), std::nullopt}}, "{}", &scope);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), "Failed to read asset linked at " + (other / "linked").string() +
+                                ": it leads through a link to " + (dir / "ok").string() +
+                                ", outside the allowed file system scope; replace the link with a "
+                                "copy of the file");
 }
 
 TEST(ImageCodec, PixelLimitIsInclusiveAndRotatedJpegsStayRaw) {
