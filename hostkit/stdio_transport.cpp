@@ -16,14 +16,17 @@
 // TaskRunner). A statement that runs long must not hold up the reading of
 // other calls: before such a call the reader arms a one-shot timer
 // (kTakeOver); when it fires while the call still runs, a standby thread
-// takes a turn at reading. In its turn it dispatches the SQL calls it reads
-// (the plug-in only checks them and hands them to its workers, as it would
-// for any caller that may not wait); the first other line ends its turn and
-// waits for the main thread, as do end of input and the end of the call that
-// held the reader. Exactly one thread reads at a time: the turn passes under
-// `turn_mu_`, and the input buffer and the lines read belong to whoever
-// holds it. Costs: two timerfd_settime calls per SQL line; the standby sleeps
-// unless a call outlives the timer.
+// takes a turn at reading. In its turn it dispatches every call it reads, as
+// the main thread would, except that SQL calls are not run on the standby
+// itself (the plug-in only checks them and hands them to its workers, as it
+// does for any caller that may not wait): so a statement that never ends
+// holds up no other call. Its turn ends at end of input and when the call
+// that held the reader ends. Exactly one thread reads and dispatches at a
+// time: the turn passes under `turn_mu_`, and the input buffer and the lines
+// read belong to whoever holds it; the main thread meanwhile runs only that
+// SQL call, so handlers see their calls one at a time as before.
+// Costs: two timerfd_settime calls per SQL line; the standby sleeps unless a
+// call outlives the timer.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -175,17 +178,10 @@ class StdioTransport : public Transport {
           {"error", "invalid request line: longer than " + std::to_string(kMaxLine) + " bytes"}});
     }
   }
-  // The main thread's share: a call the standby left to it, then the lines
-  // read, in order, until none is left (a turn of the standby during one of
-  // them may leave it more of either).
+  // The main thread's share: the lines read, in order, until none is left (a
+  // turn of the standby during one of them may leave it more).
   void handle_lines() {
     for (;;) {
-      if (deferred_) {
-        StdioRequest request = std::move(*deferred_);
-        deferred_.reset();
-        handle_request(std::move(request), /*on_loop=*/true);
-        continue;
-      }
       if (lines_.empty()) return;
       std::string line = std::move(lines_.front());
       lines_.pop_front();
@@ -202,11 +198,10 @@ class StdioTransport : public Transport {
     while (::read(fd, tmp, sizeof tmp) == sizeof tmp) {
     }
   }
-  // Calls the standby may dispatch itself: the SQL plug-in's, which only
-  // check their arguments on the calling thread. Everything else runs on the
-  // main thread, as it always has.
-  static bool standby_may_dispatch(const StdioRequest& request) {
-    return !request.invocation || request.invocation->command.rfind("plugin:sql|", 0) == 0;
+  // The calls that the main thread may run to their end itself (see the top
+  // of the file): the SQL plug-in's.
+  static bool is_sql_call(const StdioRequest& request) {
+    return request.invocation && request.invocation->command.rfind("plugin:sql|", 0) == 0;
   }
   // Around a call that may keep the main thread: the standby reads if the
   // call outlives kTakeOver; afterwards the turn comes back.
@@ -261,18 +256,14 @@ class StdioTransport : public Transport {
   // The standby's turn (see the top of the file).
   void read_in_turn() {
     for (;;) {
-      while (!deferred_ && !lines_.empty()) {
+      while (!lines_.empty()) {
         std::string line = std::move(lines_.front());
         lines_.pop_front();
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        StdioRequest request = parse_stdio_request(line, kAppOrigin);
-        if (!standby_may_dispatch(request)) {
-          deferred_ = std::move(request);
-          break;
-        }
-        handle_request(std::move(request), /*on_loop=*/false);
+        handle_request(parse_stdio_request(line, kAppOrigin), /*on_loop=*/false);
+        std::lock_guard lock(turn_mu_);
+        if (give_back_ || standby_stop_) break;
       }
-      if (deferred_) return;
       {
         std::lock_guard lock(turn_mu_);
         if (give_back_ || !in_call_ || standby_stop_) return;
@@ -336,7 +327,7 @@ class StdioTransport : public Transport {
       write_line(Json{{"id", id}, {"ok", false}, {"error", request.invocation.error()}});
       return;
     }
-    const bool windowed = on_loop && standby_.joinable() && standby_may_dispatch(request);
+    const bool windowed = on_loop && standby_.joinable() && is_sql_call(request);
     Invocation inv = std::move(*request.invocation);
     {
       std::lock_guard lock(mu_);
@@ -386,7 +377,6 @@ class StdioTransport : public Transport {
   // Whoever's turn it is to read owns these.
   std::string buf_;
   std::deque<std::string> lines_;
-  std::optional<StdioRequest> deferred_;  // read by the standby, for the main thread
   bool skipping_ = false;
   // The turn at reading (see the top of the file).
   std::mutex turn_mu_;

@@ -210,11 +210,15 @@ std::string format_response_head(int status, std::string_view reason, std::strin
                                  const HeaderFields& extra) {
   std::string h = "HTTP/1.1 " + std::to_string(status) + " ";
   h += reason;
-  h += "\r\nAccess-Control-Allow-Origin: *\r\n"
-       "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
-       "Access-Control-Allow-Headers: ";
-  h += allow_headers;
-  h += "\r\nCache-Control: no-store\r\n"
+  h += "\r\n";
+  if (!allow_headers.empty()) {
+    h += "Access-Control-Allow-Origin: *\r\n"
+         "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n"
+         "Access-Control-Allow-Headers: ";
+    h += allow_headers;
+    h += "\r\n";
+  }
+  h += "Cache-Control: no-store\r\n"
        "Connection: close\r\n"
        "Content-Type: ";
   h += content_type;

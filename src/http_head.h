@@ -62,7 +62,8 @@ bool is_own_loopback_host(std::string_view host, uint16_t port);
 using HeaderFields = std::vector<std::pair<std::string_view, std::string>>;
 
 // The head of an answer as both servers write it: the status line, the CORS
-// headers (`allow_headers`: the request headers a page may send), no caching,
+// headers (`allow_headers`: the request headers a page of any origin may send;
+// empty: no CORS headers, so no other origin may read the answer), no caching,
 // one request per connection, the type and length, then `extra` in order and
 // the empty line.
 std::string format_response_head(int status, std::string_view reason, std::string_view allow_headers,

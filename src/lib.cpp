@@ -11,7 +11,8 @@
 // start-up step fail (media-bind, media-thread, plugin, context-thread,
 // context, run), --test-hooks turns on the dialog answer queue (each
 // --test-dialog-answer VALUE, in order) and the opened-URL log, and with it
-// --test-pages DIR serves DIR under "/__test__/".
+// --test-pages DIR serves DIR under "/__test__/" and --test-sql-statement-ms
+// MS sets how long one SQL statement may run.
 #include "src/lib.h"
 
 #include <malloc.h>
@@ -59,6 +60,7 @@ struct Flags {
   std::vector<std::string> grants;
   std::string fault;
   std::string test_pages;
+  std::string sql_statement_ms;
   bool version = false;
 };
 
@@ -79,6 +81,8 @@ Flags parse_flags(int argc, char** argv) {
     else if (a == "--test-fault") f.fault = value("--test-fault");
     else if (a == "--test-hooks") f.run.test_hooks = true;
     else if (a == "--test-pages") f.test_pages = value("--test-pages");
+    else if (a == "--test-sql-statement-ms")
+      f.sql_statement_ms = value("--test-sql-statement-ms");
     else if (a == "--test-dialog-answer") f.run.dialog_answers.push_back(value("--test-dialog-answer"));
     // Anything else (a browser driver's extra arguments) is ignored.
   }
@@ -92,6 +96,21 @@ void add_plugin(hostkit::App& app, hostkit::Result<hostkit::PluginPtr> plugin, c
 }
 void add_plugin(hostkit::App& app, hostkit::PluginPtr plugin, const char* name) {
   add_plugin(app, hostkit::Result<hostkit::PluginPtr>(std::move(plugin)), name);
+}
+
+// The SQL plug-in's builder; tests may shorten its statement bound.
+sql::Builder sql_builder(const Flags& flags) {
+  sql::Builder b;
+  if (flags.run.test_hooks && !flags.sql_statement_ms.empty()) {
+    sql::wrapper::PoolSettings settings;
+    char* end = nullptr;
+    long ms = std::strtol(flags.sql_statement_ms.c_str(), &end, 10);
+    if (*end != '\0' || ms <= 0)
+      die("invalid value for --test-sql-statement-ms: " + flags.sql_statement_ms);
+    settings.statement_timeout = std::chrono::milliseconds(ms);
+    b.pool_settings(settings);
+  }
+  return b;
 }
 
 struct ContextJob {
@@ -193,7 +212,7 @@ int run(int argc, char** argv) {
   // 5. Plug-ins, in this order; placeholders answer "not supported on this platform".
   if (flags.fault == "plugin") add_plugin(app, hostkit::fail("test fault: invalid plug-in configuration"), "opener");
   add_plugin(app, hostkit::plugins::opener(app), "opener");
-  add_plugin(app, hostkit::PluginPtr(sql::Builder().build()), "sql");
+  add_plugin(app, hostkit::PluginPtr(sql_builder(flags).build()), "sql");
   add_plugin(app, hostkit::plugins::fs(), "fs");
   add_plugin(app, hostkit::plugins::dialog(app), "dialog");
   add_plugin(app, hostkit::plugins::updater(), "updater");

@@ -33,6 +33,16 @@ struct OpenFile {
   }
 };
 
+// The refusal of a path outside the scope, with the reason: a link (say a
+// project file that is a link) is named with where it leads.
+std::string forbidden(const fsys::path& p, const std::string& text) {
+  auto reached = FsScope::canonicalize(p);
+  if (reached && *reached != p.lexically_normal())
+    return "forbidden path: " + text + " (it leads through a link to " + reached->string() +
+           ", outside the folders this editor may use; replace the link with a copy of the file)";
+  return "forbidden path: " + text + " (outside the folders this editor may use)";
+}
+
 // A path argument: an absolute path or a file:// URL; the scope decides.
 Result<fsys::path> scoped_path(const std::string& raw, const std::string& command) {
   std::string text = raw;
@@ -44,7 +54,7 @@ Result<fsys::path> scoped_path(const std::string& raw, const std::string& comman
   }
   fsys::path p = text;
   if (!p.is_absolute()) return fail("forbidden path: " + text + " (only absolute paths inside a granted folder)");
-  if (!FsScope::global().is_allowed(p)) return fail("forbidden path: " + text);
+  if (!FsScope::global().is_allowed(p)) return fail(forbidden(p, text));
   return *FsScope::canonicalize(p);
 }
 

@@ -252,9 +252,15 @@ hostkit::Result<BundleBuild> build_bundle_manifest(const std::vector<ZipAssetInp
     std::string read_path = in.path;
     if (scope) {
       auto canonical = hostkit::FsScope::canonicalize(in.path);
-      if (!canonical || !scope->is_allowed(*canonical))
+      if (!canonical || !scope->is_allowed(*canonical)) {
+        const bool link =
+            canonical && *canonical != std::filesystem::path(in.path).lexically_normal();
         return hostkit::fail("Failed to read asset " + in.id + " at " + in.path +
-                             ": outside the allowed file system scope");
+                             (link ? ": it leads through a link to " + canonical->string() +
+                                         ", outside the allowed file system scope; replace the "
+                                         "link with a copy of the file"
+                                   : std::string(": outside the allowed file system scope")));
+      }
       read_path = canonical->string();
     }
     auto bytes = read_whole_file(read_path);
@@ -268,7 +274,14 @@ hostkit::Result<BundleBuild> build_bundle_manifest(const std::vector<ZipAssetInp
     a.mime = canonical_media_type(in.mime, *bytes);
     a.bytes = std::move(*bytes);
     ImageFormat format = image_format_for(a.mime, a.bytes);
-    if (format != ImageFormat::None) a.image = decode_image(format, a.bytes, kMaxDicedImagePixels);
+    if (format != ImageFormat::None) {
+      // The player would have to decode it in the author's audience's browsers.
+      if (auto size = image_size(format, a.bytes))
+        if (auto why = image_size_refusal(*size))
+          return hostkit::fail("Asset " + in.id + " at " + in.path +
+                               " cannot be exported: " + *why + ".");
+      a.image = decode_image(format, a.bytes, kMaxDicedImagePixels);
+    }
     loaded.push_back(std::move(a));
   }
 

@@ -185,6 +185,48 @@ int jpeg_exif_orientation(std::span<const std::uint8_t> b) {
   return 1;
 }
 
+std::optional<ImageSize> image_size(ImageFormat format, std::span<const std::uint8_t> bytes) {
+  switch (format) {
+    case ImageFormat::Png: {
+      png_image image;
+      std::memset(&image, 0, sizeof image);
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return std::nullopt;
+      ImageSize size{image.width, image.height};
+      png_image_free(&image);
+      return size;
+    }
+    case ImageFormat::Jpeg: {
+      std::unique_ptr<void, TjCloser> tj(tjInitDecompress());
+      int w = 0, h = 0, subsamp = 0, colorspace = 0;
+      auto* data = const_cast<unsigned char*>(bytes.data());  // the API is not const-correct
+      if (!tj ||
+          tjDecompressHeader3(tj.get(), data, bytes.size(), &w, &h, &subsamp, &colorspace) != 0 ||
+          w <= 0 || h <= 0)
+        return std::nullopt;
+      return ImageSize{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    }
+    case ImageFormat::Webp: {
+      int w = 0, h = 0;
+      if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h) || w <= 0 || h <= 0) return std::nullopt;
+      return ImageSize{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    }
+    case ImageFormat::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> image_size_refusal(ImageSize size) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(size.width) * size.height;
+  if (size.width <= kMaxImageSide && size.height <= kMaxImageSide && pixels <= kMaxImagePixels)
+    return std::nullopt;
+  return "it is an image of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+         " pixels; an image may be at most 16,384 pixels on a side and 100 megapixels in all. "
+         "Scale it down, then try again";
+}
+
 std::optional<DecodedImage> decode_image(ImageFormat format, std::span<const std::uint8_t> bytes,
                                          std::uint64_t max_pixels) {
   switch (format) {

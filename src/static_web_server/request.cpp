@@ -34,6 +34,15 @@ bool lies_within(const fs::path& p, const fs::path& base) {
   return true;
 }
 
+// Whether a component of `p` below `base` (which it lies within) starts with ".".
+bool hidden_below(const fs::path& p, const fs::path& base) {
+  auto pi = p.begin();
+  for (auto bi = base.begin(); bi != base.end() && pi != p.end(); ++bi) ++pi;
+  for (; pi != p.end(); ++pi)
+    if (!pi->empty() && pi->native().front() == '.') return true;
+  return false;
+}
+
 enum class Resolved { kFound, kMissing, kLink };
 
 // `relative` holds no empty, "." or ".." component and `root` is canonical,
@@ -108,7 +117,10 @@ std::string_view get_content_type(const fs::path& file) {
 
 std::string format_head(int status, std::string_view reason, std::string_view content_type,
                         uint64_t content_length) {
-  return http_head::format_response_head(status, reason, "Content-Type", content_type, content_length);
+  // No cross-origin headers: the editor only shows the server's address, the
+  // game it serves reads its own files from its own origin, and any other
+  // page open in the author's browser must not read the folder.
+  return http_head::format_response_head(status, reason, "", content_type, content_length);
 }
 
 bool write_headers(int fd, std::string_view content_type, uint64_t content_length,
@@ -150,7 +162,7 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   // which made long paths quadratic.
   std::string relative;
   std::string_view path = parsed->path;
-  bool has_nul = false;
+  bool hidden = false;
   while (!path.empty()) {
     size_t slash = path.find('/');
     std::string_view seg = path.substr(0, slash);
@@ -161,11 +173,12 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
         decoded.find_first_of("/\\") != std::string::npos)
       return simple(400, "Bad Request", "Invalid path");
     // A NUL cannot name a file; the system call would cut the name short.
-    if (decoded.find('\0') != std::string::npos) has_nul = true;
+    // Dot-files and dot-folders (.git, .env) are not the site's to show.
+    if (decoded.find('\0') != std::string::npos || decoded.front() == '.') hidden = true;
     if (!relative.empty()) relative += '/';
     relative += decoded;
   }
-  if (has_nul) return simple(404, "Not Found", "File not found");
+  if (hidden) return simple(404, "Not Found", "File not found");
 
   struct stat st {};
   fs::path canonical;
@@ -188,6 +201,8 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
       canonical = fs::canonical(candidate, ec);
       if (ec) return simple(404, "Not Found", "File not found");
       if (!lies_within(canonical, root)) return simple(400, "Bad Request", "Invalid path");
+      // A link inside the folder may still lead to one of its dot-files.
+      if (hidden_below(canonical, root)) return simple(404, "Not Found", "File not found");
       break;
     }
   }

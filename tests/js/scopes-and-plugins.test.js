@@ -92,6 +92,13 @@ test('the file-system scope: empty at first, a dialog pick grants, the grant per
       const r = await first.call('plugin:fs|read_file', { path: p });
       assert.match(r.error ?? '', /forbidden path/, p);
     }
+    // What an export meets when a project file is a link out of the project:
+    // the refusal says where the link leads and what to do.
+    const linked = path.join(project, 'link-out', 'secret.txt');
+    assert.equal((await first.call('plugin:fs|exists', { path: linked, options: {} })).error,
+      `forbidden path: ${linked} (it leads through a link to ${path.join(outside, 'secret.txt')}, outside the folders this editor may use; replace the link with a copy of the file)`);
+    assert.equal((await first.call('plugin:fs|exists', { path: path.join(outside, 'secret.txt'), options: {} })).error,
+      `forbidden path: ${path.join(outside, 'secret.txt')} (outside the folders this editor may use)`);
   } finally {
     assert.equal(await first.close(), 0);
   }

@@ -112,19 +112,26 @@ Expected<std::string> Commands::load(const std::string& db) {
     replaced = std::move(slot);
     slot = std::move(*pool);
   }
-  // The replaced pool closes here, outside the lock; no statement holds it,
-  // since statements run under the read lock.
+  // The replaced pool closes once the calls that took it before have ended
+  // (they hold it, not the lock), here or in the last of them.
   replaced.reset();
   return db;
 }
 
+std::shared_ptr<wrapper::DbPool> Commands::find(const std::string& db) {
+  SharedGuard guard(instances_.lock);
+  auto it = instances_.pools.find(db);
+  return it == instances_.pools.end() ? nullptr : it->second;
+}
+
+// The lock covers finding the pool only: a statement runs without it, so a
+// `load` (of any database) never waits for one, however long it runs.
 template <typename Fn>
 auto Commands::with_pool(const std::string& db, Fn&& fn) {
   using Result = decltype(fn(std::declval<wrapper::DbPool&>()));
-  SharedGuard guard(instances_.lock);
-  auto it = instances_.pools.find(db);
-  if (it == instances_.pools.end()) return Result(Error::database_not_loaded(db));
-  return fn(*it->second);
+  std::shared_ptr<wrapper::DbPool> pool = find(db);
+  if (!pool) return Result(Error::database_not_loaded(db));
+  return fn(*pool);
 }
 
 Expected<wrapper::ExecResult> Commands::execute(const std::string& db, const std::string& query,
@@ -148,15 +155,21 @@ Expected<std::string> Commands::batch(const std::string& db,
   return with_pool(db, [&](wrapper::DbPool& pool) { return pool.batch(statements, atomic); });
 }
 
+// Closing stops the statements still running and waits for them, outside
+// the lock like they run.
 Expected<void> Commands::close(const std::optional<std::string>& db) {
-  SharedGuard guard(instances_.lock);
   if (db) {
-    auto it = instances_.pools.find(*db);
-    if (it == instances_.pools.end()) return Error::database_not_loaded(*db);
-    it->second->close();
+    std::shared_ptr<wrapper::DbPool> pool = find(*db);
+    if (!pool) return Error::database_not_loaded(*db);
+    pool->close();
     return {};
   }
-  for (auto& [name, pool] : instances_.pools) pool->close();
+  std::vector<std::shared_ptr<wrapper::DbPool>> all;
+  {
+    SharedGuard guard(instances_.lock);
+    for (auto& [name, pool] : instances_.pools) all.push_back(pool);
+  }
+  for (auto& pool : all) pool->close();
   return {};
 }
 

@@ -46,7 +46,8 @@ class FairRwLock {
 };
 
 // Connection string -> pool, exactly as the caller wrote it. `load` adds or
-// replaces entries; `close` closes pools and leaves them listed.
+// replaces entries; `close` closes pools and leaves them listed. The lock
+// guards the table only; calls hold the pool they found.
 struct DbInstances {
   FairRwLock lock;
   std::map<std::string, std::shared_ptr<wrapper::DbPool>> pools;
@@ -92,7 +93,9 @@ class Commands {
 
  private:
   Expected<std::shared_ptr<wrapper::DbPool>> open(const std::string& db);
-  // `fn` on the loaded pool of `db`, under the read lock.
+  // The loaded pool of `db`, or null.
+  std::shared_ptr<wrapper::DbPool> find(const std::string& db);
+  // `fn` on the loaded pool of `db`.
   template <typename Fn>
   auto with_pool(const std::string& db, Fn&& fn);
   wrapper::ConnectContext ctx_;

@@ -141,16 +141,42 @@ int authorize(void* controls_transaction, int action, const char* name, const ch
 }
 }  // namespace
 
+// Virtual-machine steps between two looks at the clock: a few tens of
+// microseconds of work, so a look costs nothing measurable.
+constexpr int kProgressSteps = 1000;
+
+std::string seconds_text(std::chrono::milliseconds d) {
+  auto ms = d.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  return std::to_string(ms) + " ms";
+}
+
+// SQLite's "file is not a database", with the file and what the author can
+// do; a project's own database is called so.
+std::string not_a_database(const std::string& file) {
+  const bool project = fs::path(file).filename() == "project.db";
+  return "file is not a database: " + file +
+         (project ? " is not a project database (it is damaged, or another kind of file); "
+                    "restore it from a backup copy, or open another project"
+                  : " is damaged, or another kind of file; restore it from a backup copy");
+}
+
 class Connection {
  public:
+  // Why a running statement was stopped.
+  enum class Stop { None, Deadline, Closed };
+
   struct Prepared {
     sqlite3_stmt* stmt = nullptr;  // null for a stretch of only blanks or comments
     size_t tail = 0;               // where the next statement of the query begins
     bool controls_transaction = false;  // BEGIN, COMMIT, ROLLBACK, SAVEPOINT or RELEASE
   };
 
+  // `closing`: the pool's flag that stops what runs (null: nothing stops it
+  // but the deadline).
   static Expected<std::unique_ptr<Connection>> open(const std::string& file,
-                                                    const PoolSettings& settings, bool create) {
+                                                    const PoolSettings& settings, bool create,
+                                                    const std::atomic<bool>* closing) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -160,7 +186,7 @@ class Connection {
       sqlite3_close_v2(db);
       return e;
     }
-    auto c = std::unique_ptr<Connection>(new Connection(db, settings.statement_cache));
+    auto c = std::unique_ptr<Connection>(new Connection(db, file, settings, closing));
     sqlite3_extended_result_codes(db, 1);
     // A statement must not reach another file, nor load code, nor touch the
     // host's memory: the fts3 tokenizer interface hands out and takes code
@@ -174,6 +200,7 @@ class Connection {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_set_authorizer(db, &authorize, &c->preparing_controls_transaction_);
     sqlite3_busy_timeout(db, settings.busy_timeout_ms);
+    sqlite3_progress_handler(db, kProgressSteps, &Connection::on_progress, c.get());
     if (auto ok = c->exec("PRAGMA foreign_keys = ON"); !ok) return ok.error();
     return c;
   }
@@ -187,10 +214,53 @@ class Connection {
   bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
   bool holds_write_lock() const { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
   SqlError last_error() const {
-    return SqlError::database(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+    const int code = sqlite3_extended_errcode(db_);
+    const int primary = code & 0xff;
+    if (primary == SQLITE_INTERRUPT && stop_ == Stop::Deadline)
+      return SqlError::database(code, "interrupted: the statement ran longer than " +
+                                          seconds_text(timeout_) +
+                                          " and was stopped (the database may hold a view or "
+                                          "trigger that never ends)");
+    // (sqlite3_interrupt may stop it before the progress handler looks.)
+    const bool closed = stop_ == Stop::Closed || (primary == SQLITE_INTERRUPT && closing_ &&
+                                                  closing_->load(std::memory_order_relaxed));
+    if (primary == SQLITE_INTERRUPT && closed)
+      return SqlError::database(SQLITE_INTERRUPT,
+                                "interrupted: the database was closed while the statement ran");
+    if (primary == SQLITE_NOTADB) return SqlError::database(code, not_a_database(file_));
+    return SqlError::database(code, sqlite3_errmsg(db_));
   }
 
+  // The clock of one statement: it runs while SQLite works on it (paused
+  // while the host turns a row into JSON, which is the host's own cost), and
+  // every statement of a call has its own. Outside one (a prepare reading the
+  // schema) nothing stops the connection.
+  class StatementClock {
+   public:
+    explicit StatementClock(Connection& c) : c_(c), left_(c.timeout_) {
+      c_.stop_ = Stop::None;
+      resume();
+    }
+    ~StatementClock() { c_.deadline_ = Clock::time_point::max(); }
+    StatementClock(const StatementClock&) = delete;
+    StatementClock& operator=(const StatementClock&) = delete;
+    void resume() {
+      resumed_ = Clock::now();
+      c_.deadline_ = resumed_ + left_;
+    }
+    void pause() {
+      left_ -= std::chrono::duration_cast<Clock::duration>(Clock::now() - resumed_);
+      c_.deadline_ = Clock::time_point::max();
+    }
+
+   private:
+    Connection& c_;
+    Clock::duration left_;
+    Clock::time_point resumed_;
+  };
+
   Expected<void> exec(const std::string& sql) {
+    StatementClock clock(*this);
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return last_error();
     return {};
   }
@@ -232,6 +302,9 @@ class Connection {
     transient_.clear();
   }
 
+  // The rows one call may collect (PoolSettings::max_result_bytes).
+  size_t max_result_bytes() const { return max_result_bytes_; }
+
   Clock::time_point created = Clock::now();
   Clock::time_point last_used = Clock::now();
   bool pinned = false;
@@ -239,13 +312,39 @@ class Connection {
  private:
   // Set by the authorizer while a statement is prepared (see `authorize`).
   bool preparing_controls_transaction_ = false;
-  Connection(sqlite3* db, size_t cache_size) : db_(db), cache_size_(cache_size) {}
+  Connection(sqlite3* db, std::string file, const PoolSettings& settings,
+             const std::atomic<bool>* closing)
+      : db_(db),
+        file_(std::move(file)),
+        cache_size_(settings.statement_cache),
+        timeout_(settings.statement_timeout),
+        max_result_bytes_(settings.max_result_bytes),
+        closing_(closing) {}
+  // Runs on the statement's own thread, between steps.
+  static int on_progress(void* self) {
+    auto* c = static_cast<Connection*>(self);
+    if (c->closing_ && c->closing_->load(std::memory_order_relaxed)) {
+      c->stop_ = Stop::Closed;
+      return 1;
+    }
+    if (Clock::now() >= c->deadline_) {
+      c->stop_ = Stop::Deadline;
+      return 1;
+    }
+    return 0;
+  }
   struct Entry {
     std::string key;
     Prepared prepared;
   };
   sqlite3* db_;
+  const std::string file_;
   size_t cache_size_;
+  const std::chrono::milliseconds timeout_;
+  const size_t max_result_bytes_;
+  const std::atomic<bool>* closing_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  Stop stop_ = Stop::None;
   std::list<Entry> lru_;
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
   std::vector<sqlite3_stmt*> transient_;
@@ -342,12 +441,16 @@ Expected<void> run_query(Connection& c, const std::string& query, const Json& va
                                 std::string(sqlite3_sql(p->stmt)));
     StatementRun run{p->stmt};
     if (auto ok = bind_parameters(c, p->stmt, values, next_unnamed); !ok) return ok;
+    Connection::StatementClock clock(c);
     for (;;) {
       int rc = sqlite3_step(p->stmt);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) return c.last_error();
       if (on_row) {
-        if (auto ok = on_row(p->stmt); !ok) return ok;
+        clock.pause();
+        auto ok = on_row(p->stmt);
+        clock.resume();
+        if (!ok) return ok;
       }
     }
     changes += static_cast<uint64_t>(sqlite3_changes64(c.db()));
@@ -383,7 +486,7 @@ Expected<std::shared_ptr<DbPool>> DbPool::connect(const std::string& conn,
   if (!fs::exists(*file, ec)) {
     // A database the bridge creates starts in WAL mode; an existing one keeps
     // whatever journal mode it has.
-    auto first = Connection::open(*file, ctx.settings, /*create=*/true);
+    auto first = Connection::open(*file, ctx.settings, /*create=*/true, nullptr);
     if (!first) return first.error();
     if (auto ok = (*first)->exec("PRAGMA journal_mode = WAL"); !ok) return ok.error();
   }
@@ -419,6 +522,7 @@ Expected<DbPool::Lease> DbPool::acquire() {
     auto c = std::move(from.back());
     from.pop_back();
     leave();
+    in_use_.push_back(c.get());
     return Lease(this, std::move(c));
   };
   const auto deadline = Clock::now() + settings_.acquire_timeout;
@@ -461,13 +565,14 @@ Expected<DbPool::Lease> DbPool::acquire() {
         ++open_;
         leave();
         lock.unlock();
-        auto c = Connection::open(file_, settings_, /*create=*/false);
+        auto c = Connection::open(file_, settings_, /*create=*/false, &closing_);
+        lock.lock();
         if (!c) {
-          lock.lock();
           --open_;
           cv_.notify_all();
           return c.error();
         }
+        in_use_.push_back(c->get());
         return Lease(this, std::move(*c));
       }
     }
@@ -482,6 +587,7 @@ Expected<DbPool::Lease> DbPool::acquire() {
 void DbPool::release(std::unique_ptr<Connection> c) {
   std::vector<std::unique_ptr<Connection>> doomed;
   std::unique_lock lock(mu_);
+  in_use_.erase(std::find(in_use_.begin(), in_use_.end(), c.get()));
   const auto now = Clock::now();
   c->last_used = now;
   const bool txn = c->in_transaction();
@@ -510,6 +616,12 @@ void DbPool::close() {
   std::vector<std::unique_ptr<Connection>> doomed;
   std::unique_lock lock(mu_);
   closed_ = true;
+  // What still runs stops: between steps through the progress handler, and
+  // inside one (a sort, a large write) through SQLite's own interrupt, which
+  // may be called from any thread while the connection is open (it stays
+  // open while it is leased, and leases end under mu_).
+  closing_.store(true, std::memory_order_relaxed);
+  for (Connection* c : in_use_) sqlite3_interrupt(c->db());
   for (auto& c : idle_) doomed.push_back(std::move(c));
   for (auto& c : pinned_idle_) {
     c->pinned = false;
@@ -555,8 +667,23 @@ Expected<decode::OrderedJson> select_rows(Connection& c, const std::string& quer
   decode::OrderedJson rows = decode::OrderedJson::array();
   sqlite3_stmt* names_of = nullptr;
   std::vector<std::string> names;
+  size_t collected = 0;
   auto on_row = [&](sqlite3_stmt* stmt) -> Expected<void> {
     const int n = sqlite3_column_count(stmt);
+    // An endless view answers rows until memory runs out, well before any
+    // clock stops it.
+    // (Only text and blobs are measured: asking a number for its size
+    // would turn it into text.)
+    for (int i = 0; i < n; ++i) {
+      const int type = sqlite3_column_type(stmt, i);
+      collected += 16;
+      if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        collected += static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+    }
+    if (collected > c.max_result_bytes())
+      return SqlError::database(SQLITE_TOOBIG, "the rows answered exceed " +
+                                                   std::to_string(c.max_result_bytes() >> 20) +
+                                                   " MiB; the statement was stopped");
     if (stmt != names_of) {
       names.clear();
       for (int i = 0; i < n; ++i) {
@@ -693,6 +820,7 @@ Expected<void> DbPool::migrate(const MigrationList& migrations) {
                        0);
     if (!p) return fail("while reading applied migrations: " + p.error().text());
     StatementRun run{p->stmt};
+    Connection::StatementClock clock(c);
     int rc;
     while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
       const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(p->stmt, 2));
@@ -738,6 +866,7 @@ Expected<void> DbPool::migrate(const MigrationList& migrations) {
       sqlite3_bind_text64(p->stmt, 2, m->description.data(), m->description.size(),
                           SQLITE_TRANSIENT, SQLITE_UTF8);
       sqlite3_bind_blob64(p->stmt, 3, sum.data(), sum.size(), SQLITE_TRANSIENT);
+      Connection::StatementClock clock(c);
       if (sqlite3_step(p->stmt) != SQLITE_DONE) return c.last_error();
       return c.exec("COMMIT");
     };

@@ -16,10 +16,19 @@
 // pinned connection is never retired or closed for idleness.
 // Without this a COMMIT could land on a connection that never saw the BEGIN,
 // leaving the first connection's writes uncommitted and lost.
+//
+// Bounds. A database that someone else made can hold a view over an endless
+// query. So every statement runs under a progress handler (every
+// kProgressSteps virtual-machine steps, a clock read) that stops it once
+// SQLite has worked on it for `statement_timeout`, or at once when its pool is closed (close()
+// also calls sqlite3_interrupt for work between steps, such as a sort); the
+// caller gets SQLITE_INTERRUPT with a text that says which. The rows one
+// call answers are bounded by `max_result_bytes` in the same way.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,6 +53,14 @@ using error::Error;
 using error::Expected;
 using error::SqlError;
 
+// SQLite's own time on one statement (the host's time turning rows into
+// JSON does not count). Far above the slowest statement of a real open:
+// reading every draft of a 100,000-event history, sorted, took SQLite about
+// a second on a machine running seven times more work than it has cores (17 s
+// from call to answer, the rest being the rows' way out); yet short enough
+// that an author who opened a hostile file hears about it while waiting.
+inline constexpr std::chrono::milliseconds kStatementTimeout{30'000};
+
 struct PoolSettings {
   size_t max_connections = 10;
   std::chrono::milliseconds acquire_timeout{30'000};
@@ -51,6 +68,11 @@ struct PoolSettings {
   std::chrono::milliseconds max_lifetime{30 * 60'000};
   int busy_timeout_ms = 5'000;
   size_t statement_cache = 100;
+  // The longest one statement may run (see the top of the file).
+  std::chrono::milliseconds statement_timeout{kStatementTimeout};
+  // The most row data (text and blob bytes, plus a few bytes a value) that
+  // one call collects before it is stopped.
+  size_t max_result_bytes = size_t{256} << 20;
 };
 
 // Where relative paths live and who judges absolute ones.
@@ -164,6 +186,9 @@ class DbPool {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool closed_ = false;
+  // Set by close(); the progress handler of every connection reads it.
+  std::atomic<bool> closing_{false};
+  std::vector<Connection*> in_use_;  // leased connections, under mu_
   size_t open_ = 0;    // idle + pinned + in use + being opened
   size_t pinned_ = 0;  // connections with an open transaction, idle or in use
   uint64_t next_ticket_ = 0;

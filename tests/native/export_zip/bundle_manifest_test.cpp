@@ -244,6 +244,15 @@ TEST(BundleManifest, ReadFailuresNameTheAsset) {
                                  ": outside the allowed file system scope");
   testing::write_file(other / "in", std::string("in"));
   EXPECT_TRUE(build_bundle_manifest({{"in", (other / "in").string(), std::nullopt}}, "{}", &scope));
+  // A project file that is a link out of the granted folder says where it leads.
+  std::filesystem::create_symlink(dir / "ok", other / "linked");
+  auto linked =
+      build_bundle_manifest({{"linked", (other / "linked").string(), std::nullopt}}, "{}", &scope);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), "Failed to read asset linked at " + (other / "linked").string() +
+                                ": it leads through a link to " + (dir / "ok").string() +
+                                ", outside the allowed file system scope; replace the link with a "
+                                "copy of the file");
 }
 
 TEST(ImageCodec, PixelLimitIsInclusiveAndRotatedJpegsStayRaw) {
@@ -272,6 +281,112 @@ TEST(ImageCodec, PixelLimitIsInclusiveAndRotatedJpegsStayRaw) {
     }
   }
   EXPECT_EQ(jpeg_exif_orientation(jpeg), 1);
+}
+
+// Small files that declare huge pictures: a PNG's IHDR (with one empty IDAT
+// after it), a JPEG with its frame header's size patched, a lossless WebP's
+// 14-bit sizes.
+Bytes png_declaring(std::uint32_t w, std::uint32_t h) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, Bytes data) {
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    auto be = [&](std::uint32_t v) {
+      for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    be(static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    be(static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  Bytes ihdr;
+  for (std::uint32_t v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<std::uint8_t>(v >> s));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return out;
+}
+Bytes jpeg_declaring(std::uint16_t w, std::uint16_t h) {
+  Bytes j = jpeg_of(testing::noise_image(8, 8, 5));
+  for (std::size_t at = 2; at + 9 < j.size();) {
+    const std::size_t len = static_cast<std::size_t>(j[at + 2]) << 8 | j[at + 3];
+    if (j[at + 1] == 0xC0 || j[at + 1] == 0xC2) {
+      j[at + 5] = static_cast<std::uint8_t>(h >> 8);
+      j[at + 6] = static_cast<std::uint8_t>(h);
+      j[at + 7] = static_cast<std::uint8_t>(w >> 8);
+      j[at + 8] = static_cast<std::uint8_t>(w);
+      return j;
+    }
+    at += 2 + len;
+  }
+  ADD_FAILURE() << "no frame header";
+  return j;
+}
+Bytes webp_declaring(std::uint32_t w, std::uint32_t h) {
+  const std::uint32_t bits = (w - 1) | (h - 1) << 14;
+  Bytes vp8l = {0x2f, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+  vp8l.resize(32, 0);
+  auto le = [](Bytes& b, std::uint32_t v) {
+    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+  };
+  Bytes out = {'R', 'I', 'F', 'F'};
+  le(out, static_cast<std::uint32_t>(4 + 8 + vp8l.size()));
+  out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+  le(out, static_cast<std::uint32_t>(vp8l.size()));
+  out.insert(out.end(), vp8l.begin(), vp8l.end());
+  return out;
+}
+
+// An image over 16,384 pixels on a side or 100 megapixels is refused from its
+// header, naming the asset, its size and the limits; the export writes nothing.
+TEST(BundleManifest, ImagesOverTheSizeLimitsAreRefusedFromTheirHeaders) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* mime;
+    ImageFormat format;
+    std::uint32_t w, h;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"png-bomb", png_declaring(16000, 16000), "image/png", ImageFormat::Png, 16000, 16000, true},
+      {"png-wide", png_declaring(16385, 1), "image/png", ImageFormat::Png, 16385, 1, true},
+      {"png-tall", png_declaring(2, 16385), "image/png", ImageFormat::Png, 2, 16385, true},
+      {"png-mega", png_declaring(10000, 10001), "image/png", ImageFormat::Png, 10000, 10001, true},
+      {"png-edge", png_declaring(16384, 6103), "image/png", ImageFormat::Png, 16384, 6103, false},
+      {"png-square", png_declaring(10000, 10000), "image/png", ImageFormat::Png, 10000, 10000,
+       false},
+      {"jpeg-wide", jpeg_declaring(20000, 100), "image/jpeg", ImageFormat::Jpeg, 20000, 100, true},
+      {"webp-mega", webp_declaring(16384, 16384), "image/webp", ImageFormat::Webp, 16384, 16384,
+       true},
+      {"webp-small", webp_declaring(64, 32), "image/webp", ImageFormat::Webp, 64, 32, false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto size = image_size(c.format, c.bytes);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, c.w);
+    EXPECT_EQ(size->height, c.h);
+    EXPECT_EQ(image_size_refusal(*size).has_value(), c.refused);
+
+    const std::string path = (dir / c.name).string();
+    testing::write_file(path, c.bytes);
+    // Declared under another type, the file's signature still tells.
+    for (const char* mime : {c.mime, "application/octet-stream"}) {
+      auto r = build_bundle_manifest({{c.name, path, mime}}, "{}");
+      EXPECT_EQ(!r, c.refused);
+      if (!r) {
+        EXPECT_EQ(r.error(), "Asset " + std::string(c.name) + " at " + path +
+                                 " cannot be exported: it is an image of " + std::to_string(c.w) +
+                                 " x " + std::to_string(c.h) +
+                                 " pixels; an image may be at most 16,384 pixels on a side and "
+                                 "100 megapixels in all. Scale it down, then try again.");
+      }
+    }
+  }
 }
 
 // Three images of one size that share most of their units, and a lone image

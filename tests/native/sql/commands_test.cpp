@@ -1,5 +1,7 @@
 // The commands as callers see them: states of a connection string, argument
 // checks, and the connection settings every statement runs under.
+#include <fstream>
+
 #include "tests/native/sql/sql_fixture.h"
 
 namespace sqltest {
@@ -102,6 +104,30 @@ TEST_F(SqlBridge, EveryConnectionEnforcesForeignKeysAndCannotReachOtherFiles) {
     }
   }
   EXPECT_FALSE(fs::exists(other));
+}
+
+// A file that is not a database is named in the error, with what to do; the
+// code SQLite gave stays in front for callers that match on it.
+TEST_F(SqlBridge, AFileThatIsNotADatabaseIsNamed) {
+  for (const char* name : {"project.db", "notes.db"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = granted / name;
+    {
+      std::ofstream f(file, std::ios::binary);
+      f << std::string(4096, 'x');
+    }
+    const std::string db = "sqlite:" + file.string();
+    ASSERT_TRUE(load(db).ok);
+    Answer r = select(db, "SELECT * FROM local_drafts");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value,
+              "error returned from database: (code: 26) file is not a database: " + file.string() +
+                  (std::string(name) == "project.db"
+                       ? " is not a project database (it is damaged, or another kind of "
+                         "file); restore it from a backup copy, or open another project"
+                       : " is damaged, or another kind of file; restore it from a backup "
+                         "copy"));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Connection pools under concurrent callers: transactions that span calls,
-// the connection cap, closing while statements run, hand-out order, and the
-// fairness of the lock around the table of open databases.
+// the connection cap, closing while statements run, hand-out order, the
+// bounds on what one statement may take, and the fairness of the lock around
+// the table of open databases.
+#include <gmock/gmock.h>
+
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "plugins/sql/src/commands.h"
@@ -195,33 +199,131 @@ TEST_F(SqlPoolDirect, TenConnectionsAtMostAndTheNextCallerTimesOut) {
   EXPECT_EQ(ok, 10);
 }
 
-TEST_F(SqlPoolDirect, CloseWaitsForTheRunningStatementAndRefusesNewOnes) {
-  auto pool = connect(PoolSettings{});
+// A query that never ends by itself, as a hostile project.db can hide one
+// behind a view, sorted (SQLite's sorter) or streamed row by row.
+constexpr const char* kEndless =
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n";
+const std::string kEndlessSorted = std::string(kEndless) + " ORDER BY x DESC";
+
+// Closing stops what runs, whether it computes for ever or waits for another
+// process's lock, and returns once it has stopped.
+TEST_F(SqlPoolDirect, CloseStopsTheRunningStatementsAndRefusesNewOnes) {
+  const std::string closed =
+      "error returned from database: (code: 9) interrupted: the database was closed while the "
+      "statement ran";
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "waiting for a lock" : "computing");
+    auto pool = connect(PoolSettings{});
+    ASSERT_TRUE(pool);
+    if (locked) lock_out_readers();
+    const std::vector<std::string> queries =
+        locked ? std::vector<std::string>{"SELECT v FROM t"}
+               : std::vector<std::string>{kEndless, kEndlessSorted};
+    std::vector<std::string> answers(queries.size());
+    std::vector<std::thread> running;
+    for (size_t i = 0; i < queries.size(); ++i)
+      running.emplace_back([&, i] {
+        auto r = pool->select(queries[i], Json::array());
+        answers[i] = r.ok() ? r->dump() : r.error().text();
+      });
+    ASSERT_TRUE(eventually([&] {
+      return pool->open_connections() == queries.size() && pool->idle_connections() == 0;
+    }));
+    // A wait for another process's lock is SQLite's busy timeout, which
+    // nothing interrupts: the statement stops once the lock is free.
+    std::thread closing([&] { pool->close(); });
+    ASSERT_TRUE(eventually([&] { return pool->is_closed(); }));
+    if (locked) let_readers_in();
+    closing.join();
+    for (auto& t : running) t.join();
+    // (A statement that got the lock may be just short enough to finish.)
+    for (const auto& a : answers) EXPECT_TRUE(a == closed || (locked && a == R"([{"v":1}])")) << a;
+    EXPECT_EQ(pool->open_connections(), 0u);
+    auto refused = pool->execute("SELECT 1", Json::array());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "attempted to acquire a connection on a closed pool");
+  }
+}
+
+// A statement past its time, or answering more rows than a call may hold, is
+// stopped with a text that says so; the connection serves the next call.
+TEST_F(SqlPoolDirect, AStatementIsStoppedAtItsBounds) {
+  PoolSettings s;
+  s.statement_timeout = std::chrono::milliseconds(300);
+  s.max_result_bytes = 1 << 20;
+  s.max_connections = 1;
+  auto pool = connect(s);
   ASSERT_TRUE(pool);
-  lock_out_readers();
-  std::atomic<bool> close_done{false};
-  std::string rows;
-  std::thread running([&] {
-    auto r = pool->select("SELECT v FROM t", Json::array());
-    rows = r.ok() ? r->dump() : r.error().text();
-  });
-  ASSERT_TRUE(eventually([&] { return pool->idle_connections() == 0; }));
-  std::thread closing([&] {
-    pool->close();
-    close_done = true;
-  });
-  ASSERT_TRUE(eventually([&] { return pool->is_closed(); }));
+  ASSERT_TRUE(pool->execute("CREATE TABLE w (v)", Json::array()).ok());
+  const std::string slow =
+      "error returned from database: (code: 9) interrupted: the statement ran "
+      "longer than 300 ms and was stopped (the database may hold a view or "
+      "trigger that never ends)";
+  const std::string big =
+      "error returned from database: (code: 18) the rows answered exceed 1 "
+      "MiB; the statement was stopped";
+  struct Case {
+    std::string query;
+    bool rows;
+    std::string error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {kEndlessSorted, true, slow},
+           {"SELECT count(*) FROM (" + std::string(kEndless) + ")", true, slow},
+           {"INSERT INTO w SELECT x FROM (" + std::string(kEndless) + ")", false, slow},
+           {"SELECT randomblob(1000) FROM (" + std::string(kEndless) + ")", true, big},
+       }) {
+    SCOPED_TRACE(c.query);
+    std::string got = c.rows ? pool->select(c.query, Json::array()).error().text()
+                             : pool->execute(c.query, Json::array()).error().text();
+    EXPECT_EQ(got, c.error);
+    auto next = pool->select("SELECT count(*) AS n FROM w", Json::array());
+    ASSERT_TRUE(next.ok()) << next.error().text();
+    EXPECT_EQ(next->dump(), R"([{"n":0}])") << "a stopped write leaves nothing";
+  }
+  // Each statement of a call has its own time.
+  auto batch =
+      pool->batch({{"INSERT INTO w VALUES (1)"}, {"SELECT 1 AS one", Json::array(), true}});
+  EXPECT_TRUE(batch.ok());
+}
 
-  auto refused = pool->execute("SELECT 1", Json::array());
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().text(), "attempted to acquire a connection on a closed pool");
-  EXPECT_FALSE(close_done) << "close returned while a statement still ran";
+// A project.db whose table is a view over an endless query: while its
+// statement runs, other databases load and answer, the same one loads again,
+// and its close ends the statement.
+TEST_F(SqlBridge, AnEndlessStatementHoldsUpNoOtherCallAndCloseEndsIt) {
+  const std::string hostile = "sqlite:" + (granted / "project.db").string();
+  ASSERT_TRUE(load(hostile).ok);
+  ASSERT_TRUE(execute(hostile, std::string("CREATE VIEW local_drafts AS ") + kEndless).ok);
+  std::promise<hostkit::Reply> done;
+  auto answered = done.get_future();
+  hostkit::Invocation inv;
+  inv.command = "plugin:sql|select";
+  inv.args = {{"db", hostile},
+              {"query", "SELECT * FROM local_drafts ORDER BY x"},
+              {"values", Json::array()}};
+  plugin->invoke("select", std::move(inv),
+                 [&done](hostkit::Reply r) { done.set_value(std::move(r)); });
 
-  let_readers_in();
-  running.join();
-  closing.join();
-  EXPECT_EQ(rows, R"([{"v":1}])") << "a statement in flight finishes on its connection";
-  EXPECT_EQ(pool->open_connections(), 0u);
+  for (const std::string& db :
+       std::vector<std::string>{"sqlite:app.db", "sqlite:" + (granted / "other.db").string()}) {
+    SCOPED_TRACE(db);
+    ASSERT_TRUE(load(db).ok);
+    ASSERT_TRUE(execute(db, "CREATE TABLE IF NOT EXISTS kv (k, v)").ok);
+    EXPECT_EQ(select(db, "SELECT count(*) AS n FROM kv").text, R"([{"n":0}])");
+  }
+  EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the endless statement ended before it was closed";
+  ASSERT_TRUE(close(hostile).ok);
+  hostkit::Reply r = answered.get();
+  EXPECT_FALSE(r.ok);
+  // (Or, on a machine so loaded that its worker had not yet started, refused.)
+  EXPECT_THAT(r.value.get<std::string>(),
+              ::testing::AnyOf("error returned from database: (code: 9) interrupted: the database "
+                               "was closed while the statement ran",
+                               "attempted to acquire a connection on a closed pool"));
+  // A load of the closed file opens it afresh.
+  ASSERT_TRUE(load(hostile).ok);
+  EXPECT_EQ(select(hostile, "SELECT 2 AS two").text, R"([{"two":2}])");
 }
 
 TEST_F(SqlPoolDirect, IdleConnectionsAreHandedOutMostRecentlyUsedFirst) {

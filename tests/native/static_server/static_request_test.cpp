@@ -39,6 +39,12 @@ class StaticRequests : public ::testing::Test {
     write_file(r / "main.js", "console.log(1)");
     write_file(r / "package.bin", std::string("\0\1\2", 3));
     write_file(r / ".html", "dot html");
+    // What a picked folder may hold besides the site.
+    write_file(r / ".env", "TOKEN=secret");
+    write_file(r / ".git" / "config", "[remote]");
+    write_file(r / "sub" / ".hidden" / "index.html", "hidden index");
+    fs::create_symlink(r / ".env", r / "settings.txt");
+    fs::create_directory_symlink(r / ".git", r / "history");
     write_file(r / "X.HTML", "upper");
     write_file(r / "a b.txt", "spaced");
     write_file(r / "sub" / "deeper" / "index.html", "deeper index");
@@ -86,12 +92,9 @@ uint16_t StaticRequests::port_;
 
 TEST_F(StaticRequests, ServesFilesWithTheExactHead) {
   Response r = ask("GET", "/");
-  EXPECT_EQ(r.head, (std::vector<std::string>{"HTTP/1.1 200 OK", "Access-Control-Allow-Origin: *",
-                                              "Access-Control-Allow-Methods: GET, HEAD, OPTIONS",
-                                              "Access-Control-Allow-Headers: Content-Type",
-                                              "Cache-Control: no-store", "Connection: close",
-                                              "Content-Type: text/html; charset=utf-8",
-                                              "Content-Length: 15"}));
+  EXPECT_EQ(r.head, (std::vector<std::string>{
+                        "HTTP/1.1 200 OK", "Cache-Control: no-store", "Connection: close",
+                        "Content-Type: text/html; charset=utf-8", "Content-Length: 15"}));
   EXPECT_EQ(r.body, "<!doctype html>");
 
   struct Case {
@@ -102,7 +105,6 @@ TEST_F(StaticRequests, ServesFilesWithTheExactHead) {
   for (const auto& c : std::vector<Case>{
            {"/main.js", "application/javascript; charset=utf-8", "console.log(1)"},
            {"/package.bin", "application/octet-stream", std::string("\0\1\2", 3)},
-           {"/.html", "application/octet-stream", "dot html"},
            {"/X.HTML", "text/html; charset=utf-8", "upper"},
            {"/a%20b.txt", "text/plain; charset=utf-8", "spaced"},
            {"/index.html?v=2", "text/html; charset=utf-8", "<!doctype html>"},
@@ -166,6 +168,31 @@ TEST_F(StaticRequests, RefusalsArePlainText) {
     EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
     EXPECT_EQ(r.body, c.body);
+  }
+}
+
+// Dot-files are never served, however the path reaches them, and no answer
+// lets another origin read what the server sends.
+TEST_F(StaticRequests, DotFilesAreHiddenAndNoOtherOriginMayRead) {
+  for (const std::string target :
+       {"/.env", "/.git/config", "/.git/", "/.git", "/.html", "/%2Eenv", "/%2egit/config",
+        "/sub/.hidden/", "/sub/.hidden", "/sub/.hidden/index.html", "/settings.txt",
+        "/history/config", "/sub/../.env", "/.env?x=1"}) {
+    SCOPED_TRACE(target);
+    Response r = ask("GET", target, "Origin: http://evil.example\r\n");
+    EXPECT_EQ(r.status_line, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(r.body, "File not found");
+  }
+  for (const auto& [method, target] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/"},
+                                                        {"HEAD", "/main.js"},
+                                                        {"OPTIONS", "/"},
+                                                        {"GET", "/missing.js"},
+                                                        {"POST", "/"}}) {
+    SCOPED_TRACE(method + " " + target);
+    Response r = ask(method, target, "Origin: http://evil.example\r\n");
+    for (const auto& line : r.head)
+      EXPECT_EQ(line.rfind("Access-Control-", 0), std::string::npos) << line;
   }
 }
 
