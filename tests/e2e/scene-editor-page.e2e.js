@@ -295,3 +295,44 @@ test('a key that comes before the next frame after Enter stays where it was type
     assert.deepEqual(got, { text: 'N', start: 1, isNew: true }, focused ? 'focused' : 'focus gone');
   }
 });
+
+test('the right gutter shows what each line does and follows edits', async () => {
+  const rows = () => page.evaluate(() => {
+    const decorations = se.raw().lineDecorations ?? null;
+    const rowIds = [...se.raw().rightGutter.querySelectorAll('.right-row')].map((r) => r.dataset.lineId);
+    return { decorated: Array.isArray(decorations) ? decorations.length : null, rowIds, lines: se.raw().getLinesSnapshot().map((l) => l.id) };
+  });
+  await page.waitForFunction(() => Array.isArray(se.raw()?.lineDecorations) && se.raw().rightGutter.querySelector('.right-row'), undefined, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+  const first = await rows();
+  assert.equal(first.decorated, first.lines.length, 'one decoration per line');
+  // a background set on a stored line that showed nothing: that line gets a row
+  const stored = await page.evaluate((ids) => ids.filter((id) => se.ps().getDomainState().lines[id]), first.lines);
+  const bare = stored.find((id) => !first.rowIds.includes(id));
+  assert.ok(bare, JSON.stringify(first));
+  const image = await page.evaluate(() => Object.keys(se.ps().getRepositoryState().images.items).find((id) => se.ps().getRepositoryState().images.items[id].type === 'image'));
+  await page.evaluate(([id, resourceId]) => se.ps().updateLineActions({ lineId: id, replace: false, data: { background: { resourceId } } }), [bare, image]);
+  await page.waitForFunction((id) => se.raw().rightGutter.querySelector(`.right-row[data-line-id="${id}"] .preview-item`), bare, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+});
+
+test('changing the line-number setting gives a fresh editor', async () => {
+  await page.evaluate(() => { se.oldEditor = se.root().querySelector('qmw-scene-document-editor-lexical'); });
+  for (const showLineNumbers of [false, true]) {
+    await page.evaluate((show) => {
+      se.el().store.openSceneSettingsDialog();
+      se.fields(se.el()).handlers.handleSceneSettingsFormAction(se.fields(se.el()).mountDeps(),
+        { _event: { detail: { actionId: 'save', values: { showLineNumbers: show, isMuted: false } } } });
+    }, showLineNumbers);
+    await page.waitForFunction(() => {
+      const now = se.root().querySelector('qmw-scene-document-editor-lexical');
+      return now && now !== se.oldEditor && !se.oldEditor.isConnected;
+    }, undefined, { timeout: 10000 }).catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await page.evaluate(() => ({
+        same: se.root().querySelector('qmw-scene-document-editor-lexical') === se.oldEditor, key: se.el().store.selectViewData?.().linesEditorKey,
+        settings: se.state().sceneSettings, attr: se.root().querySelector('qmw-scene-document-editor-lexical').getAttribute('key'),
+      })))}`);
+    });
+    await page.evaluate(() => { se.oldEditor = se.root().querySelector('qmw-scene-document-editor-lexical'); });
+  }
+});

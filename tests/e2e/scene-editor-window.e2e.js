@@ -1,6 +1,7 @@
 // The scene editor in the real window (WebKitGTK under Xvfb), on a project
 // created from the default template: open the scene map and "Prologue" from
-// it (a double click on its box), type a line, Enter, type another; a Dialogue
+// it (a double click on its box), insert a reference to a string variable made
+// while the page is open, type a line, Enter, type another; a Dialogue
 // Box with a custom speaker name and a Background image through the State
 // panel, by pointer and keyboard; the preview canvas changes
 // (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
@@ -16,6 +17,7 @@ import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNode
 const PROLOGUE = 's2ZCvYbVSVEH';
 const ADV_LAYOUT = 'uZJXyWr52c8Q';
 const BACKGROUND = '1kfTbuU59ySa';
+const HERO = 'heroNameVar';
 let win;
 const { config, story } = windowProjectFolders('qz-scene-window', () => win);
 
@@ -176,6 +178,18 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await new Promise((r) => setTimeout(r, 1500));
   const before = await canvasShot();
 
+  // a string variable made while the page is open: " /he" in a line offers it, a press inserts it
+  const made = await runAsync(`return ${ps}.createVariable({ variableId: arguments[0], data: { type: 'variable', name: 'heroName',
+    variableType: 'string', scope: 'context', default: 'Ann', value: 'Ann' } })`, HERO);
+  assert.equal(made, HERO, JSON.stringify(made));
+  await typeAtEndOfLast(' /he');
+  const refMenu = `${raw}.referenceMenu`;
+  await until(`return ${refMenu}.open === true && ${refMenu}.shadowRoot.querySelector('.item')`, 30000)
+    .catch(async (e) => { throw new Error(`${e.message}: the editor's targets ${JSON.stringify(await run(`return ${raw}.mentionTargets`))}`); });
+  await pressNode(() => run(`return ${refMenu}.shadowRoot.querySelector('.item')`), 30000, 'the reference menu item');
+  await until(`return ${raw}.shadowRoot.querySelector('.mention-chip')?.textContent.includes('heroName')`, 30000);
+  await until(`return ${sectionLines}.some((l) => (l.actions.dialogue?.content ?? []).some((s) => s.reference?.resourceId === arguments[0]))`, 30000, HERO);
+
   const firstCount = (await run(textsScript)).length;
   await typeAtEndOfLast(' The rain had not stopped.');
   await win.driver.actions().sendKeys('\uE007').perform(); // Enter
@@ -237,6 +251,10 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await openProjectAndScene();
   assert.deepEqual(await run(textsScript), typed);
   assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.character.name`), 'Stranger');
+  const chip = `return [...${raw}.shadowRoot.querySelectorAll('.mention-chip')].map((c) => c.textContent)`;
+  await until(`${chip}.some((t) => t.includes('heroName'))`, 30000).catch(async (e) => { throw new Error(`${e.message}: chips ${JSON.stringify(await run(chip))}`); });
+  assert.ok(await run(`return ${sectionLines}.some((l) => (l.actions.dialogue?.content ?? []).some((s) => s.reference?.resourceId === arguments[0]))`, HERO),
+    'the reference is stored');
 
   // typing, then quitting at once
   await typeAtEndOfLast(' Then a knock.');
