@@ -70,8 +70,23 @@ test('projects: empty list, a refused folder, a created project listed', async (
   assert.ok(await shown('[data-testid="create-project-dialog"]').isVisible(), 'the dialog stays open');
 
   await browseFolder('tale');
-  await shown('[data-testid="create-project-submit"]').click();
+  // a double click on Submit creates once; the button is disabled while it runs
+  await page.evaluate(() => {
+    const projects = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects');
+    const app = projects[Symbol.for('tslnElementFields')].deps.appService;
+    const real = app.createNewProject;
+    window.__creations = [];
+    app.createNewProject = (...args) => {
+      window.__creations.push(projects.shadowRoot.querySelector('[data-testid="create-project-submit"]').hasAttribute('disabled'));
+      return real.apply(app, args);
+    };
+  });
+  await shown('[data-testid="create-project-submit"]').dblclick();
   await shown('[data-testid="project-row"]').waitFor();
+  await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').store.getState().submitting?.createDialog);
+  assert.deepEqual(await page.evaluate(() => window.__creations), [true], 'one creation, with Submit disabled');
+  assert.equal(await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open')), false);
+  assert.equal(await page.locator('[data-testid="project-row"]').count(), 1);
   assert.equal(await textOf('[data-testid="project-name"]'), 'Tale of Ash');
   assert.equal(await textOf('[data-testid="project-path"]'), path.join(folders.dir, 'tale'));
   assert.ok(existsSync(path.join(folders.dir, 'tale', 'project.db')));
