@@ -112,6 +112,31 @@ test('opening a project: the address, the name and the resolution; the help addr
   assert.deepEqual(readFileSync(log, 'utf8').trim().split('\n'), ['https://quillmere.app/docs/projects/']);
 });
 
+test('the touch layout: the tab bar in place of the sidebar, and a tab opens its sheet', async () => {
+  // start-up gives no uiConfig; the app page's store takes the touch layout as a touch uiConfig would give it
+  const setTouch = (on) => page.evaluate((t) => {
+    const app = document.querySelector('qmw-app');
+    const deps = app[Symbol.for('tslnElementFields')].mountDeps();
+    deps.store.setTouchMode({ on: t });
+    deps.render();
+  }, on);
+  await setTouch(true);
+  const bar = page.locator('qmw-app #mobileTabBar .mobileTab');
+  await bar.first().waitFor();
+  assert.deepEqual((await bar.allTextContents()).map((t) => t.trim()), ['Assets', 'Scene Map', 'Release', 'Settings']);
+  assert.equal(await page.locator('qmw-app tsln-sidebar #sidebar').count(), 0, 'no sidebar');
+  await bar.nth(1).click();
+  await page.locator('qmw-app [data-testid="mobile-sheet"]').waitFor();
+  assert.equal(await page.evaluate(() => document.querySelector('qmw-app').store.getState().mobileSheetVariant), 'scene-map');
+  await page.evaluate(() => {
+    const deps = document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].mountDeps();
+    deps.store.closeMobileSheet();
+  });
+  await setTouch(false);
+  await shown('tsln-sidebar #sidebar').waitFor();
+  assert.deepEqual(errors, []);
+});
+
 test('an icon through the crop dialog shows on the project page and in the sidebar header without a reload', async () => {
   const icon = path.join(folders.dir, 'icon.png');
   const png = new PNG({ width: 96, height: 80 });
