@@ -22,10 +22,10 @@ export async function builtPlayerScript() {
 }
 
 /** The release build of the default template, normalised and rescaled to 1280 × 720. */
-export function templateRelease({ namespace, appVersion = 'test' } = {}) {
+export function templateRelease({ namespace, name, appVersion = 'test' } = {}) {
   const repositoryState = rescaleRepositoryToResolution(
     normalizeRepositoryState(JSON.parse(readFileSync(path.join(templateDir, 'repository.json'), 'utf8'))), { width: 1280, height: 720 });
-  return releaseBuild({ repositoryState, appVersion, namespace });
+  return releaseBuild({ repositoryState, appVersion, namespace, name });
 }
 
 /**
