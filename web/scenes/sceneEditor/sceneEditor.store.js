@@ -130,6 +130,11 @@ function decorationsOf(lines, changes, repository) {
   return value;
 }
 
+/** The editor's line decorations of the selected section (the same entries while their inputs read the same). */
+export function selectLineDecorations({ state }) {
+  return decorationsOf(selectSelectedSection({ state })?.lines ?? [], state.sectionLineChanges, read(state.repositoryState) ?? {});
+}
+
 // A list whose entries are frozen but the new ones: only those are walked.
 function freezeList(list) {
   for (const entry of list) if (!Object.isFrozen(entry)) deepFreeze(entry);
