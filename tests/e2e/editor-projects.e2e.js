@@ -184,11 +184,16 @@ test('about page: the version and the update check answer', async () => {
   assert.equal(await shown('[data-testid="resource-type-about"]').getAttribute('data-selected'), 'true');
   await shown('[data-testid="check-for-updates"]').click();
   const answer = await takeAlert();
-  assert.ok(
-    (answer.title === 'Up to Date' && answer.message === 'You are already on the latest version')
-      || (answer.title === 'Error' && answer.message.startsWith('Failed to check for updates: ')),
-    JSON.stringify(answer),
-  );
+  // a build made without an update key has no updates to look for, and says so
+  const { pubkey } = JSON.parse(readFileSync(new URL('../../config/updater.json', import.meta.url), 'utf8'));
+  if (!pubkey) assert.deepEqual(answer, { title: 'Check for Updates', message: 'Updates are not available for this build.' });
+  else {
+    assert.ok(
+      (answer.title === 'Up to Date' && answer.message === 'You are already on the latest version')
+        || (answer.title === 'Error' && answer.message.startsWith('Failed to check for updates: ')),
+      JSON.stringify(answer),
+    );
+  }
 });
 
 test('a start whose media server cannot bind still lists the projects', async () => {
