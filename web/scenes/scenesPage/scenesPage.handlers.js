@@ -429,7 +429,8 @@ export function handleSectionRowClick(deps, payload) {
 export function handleDeadEndEnter(deps, payload) {
   const rect = payload?._event?.currentTarget?.getBoundingClientRect?.();
   if (!rect) return;
-  deps.store.showDeadEndTooltip({ x: rect.left + rect.width / 2, y: rect.top - 8 });
+  // the tooltip keeps its own 8 px above the point it is given: the icon's top
+  deps.store.showDeadEndTooltip({ x: rect.left + rect.width / 2, y: rect.top });
   deps.render();
 }
 
