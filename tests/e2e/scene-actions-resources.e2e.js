@@ -103,6 +103,15 @@ test('sound effects: leaving the gallery adds nothing; the same sound twice is w
   const items = change.sfx.items;
   assert.deepEqual(items.map(({ id, ...rest }) => rest), [{ resourceId: 'rainSound', volume: 75, loop: false }, { resourceId: 'rainSound', volume: 75, loop: false }]);
   assert.notEqual(items[0].id, items[1].id);
+
+  // stored ids are any text (an imported project's "rain-1"): the rows draw, and their controls still answer
+  await mount({ id: 'stageHost', actions: { sfx: { items: [{ id: 'rain-1', resourceId: 'rainSound', volume: 40, loop: false }] } }, showSelected: true });
+  await page.evaluate(() => { window.qa.events.length = 0; });
+  await open('sfx');
+  await countOf(`${scope} [data-testid=sfx-row]`, 1);
+  await page.locator(`${scope} #submitButton`).click();
+  const [kept] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(kept.sfx.items, [{ id: 'rain-1', resourceId: 'rainSound', volume: 40, loop: false }]);
 });
 
 test('background: the layouts tab lists general layouts only; the preview carries the temporary choice; "Select" then submit', async () => {
