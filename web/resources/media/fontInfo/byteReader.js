@@ -12,7 +12,8 @@ export function createByteReader(bytes) {
 
 function readerOver(view) {
   const length = view.byteLength;
-  const inside = (at, size) => Number.isInteger(at) && at >= 0 && at + size <= length;
+  // NaN and out-of-range offsets fail both comparisons alike.
+  const inside = (at, size) => at >= 0 && at + size <= length;
   return {
     length,
     u16: (at) => (inside(at, 2) ? view.getUint16(at) : 0),

@@ -2,10 +2,12 @@
 // as merged inclusive [start, end] ranges.
 //
 // The work is bounded by the file's size, never by its counts: every count
-// is cut to the records that lie wholly inside the cmap table, and format 4
-// range-offset segments make at most 65,536 code lookups per subtable (a
-// valid one looks up each code once) and four subtables' worth in all, so a
-// hostile cmap with thousands of overlapping subtables cannot stall the page.
+// is cut to the records that lie wholly inside the cmap table; all
+// subtables together visit at most one segment or group per 8 bytes of the
+// table (what non-overlapping subtables can hold), and format 4 range-offset
+// segments make at most 65,536 code lookups per subtable (a valid one looks
+// up each code once) and four subtables' worth in all. So a hostile cmap of
+// thousands of overlapping subtables costs what its size allows.
 // Ranges are pushed as found; nothing is allocated by a count from the file.
 
 export const FORMAT4_LOOKUPS_PER_SUBTABLE = 65536;
@@ -59,7 +61,7 @@ export function readCmapCoverage(cmap) {
   const recordCount = Math.min(cmap.u16(2), Math.floor((cmap.length - 4) / 8));
   const used = new Set();
   const ranges = [];
-  const budget = { left: FORMAT4_LOOKUPS_PER_CMAP };
+  const budget = { lookups: FORMAT4_LOOKUPS_PER_CMAP, records: Math.floor(cmap.length / 8) };
   for (let i = 0; i < recordCount; i++) {
     const at = 4 + 8 * i;
     if (!isUnicodeRecord(cmap.u16(at), cmap.u16(at + 2))) continue;
@@ -68,18 +70,20 @@ export function readCmapCoverage(cmap) {
     used.add(offset);
     const format = cmap.u16(offset);
     if (format === 4) readFormat4(cmap, offset, ranges, budget);
-    else if (format === 12 || format === 13) readGroups(cmap, offset, format, ranges);
+    else if (format === 12 || format === 13) readGroups(cmap, offset, format, ranges, budget);
   }
   return mergeRanges(ranges);
 }
 
 function readFormat4(cmap, o, ranges, budget) {
-  const segments = Math.max(0, Math.min(cmap.u16(o + 6) >> 1, Math.floor((cmap.length - o - 16) / 8)));
+  const segments = Math.max(0, Math.min(cmap.u16(o + 6) >> 1, Math.floor((cmap.length - o - 16) / 8), budget.records));
+  budget.records -= segments;
   const endAt = o + 14;
   const startAt = endAt + 2 * segments + 2;
   const deltaAt = startAt + 2 * segments;
   const rangeAt = deltaAt + 2 * segments;
-  let lookups = Math.min(FORMAT4_LOOKUPS_PER_SUBTABLE, budget.left);
+  const allowed = Math.min(FORMAT4_LOOKUPS_PER_SUBTABLE, budget.lookups);
+  let lookups = allowed;
   for (let i = 0; i < segments; i++) {
     const e = cmap.u16(endAt + 2 * i);
     const s = cmap.u16(startAt + 2 * i);
@@ -106,11 +110,12 @@ function readFormat4(cmap, o, ranges, budget) {
     }
     if (runStart >= 0) ranges.push([runStart, c - 1]);
   }
-  budget.left -= Math.min(FORMAT4_LOOKUPS_PER_SUBTABLE, budget.left) - lookups;
+  budget.lookups -= allowed - lookups;
 }
 
-function readGroups(cmap, o, format, ranges) {
-  const groups = Math.max(0, Math.min(cmap.u32(o + 12), Math.floor((cmap.length - o - 16) / 12)));
+function readGroups(cmap, o, format, ranges, budget) {
+  const groups = Math.max(0, Math.min(cmap.u32(o + 12), Math.floor((cmap.length - o - 16) / 12), budget.records));
+  budget.records -= groups;
   for (let i = 0; i < groups; i++) {
     const at = o + 16 + 12 * i;
     const start = cmap.u32(at);
