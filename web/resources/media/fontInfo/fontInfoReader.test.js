@@ -113,3 +113,24 @@ test('a format 13 font on a Unicode platform record', () => {
   const cmap = cmapTable([[0, 4, 0]], [groupsFormat(13, [[0x0600, 0x06ff, 3]])]);
   assert.equal(fontInfoRecord(item, sfnt({ cmap }), plainFace).languageSupport, 'Arabic');
 });
+
+test('the generated font fixtures', async () => {
+  const rows = [
+    // file, format, weight, italics, variable, glyph count, scripts, mode, note
+    ['latin-bold.ttf', 'TTF', 'Bold', 'No', 'No', 96, 'Latin', 'script-samples', undefined],
+    ['latin-italic.ttf', 'TTF', 'normal', 'Yes', 'No', 96, 'Latin', 'script-samples', undefined],
+    ['latin.otf', 'OTF', 'normal', 'No', 'No', 96, 'Latin', 'script-samples', undefined],
+    ['variable.ttf', 'TTF', 'normal', 'No', 'Yes', 96, 'Latin', 'script-samples', undefined],
+    ['pair.ttc', 'TTC', 'normal', 'No', 'No', 96, 'Latin', 'script-samples', 'Preview samples use the first face in this TTC collection.'],
+    ['latin.woff', 'WOFF', 'normal', 'No', 'No', undefined, 'Unknown', 'fallback', 'Script-aware preview is unavailable for WOFF files yet.'],
+    ['latin.woff2', 'WOFF2', 'normal', 'No', 'No', undefined, 'Unknown', 'fallback', 'Script-aware preview is unavailable for WOFF2 files yet.'],
+    ['arrows.ttf', 'TTF', 'normal', 'No', 'No', 113, 'Arrows', 'symbol-grid', undefined],
+  ];
+  for (const [file, ...want] of rows) {
+    const r = await readerFor(fixture(file)).extractFontInfo({ ...item, name: file });
+    assert.deepEqual(
+      [r.format, r.weightClass, r.supportsItalics, r.isVariableFont, r.glyphCount, r.languageSupport, r.previewMode, r.previewNote],
+      want, file,
+    );
+  }
+});
