@@ -12,14 +12,14 @@ export function sfntBytes(tables, { version = [0, 1, 0, 0], base = 0 } = {}) {
   const head = [...version, ...u16(tags.length), 0, 0, 0, 0, 0, 0];
   let offset = base + head.length + 16 * tags.length;
   const records = [];
-  const bodies = [];
+  let bodies = [];
   for (const tag of tags) {
     const body = tables[tag];
     records.push(...text(tag), ...u32(0), ...u32(offset), ...u32(body.length));
-    bodies.push(...pad4(body));
+    bodies = bodies.concat(pad4(body)); // no spread: bodies may be large
     offset += pad4(body).length;
   }
-  return [...head, ...records, ...bodies];
+  return head.concat(records, bodies);
 }
 
 export const sfnt = (tables, options) => Uint8Array.from(sfntBytes(tables, options));
@@ -27,13 +27,13 @@ export const sfnt = (tables, options) => Uint8Array.from(sfntBytes(tables, optio
 /** A TTC of the given faces (tables objects), each face's directory after the header. */
 export function ttc(faces) {
   const headerLength = 12 + 4 * faces.length;
-  const out = [];
+  let out = [];
   const offsets = [];
   let at = headerLength;
   for (const tables of faces) {
     offsets.push(at);
     const bytes = pad4(sfntBytes(tables, { base: at }));
-    out.push(...bytes);
+    out = out.concat(bytes);
     at += bytes.length;
   }
   return Uint8Array.from([...text('ttcf'), ...u32(0x00010000), ...u32(faces.length), ...offsets.flatMap(u32), ...out]);
