@@ -64,7 +64,7 @@ export function fontInfoRecord(item, bytes, face) {
  *           loadFont: (family: string, url: string) => Promise<FontFace>,
  *           fetch?: typeof fetch }} deps
  */
-export function createFontInfoReader({ getFileContent, loadFont, fetch: fetchUrl = globalThis.fetch }) {
+export function createFontInfoReader({ getFileContent, loadFont, fetch: fetchUrl = (url) => globalThis.fetch(url) }) {
   async function read(item) {
     const content = await getFileContent(item.fileId);
     const url = content?.url;
