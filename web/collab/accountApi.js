@@ -114,9 +114,10 @@ function bearerOf(headers) {
  *   `baseUrl`: used when given (null or missing: chosen by `resolveApiBaseUrl`
  *   from `pageUrl`, by default the current page's address).
  */
-export function createAccountApiClient(options = {}) {
-  const given = options.baseUrl;
-  const pageUrl = Object.hasOwn(options, 'pageUrl') ? options.pageUrl : globalThis.location?.href;
+export function createAccountApiClient(options) {
+  const opts = options ?? {};
+  const given = opts.baseUrl;
+  const pageUrl = Object.hasOwn(opts, 'pageUrl') ? opts.pageUrl : globalThis.location?.href;
   const baseUrl = normaliseBaseUrl(given == null ? resolveApiBaseUrl(pageUrl) : given);
   const rpcUrl = baseUrl.endsWith('/rpc') ? baseUrl : `${baseUrl}/rpc`;
   let lastId = 0;

@@ -73,6 +73,7 @@ test('creation: trimmed base URL without trailing slashes, "/rpc" kept or append
   }
   // Without a base URL the page decides; without a page the local default.
   assert.equal(createAccountApiClient().getBaseUrl(), DEFAULT_LOCAL_API_BASE_URL);
+  assert.equal(createAccountApiClient(null).getBaseUrl(), DEFAULT_LOCAL_API_BASE_URL);
   assert.equal(createAccountApiClient({ baseUrl: null, pageUrl: 'https://app.example.com/' }).getRpcUrl(), `${DEFAULT_REMOTE_API_BASE_URL}/rpc`);
   assert.equal(createAccountApiClient({ pageUrl: `http://localhost/?apiBaseUrl=${stub.url}/` }).getRpcUrl(), `${stub.url}/rpc`);
 });
