@@ -308,6 +308,10 @@ test('the right gutter shows what each line does and follows edits', async () =>
   });
   await page.waitForFunction(() => Array.isArray(se.raw()?.lineDecorations) && se.raw().rightGutter.querySelector('.right-row'), undefined, { timeout: 20000 })
     .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+  // lines typed by the tests before are stored once their draft write lands: wait for it, so a
+  // stored line without a background is there to be given one
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
   const first = await rows();
   assert.equal(first.decorated, first.lines.length, 'one decoration per line');
   // a new background on the last stored line: its row shows it

@@ -338,7 +338,7 @@ export const handlers = Object.freeze({
     if (!entry) return;
     const tip = entry.field.tooltip;
     const r = el.getBoundingClientRect();
-    deps.store.setTooltip({ tooltip: { open: true, x: Math.round(r.left + r.width / 2), y: Math.round(r.top), content: text(isRecord(tip) ? tip.content : tip) } });
+    deps.store.setTooltip({ tooltip: { open: true, x: Math.round(r.left + r.width / 2), y: Math.round(r.top - 8), content: text(isRecord(tip) ? tip.content : tip) } });
     deps.render();
   },
 
