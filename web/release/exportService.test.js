@@ -45,10 +45,10 @@ test('instructions carry the default bundler name and empty texts when nothing i
   const projectData = { screen: { width: 1, height: 1 } };
   assert.deepEqual(buildBundleInstructions({ projectData }), {
     projectData,
-    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '' }, project: { namespace: '', name: '' } },
+    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '' }, project: { namespace: '' } },
   });
-  assert.deepEqual(buildBundleInstructions({ projectData, bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns', name: 'A <Tale>' } }).bundleMetadata,
-    { bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns', name: 'A <Tale>' } });
+  assert.deepEqual(buildBundleInstructions({ projectData, bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns' } }).bundleMetadata,
+    { bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns' } });
 });
 
 function answer(status, type, body) {

@@ -14,7 +14,6 @@ import { selectTagsCollectionByScope } from './tags.js';
 import {
   applyUiConfig, closeMobileFileExplorerIfOpen, handleMobileDetailSheetClose, handleMobileFileExplorerClose, handleMobileFileExplorerOpen,
 } from './touch.js';
-import { submitOnce } from '../../framework/component/submitOnce.js';
 
 const noop = () => {};
 const MEDIA_WAIT_MS = 250;
@@ -188,13 +187,9 @@ function createPageCore(kind, options) {
     form?.setValues?.({ values: { name: folder.name ?? '' } });
   }
 
-  function handleFolderNameFormAction(deps, payload) {
+  async function handleFolderNameFormAction(deps, payload) {
     const { actionId, values } = detailOf(payload);
-    if (actionId !== 'submit') return undefined;
-    return submitOnce(deps, 'folderNameDialog', () => renameFolder(deps, values));
-  }
-
-  async function renameFolder(deps, values) {
+    if (actionId !== 'submit') return;
     const name = typeof values?.name === 'string' ? values.name.trim() : '';
     if (name === '') {
       await deps.appService?.showAlert?.({ message: FOLDER_NAME_REQUIRED, title: 'Warning' });

@@ -49,10 +49,7 @@ export const createInitialState = () => ({
   editDefaultValues: { name: '', description: '' },
   editFormKey: 0,
   isTouchMode: false,
-  submitting: {},
 });
-
-export { setSubmitting } from '../../framework/component/submitOnce.js';
 
 /** Repository scenes and layouts, no overviews yet, and boxes built from them (arrows wait for the overviews). */
 export function setProjectData({ state }, { repositoryState, domainState }) {
@@ -192,6 +189,5 @@ export function selectViewData({ state }) {
     editForm: EDIT_SCENE_FORM,
     editDefaultValues: state.editDefaultValues,
     editFormKey: String(state.editFormKey),
-    submitting: state.submitting,
   };
 }

@@ -3,7 +3,6 @@
 import view from './project.view.yaml';
 import { DEFAULT_PROJECT_RESOLUTION, formatResolutionLabel, requireProjectResolution } from '../../../project/model/resolution.js';
 import { PROJECT_LOGO_PLACEHOLDER } from '../shellTables.js';
-import { setSubmitting, submitOnce } from '../../../framework/component/submitOnce.js';
 
 export const schema = { componentName: 'qmw-project' };
 export { view };
@@ -39,7 +38,6 @@ export const store = Object.freeze({
     editIconFileId: null,
     editIconPreviewUrl: '',
     editIconCropFile: null,
-    submitting: {},
   }),
   selectViewData: ({ state }) => ({
     ...state,
@@ -61,7 +59,6 @@ export const store = Object.freeze({
     state.editIconPreviewUrl = '';
   },
   closeEditDialog: ({ state }) => { state.isEditDialogOpen = false; },
-  setSubmitting,
   openCrop: ({ state }, { file }) => {
     state.editIconCropFile = file;
     state.isEditIconCropDialogOpen = true;
@@ -136,11 +133,7 @@ async function handleEditDialogIconClick(deps) {
   deps.render();
 }
 
-function handleEditIconCropDialogConfirm(deps) {
-  return submitOnce(deps, 'crop', () => useCroppedIcon(deps));
-}
-
-async function useCroppedIcon(deps) {
+async function handleEditIconCropDialogConfirm(deps) {
   let cropped;
   try {
     cropped = await deps.refs.cropDialog.getCroppedFile();
@@ -172,14 +165,10 @@ function handleEditIconCropDialogClose(deps, { _event }) {
   deps.render();
 }
 
-function handleEditFormAction(deps, { _event }) {
-  const { actionId, values = {} } = _event?.detail ?? {};
-  if (actionId !== 'submit') return undefined;
-  return submitOnce(deps, 'editDialog', () => saveProjectEdit(deps, values));
-}
-
-async function saveProjectEdit(deps, values) {
+async function handleEditFormAction(deps, { _event }) {
   const { appService, projectService, store: s, subject } = deps;
+  const { actionId, values = {} } = _event?.detail ?? {};
+  if (actionId !== 'submit') return;
   const name = typeof values.name === 'string' ? values.name.trim() : '';
   if (!name) {
     alert(deps, 'Project name is required.', 'Warning');

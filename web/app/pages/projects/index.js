@@ -6,7 +6,6 @@ import {
   getProjectCompatibilityMessage, getProjectOpenErrorMessage, isProjectCompatibilityError,
 } from '../../../project/metadata/compatibility.js';
 import { projectsStore, resolveCreateResolution } from './projectsStore.js';
-import { submitOnce } from '../../../framework/component/submitOnce.js';
 
 export const schema = { componentName: 'qmw-projects' };
 export { view };
@@ -87,11 +86,7 @@ function handleDropdownMenuClose(deps) {
   deps.render();
 }
 
-function handleDeleteDialogConfirm(deps) {
-  return submitOnce(deps, 'deleteDialog', () => removeProject(deps));
-}
-
-async function removeProject(deps) {
+async function handleDeleteDialogConfirm(deps) {
   const { appService, projectService, store: s } = deps;
   const { projectId, projectPath } = s.getState().deleteDialog;
   try {
@@ -129,11 +124,7 @@ const ownClose = (refName, close) => (deps, payload) => {
   close(deps);
 };
 
-function handleCreateDialogSubmit(deps) {
-  return submitOnce(deps, 'createDialog', () => createProject(deps));
-}
-
-async function createProject(deps) {
+async function handleCreateDialogSubmit(deps) {
   const { appService, store: s } = deps;
   const body = deps.refs.createDialogBody;
   if (!body || typeof body.validate !== 'function' || typeof body.getValues !== 'function') {
