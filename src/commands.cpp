@@ -4,6 +4,7 @@
 
 #include "hostkit/args.h"
 #include "hostkit/runtime.h"
+#include "src/credentials/credential_commands.h"
 #include "src/export_zip/distribution_zip.h"
 #include "src/project_media_server/state.h"
 #include "src/static_web_server/registry.h"
@@ -100,7 +101,7 @@ bool invoke_handler(hostkit::App& app, hostkit::Invocation& inv, hostkit::Respon
   else if (c == "stop_static_web_server") stop_static_web_server(app, inv.args, respond);
   else if (c == "list_static_web_servers") list_static_web_servers(app, respond);
   else if (c == kZipCommand) create_distribution_zip_streamed(std::move(inv), respond);
-  else return false;
+  else return credentials::invoke_credential_command(app, inv, respond);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The host's own commands, besides the plug-ins' ones: the media server
-// origin, the three static web server commands and the distribution ZIP
-// export. invoke_handler answers exactly these five names and nothing else.
+// origin, the three static web server commands, the distribution ZIP export
+// and the three credential commands (src/credentials/). invoke_handler
+// answers exactly these eight names and nothing else.
 //
 // The dispatcher takes the arguments (the host's argument error for the first
 // missing or mistyped one) and calls the operation: the static web servers
@@ -19,7 +20,7 @@
 
 namespace app_lib::commands {
 
-// Returns false when `inv` is not one of the five own commands.
+// Returns false when `inv` is not one of the eight own commands.
 bool invoke_handler(hostkit::App& app, hostkit::Invocation& inv, hostkit::Responder& respond);
 
 }  // namespace app_lib::commands
