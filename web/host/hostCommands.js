@@ -1,7 +1,8 @@
 // Front-end adapters of the host commands the shell calls: file system,
-// opener, version, media origin and static web servers. Each adapter takes an
-// optional `invoke` (last argument, `{ invoke }`) so tests drive the real host
-// over --bridge-stdio; a failure rejects with the host's own error value.
+// opener, version, media origin, static web servers and the credential
+// storage. Each adapter takes an optional `invoke` (last argument,
+// `{ invoke }`) so tests drive the real host over --bridge-stdio; a failure
+// rejects with the host's own error value.
 import { invoke as hostInvoke, transportName } from './bridge.js';
 
 const road = (o) => (o && typeof o.invoke === 'function' ? o.invoke : hostInvoke);
@@ -81,4 +82,20 @@ export function toHostFileUrl(path, protocol = 'asset', host) {
     return `/__quillmere/asset?path=${encoded}&token=${token}`;
   }
   return `${protocol}://localhost/${encoded}`;
+}
+
+/**
+ * The host's credential storage: one secret text per key (the host accepts
+ * only the keys it knows). `read` resolves with the text or null; without a
+ * credential service every command rejects with "Credential storage is
+ * unavailable.".
+ * @returns {{ read(key: string): Promise<string | null>, write(key: string, secret: string): Promise<boolean>,
+ *   remove(key: string): Promise<boolean> }}
+ */
+export function createHostCredentials(o) {
+  return {
+    read: (key) => road(o)('read_credential', { key }),
+    write: (key, secret) => road(o)('write_credential', { key, secret }),
+    remove: (key) => road(o)('remove_credential', { key }),
+  };
 }

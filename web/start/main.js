@@ -10,6 +10,7 @@ import { deriveProjectFormatVersion } from '../project/model/envelope.js';
 import { createDesktopProjectService } from '../project/desktop/projectAdapters.js';
 import { createReleaseExportService } from '../release/exportService.js';
 import * as onlineCollab from '../collab/index.js';
+import { createAccountApiClient } from '../collab/accountApi.js';
 import { invoke } from '../host/bridge.js';
 import { createKeyValueStore, APP_DB_PATH } from '../host/keyValueStore.js';
 import { createFilePicker } from '../host/filePicker.js';
@@ -24,16 +25,6 @@ import { registry } from './registry.js';
 import { createGraphicsService } from '../renderer/service/index.js';
 import { defineSceneDocumentEditor } from '../scenes/documentEditor/index.js';
 import { waitForSceneEditorWrites } from '../project/session/writeQueue.js';
-
-/** A service whose subsystem is not built yet: every operation rejects with "not_built". */
-export function notBuiltService(name) {
-  return new Proxy({}, {
-    get(_t, key) {
-      if (key === 'then' || typeof key === 'symbol') return undefined;
-      return () => Promise.reject(Object.assign(new Error(`${name}.${String(key)} is not built yet`), { code: 'not_built' }));
-    },
-  });
-}
 
 async function start() {
   // A plain element class, not a component: defined before anything mounts.
@@ -60,7 +51,8 @@ async function start() {
     updater: updaterService, audioService, projectService, subject, waitForProjectWrites,
   });
   await appService.initUserConfig();
-  const apiService = notBuiltService('apiService');
+  // Chooses its base URL from this page's address; sends nothing until a page calls it.
+  const apiService = createAccountApiClient();
   let projectMediaOrigin;
   try {
     projectMediaOrigin = await invoke('get_project_media_server_origin');
