@@ -6,6 +6,7 @@ import {
   getProjectCompatibilityMessage, getProjectOpenErrorMessage, isProjectCompatibilityError,
 } from '../../../project/metadata/compatibility.js';
 import { projectsStore, resolveCreateResolution } from './projectsStore.js';
+import { authSession } from '../../../collab/accountSession.js';
 
 export const schema = { componentName: 'qmw-projects' };
 export { view };
@@ -31,7 +32,19 @@ function handleBeforeMount(deps) {
   if (platform) deps.store.setPlatform({ platform });
 }
 
+// The account part of the page stays hidden (`showCloudProjects`), so the
+// user is only read, and a failure to read it leaves the list alone.
+async function loadSignedInUser(deps) {
+  const auth = deps.authSession ?? authSession;
+  try {
+    deps.store.setSignedInUser({ user: await auth.getSignedInUser(deps.appService) });
+  } catch (err) {
+    console.error('Failed to read the signed-in user:', messageOf(err, 'unknown error'));
+  }
+}
+
 function handleAfterMount(deps) {
+  loadSignedInUser(deps);
   loadProjects(deps);
 }
 

@@ -16,6 +16,7 @@ export const createProjectsState = () => ({
   platform: 'hostkit',
   isTouchMode: false,
   showCloudProjects: false,
+  signedInUser: null,
   dropdownMenu: closedMenu(),
   deleteDialog: { isOpen: false, projectId: '', projectPath: '', projectName: '' },
   createDialog: { isOpen: false, formKey: 0, defaultValues: {} },
@@ -56,6 +57,7 @@ export const projectsStore = Object.freeze({
     deleteDialogMessage: removeMessage(state.deleteDialog.projectName),
   }),
   setPlatform: ({ state }, { platform }) => { state.platform = platform; },
+  setSignedInUser: ({ state }, { user }) => { state.signedInUser = user ?? null; },
   setProjects: ({ state }, { projects }) => {
     state.projects = Array.isArray(projects) ? projects : [];
     state.isLoaded = true;
