@@ -10,6 +10,7 @@ import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';
 import { registryEntries as resources } from '../resources/registry.js';
 import { registryEntries as release } from '../release/registry.js';
+import { registryEntries as collab } from '../collab/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -22,6 +23,7 @@ export const REGISTRY_SOURCES = [
   scenes,
   resources,
   release,
+  collab,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);
