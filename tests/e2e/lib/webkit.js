@@ -58,15 +58,16 @@ async function waitForDriver(url, child) {
 /**
  * Opens the real window. Returns the selenium driver and a close() that ends
  * the session, the driver and the display.
- * @param {{ args?: string[], configDir?: string, browser?: { name: string, binary: string, args: string[] } }} [o]
+ * @param {{ args?: string[], configDir?: string, env?: Record<string,string>, browser?: { name: string, binary: string, args: string[] } }} [o]
  *   extra host arguments; a configuration folder to reuse (kept on close) instead of a fresh one;
+ *   `env`: extra environment of the driver and so of the host (a test keyring's bus);
  *   `browser`: another WebKitGTK program to drive in place of the host (MiniBrowser)
  */
 export async function openWindow(o = {}) {
   const xvfb = await startXvfb();
   const config = o.configDir ? { dir: o.configDir, remove() {} } : tempDir('qz-config-');
   const port = await freePort();
-  const env = { ...process.env, DISPLAY: xvfb.display };
+  const env = { ...process.env, ...(o.env ?? {}), DISPLAY: xvfb.display };
   delete env.WAYLAND_DISPLAY;
   const driverProc = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: ['ignore', 'ignore', 'pipe'],
