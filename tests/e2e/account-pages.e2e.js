@@ -79,6 +79,9 @@ test('a new user registers: the e-mail shown, an expired code reissued once, the
   await openSignIn();
   await toRegisterStep('new@site.org', 'rc-1');
   assert.equal((await shownEmail()).trim(), 'new@site.org');
+  for (const label of ['I accept Terms & Conditions', 'I accept Privacy Policy']) {
+    assert.ok(await page.locator('qmw-authenticate').getByText(label).isVisible(), `"${label}" shows beside its box`);
+  }
   scriptAnswers(stub, {
     'user.register': [rpcError('REGISTER_CODE_EXPIRED', 'Register code expired.'), { authToken: TOKEN, refreshToken: REFRESH, user: USER }],
     'user.reissueToken': { registerCode: 'rc-2' },

@@ -32,7 +32,11 @@ label.wrap:has(input:disabled) { cursor: not-allowed; }
     this.labelText = document.createElement('span');
     this.labelText.className = 'label';
     this.labelSlot = document.createElement('slot');
-    this.labelText.append(this.labelSlot);
+    // The `label` text stands beside the slot, not as its fallback: a
+    // template that leaves a blank text child assigns it to the slot, which
+    // would hide a fallback.
+    this.labelFallback = document.createElement('span');
+    this.labelText.append(this.labelSlot, this.labelFallback);
     wrap.append(control, box, this.labelText);
     return wrap;
   }
@@ -83,9 +87,9 @@ label.wrap:has(input:disabled) { cursor: not-allowed; }
     this.syncing = true;
     try {
       const label = this.getAttribute('label') ?? '';
-      // Rewriting unchanged fallback text would make some engines report a slot change again.
-      if (this.labelSlot.textContent !== label) this.labelSlot.textContent = label;
       const slotted = this.labelSlot.assignedNodes().some((n) => n.nodeType === 1 || (n.nodeType === 3 && n.textContent.trim() !== ''));
+      const fallback = slotted ? '' : label;
+      if (this.labelFallback.textContent !== fallback) this.labelFallback.textContent = fallback;
       this.toggleAttribute('has-label', slotted || label.trim() !== '');
     } finally {
       this.syncing = false;
