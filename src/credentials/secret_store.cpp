@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace app_lib::credentials {
@@ -30,11 +32,23 @@ struct PasswordFree {
 };
 using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
 
+// A desktop session names its bus, or has one at $XDG_RUNTIME_DIR/bus. Without
+// either, GLib would try to autolaunch a bus of its own on the X display, which
+// outlives the editor; the storage is unavailable then instead.
+bool session_bus_named() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
+}
+
 }  // namespace
 
 SecretStore::SecretStore(std::string schema_name) : schema_name_(std::move(schema_name)) {}
 
 hostkit::Result<std::optional<std::string>> SecretStore::read(const std::string& key) const {
+  if (!session_bus_named()) return hostkit::fail(kUnavailable);
   const SecretSchema schema = schema_of(schema_name_);
   GError* raw = nullptr;
   PasswordPtr found(
@@ -46,6 +60,7 @@ hostkit::Result<std::optional<std::string>> SecretStore::read(const std::string&
 }
 
 hostkit::Result<bool> SecretStore::write(const std::string& key, const std::string& secret) const {
+  if (!session_bus_named()) return hostkit::fail(kUnavailable);
   const SecretSchema schema = schema_of(schema_name_);
   const std::string label = schema_name_ + " " + key;
   GError* raw = nullptr;
@@ -58,6 +73,7 @@ hostkit::Result<bool> SecretStore::write(const std::string& key, const std::stri
 }
 
 hostkit::Result<bool> SecretStore::remove(const std::string& key) const {
+  if (!session_bus_named()) return hostkit::fail(kUnavailable);
   const SecretSchema schema = schema_of(schema_name_);
   GError* raw = nullptr;
   const gboolean removed =

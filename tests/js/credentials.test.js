@@ -83,16 +83,26 @@ test('only the session key is accepted, and a secret is checked before it is sto
 
 test('without a session bus every credential command answers that the storage is unavailable', async () => {
   const nowhere = tempDir('qz-nobus-');
-  const host = startBridgeStdio({ env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(nowhere.dir, 'no-bus')}` } });
+  // A named bus that is not there, and no bus named at all (nothing may be autolaunched on the display).
+  const environments = [
+    { DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(nowhere.dir, 'no-bus')}` },
+    { DBUS_SESSION_BUS_ADDRESS: '', XDG_RUNTIME_DIR: nowhere.dir, DISPLAY: ':9999' },
+  ];
   try {
-    for (const [cmd, args] of [['read_credential', { key: KEY }], ['write_credential', { key: KEY, secret: SECRET }], ['remove_credential', { key: KEY }]]) {
-      assert.deepEqual(await host.call(cmd, args).then((r) => [r.ok, r.error]), [false, UNAVAILABLE], cmd);
+    for (const env of environments) {
+      const host = startBridgeStdio({ env });
+      try {
+        for (const [cmd, args] of [['read_credential', { key: KEY }], ['write_credential', { key: KEY, secret: SECRET }], ['remove_credential', { key: KEY }]]) {
+          assert.deepEqual(await host.call(cmd, args).then((r) => [r.ok, r.error]), [false, UNAVAILABLE], `${cmd} ${JSON.stringify(env)}`);
+        }
+        assert.equal(typeof (await host.invoke('get_project_media_server_origin')), 'string', 'the host goes on');
+      } finally {
+        const stderr = host.stderr();
+        assert.equal(await host.close(), 0);
+        assert.ok(!stderr.includes('tok-7f3e21'));
+      }
     }
-    assert.equal(await host.invoke('get_project_media_server_origin').then((o) => typeof o), 'string', 'the host goes on');
   } finally {
-    const stderr = host.stderr();
-    assert.equal(await host.close(), 0);
-    assert.ok(!stderr.includes('tok-7f3e21'));
     nowhere.remove();
   }
 });
