@@ -72,6 +72,17 @@ test('an address without a dot after the at sign is refused by the form; no call
   await page.locator('qmw-authenticate [data-testid="request-otp-form"]').getByText('Please enter a valid email address').waitFor();
   assert.deepEqual(stub.requests, []);
   assert.equal(new URL(page.url()).pathname, '/authenticate');
+
+  // A server's message is alert text, never markup.
+  const markup = '<img src="x" data-probe="1">Try <b>later</b>';
+  scriptAnswers(stub, { 'user.requestAuthOtp': rpcError('RATE_LIMITED', markup) });
+  await field('email').fill('ann@site.org');
+  await press('request-otp-form');
+  await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog')?.hasAttribute('open'));
+  const probes = await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('[data-probe], b').length);
+  assert.equal((await takeAlert(page)).message, markup);
+  assert.equal(probes, 0, 'nothing of the message became an element');
+  stub.requests.length = 0;
 });
 
 test('a new user registers: the e-mail shown, an expired code reissued once, then the projects; tokens only in the keyring', async () => {
