@@ -53,6 +53,7 @@ const template = parseTemplate(mediaPageTemplate({
 const refs = {
   ...mediaPageRefs(),
   glyphDialog: { eventListeners: { close: { handler: 'handleGlyphDialogClose' } } },
+  glyphContent: { eventListeners: {} },
 };
 
 const styles = {
