@@ -197,8 +197,9 @@ describe('the sounds and fonts pages in the real window', () => {
 
   test('tone.ogg dropped on the sounds page plays in the audio bar', async () => {
     await run(`${app}.querySelector('qmw-sidebar').shadowRoot.querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
-    await until(`return ${pageOf('qmw-images')}?.shadowRoot?.querySelector('[data-testid="resource-type-sounds"]')`);
-    await run(`${pageOf('qmw-images')}.shadowRoot.querySelector('[data-testid="resource-type-sounds"]').click()`);
+    const soundsEntry = `${pageOf('qmw-images')}?.shadowRoot?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-sounds"]')`;
+    await until(`return ${soundsEntry}`);
+    await run(`${soundsEntry}.click()`);
     await until(`return ${gridOf('qmw-sounds')}?.querySelector('[data-testid="group"]')`, 120000);
     await dropOnFolder('qmw-sounds', 'BGM', { bytes: mediaFixture('tone.ogg'), name: 'tone.ogg', type: 'audio/ogg' });
     await doubleClickCard('qmw-sounds', 'tone');
