@@ -134,8 +134,6 @@ async function handleItemDelete(deps, payload) {
 export const handlers = Object.freeze({
   ...core,
   ...files,
-  // the fonts page takes no notice of rejected drops
-  handleFilesDropRejected: () => undefined,
   handleFileExplorerSelectionChanged,
   handleFileExplorerDoubleClick: (deps, payload) => {
     const { itemId, isFolder } = detailOf(payload);

@@ -50,6 +50,7 @@ const template = parseTemplate(mediaPageTemplate({
   ],
 }));
 
+// no "files-drop-rejected": rejected dropped files are ignored without a message
 const refs = {
   ...mediaPageRefs(),
   glyphDialog: { eventListeners: { close: { handler: 'handleGlyphDialogClose' } } },
