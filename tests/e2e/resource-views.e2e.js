@@ -721,6 +721,15 @@ describe('the sounds, videos and fonts pages in the editor', () => {
     assert.deepEqual(await bar(), { left: '384px', right: '0px', title: 'tone' });
     await page.locator('qmw-sounds [data-testid="audio-close"]').first().click();
     await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sounds').shadowRoot.querySelector('[data-testid="audio-player-bar"]'));
+
+    // a new file from the detail waveform: the sound keeps its name and takes the new duration
+    const longer = makeWav(Array.from({ length: 8000 * 4.2 }, (_, i) => 0.5 * Math.sin((2 * Math.PI * 220 * i) / 8000)));
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-sounds [data-testid="detail-waveform"]').first().click();
+    await (await chooser).setFiles({ name: 'chime.wav', mimeType: 'audio/wav', buffer: longer });
+    await page.waitForFunction(() => /Duration\s+0:04/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sounds').shadowRoot
+      .querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText), undefined, { timeout: 30000 });
+    assert.deepEqual(await inMedia('qmw-sounds', ({ el }) => Object.values(el.store.getState().data.items).filter((i) => i.type === 'sound').map((i) => i.name)), ['tone']);
     assert.deepEqual(errors, []);
   });
 
@@ -748,6 +757,14 @@ describe('the sounds, videos and fonts pages in the editor', () => {
     assert.deepEqual(video, { paused: true, muted: true, autoplay: false, time: video.seekable ? 0.75 : 0, src: 'video/mp4', seekable: video.seekable });
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-videos').store.getState().videoVisible === false);
+
+    // a new file from the detail thumbnail renames the video after it
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-videos [data-testid="detail-thumbnail"]').first().click();
+    await (await chooser).setFiles({ name: 'night.mp4', mimeType: 'video/mp4', buffer: mediaFixture('black.mp4') });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-videos').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'night',
+      undefined, { timeout: 30000 });
+    assert.match(await detailText('qmw-videos'), /Dimensions\s+160 × 90\s+Duration\s+0:03/);
     assert.deepEqual(errors, []);
   });
 
