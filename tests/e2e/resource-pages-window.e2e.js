@@ -158,11 +158,24 @@ describe('the sounds and fonts pages in the real window', () => {
   const until = (script, timeout = 60000, ...args) => mediaWin.driver.wait(async () => Boolean(await run(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
   const cardScript = (tag, name) => `[...(${gridOf(tag)}?.querySelectorAll('[data-testid="resource-card"]') ?? [])].find((c) => c.querySelector('[data-testid="card-name"]')?.textContent === ${JSON.stringify(name)})`;
 
-  /** A real double-click (a user gesture) on the centre of the card. */
-  async function doubleClickCard(tag, name) {
+  /**
+   * A real double-click (a user gesture) on the centre of the card, again
+   * until `opened` holds: on a loaded machine the driver's two clicks may
+   * arrive too far apart to make one double-click.
+   */
+  async function doubleClickCard(tag, name, opened) {
     await until(`return ${cardScript(tag, name)}`);
-    const { x, y } = await run(`const r = ${cardScript(tag, name)}.getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
-    await mediaWin.driver.actions({ async: true }).move({ x, y }).doubleClick().perform();
+    for (let attempt = 0; ; attempt++) {
+      await twoFrames(mediaWin.driver);
+      const { x, y } = await run(`const r = ${cardScript(tag, name)}.getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
+      await mediaWin.driver.actions({ async: true }).move({ x, y }).doubleClick().perform();
+      try {
+        await until(`return ${opened}`, 10000);
+        return;
+      } catch (error) {
+        if (attempt >= 4) throw error;
+      }
+    }
   }
 
   async function dropOnFolder(tag, folder, file) {
@@ -202,7 +215,7 @@ describe('the sounds and fonts pages in the real window', () => {
     await run(`${soundsEntry}.click()`);
     await until(`return ${gridOf('qmw-sounds')}?.querySelector('[data-testid="group"]')`, 120000);
     await dropOnFolder('qmw-sounds', 'BGM', { bytes: mediaFixture('tone.ogg'), name: 'tone.ogg', type: 'audio/ogg' });
-    await doubleClickCard('qmw-sounds', 'tone');
+    await doubleClickCard('qmw-sounds', 'tone', `${pageOf('qmw-sounds')}.shadowRoot.querySelector('[data-testid="audio-player-bar"] qmw-audio-player')`);
     // the player's clock moves: the context runs and the decoded sound plays (0.6 s; it may have ended by the next look)
     const played = await runInPage(mediaWin.driver, `
       const player = () => ${pageOf('qmw-sounds')}.shadowRoot.querySelector('[data-testid="audio-player-bar"] qmw-audio-player');
@@ -223,7 +236,7 @@ describe('the sounds and fonts pages in the real window', () => {
     await until(`return ${gridOf('qmw-fonts')}?.querySelector('[data-testid="group"]')`, 120000);
     await dropOnFolder('qmw-fonts', 'Default', { bytes: mediaFixture('latin-bold.ttf'), name: 'Latin Bold.ttf', type: 'font/ttf' });
     await until(`return ${cardScript('qmw-fonts', 'Latin Bold')}.querySelector('qmw-font-preview')?.getAttribute('data-preview-status') === 'ready'`);
-    await doubleClickCard('qmw-fonts', 'Latin Bold');
+    await doubleClickCard('qmw-fonts', 'Latin Bold', `${pageOf('qmw-fonts')}.store.getState().isModalOpen`);
     await until(`return ${pageOf('qmw-fonts')}.shadowRoot.querySelectorAll('[data-testid="glyph-tile"]').length > 0`);
     const shown = await run(`const root = ${pageOf('qmw-fonts')}.shadowRoot;
       return { tiles: root.querySelectorAll('[data-testid="glyph-tile"]').length, rows: [...root.querySelectorAll('[data-testid="glyph-box"]')].map((b) => b.firstElementChild.textContent),

@@ -3,8 +3,8 @@
 // folder and tag dialogs, their refs and styles. A page gives its own grid
 // attributes, detail body, dialogs and refs.
 
-/** The explorer element of a media page. */
-export const mediaExplorer = (testid) => `qmw-base-file-explorer#fileExplorer :items=\${flatItems} :folderContextMenuItems=\${folderContextMenuItems} :itemContextMenuItems=\${itemContextMenuItems} :emptyContextMenuItems=\${emptyContextMenuItems} ?allow-drag=true ?shrinkable=true data-testid="${testid}-explorer"`;
+/** The explorer element of a media page, with the page's own attributes. */
+export const mediaExplorer = (testid, ownAttributes = '') => `qmw-base-file-explorer#fileExplorer :items=\${flatItems} :folderContextMenuItems=\${folderContextMenuItems} :itemContextMenuItems=\${itemContextMenuItems} :emptyContextMenuItems=\${emptyContextMenuItems} ?allow-drag=true ?shrinkable=true ${ownAttributes ? `${ownAttributes} ` : ''}data-testid="${testid}-explorer"`;
 
 /** The grid element with the attributes every media page sets, followed by the page's own. */
 export function mediaGrid(testid, ownAttributes) {
