@@ -6,13 +6,13 @@
 // default template on the projects page, two PNGs dropped on a grid group by
 // a synthesized drop carrying their bytes, and after a restart of the host
 // the cards and the detail fields are there.
-import { after, before, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
 import { openWindow, pageNodeScript, runInPage, twoFrames, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
-import { makePng } from './lib/mediaFixtures.js';
+import { makePng, mediaFixture } from './lib/mediaFixtures.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 
 let pages;
@@ -143,4 +143,110 @@ test('images dropped on the images page of a new project are in the grid and the
   assert.match(text, /File Type\s+image\/png/);
   assert.match(text, /File Size\s+\d+(\.\d+)? (B|KB)/);
   assert.match(text, /Dimensions\s+20 × 40/);
+});
+
+// The sounds and fonts pages in the real window, on a project created from
+// the default template: WebKitGTK decodes and plays tone.ogg in the audio
+// bar, and loads an uploaded font's face for its card and glyph dialog.
+describe('the sounds and fonts pages in the real window', () => {
+  let mediaWin;
+  const folders = windowProjectFolders('qz-media-window', () => mediaWin);
+  const app = `document.querySelector('qmw-app').shadowRoot`;
+  const pageOf = (tag) => `${app}.querySelector('${tag}')`;
+  const gridOf = (tag) => `${pageOf(tag)}?.shadowRoot?.querySelector('qmw-media-resources-view')?.shadowRoot`;
+  const run = (script, ...args) => mediaWin.driver.executeScript(script, ...args);
+  const until = (script, timeout = 60000, ...args) => mediaWin.driver.wait(async () => Boolean(await run(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
+  const cardScript = (tag, name) => `[...(${gridOf(tag)}?.querySelectorAll('[data-testid="resource-card"]') ?? [])].find((c) => c.querySelector('[data-testid="card-name"]')?.textContent === ${JSON.stringify(name)})`;
+
+  /**
+   * A real double-click (a user gesture) on the centre of the card, again
+   * until `opened` holds: on a loaded machine the driver's two clicks may
+   * arrive too far apart to make one double-click.
+   */
+  async function doubleClickCard(tag, name, opened) {
+    await until(`return ${cardScript(tag, name)}`);
+    for (let attempt = 0; ; attempt++) {
+      await twoFrames(mediaWin.driver);
+      const { x, y } = await run(`const r = ${cardScript(tag, name)}.getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
+      await mediaWin.driver.actions({ async: true }).move({ x, y }).doubleClick().perform();
+      try {
+        await until(`return ${opened}`, 10000);
+        return;
+      } catch (error) {
+        if (attempt >= 4) throw error;
+      }
+    }
+  }
+
+  async function dropOnFolder(tag, folder, file) {
+    await runInPage(mediaWin.driver, `
+      const el = ${pageOf(tag)};
+      const [folderId] = Object.entries(el.store.getState().data.items).find(([, i]) => i.type === 'folder' && i.name === args[0]);
+      const group = ${gridOf(tag)}.querySelector('[data-testid="group"][data-group-id="' + folderId + '"]');
+      const dt = new DataTransfer();
+      dt.items.add(new File([new Uint8Array(args[1])], args[2], { type: args[3] }));
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+      return true;`, folder, [...file.bytes], file.name, file.type);
+    await until(`return ${gridOf(tag)}.querySelectorAll('[data-testid="card-processing"]').length === 0 && ${cardScript(tag, file.name.replace(/\.[^.]*$/, ''))}`);
+  }
+
+  before(async () => {
+    mediaWin = await openWindow({ configDir: folders.config.dir, args: ['--test-hooks', '--test-dialog-answer', folders.story] });
+    const d = mediaWin.driver;
+    await d.manage().setTimeouts({ script: 120000 });
+    await waitForProjectsPage(d);
+    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+    const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+    const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+    await until(nameInput);
+    await (await run(nameInput)).sendKeys('Sound Tale');
+    await run(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+    await until(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, folders.story);
+    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+    await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+    await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+    await until('return location.pathname === "/project"');
+  });
+
+  test('tone.ogg dropped on the sounds page plays in the audio bar', async () => {
+    await run(`${app}.querySelector('qmw-sidebar').shadowRoot.querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
+    const soundsEntry = `${pageOf('qmw-images')}?.shadowRoot?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-sounds"]')`;
+    await until(`return ${soundsEntry}`);
+    await run(`${soundsEntry}.click()`);
+    await until(`return ${gridOf('qmw-sounds')}?.querySelector('[data-testid="group"]')`, 120000);
+    await dropOnFolder('qmw-sounds', 'BGM', { bytes: mediaFixture('tone.ogg'), name: 'tone.ogg', type: 'audio/ogg' });
+    await doubleClickCard('qmw-sounds', 'tone', `${pageOf('qmw-sounds')}.shadowRoot.querySelector('[data-testid="audio-player-bar"] qmw-audio-player')`);
+    // the player's clock moves: the context runs and the decoded sound plays (0.6 s; it may have ended by the next look)
+    const played = await runInPage(mediaWin.driver, `
+      const player = () => ${pageOf('qmw-sounds')}.shadowRoot.querySelector('[data-testid="audio-player-bar"] qmw-audio-player');
+      let seen = { playing: false, time: 0, duration: 0 };
+      for (let i = 0; i < 600 && !(seen.playing && seen.time > 0); i++) {
+        const s = player()?.store?.getState();
+        if (s) seen = { playing: seen.playing || s.isPlaying, time: Math.max(seen.time, s.currentTime), duration: s.duration };
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      return { ...seen, title: player()?.getAttribute('title') };`);
+    assert.equal(played.title, 'tone');
+    assert.ok(played.duration > 0.5 && played.duration < 0.7, `decoded ${played.duration} s`);
+    assert.ok(played.playing && played.time > 0, JSON.stringify(played));
+  });
+
+  test('an uploaded font: its card preview is ready and its glyph dialog shows tiles', async () => {
+    await run(`${pageOf('qmw-sounds')}.deps.subject.dispatch('redirect', { path: '/project/fonts', payload: { p: new URLSearchParams(location.search).get('p') } })`);
+    await until(`return ${gridOf('qmw-fonts')}?.querySelector('[data-testid="group"]')`, 120000);
+    await dropOnFolder('qmw-fonts', 'Default', { bytes: mediaFixture('latin-bold.ttf'), name: 'Latin Bold.ttf', type: 'font/ttf' });
+    await until(`return ${cardScript('qmw-fonts', 'Latin Bold')}.querySelector('qmw-font-preview')?.getAttribute('data-preview-status') === 'ready'`);
+    await doubleClickCard('qmw-fonts', 'Latin Bold', `${pageOf('qmw-fonts')}.store.getState().isModalOpen`);
+    await until(`return ${pageOf('qmw-fonts')}.shadowRoot.querySelectorAll('[data-testid="glyph-tile"]').length > 0`);
+    const shown = await run(`const root = ${pageOf('qmw-fonts')}.shadowRoot;
+      return { tiles: root.querySelectorAll('[data-testid="glyph-tile"]').length, rows: [...root.querySelectorAll('[data-testid="glyph-box"]')].map((b) => b.firstElementChild.textContent),
+        family: getComputedStyle(root.querySelector('[data-testid="glyph-tile"]')).fontFamily,
+        loaded: document.fonts.check('24px "Latin Bold"', 'A'),
+        detail: root.querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText };`);
+    assert.ok(shown.tiles > 12, `${shown.tiles} tiles`);
+    assert.equal(shown.rows[0], 'Latin');
+    assert.match(shown.family, /^"?Latin Bold"?, sans-serif$/);
+    assert.equal(shown.loaded, true);
+    assert.match(shown.detail, /Weight\s+Bold/);
+  });
 });

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
 import { buildFixturePages } from './lib/fixtures.js';
-import { filePart, makePng } from './lib/mediaFixtures.js';
+import { filePart, makePng, makeWav, mediaFixture } from './lib/mediaFixtures.js';
 import { openEditorProject } from './lib/fixtureSession.js';
 import { takeAlert } from './lib/globalAlert.js';
 
@@ -623,5 +623,203 @@ describe('the images page in the editor', () => {
     const names = (await shownGroups()).find(([label]) => label === 'New Folder')[1];
     assert.ok(names.includes('Before'));
     assert.ok(!names.includes('Broken') && !names.includes('After'), names.join());
+  });
+});
+
+// The sounds, videos and fonts pages in the editor over the real host: one
+// session on a project made from the default template, files dropped into the
+// template's folders by a synthesized drop carrying their bytes.
+describe('the sounds, videos and fonts pages in the editor', () => {
+  let session;
+  let page;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-media-pages', name: 'Sound and Vision',
+      onPage: async (p) => {
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+    await page.locator('[data-testid="sidebar-images"]').first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-images'));
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  // test-only probes into the page `tag`: its element, the grid's shadow root and the page's projectService
+  const inMedia = (tag, fn, arg) => page.evaluate(({ tag: t, src, arg: a }) => {
+    const el = document.querySelector('qmw-app').shadowRoot.querySelector(t);
+    const grid = el.shadowRoot.querySelector('qmw-media-resources-view');
+    const probe = { el, root: el.shadowRoot, gridRoot: grid.shadowRoot, ps: el.deps.projectService };
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return new Function('probe', 'arg', `return (${src})(probe, arg);`)(probe, a);
+  }, { tag, src: fn.toString(), arg });
+
+  const pageReady = (tag) => page.waitForFunction((t) => document.querySelector('qmw-app')?.shadowRoot?.querySelector(t)
+    ?.shadowRoot?.querySelector('qmw-media-resources-view')?.shadowRoot?.querySelector('[data-testid="group"]'), tag, { timeout: 30000 });
+
+  /** Drops the files on the group of the folder named `folder`; gives the folder's id. */
+  const dropInto = (tag, folder, files) => inMedia(tag, ({ gridRoot, el }, { folder: name, files: parts }) => {
+    const [folderId] = Object.entries(el.store.getState().data.items).find(([, i]) => i.type === 'folder' && i.name === name);
+    const group = gridRoot.querySelector(`[data-testid="group"][data-group-id="${folderId}"]`);
+    const dt = new DataTransfer();
+    for (const p of parts) dt.items.add(new File([new Uint8Array(p.bytes)], p.name, { type: p.type }));
+    for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+    return folderId;
+  }, { folder, files });
+
+  const settled = (tag, name) => page.waitForFunction(({ t, n }) => {
+    const root = document.querySelector('qmw-app').shadowRoot.querySelector(t).shadowRoot.querySelector('qmw-media-resources-view').shadowRoot;
+    return root.querySelectorAll('[data-testid="card-processing"]').length === 0 && [...root.querySelectorAll('[data-testid="card-name"]')].some((c) => c.textContent === n);
+  }, { t: tag, n: name }, { timeout: 60000 });
+
+  const detailText = (tag) => inMedia(tag, ({ root }) => root.querySelector('qmw-detail-view')?.shadowRoot?.querySelector('[data-testid="detail-view"]')?.innerText ?? '');
+  const selectCard = async (tag, name) => {
+    await page.locator(`${tag} [data-testid="resource-card"]`, { hasText: name }).first().click();
+    await page.waitForFunction(({ t, n }) => document.querySelector('qmw-app').shadowRoot.querySelector(t).shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === n, { t: tag, n: name });
+  };
+
+  test('sounds: a WAV tone and a broken MP3 dropped on a folder give one waveform card and the "Unsupported Format" box; the bar follows the explorer', async () => {
+    await page.locator('qmw-images [data-testid="resource-type-sounds"]').first().click();
+    await pageReady('qmw-sounds');
+    const tone = makeWav(Array.from({ length: 8000 * 2.5 }, (_, i) => 0.6 * Math.sin((2 * Math.PI * 440 * i) / 8000)));
+    const folderId = await dropInto('qmw-sounds', 'BGM', [filePart(tone, 'tone.wav', 'audio/wav'), filePart(mediaFixture('broken.mp3'), 'broken.mp3', 'audio/mpeg')]);
+    const alert = await takeAlert(page, 'Unsupported Format');
+    assert.match(alert.message, /decode/i);
+    await settled('qmw-sounds', 'tone');
+    const cards = await inMedia('qmw-sounds', ({ gridRoot, el }, id) => ({
+      names: [...gridRoot.querySelectorAll(`[data-testid="group"][data-group-id="${id}"] [data-testid="card-name"]`)].map((n) => n.textContent),
+      waveforms: gridRoot.querySelectorAll(`[data-testid="group"][data-group-id="${id}"] qmw-waveform-visualizer`).length,
+      items: Object.values(el.store.getState().data.items).filter((i) => i.type === 'sound').map((i) => i.name),
+    }), folderId);
+    assert.deepEqual(cards, { names: ['tone'], waveforms: 1, items: ['tone'] });
+
+    await selectCard('qmw-sounds', 'tone');
+    assert.match(await detailText('qmw-sounds'), /File Type\s+audio\/(wav|x-wav|wave)\s+File Size\s+39.11 KB\s+Duration\s+0:02/);
+    assert.equal(await inMedia('qmw-sounds', ({ root }) => root.querySelector('[data-testid="detail-waveform"] qmw-waveform-visualizer') !== null), true);
+
+    // without stored widths the bar spans from the sidebar to the window's right edge
+    await page.locator('qmw-sounds [data-testid="resource-card"]', { hasText: 'tone' }).first().dblclick();
+    const bar = () => inMedia('qmw-sounds', ({ root }) => {
+      const b = root.querySelector('[data-testid="audio-player-bar"]');
+      return b && { left: b.style.left, right: b.style.right, title: b.querySelector('qmw-audio-player')?.getAttribute('title') };
+    });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sounds').shadowRoot.querySelector('[data-testid="audio-player-bar"]'));
+    assert.deepEqual(await bar(), { left: '64px', right: '0px', title: 'tone' });
+    const handle = page.locator('qmw-sounds qmw-resizable-panel[panel-type="file-explorer"] [data-testid="resize-handle"]').first();
+    const box = await handle.boundingBox();
+    const width = await inMedia('qmw-sounds', ({ root }) => root.querySelector('qmw-resizable-panel[panel-type="file-explorer"]').shadowRoot
+      .querySelector('[data-testid="resizable-panel"]').getBoundingClientRect().width);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + (320 - width) / 2, box.y + box.height / 2, { steps: 2 });
+    await page.mouse.move(box.x + box.width / 2 + (320 - width), box.y + box.height / 2, { steps: 2 });
+    await page.mouse.up();
+    assert.deepEqual(await bar(), { left: '384px', right: '0px', title: 'tone' });
+    await page.locator('qmw-sounds [data-testid="audio-close"]').first().click();
+    await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sounds').shadowRoot.querySelector('[data-testid="audio-player-bar"]'));
+
+    // a new file from the detail waveform: the sound keeps its name and takes the new duration
+    const longer = makeWav(Array.from({ length: 8000 * 4.2 }, (_, i) => 0.5 * Math.sin((2 * Math.PI * 220 * i) / 8000)));
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-sounds [data-testid="detail-waveform"]').first().click();
+    await (await chooser).setFiles({ name: 'chime.wav', mimeType: 'audio/wav', buffer: longer });
+    await page.waitForFunction(() => /Duration\s+0:04/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sounds').shadowRoot
+      .querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText), undefined, { timeout: 30000 });
+    assert.deepEqual(await inMedia('qmw-sounds', ({ el }) => Object.values(el.store.getState().data.items).filter((i) => i.type === 'sound').map((i) => i.name)), ['tone']);
+    assert.deepEqual(errors, []);
+  });
+
+  test('videos: bars.mp4 shows "160 × 90" and its duration; in visual-test mode the dialog opens paused, muted, at 0.75 s', async () => {
+    await page.locator('qmw-sounds [data-testid="resource-type-videos"]').first().click();
+    await pageReady('qmw-videos');
+    await dropInto('qmw-videos', 'Default', [filePart(mediaFixture('bars.mp4'), 'Bars.MP4', 'video/mp4')]);
+    await settled('qmw-videos', 'Bars');
+    await selectCard('qmw-videos', 'Bars');
+    assert.match(await detailText('qmw-videos'), /File Type\s+video\/mp4\s+File Size\s+25.03 KB\s+Dimensions\s+160 × 90\s+Duration\s+0:03/);
+
+    await page.evaluate(() => { window.TSLN_VT_RESET_APP_STATE = true; });
+    await page.locator('qmw-videos [data-testid="resource-card"]', { hasText: 'Bars' }).first().dblclick();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-videos').shadowRoot
+      .querySelector('[data-testid="preview-video"]')?.dataset.previewReady === 'true', undefined, { timeout: 30000 });
+    const video = await inMedia('qmw-videos', ({ root }) => {
+      const v = root.querySelector('[data-testid="preview-video"]');
+      return {
+        paused: v.paused, muted: v.muted, autoplay: v.autoplay, time: Math.round(v.currentTime * 100) / 100, src: v.querySelector('source').type,
+        seekable: v.seekable.length > 0 && v.seekable.end(0) > 0,
+      };
+    });
+    await page.evaluate(() => { delete window.TSLN_VT_RESET_APP_STATE; });
+    // the host answers asset files whole (no byte ranges), so the engine may find the video unseekable: then it stays at 0
+    assert.deepEqual(video, { paused: true, muted: true, autoplay: false, time: video.seekable ? 0.75 : 0, src: 'video/mp4', seekable: video.seekable });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-videos').store.getState().videoVisible === false);
+
+    // a new file from the detail thumbnail renames the video after it
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-videos [data-testid="detail-thumbnail"]').first().click();
+    await (await chooser).setFiles({ name: 'night.mp4', mimeType: 'video/mp4', buffer: mediaFixture('black.mp4') });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-videos').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'night',
+      undefined, { timeout: 30000 });
+    assert.match(await detailText('qmw-videos'), /Dimensions\s+160 × 90\s+Duration\s+0:03/);
+    assert.deepEqual(errors, []);
+  });
+
+  test('fonts: the metadata rows and the glyph dialog of a bold Latin font, read again after its file is replaced; a used font stays', async () => {
+    await inMedia('qmw-videos', ({ el }) => el.deps.subject.dispatch('redirect', { path: '/project/fonts', payload: { p: new URLSearchParams(location.search).get('p') } }));
+    await pageReady('qmw-fonts');
+    await dropInto('qmw-fonts', 'Default', [filePart(mediaFixture('latin-bold.ttf'), 'Latin Bold.ttf', 'font/ttf')]);
+    await settled('qmw-fonts', 'Latin Bold');
+    await selectCard('qmw-fonts', 'Latin Bold');
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot.querySelector('qmw-detail-view')
+      .shadowRoot.textContent.includes('Metadata'));
+    assert.match(await detailText('qmw-fonts'),
+      /File Type\s+font\/ttf\s+File Size\s+4.13 KB\s+Metadata\s+Weight\s+Bold\s+Variable Font\s+No\s+Supports Italics\s+No\s+Glyph Count\s+\d+\s+Supported Scripts\s+Latin/);
+
+    await page.locator('qmw-fonts [data-testid="resource-card"]', { hasText: 'Latin Bold' }).first().dblclick();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot.querySelectorAll('[data-testid="glyph-tile"]').length > 0);
+    const glyphs = await inMedia('qmw-fonts', ({ root }) => ({
+      boxes: [...root.querySelectorAll('[data-testid="glyph-box"]')].map((b) => b.querySelectorAll('[data-testid="glyph-tile"]').length),
+      first: root.querySelector('[data-testid="glyph-box"]').textContent.slice(0, 8),
+      family: root.querySelector('[data-testid="glyph-dialog"]').style.fontFamily,
+      tileFont: getComputedStyle(root.querySelector('[data-testid="glyph-tile"]')).fontFamily,
+    }));
+    assert.equal(glyphs.boxes.length, 2);
+    assert.ok(glyphs.boxes.every((n) => n > 0), String(glyphs.boxes));
+    assert.match(glyphs.first, /^LatinABC/);
+    assert.equal(glyphs.family, '"Latin Bold", sans-serif');
+    assert.equal(glyphs.tileFont, '"Latin Bold", sans-serif');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').store.getState().isModalOpen === false);
+
+    // a new file through the edit dialog: the font is read again
+    await page.locator('qmw-fonts [data-testid="resource-card"]', { hasText: 'Latin Bold' }).first().click({ button: 'right' });
+    await page.getByText('Edit', { exact: true }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot.querySelector('[data-testid="edit-font-preview"]'));
+    const chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-fonts [data-testid="edit-slot"]').first().click();
+    await (await chooser).setFiles({ name: 'Latin Italic.ttf', mimeType: 'font/ttf', buffer: mediaFixture('latin-italic.ttf') });
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').store.getState().editUploadResult?.fontName === 'Latin Italic');
+    await page.locator('qmw-fonts #editForm tsln-button').filter({ hasText: 'Update Font' }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').store.getState().isEditDialogOpen === false);
+    await selectCard('qmw-fonts', 'Latin Bold');
+    await page.waitForFunction(() => /Supports Italics\s+Yes/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot
+      .querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText), undefined, { timeout: 30000 });
+    assert.equal(await inMedia('qmw-fonts', ({ el }) => Object.values(el.store.getState().data.items).find((i) => i.name === 'Latin Bold').fontFamily), 'Latin Italic');
+
+    // the template's font is used by its text styles; a file that is no font is refused with its reason
+    await page.locator('qmw-fonts [data-testid="resource-card"]', { hasText: 'sample_font' }).first().click({ button: 'right' });
+    await page.getByText('Delete', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
+    await dropInto('qmw-fonts', 'Default', [filePart(Buffer.from('not a font at all'), 'Broken.ttf', 'font/ttf')]);
+    const refused = await takeAlert(page, 'Error');
+    assert.match(refused.message, /^Invalid font file/);
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot.querySelector('qmw-media-resources-view')
+      .shadowRoot.querySelectorAll('[data-testid="card-processing"]').length === 0);
+    assert.ok(!(await inMedia('qmw-fonts', ({ el }) => Object.values(el.store.getState().data.items).some((i) => i.name === 'Broken'))));
+    assert.deepEqual(errors, []);
   });
 });

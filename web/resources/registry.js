@@ -5,8 +5,11 @@ import * as catalogResourcesView from './views/catalogResourcesView/index.js';
 import * as charactersResourcesView from './views/charactersResourcesView/index.js';
 import * as keyframeTimeline from './animation/timeline/index.js';
 import * as images from './media/images/index.js';
+import * as sounds from './media/sounds/index.js';
+import * as videos from './media/videos/index.js';
+import * as fonts from './media/fonts/index.js';
 
 export const registryEntries = {
   components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: { images },
+  pages: { fonts, images, sounds, videos },
 };

@@ -1,6 +1,7 @@
 // The machinery every resource page shares: explorer actions, the delete
 // guard, the page factories and stores, keyboard and zoom, tags, error
-// alerts, uploads with placeholders and the touch layout.
+// alerts, uploads with placeholders, the handlers of pages whose files are
+// uploaded before their items are made, and the touch layout.
 export * from './serviceMethods.js';
 export * from './moves.js';
 export * from './errorAlerts.js';
@@ -14,3 +15,4 @@ export * from './observeProjectState.js';
 export { CREATE_ABORT_CODE, uploadFilesWithPendingItems } from './uploads.js';
 export * from './tagHandlers.js';
 export * from './pageHandlers.js';
+export * from './mediaFileHandlers.js';

@@ -1,6 +1,9 @@
 // The font preview's box and text styles, built only from checked values:
 // numbers become pixels, colours pass a `supports` check (CSS.supports in the
 // page), and the family enters as a quoted CSS string.
+import { cssString } from '../../../values/cssString.js';
+
+export { cssString };
 
 const GENERIC = new Set(['sans-serif', 'serif', 'monospace']);
 const ALIGN = { s: 'flex-start', c: 'center', e: 'flex-end' };
@@ -9,10 +12,6 @@ const TEXT_ALIGN = new Set(['left', 'right', 'center', 'justify', 'start', 'end'
 const present = (v) => v !== undefined && v !== null && v !== '' && v !== 'undefined';
 const num = (v) => (typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : Number.NaN);
 
-/** A CSS string literal of the text: quotes and backslashes escaped, line breaks as escapes. */
-export function cssString(text) {
-  return `"${String(text).replace(/[\\"]/g, (c) => `\\${c}`).replace(/[\n\r\f]/g, (c) => `\\${c.charCodeAt(0).toString(16)} `)}"`;
-}
 
 /** Whether the font file should be loaded for this family. */
 export function needsFontFile({ fontFamily, fileId }) {

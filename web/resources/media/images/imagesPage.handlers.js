@@ -164,7 +164,7 @@ async function handleDetailImageClick(deps) {
 
 // ------------------------------------------------------------ edit dialog
 
-async function handleEditImageSlotClick(deps) {
+async function handleEditSlotClick(deps) {
   const upload = await pickAndUploadOne(deps);
   if (!upload) return;
   deps.store.setEditUpload({ uploadResult: upload, previewFileId: upload.thumbnailFileId || upload.fileId });
@@ -341,7 +341,7 @@ export const handlers = Object.freeze({
   handleFilesDropRejected,
   handleDetailImageClick,
   handleDetailHeaderClick,
-  handleEditImageSlotClick,
+  handleEditSlotClick,
   handleEditFormAction,
   handleEditDialogClose,
   handleEditFormAddTag,

@@ -1,5 +1,5 @@
-// Helpers the media pages share: file sizes as text, when the explorer starts
-// collapsed, and the folder a grid group stands for.
+// Helpers the media pages share: file sizes and durations as text, when the
+// explorer starts collapsed, and the folder a grid group stands for.
 
 const UNITS = ['B', 'KB', 'MB', 'GB'];
 
@@ -25,3 +25,24 @@ export const shouldStartCollapsedFileExplorer = (flatItems, threshold = startCol
 
 /** The folder of a grid group: none for a missing id or the Root group. */
 export const toParentFolderId = (groupId) => (typeof groupId !== 'string' || groupId === '' || groupId === '_root' ? undefined : groupId);
+
+const pad2 = (n) => String(n).padStart(2, '0');
+const seconds = (v) => (v === null || v === undefined || v === '' || typeof v === 'boolean' ? Number.NaN : Number(v));
+
+/** A sound's duration: "m:ss" of the whole seconds, "Unknown" without one (125.4 gives "2:05"). */
+export function soundDurationText(duration) {
+  const s = seconds(duration);
+  if (!Number.isFinite(s) || s < 0) return 'Unknown';
+  const whole = Math.floor(s);
+  return `${Math.floor(whole / 60)}:${pad2(whole % 60)}`;
+}
+
+/** A video's duration: "h:mm:ss" from one hour on, else "m:ss"; "Unknown" unless a finite number of at least 0 (59.9 gives "0:59"). */
+export function videoDurationText(duration) {
+  const s = seconds(duration);
+  if (!Number.isFinite(s) || s < 0) return 'Unknown';
+  const whole = Math.floor(s);
+  const h = Math.floor(whole / 3600);
+  const m = Math.floor((whole % 3600) / 60);
+  return h > 0 ? `${h}:${pad2(m)}:${pad2(whole % 60)}` : `${m}:${pad2(whole % 60)}`;
+}
