@@ -5,8 +5,11 @@ import * as catalogResourcesView from './views/catalogResourcesView/index.js';
 import * as charactersResourcesView from './views/charactersResourcesView/index.js';
 import * as keyframeTimeline from './animation/timeline/index.js';
 import * as images from './media/images/index.js';
+import * as colors from './style/colors/index.js';
+import * as variables from './style/variables/index.js';
+import * as groupVariablesView from './style/variables/groupVariablesView/index.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: { images },
+  components: { catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
+  pages: { images, colors, variables },
 };

@@ -14,3 +14,4 @@ export * from './observeProjectState.js';
 export { CREATE_ABORT_CODE, uploadFilesWithPendingItems } from './uploads.js';
 export * from './tagHandlers.js';
 export * from './pageHandlers.js';
+export * from './rootDrop.js';

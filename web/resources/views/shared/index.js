@@ -10,3 +10,4 @@ export * from './cardMenu.js';
 export * from './groupHeader.js';
 export * from './zoomControls.js';
 export * from './resourcesView.js';
+export * from './pageLayout.js';
