@@ -8,8 +8,10 @@ import * as images from './media/images/index.js';
 import * as colors from './style/colors/index.js';
 import * as variables from './style/variables/index.js';
 import * as groupVariablesView from './style/variables/groupVariablesView/index.js';
+import * as textStyles from './style/textStyles/index.js';
+import * as textStyleResourcesView from './style/textStyles/textStyleResourcesView/index.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: { images, colors, variables },
+  components: { catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView, textStyleResourcesView, waveformVisualizer },
+  pages: { images, colors, textStyles, variables },
 };

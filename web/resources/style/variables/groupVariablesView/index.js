@@ -9,7 +9,7 @@
 // descriptions, enum values and defaults are shown as text.
 import { parseTemplate } from '../../../../framework/mortise/parse.js';
 import { emit, eventOf, indexOfTarget, itemIdOfTarget } from '../../../views/shared/emit.js';
-import { collapseActions, collapseInitialState, createGroupHeaderHandlers, groupHeaderRefs, groupHeaderStyles, groupHeaderTemplate, groupHeaderViewData } from '../../../views/shared/groupHeader.js';
+import { collapseActions, collapseInitialState, groupHeaderRefs, groupHeaderStyles, groupHeaderTemplate, groupHeaderViewData } from '../../../views/shared/groupHeader.js';
 import { headerHandlers, headerRefs, headerStyles, headerTemplate, headerViewData } from '../../../views/shared/header.js';
 import { tagFilterActions, tagFilterHandlers, tagFilterInitialState, tagFilterRefs, tagFilterStyles, tagFilterTemplate, tagFilterViewData } from '../../../views/shared/tagFilterPopover.js';
 import { positionUnder, readFlag } from '../../../views/shared/viewProps.js';
@@ -308,6 +308,12 @@ function currentValues(deps) {
   return inForm && typeof inForm === 'object' ? applyFormChange(state.defaultValues, inForm, state.dialogMode) : state.defaultValues;
 }
 
+/** The shown group a listener's `data-index` names. */
+const shownGroup = (deps, payload) => {
+  const group = shownVariableGroups(groupsOf(deps.props), deps.store.getState().searchQuery, deps.props.selectedTagFilterValues)[indexOfTarget(payload)];
+  return typeof group?.id === 'string' ? group : undefined;
+};
+
 const atPointer = (payload) => {
   const e = eventOf(payload);
   return { x: e?.clientX ?? 0, y: e?.clientY ?? 0 };
@@ -316,7 +322,17 @@ const atPointer = (payload) => {
 export const handlers = Object.freeze({
   ...headerHandlers,
   ...tagFilterHandlers,
-  ...createGroupHeaderHandlers({ emitCollapse: false, onAction: (deps, group) => openAddDialog(deps, group.id) }),
+  // the shared group header reads `groups`; this view's groups are the shown ones
+  handleGroupHeaderClick(deps, payload) {
+    const group = shownGroup(deps, payload);
+    if (!group) return;
+    deps.store.setCollapsed({ groupId: group.id, collapsed: !deps.store.getState().collapsedIds.includes(group.id) });
+    deps.render();
+  },
+  handleGroupActionClick(deps, payload) {
+    const group = shownGroup(deps, payload);
+    if (group) openAddDialog(deps, group.id);
+  },
   handleSearchInput(deps, payload) {
     const value = eventOf(payload)?.detail?.value;
     deps.store.setSearchQuery({ value });
@@ -331,7 +347,7 @@ export const handlers = Object.freeze({
   },
   handleMenuClick: (deps) => emit(deps, 'menu-click'),
   handleAddVariableClick(deps, payload) {
-    const group = shownVariableGroups(groupsOf(deps.props), deps.store.getState().searchQuery, deps.props.selectedTagFilterValues)[indexOfTarget(payload)];
+    const group = shownGroup(deps, payload);
     if (group) openAddDialog(deps, group.id);
   },
   handleRowClick(deps, payload) {
