@@ -784,6 +784,35 @@ describe('the colours, text styles and variables pages in the editor', () => {
       return tree.find((n) => n.id === 'extraFolder')?.children.some((c) => items[c.id]?.name === 'Weather');
     });
 
+    // an enum: values through the popover, a repeated one refused, the default's removal takes the first left
+    await view.locator('[data-testid="group"]').first().locator('[data-testid="group-action"]').click();
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Season');
+    await dialog.locator('tsln-checkbox[data-field-name="isEnum"] label').click();
+    await dialog.locator('[data-testid="enum-values"]', { hasText: 'No values yet' }).waitFor();
+    const addValue = async (value) => {
+      await dialog.locator('[data-testid="enum-add"]').click();
+      const popover = view.locator('[data-testid="enum-value-popover"]');
+      await popover.locator('tsln-input[data-field-name="value"] input').fill(value);
+      await popover.locator('tsln-button').click();
+    };
+    await addValue('spring');
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'spring' }).waitFor();
+    await addValue('spring');
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Enum value must be unique.' });
+    await page.keyboard.press('Escape');
+    await addValue('summer');
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'summer' }).waitFor();
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'spring' }).click({ button: 'right' });
+    await view.locator('[data-testid="enum-value-menu"]').getByText('Remove', { exact: true }).click();
+    await untilStylePage(page, 'variables', ({ gridRoot }) => [...gridRoot.querySelectorAll('[data-testid="enum-chip"]')].map((c) => c.textContent).join() === 'summer');
+    await dialog.getByText('Add Variable', { exact: true }).last().click();
+    await untilStylePage(page, 'variables', ({ ps }) => Object.values(ps.getRepositoryState().variables.items).some((v) => v.name === 'Season'));
+    const season = await inStylePage(page, 'variables', ({ ps }) => {
+      const v = Object.values(ps.getRepositoryState().variables.items).find((i) => i.name === 'Season');
+      return [v.isEnum, v.enumValues, v.default, v.value];
+    });
+    assert.deepEqual(season, [true, ['summer'], 'summer', 'summer']);
+
     const line = await inStylePage(page, 'variables', async ({ ps }, variableId) => {
       await ps.setActiveSceneId(ps.getState().story.initialSceneId);
       const lineId = Object.keys(ps.getState().lines)[0];
