@@ -729,6 +729,23 @@ describe('the colours, text styles and variables pages in the editor', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('text styles: editing away the outline colour stores thickness 0 and no outline colour, also after a reload', async () => {
+    await within('qmw-text-styles').locator('[data-testid="resource-card"]', { hasText: 'Default Hover Yellow' }).first().dblclick();
+    const dialog = within('qmw-text-styles').locator('[data-testid="text-style-dialog"]');
+    await dialog.getByText('Edit Text Style', { exact: true }).waitFor();
+    await dialog.locator('tsln-select[data-field-name="strokeColor"] [data-testid="select-clear-button"]').click();
+    await dialog.getByText('Update Text Style', { exact: true }).last().click();
+    const stored = () => inStylePage(page, 'textStyles', ({ ps }) => {
+      const s = Object.values(ps.getRepositoryState().textStyles.items).find((i) => i.name === 'Default Hover Yellow');
+      return { strokeWidth: s.strokeWidth, hasStroke: Object.hasOwn(s, 'strokeColorId'), fontSize: s.fontSize };
+    });
+    await untilStylePage(page, 'textStyles', ({ ps }) => !Object.hasOwn(Object.values(ps.getRepositoryState().textStyles.items).find((i) => i.name === 'Default Hover Yellow'), 'strokeColorId'));
+    assert.deepEqual(await stored(), { strokeWidth: 0, hasStroke: false, fontSize: 24 });
+    await page.reload();
+    await untilStylePage(page, 'textStyles', ({ gridRoot }) => gridRoot?.querySelector('[data-testid="card-name"]'));
+    assert.deepEqual(await stored(), { strokeWidth: 0, hasStroke: false, fontSize: 24 });
+  });
+
   test('text styles: from the grid a style a layout uses stays, an unused one goes, and the last one stays', async () => {
     await openCardMenu('qmw-text-styles', 'Dialogue Content');
     assert.deepEqual(await takeAlert(page), { title: '', message: IN_USE });
