@@ -14,6 +14,7 @@ import { tempDir } from './lib/host.js';
 import { openWindow, pageNodeScript, runInPage, twoFrames, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 import { makePng, mediaFixture } from './lib/mediaFixtures.js';
 import { buildHostTestPages } from './lib/fixtures.js';
+import { GRID as STYLE_GRID, PAGE as STYLE_PAGE, windowHelpers } from './lib/stylePagesWindow.js';
 
 let pages;
 let granted;
@@ -249,4 +250,71 @@ describe('the sounds and fonts pages in the real window', () => {
     assert.equal(shown.loaded, true);
     assert.match(shown.detail, /Weight\s+Bold/);
   });
+});
+
+// The colours, text styles and variables pages on a project created from the
+// default template: a colour and a variable added through their dialogs, a
+// text style in that colour, all there after a restart of the host, and the
+// text style cards' font previews ready in WebKitGTK.
+let styleWin;
+const styleFolders = windowProjectFolders('qz-style-window', () => styleWin);
+
+test('colours, text styles and variables keep what was added across a restart; the style cards preview their font', async () => {
+  styleWin = await openWindow({ configDir: styleFolders.config.dir, args: ['--test-hooks', '--test-dialog-answer', styleFolders.story] });
+  await styleWin.driver.manage().setTimeouts({ script: 120000 });
+  let h = windowHelpers(styleWin.driver);
+  await waitForProjectsPage(styleWin.driver);
+  await h.createProject('Style Tale', styleFolders.story);
+  await h.openProject();
+
+  await h.go('colors', '/project/colors');
+  await h.run(`${STYLE_GRID.colors}.querySelector('[data-testid="group-action"]').click()`);
+  await h.fillAndSubmit(`${STYLE_PAGE.colors}.shadowRoot.querySelector('#addForm')`, { name: 'Harbour Blue' }, 'Add Color');
+  await h.until(`return ${STYLE_GRID.colors}.querySelectorAll('[data-testid="card-name"]').length === 5`);
+  assert.deepEqual(await h.names('colors'), ['White', 'Black', 'Selected', 'Active', 'Harbour Blue']);
+
+  await h.go('textStyles', '/project/text-styles');
+  const previews = `[...${STYLE_GRID.textStyles}.querySelectorAll('qmw-font-preview')]`;
+  await h.until(`return ${previews}.length > 0 && ${previews}.every((p) => p.getAttribute('data-preview-status') === 'ready')`);
+  const made = await runInPage(styleWin.driver, `
+    const ps = ${STYLE_PAGE.textStyles}.deps.projectService;
+    const state = ps.getRepositoryState();
+    const colorId = Object.keys(state.colors.items).find((id) => state.colors.items[id].name === 'Harbour Blue');
+    const folderId = state.textStyles.tree[0].id;
+    const fontId = Object.keys(state.fonts.items).find((id) => state.fonts.items[id].type === 'font');
+    const r = await ps.createTextStyle({ textStyleId: 'windowTitle', parentId: folderId, position: 'last',
+      data: { type: 'textStyle', name: 'Window Title', colorId, fontId, fontSize: 30, lineHeight: 1.4, fontWeight: '700', strokeWidth: 0, previewText: 'Ahoy' } });
+    return { ok: r?.valid !== false, family: state.fonts.items[fontId].fontFamily };`);
+  assert.equal(made.ok, true);
+  const card = `${STYLE_GRID.textStyles}.querySelector('[data-item-id="windowTitle"] qmw-font-preview')`;
+  await h.until(`return ${card}?.getAttribute('data-preview-status') === 'ready'`);
+
+  await h.go('variables', '/project/variables');
+  await h.run(`${STYLE_GRID.variables}.querySelector('[data-testid="group-action"]').click()`);
+  await h.fillAndSubmit(`${STYLE_GRID.variables}.querySelector('#variableForm')`, { name: 'Tide' }, 'Add Variable');
+  await h.until(`return ${STYLE_GRID.variables}.querySelectorAll('[data-testid="variable-row"]').length === 1`);
+
+  // quit, and start again on the same configuration folder
+  await styleWin.close();
+  styleWin = await openWindow({ configDir: styleFolders.config.dir });
+  await styleWin.driver.manage().setTimeouts({ script: 120000 });
+  h = windowHelpers(styleWin.driver);
+  await waitForProjectsPage(styleWin.driver);
+  await h.openProject();
+  await h.go('colors', '/project/colors');
+  await h.until(`return ${STYLE_GRID.colors}.querySelectorAll('[data-testid="card-name"]').length === 5`);
+  assert.equal((await h.names('colors')).at(-1), 'Harbour Blue');
+  await h.go('textStyles', '/project/text-styles');
+  await h.until(`return ${card}?.getAttribute('data-preview-status') === 'ready'`);
+  const shown = await h.run(`const p = ${card}; const t = p.shadowRoot.querySelector('.text');
+    return { text: t.textContent, family: getComputedStyle(t).fontFamily, loaded: document.fonts.check('16px ' + JSON.stringify(arguments[0])) };`, made.family);
+  assert.equal(shown.text, 'Ahoy');
+  assert.match(shown.family, new RegExp(`^"?${made.family}"?`));
+  assert.equal(shown.loaded, true);
+  await h.go('variables', '/project/variables');
+  await h.until(`return ${STYLE_GRID.variables}.querySelectorAll('[data-testid="variable-row"]').length === 1`);
+  assert.deepEqual(await h.names('variables'), ['Tide']);
+  const tide = await h.run(`const v = Object.values(${STYLE_PAGE.variables}.deps.projectService.getRepositoryState().variables.items).find((i) => i.name === 'Tide');
+    return { variableType: v.variableType, scope: v.scope, default: v.default, value: v.value };`);
+  assert.deepEqual(tide, { variableType: 'string', scope: 'context', default: '', value: '' });
 });

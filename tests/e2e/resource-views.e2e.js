@@ -11,6 +11,9 @@ import { buildFixturePages } from './lib/fixtures.js';
 import { filePart, makePng, makeWav, mediaFixture } from './lib/mediaFixtures.js';
 import { openEditorProject } from './lib/fixtureSession.js';
 import { takeAlert } from './lib/globalAlert.js';
+import { inStylePage, shownNames, untilStylePage } from './lib/stylePages.js';
+import path from 'node:path';
+const FIXTURES = path.resolve(import.meta.dirname, '../fixtures/media');
 
 const card = (id, extra = {}) => ({ id, name: id, cardKind: 'image', previewFileId: `file-${id}`, ...extra });
 const groupOf = (id, label, children) => ({ id, fullLabel: label, hasChildren: children.length > 0, children });
@@ -820,6 +823,224 @@ describe('the sounds, videos and fonts pages in the editor', () => {
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-fonts').shadowRoot.querySelector('qmw-media-resources-view')
       .shadowRoot.querySelectorAll('[data-testid="card-processing"]').length === 0);
     assert.ok(!(await inMedia('qmw-fonts', ({ el }) => Object.values(el.store.getState().data.items).some((i) => i.name === 'Broken'))));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the colours, text styles and variables pages in the editor', () => {
+  let session;
+  let page;
+  const errors = [];
+  const IN_USE = 'Cannot delete resource, it is currently in use.';
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-style-pages', name: 'Style Tale',
+      onPage: async (p) => {
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+    await page.locator('[data-testid="sidebar-colors"]').first().click();
+    await untilStylePage(page, 'colors', ({ gridRoot }) => gridRoot?.querySelector('[data-testid="card-name"]'));
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  const within = (tag) => page.locator(tag);
+  const openCardMenu = async (tag, name) => {
+    await within(tag).locator('[data-testid="resource-card"]', { hasText: name }).first().click({ button: 'right' });
+    await within(tag).locator('[data-testid="card-menu"]').getByText('Delete', { exact: true }).click();
+  };
+
+  test('colours: one a text style uses stays on its card\'s delete; a name of blanks is refused; an added colour shows in its folder', async () => {
+    assert.deepEqual(await shownNames(page, 'colors'), ['White', 'Black', 'Selected', 'Active']);
+    await openCardMenu('qmw-colors', 'Black');
+    assert.deepEqual(await takeAlert(page), { title: '', message: IN_USE });
+    assert.ok(await inStylePage(page, 'colors', ({ ps }) => Object.values(ps.getRepositoryState().colors.items).some((c) => c.name === 'Black')));
+
+    await within('qmw-colors').locator('[data-testid="group-action"]').first().click();
+    const dialog = within('qmw-colors').locator('[data-testid="add-color-dialog"]');
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('   ');
+    await dialog.getByText('Add Color', { exact: true }).last().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Color name cannot be empty.' });
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Sea');
+    await dialog.getByText('Add Color', { exact: true }).last().click();
+    await untilStylePage(page, 'colors', ({ gridRoot }) => [...gridRoot.querySelectorAll('[data-testid="card-name"]')].some((n) => n.textContent === 'Sea'));
+    const sea = await inStylePage(page, 'colors', ({ ps }) => Object.values(ps.getRepositoryState().colors.items).find((c) => c.name === 'Sea'));
+    assert.match(sea.hex, /^#[0-9a-fA-F]{6}$/);
+    // the detail panel shows the RGB value of the selected colour
+    await within('qmw-colors').locator('[data-testid="resource-card"]', { hasText: 'Black' }).first().click();
+    await untilStylePage(page, 'colors', ({ root }) => root.querySelector('[data-testid="detail-name"]')?.textContent === 'Black');
+    assert.match(await inStylePage(page, 'colors', ({ root }) => root.querySelector('qmw-detail-view').shadowRoot.textContent), /RGB Value\s*rgb\(0, 0, 0\)/);
+    assert.deepEqual(errors, []);
+  });
+
+  test('text styles: one made with "Add new color" and "Add new font" previews in that font', async () => {
+    await within('qmw-colors').locator('[data-testid="resource-type-textStyles"]').click();
+    await untilStylePage(page, 'textStyles', ({ gridRoot }) => gridRoot?.querySelector('[data-testid="card-name"]'));
+    await within('qmw-text-styles').locator('[data-testid="group-action"]').first().click();
+    const dialog = within('qmw-text-styles').locator('[data-testid="text-style-dialog"]');
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Quill Title');
+
+    await dialog.locator('tsln-select[data-field-name="fontColor"] [data-testid="select-button"]').click();
+    await dialog.locator('tsln-select[data-field-name="fontColor"] [data-testid="select-add-option"]').click();
+    const colorDialog = within('qmw-text-styles').locator('[data-testid="add-new-color-dialog"]');
+    await colorDialog.locator('tsln-input[data-field-name="name"] input').fill('Ink');
+    await colorDialog.getByText('Add Color', { exact: true }).last().click();
+    await untilStylePage(page, 'textStyles', ({ ps }) => Object.values(ps.getRepositoryState().colors.items).some((c) => c.name === 'Ink'));
+    await dialog.locator('tsln-select[data-field-name="fontColor"] [data-testid="select-button"]').click();
+    await dialog.locator('tsln-select[data-field-name="fontColor"]').getByText('Ink', { exact: true }).click();
+
+    await dialog.locator('tsln-select[data-field-name="fontStyle"] [data-testid="select-button"]').click();
+    await dialog.locator('tsln-select[data-field-name="fontStyle"] [data-testid="select-add-option"]').click();
+    const fontDialog = within('qmw-text-styles').locator('[data-testid="add-new-font-dialog"]');
+    const chooser = page.waitForEvent('filechooser');
+    await fontDialog.locator('[data-testid="font-drop-zone"] [data-testid="drop-zone"]').click();
+    await (await chooser).setFiles(path.join(FIXTURES, 'quill.ttf'));
+    await fontDialog.locator('[data-testid="font-selected"]', { hasText: 'Font selected: quill' }).waitFor();
+    await fontDialog.getByText('Add Font', { exact: true }).last().click();
+    await untilStylePage(page, 'textStyles', ({ ps }) => Object.values(ps.getRepositoryState().fonts.items).some((f) => f.fontFamily === 'quill'));
+    await dialog.locator('tsln-select[data-field-name="fontStyle"] [data-testid="select-button"]').click();
+    await dialog.locator('tsln-select[data-field-name="fontStyle"]').getByText('quill', { exact: true }).click();
+    await dialog.getByText('Add Text Style', { exact: true }).last().click();
+
+    await untilStylePage(page, 'textStyles', ({ gridRoot }) => {
+      const card = [...gridRoot.querySelectorAll('[data-testid="resource-card"]')].find((c) => c.textContent.includes('Quill Title'));
+      return card?.querySelector('qmw-font-preview')?.getAttribute('data-preview-status') === 'ready';
+    });
+    const shown = await inStylePage(page, 'textStyles', ({ gridRoot, ps }) => {
+      const card = [...gridRoot.querySelectorAll('[data-testid="resource-card"]')].find((c) => c.textContent.includes('Quill Title'));
+      const text = card.querySelector('qmw-font-preview').shadowRoot.querySelector('.text');
+      const style = Object.values(ps.getRepositoryState().textStyles.items).find((s) => s.name === 'Quill Title');
+      return {
+        family: getComputedStyle(text).fontFamily, color: getComputedStyle(text).color, loaded: document.fonts.check('16px "quill"'),
+        style: { strokeWidth: style.strokeWidth, hasStroke: Object.hasOwn(style, 'strokeColorId'), hasTags: Object.hasOwn(style, 'tagIds'), previewText: text.textContent },
+      };
+    });
+    assert.match(shown.family, /^"?quill"?/);
+    assert.equal(shown.loaded, true);
+    assert.equal(shown.color, 'rgb(255, 0, 0)');
+    assert.deepEqual(shown.style, { strokeWidth: 0, hasStroke: false, hasTags: false, previewText: 'Quill Title' });
+    assert.deepEqual(errors, []);
+  });
+
+  test('text styles: editing away the outline colour stores thickness 0 and no outline colour, also after a reload', async () => {
+    await within('qmw-text-styles').locator('[data-testid="resource-card"]', { hasText: 'Default Hover Yellow' }).first().dblclick();
+    const dialog = within('qmw-text-styles').locator('[data-testid="text-style-dialog"]');
+    await dialog.getByText('Edit Text Style', { exact: true }).waitFor();
+    await dialog.locator('tsln-select[data-field-name="strokeColor"] [data-testid="select-clear-button"]').click();
+    await dialog.getByText('Update Text Style', { exact: true }).last().click();
+    const stored = () => inStylePage(page, 'textStyles', ({ ps }) => {
+      const s = Object.values(ps.getRepositoryState().textStyles.items).find((i) => i.name === 'Default Hover Yellow');
+      return { strokeWidth: s.strokeWidth, hasStroke: Object.hasOwn(s, 'strokeColorId'), fontSize: s.fontSize };
+    });
+    await untilStylePage(page, 'textStyles', ({ ps }) => !Object.hasOwn(Object.values(ps.getRepositoryState().textStyles.items).find((i) => i.name === 'Default Hover Yellow'), 'strokeColorId'));
+    assert.deepEqual(await stored(), { strokeWidth: 0, hasStroke: false, fontSize: 24 });
+    await page.reload();
+    await untilStylePage(page, 'textStyles', ({ gridRoot }) => gridRoot?.querySelector('[data-testid="card-name"]'));
+    assert.deepEqual(await stored(), { strokeWidth: 0, hasStroke: false, fontSize: 24 });
+  });
+
+  test('text styles: from the grid a style a layout uses stays, an unused one goes, and the last one stays', async () => {
+    await openCardMenu('qmw-text-styles', 'Dialogue Content');
+    assert.deepEqual(await takeAlert(page), { title: '', message: IN_USE });
+    await openCardMenu('qmw-text-styles', 'Quill Title');
+    await untilStylePage(page, 'textStyles', ({ ps }) => !Object.values(ps.getRepositoryState().textStyles.items).some((s) => s.name === 'Quill Title'));
+    // without layouts, every style but one can go; the last one stays
+    const left = await inStylePage(page, 'textStyles', async ({ ps }) => {
+      const layouts = Object.entries(ps.getRepositoryState().layouts.items).filter(([, l]) => l.type !== 'folder' && !l.parentId).map(([id]) => id);
+      const all = Object.keys(ps.getRepositoryState().layouts.items);
+      const gone = await ps.deleteLayoutItem({ layoutIds: all });
+      const styles = Object.entries(ps.getRepositoryState().textStyles.items).filter(([, s]) => s.type === 'textStyle').map(([id]) => id);
+      const deleted = await ps.deleteTextStyles({ textStyleIds: styles.slice(1) });
+      return { layouts: layouts.length, gone: gone?.valid !== false, deleted: deleted?.valid !== false, last: ps.getRepositoryState().textStyles.items[styles[0]].name };
+    });
+    assert.deepEqual([left.gone, left.deleted], [true, true], JSON.stringify(left));
+    await untilStylePage(page, 'textStyles', ({ gridRoot }) => gridRoot.querySelectorAll('[data-testid="resource-card"]').length === 1);
+    await openCardMenu('qmw-text-styles', left.last);
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'At least one text style must remain.' });
+    assert.deepEqual(await shownNames(page, 'textStyles'), [left.last]);
+  });
+
+  test('variables: a name taken in one folder is refused in another; a variable a line sets cannot be deleted from the row menu', async () => {
+    const url = new URL(page.url());
+    url.pathname = '/project/variables';
+    await page.goto(url.toString());
+    await untilStylePage(page, 'variables', ({ gridRoot }) => gridRoot?.querySelector('[data-testid="group"]'));
+    const extra = await inStylePage(page, 'variables', async ({ ps }) => {
+      const r = await ps.createVariable({ variableId: 'extraFolder', data: { type: 'folder', name: 'Extra' }, parentId: null, position: 'last' });
+      return r?.valid === false ? r : 'extraFolder';
+    });
+    assert.equal(extra, 'extraFolder');
+    await untilStylePage(page, 'variables', ({ gridRoot }) => gridRoot.querySelectorAll('[data-testid="group"]').length === 2);
+    const view = within('qmw-variables');
+    const dialog = view.locator('[data-testid="variable-dialog"]');
+    await view.locator('[data-testid="group"]').first().locator('[data-testid="group-action"]').click();
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Mood');
+    await dialog.getByText('Add Variable', { exact: true }).last().click();
+    await untilStylePage(page, 'variables', ({ gridRoot }) => [...gridRoot.querySelectorAll('[data-testid="variable-name"]')].some((n) => n.textContent === 'Mood'));
+    const mood = await inStylePage(page, 'variables', ({ ps }) => Object.entries(ps.getRepositoryState().variables.items).find(([, v]) => v.name === 'Mood'));
+    assert.deepEqual({ ...mood[1], id: undefined, parentId: undefined }, {
+      id: undefined, parentId: undefined, type: 'variable', name: 'Mood', description: '', scope: 'context', variableType: 'string', default: '', value: '',
+    });
+
+    await view.locator('[data-testid="group"]', { hasText: 'Extra' }).locator('[data-testid="group-tile"]').click();
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Mood');
+    await dialog.getByText('Add Variable', { exact: true }).last().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Variable name must be unique.' });
+    assert.equal(await dialog.locator('tsln-input[data-field-name="name"] input').inputValue(), 'Mood');
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Weather');
+    await dialog.getByText('Add Variable', { exact: true }).last().click();
+    await untilStylePage(page, 'variables', ({ ps }) => {
+      const { items, tree } = ps.getRepositoryState().variables;
+      return tree.find((n) => n.id === 'extraFolder')?.children.some((c) => items[c.id]?.name === 'Weather');
+    });
+
+    // an enum: values through the popover, a repeated one refused, the default's removal takes the first left
+    await view.locator('[data-testid="group"]').first().locator('[data-testid="group-action"]').click();
+    await dialog.locator('tsln-input[data-field-name="name"] input').fill('Season');
+    await dialog.locator('tsln-checkbox[data-field-name="isEnum"] label').click();
+    await dialog.locator('[data-testid="enum-values"]', { hasText: 'No values yet' }).waitFor();
+    const addValue = async (value) => {
+      await dialog.locator('[data-testid="enum-add"]').click();
+      const popover = view.locator('[data-testid="enum-value-popover"]');
+      await popover.locator('tsln-input[data-field-name="value"] input').fill(value);
+      await popover.locator('tsln-button').click();
+    };
+    await addValue('spring');
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'spring' }).waitFor();
+    await addValue('spring');
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Enum value must be unique.' });
+    await page.keyboard.press('Escape');
+    await addValue('summer');
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'summer' }).waitFor();
+    await dialog.locator('[data-testid="enum-chip"]', { hasText: 'spring' }).click({ button: 'right' });
+    await view.locator('[data-testid="enum-value-menu"]').getByText('Remove', { exact: true }).click();
+    await untilStylePage(page, 'variables', ({ gridRoot }) => [...gridRoot.querySelectorAll('[data-testid="enum-chip"]')].map((c) => c.textContent).join() === 'summer');
+    await dialog.getByText('Add Variable', { exact: true }).last().click();
+    await untilStylePage(page, 'variables', ({ ps }) => Object.values(ps.getRepositoryState().variables.items).some((v) => v.name === 'Season'));
+    const season = await inStylePage(page, 'variables', ({ ps }) => {
+      const v = Object.values(ps.getRepositoryState().variables.items).find((i) => i.name === 'Season');
+      return [v.isEnum, v.enumValues, v.default, v.value];
+    });
+    assert.deepEqual(season, [true, ['summer'], 'summer', 'summer']);
+
+    const line = await inStylePage(page, 'variables', async ({ ps }, variableId) => {
+      await ps.setActiveSceneId(ps.getState().story.initialSceneId);
+      const lineId = Object.keys(ps.getState().lines)[0];
+      const r = await ps.updateLineActions({ lineId, data: { updateVariable: { id: 'uv1', operations: [{ variableId, op: 'set', value: 'calm' }] } } });
+      return r?.valid !== false;
+    }, mood[0]);
+    assert.equal(line, true);
+    await view.locator('[data-testid="variable-row"]', { hasText: 'Mood' }).click({ button: 'right' });
+    await view.locator('[data-testid="row-menu"]').getByText('Delete', { exact: true }).click();
+    assert.deepEqual(await takeAlert(page), { title: '', message: IN_USE });
+    assert.ok(await inStylePage(page, 'variables', ({ ps }, id) => Boolean(ps.getRepositoryState().variables.items[id]), mood[0]));
+    await view.locator('[data-testid="variable-row"]', { hasText: 'Weather' }).click({ button: 'right' });
+    await view.locator('[data-testid="row-menu"]').getByText('Delete', { exact: true }).click();
+    await untilStylePage(page, 'variables', ({ ps }) => !Object.values(ps.getRepositoryState().variables.items).some((v) => v.name === 'Weather'));
     assert.deepEqual(errors, []);
   });
 });

@@ -8,8 +8,13 @@ import * as images from './media/images/index.js';
 import * as sounds from './media/sounds/index.js';
 import * as videos from './media/videos/index.js';
 import * as fonts from './media/fonts/index.js';
+import * as colors from './style/colors/index.js';
+import * as variables from './style/variables/index.js';
+import * as groupVariablesView from './style/variables/groupVariablesView/index.js';
+import * as textStyles from './style/textStyles/index.js';
+import * as textStyleResourcesView from './style/textStyles/textStyleResourcesView/index.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: { fonts, images, sounds, videos },
+  components: { catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView, textStyleResourcesView, waveformVisualizer },
+  pages: { fonts, images, sounds, videos, colors, textStyles, variables },
 };

@@ -16,3 +16,4 @@ export { CREATE_ABORT_CODE, uploadFilesWithPendingItems } from './uploads.js';
 export * from './tagHandlers.js';
 export * from './pageHandlers.js';
 export * from './mediaFileHandlers.js';
+export * from './rootDrop.js';

@@ -158,7 +158,7 @@ export const UPDATE_FIELDS = {
   },
   color: { tagIds: u.tags(true), hex: u.hex },
   textStyle: {
-    tagIds: u.tags(true), fontId: u.id, colorId: u.id, strokeColorId: u.id, fontSize: u.finite, lineHeight: u.finite,
+    tagIds: u.tags(true), fontId: u.id, colorId: u.id, strokeColorId: u.idOrNull, fontSize: u.finite, lineHeight: u.finite,
     strokeAlpha: u.finite, strokeWidth: u.finite, fontWeight: u.string, previewText: u.string, fontStyle: u.string,
     breakWords: u.boolean, wordWrap: u.boolean, wordWrapWidth: u.finite, align: u.align,
   },

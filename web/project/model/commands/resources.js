@@ -129,6 +129,8 @@ function characterSpriteFiles({ state, payload }) {
 function textStyleRefs({ state, payload }) {
   const data = payload.data;
   for (const [field, collection, noun] of [['fontId', 'fonts', 'font'], ['colorId', 'colors', 'color'], ['strokeColorId', 'colors', 'color']]) {
+    // an update's null outline colour removes it (JSON keeps no undefined)
+    if (field === 'strokeColorId' && data[field] === null) continue;
     if (hasOwn(data, field) && nonFolderItem(state, collection, data[field]) === undefined) {
       return failWith(PRE, `payload.data.${field} must reference an existing non-folder ${noun}`, { textStyleId: payload.textStyleId, field, [field]: data[field] });
     }
@@ -369,7 +371,11 @@ export const RESOURCE_FAMILY_TABLE = [
   {
     family: 'textStyle', collectionKey: 'textStyles', idField: 'textStyleId', label: 'text style item',
     validateCreateData: textStyleCreateData, validateUpdateData: update(UPDATE_FIELDS.textStyle),
-    createItem: standardItem('textStyleId'), updateItem: merge(),
+    createItem: standardItem('textStyleId'),
+    updateItem: merge((item, data) => {
+      if (data.strokeColorId === null) delete item.strokeColorId;
+      return item;
+    }),
     validateCreateState: referenceHook({ scope: 'textStyles', extra: { run: textStyleRefs } }),
     validateUpdateState: referenceHook({ scope: 'textStyles', extra: { run: textStyleRefs } }),
     folderUpdateMessage: 'folder text style items cannot update text style fields',

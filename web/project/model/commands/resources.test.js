@@ -172,3 +172,14 @@ test('spritesheet.create words its number checks as the create table does', () =
     assert.equal(create({ [field]: 'x' }).error.message, `payload.data.${field} must be a finite number`, field);
   }
 });
+
+test('a text style update with a null outline colour removes it, and the payload survives JSON as the same update', () => {
+  const update = { type: 'textStyle.update', payload: { textStyleId: 'body', data: { strokeColorId: null, strokeWidth: 0 } } };
+  for (const commands of [[update], JSON.parse(JSON.stringify([update]))]) {
+    const r = run(commands);
+    assert.equal(r.valid, true);
+    assert.equal(Object.hasOwn(r.state.textStyles.items.body, 'strokeColorId'), false);
+    assert.equal(r.state.textStyles.items.body.strokeWidth, 0);
+  }
+  assert.match(error([{ type: 'textStyle.update', payload: { textStyleId: 'body', data: { strokeColorId: 'nope' } } }]).message, /strokeColorId must reference an existing non-folder color/);
+});

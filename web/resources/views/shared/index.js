@@ -11,3 +11,4 @@ export * from './groupHeader.js';
 export * from './zoomControls.js';
 export * from './resourcesView.js';
 export * from './mediaPageView.js';
+export * from './pageLayout.js';

@@ -315,6 +315,15 @@ export const handlers = Object.freeze({
     emit(deps, event.type === 'value-input' ? 'form-input' : 'form-change', { name, value, values: copyValue(pruned) });
   },
 
+  // a select's or tag select's "add" entry leaves the form naming its field
+  handleAddOptionClick(deps, payload) {
+    const event = payload._event;
+    const name = event.target?.getAttribute?.('data-field-name');
+    if (!name) return;
+    event.stopPropagation();
+    deps.dispatchEvent(new CustomEvent('add-option-click', { detail: { ...(isRecord(event.detail) ? event.detail : {}), fieldName: name }, bubbles: true, composed: true }));
+  },
+
   handleKeyDown(deps, payload) {
     const e = payload._event;
     const inTextarea = e.composedPath().some((n) => n.localName === 'textarea' || n.localName === 'tsln-textarea');
