@@ -625,3 +625,108 @@ describe('the images page in the editor', () => {
     assert.ok(!names.includes('Broken') && !names.includes('After'), names.join());
   });
 });
+
+describe('the spritesheet preview on a fixture page', () => {
+  let pages;
+  let browser;
+  let page;
+  const errors = [];
+  // a 40 × 10 sheet of four 10 × 10 frames: red, green, blue, yellow
+  const COLOURS = [[255, 0, 0], [0, 255, 0], [0, 0, 255], [255, 255, 0]];
+  const sheet = `data:image/png;base64,${Buffer.from(makePng(40, 10, (x) => [...COLOURS[Math.floor(x / 10)], 255])).toString('base64')}`;
+  const frame = (x, extra = {}) => ({ frame: { x, y: 0, w: 10, h: 10 }, rotated: false, trimmed: false, spriteSourceSize: { x: 0, y: 0, w: 10, h: 10 }, sourceSize: { w: 10, h: 10 }, ...extra });
+  const atlas = { frames: { f0: frame(0), f1: frame(10), f2: frame(20), f3: frame(30) }, meta: { scale: '1' } };
+  before(async () => {
+    pages = await buildFixturePages({ 'resource-views': 'tests/e2e/fixtures/resourceViews/resource-views.js' }, { ui: true });
+    browser = await launchChromium();
+    page = browser.page;
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.clock.install({ time: 0 });
+    await page.goto(pages.url('resource-views'));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    await page.clock.pauseAt(10_000);
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.close();
+  });
+
+  // test-only probes: mount a preview, read its status and the colour of a canvas pixel
+  const mount = (props) => page.evaluate((p) => {
+    for (const old of document.querySelectorAll('qmw-spritesheet-preview')) old.remove();
+    window.preview = window.rv.mount('qmw-spritesheet-preview', p);
+    return window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus;
+  }, props);
+  const status = () => page.evaluate(() => window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus);
+  const waitStatus = (want) => page.waitForFunction((w) => window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus === w, want, { polling: 20 });
+  const pixel = (fx = 0.5, fy = 0.5) => page.evaluate(([a, b]) => {
+    const canvas = window.preview.shadowRoot.querySelector('canvas');
+    const [r, g, bl] = canvas.getContext('2d').getImageData(Math.floor(canvas.width * a), Math.floor(canvas.height * b), 1, 1).data;
+    return [r, g, bl];
+  }, [fx, fy]);
+  const colourIndex = async (fx, fy) => {
+    const got = await pixel(fx, fy);
+    const at = COLOURS.findIndex((c) => c.every((v, i) => Math.abs(v - got[i]) < 8));
+    return at >= 0 ? at : got.every((v) => v < 8) ? 'black' : got.join();
+  };
+
+  test('a looping clip {frames [2, 0, 1], fps 10} steps every 100 ms; paused holds the first frame until it is released', async () => {
+    assert.equal(await mount({ src: sheet, atlas, animation: { frames: [2, 0, 1], fps: 10, loop: true }, w: '120', h: '120' }), 'loading');
+    await waitStatus('ready');
+    const seen = [await colourIndex()];
+    await page.clock.runFor(20);
+    seen.push(await colourIndex());
+    // animation frames come every 16 ms: steps of 120 ms land past each 100 ms boundary
+    for (let i = 0; i < 3; i++) {
+      await page.clock.runFor(120);
+      seen.push(await colourIndex());
+    }
+    assert.deepEqual(seen, [2, 2, 0, 1, 2]);
+
+    assert.equal(await mount({ src: sheet, atlas, animation: { frames: [3, 1], fps: 10 }, paused: true, w: '120', h: '120' }), 'loading');
+    await waitStatus('ready');
+    await page.clock.runFor(500);
+    const held = [await colourIndex(), await page.evaluate(() => window.preview.store.getState().animationFrameId)];
+    await page.evaluate(() => { window.preview.paused = false; });
+    await page.clock.runFor(20);
+    const started = await colourIndex();
+    await page.clock.runFor(120);
+    assert.deepEqual([...held, started, await colourIndex()], [3, undefined, 3, 1]);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a trimmed frame is drawn at its scaled source offset inside the fitted box', async () => {
+    // one yellow 10 × 10 frame at 60, 60 inside a 100 × 100 source
+    const trimmed = { frames: { t: frame(30, { trimmed: true, spriteSourceSize: { x: 60, y: 60, w: 10, h: 10 }, sourceSize: { w: 100, h: 100 } }) }, meta: {} };
+    await mount({ src: sheet, atlas: trimmed, animation: { frames: [0], fps: 24 }, w: '232', h: '232' });
+    await waitStatus('ready');
+    const { width } = await page.evaluate(() => ({ width: window.preview.shadowRoot.querySelector('canvas').width }));
+    const scale = (width - 32) / 100;
+    const at = (source) => (16 + source * scale) / width;
+    assert.deepEqual([await colourIndex(at(65), at(65)), await colourIndex(0.5, 0.5), await colourIndex(at(55), at(65))], [3, 'black', 'black']);
+  });
+
+  test('visual-test mode draws the first frame only; the statuses "empty", "error" and "ready" from a project file', async () => {
+    await page.evaluate(() => { window.TSLN_VT_RESET_APP_STATE = true; });
+    await mount({ src: sheet, atlas, animation: { frames: [1, 2, 3], fps: 30, loop: true }, w: '120', h: '120' });
+    await waitStatus('ready');
+    await page.clock.runFor(400);
+    assert.deepEqual([await colourIndex(), await page.evaluate(() => window.preview.store.getState().animationFrameId)], [1, undefined]);
+    await page.evaluate(() => { delete window.TSLN_VT_RESET_APP_STATE; });
+
+    const label = () => page.evaluate(() => window.preview.shadowRoot.querySelector('[data-testid="preview-empty"]')?.textContent ?? null);
+    assert.equal(await mount({ atlas }), 'empty');
+    assert.equal(await label(), 'No Preview');
+    assert.equal(await mount({ emptyLabel: '' }), 'empty');
+    assert.equal(await label(), null);
+    await mount({ src: 'data:image/png;base64,AAAA' });
+    await waitStatus('error');
+    assert.equal(await page.evaluate(() => window.preview.shadowRoot.querySelector('.error')?.textContent), 'Failed to load preview');
+    // a project file (the fixture serves a 1 × 1 picture): the whole image is drawn without an atlas
+    await mount({ fileId: 'sheet-file' });
+    await waitStatus('ready');
+    assert.ok(await page.evaluate(() => window.rv.fileRequests.includes('sheet-file')));
+    assert.equal(await status(), 'ready');
+    assert.deepEqual(errors, []);
+  });
+});

@@ -5,8 +5,10 @@ import * as catalogResourcesView from './views/catalogResourcesView/index.js';
 import * as charactersResourcesView from './views/charactersResourcesView/index.js';
 import * as keyframeTimeline from './animation/timeline/index.js';
 import * as images from './media/images/index.js';
+import * as spritesheetPreview from './spritesheets/preview/index.js';
+import * as spritesheets from './spritesheets/index.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
-  pages: { images },
+  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, spritesheetPreview, waveformVisualizer },
+  pages: { images, spritesheets },
 };
