@@ -48,6 +48,7 @@ const template = parseTemplate([{
 }]);
 
 const refs = {
+  canvas: { eventListeners: {} },
   image: { eventListeners: { load: { handler: 'handleImageLoad' }, error: { handler: 'handleImageError' } } },
 };
 
