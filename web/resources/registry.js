@@ -7,8 +7,10 @@ import * as keyframeTimeline from './animation/timeline/index.js';
 import * as images from './media/images/index.js';
 import * as spritesheetPreview from './spritesheets/preview/index.js';
 import * as spritesheets from './spritesheets/index.js';
+import * as characters from './characters/index.js';
+import * as characterSprites from './characters/sprites/index.js';
 
 export const registryEntries = {
   components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, spritesheetPreview, waveformVisualizer },
-  pages: { images, spritesheets },
+  pages: { characterSprites, characters, images, spritesheets },
 };
