@@ -730,3 +730,221 @@ describe('the spritesheet preview on a fixture page', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+describe('the characters, character sprites and spritesheets pages in the editor', () => {
+  let session;
+  let page;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-characters', name: 'Cast',
+      onPage: async (p) => {
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  const open = async (route, tag, extra = '') => {
+    await page.goto(`${session.host.origin}${route}?p=${session.projectId}${extra}`);
+    await page.waitForFunction((t) => document.querySelector('qmw-app')?.shadowRoot?.querySelector(t)?.shadowRoot
+      ?.querySelector('qmw-characters-resources-view, qmw-media-resources-view')?.shadowRoot?.querySelector('[data-testid="group"]'), tag, { timeout: 30000 });
+  };
+  // test-only probes into a page: its element, its root and the page's projectService
+  const inPage = (tag, fn, arg) => page.evaluate(({ tag: t, src, arg: a }) => {
+    const el = document.querySelector('qmw-app').shadowRoot.querySelector(t);
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return new Function('probe', 'arg', `return (${src})(probe, arg);`)({ el, root: el.shadowRoot, ps: el.deps.projectService }, a);
+  }, { tag, src: fn.toString(), arg });
+  const until = (fn, arg, timeout = 30000) => page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  const characterNamed = (name) => page.evaluate((n) => {
+    const ps = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters, qmw-character-sprites').deps.projectService;
+    const [id, item] = Object.entries(ps.getRepositoryState().characters.items).find(([, i]) => i.name === n) ?? [];
+    return id ? { id, item } : undefined;
+  }, name);
+
+  test('a character added to "Default" with a cropped 200 × 200 avatar, one sprite folder "Default Sprites" and no groups', async () => {
+    await open('/project/characters', 'qmw-characters');
+    await page.locator('qmw-characters [data-testid="group-action"]').first().click();
+    await page.locator('qmw-characters #addForm tsln-input[data-field-name="name"] input').first().fill('  ');
+    await page.locator('qmw-characters #addForm tsln-button').filter({ hasText: 'Add Character' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Character name is required.' });
+    await page.locator('qmw-characters #addForm tsln-input[data-field-name="name"] input').first().fill('Mira');
+    // a picture smaller than 64 × 64 is refused by the picker, a tall one is cropped square
+    let chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-characters [data-testid="avatar-slot"]').first().click();
+    await (await chooser).setFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: makePng(40, 40) });
+    assert.equal((await takeAlert(page)).title, 'Error');
+    chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-characters [data-testid="avatar-slot"]').first().click();
+    await (await chooser).setFiles({ name: 'mira.png', mimeType: 'image/png', buffer: makePng(200, 300, (x, y) => [y < 150 ? 250 : 10, 80, 80, 255]) });
+    const confirm = page.locator('qmw-characters [data-testid="crop-confirm"]').first();
+    await until(() => {
+      const b = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').shadowRoot.querySelector('qmw-square-image-crop-dialog')
+        ?.shadowRoot?.querySelector('[data-testid="crop-confirm"]');
+      return b && !b.hasAttribute('disabled');
+    });
+    await confirm.click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().avatarFileId);
+    await page.locator('qmw-characters #addForm tsln-button').filter({ hasText: 'Add Character' }).first().click();
+    await until(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').deps.projectService.getRepositoryState().characters.items).some((i) => i.name === 'Mira'));
+    const { id, item } = await characterNamed('Mira');
+    const got = await inPage('qmw-characters', async ({ ps, el }, fileId) => {
+      const { url } = await ps.getFileContent(fileId);
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      return { size: [img.naturalWidth, img.naturalHeight], dialogOpen: el.store.getState().isDialogOpen };
+    }, item.fileId);
+    assert.deepEqual(got, { size: [200, 200], dialogOpen: false });
+    assert.deepEqual(Object.values(item.sprites.items).map((s) => [s.type, s.name]), [['folder', 'Default Sprites']]);
+    assert.equal(item.spriteGroups, undefined);
+    assert.equal(await inPage('qmw-characters', ({ ps }, cid) => ps.getRepositoryState().characters.tree[0].children.some((n) => n.id === cid), id), true);
+    assert.deepEqual(errors, []);
+  });
+
+  test('three sprites into "Default Sprites" from the sprites page (a .gif beside them is ignored), then back', async () => {
+    const { id } = await characterNamed('Mira');
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().locator('[data-testid="sprites-button"]').click();
+    await until((cid) => location.pathname === '/project/character-sprites' && new URLSearchParams(location.search).get('characterId') === cid, id);
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-character-sprites')?.shadowRoot
+      ?.querySelector('[data-testid="sprites-grid"]')?.shadowRoot?.querySelector('[data-testid="group"]'), undefined, { timeout: 30000 });
+    const png = [...makePng(30, 40)];
+    const seen = await inPage('qmw-character-sprites', async ({ root }, bytes) => {
+      const gridRoot = root.querySelector('[data-testid="sprites-grid"]').shadowRoot;
+      const names = new Set();
+      let watching = true;
+      const watch = () => {
+        for (const c of gridRoot.querySelectorAll('[data-testid="card-processing"]')) names.add(c.closest('[data-testid="resource-card"]').querySelector('[data-testid="card-name"]').textContent);
+        if (watching) requestAnimationFrame(watch);
+      };
+      watch();
+      const files = ['smile.png', 'frown.png', 'wink.png'].map((n) => new File([new Uint8Array(bytes)], n, { type: 'image/png' }));
+      files.push(new File([new Uint8Array(bytes)], 'moving.gif', { type: 'image/gif' }));
+      const dt = new DataTransfer();
+      for (const f of files) dt.items.add(f);
+      const group = gridRoot.querySelector('[data-testid="group"]');
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-character-sprites');
+      for (let i = 0; i < 400; i++) {
+        const state = el.store.getState();
+        if (state.pendingUploads.length === 0 && Object.values(state.data.items).filter((s) => s.type === 'image').length === 3) break;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      watching = false;
+      return { placeholders: [...names].sort(), cards: [...gridRoot.querySelectorAll('[data-testid="card-name"]')].map((n) => n.textContent) };
+    }, png);
+    assert.deepEqual(seen.placeholders, ['frown', 'smile', 'wink']);
+    assert.deepEqual(seen.cards, ['smile', 'frown', 'wink']);
+    const { item } = await characterNamed('Mira');
+    const folder = item.sprites.tree[0];
+    assert.deepEqual(folder.children.map((n) => item.sprites.items[n.id].name), ['smile', 'frown', 'wink']);
+    assert.equal(await inPage('qmw-character-sprites', ({ root }) => root.querySelector('[data-testid="sprites-grid"]').navTitle), 'Mira');
+    await page.locator('qmw-character-sprites [data-testid="back-button"]').first().click();
+    await until((p) => location.pathname === '/project/characters' && new URLSearchParams(location.search).get('p') === p, session.projectId);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a sprite group used by a line of a scene that is not open cannot be removed; a group without tags is refused', async () => {
+    const { id, item } = await characterNamed('Mira');
+    const spriteId = item.sprites.tree[0].children[0].id;
+    // setup through projectService: a sprite tag, a group on it and a Prologue line that shows the group
+    const setup = await inPage('qmw-characters', async ({ ps }, { cid, sid }) => {
+      const tagId = 'tagSmile0001';
+      await ps.createTag({ scopeKey: `characterSprites:${cid}`, tagId, data: { type: 'tag', name: 'Smile' } });
+      await ps.updateCharacter({ characterId: cid, data: { spriteGroups: [{ id: 'groupFace001', name: 'Face', tags: [tagId] }] } });
+      const scenes = ps.getRepositoryState().scenes.items;
+      const prologue = Object.keys(scenes).find((k) => scenes[k].name === 'Prologue');
+      await ps.setActiveSceneId(prologue);
+      const lineId = Object.keys(ps.getState().lines).find((l) => ps.getState().lines[l].sceneId === prologue) ?? Object.keys(ps.getState().lines)[0];
+      const written = await ps.updateLineActions({ lineId, data: { character: { items: [{ id: cid, sprites: [{ id: 'groupFace001', resourceId: sid }] }] } } });
+      await ps.clearActiveSceneId();
+      return { prologue, written: written?.valid !== false };
+    }, { cid: id, sid: spriteId });
+    assert.equal(setup.written, true);
+    await open('/project/characters', 'qmw-characters');
+    const linesInState = await inPage('qmw-characters', ({ ps }, sceneId) => Object.keys(ps.getRepositoryState().scenes.items[sceneId].sections?.items ?? {})
+      .some((s) => Object.keys(ps.getRepositoryState().scenes.items[sceneId].sections.items[s].lines?.items ?? {}).length > 0), setup.prologue);
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().click();
+    await page.locator('qmw-characters [data-testid="detail-header"]').first().click();
+    const card = page.locator('qmw-characters [data-testid="edit-group-card"]').first();
+    await card.click({ button: 'right' });
+    await page.locator('qmw-characters #groupMenu').getByText('Remove', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), {
+      title: 'Warning', message: 'Sprite group "Face" is used in scene "Prologue", section "Section 1" and can\'t be removed. Remove it from those lines first.',
+    });
+    assert.deepEqual(await inPage('qmw-characters', ({ el }) => el.store.getState().editSpriteGroups.map((g) => g.name)), ['Face']);
+
+    await page.locator('qmw-characters [data-testid="add-group"]').first().click();
+    await page.locator('qmw-characters #spriteGroupForm tsln-input[data-field-name="name"] input').first().fill('Eyes');
+    await page.locator('qmw-characters #spriteGroupForm tsln-button').filter({ hasText: 'Add Group' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Sprite group 1 must have at least one tag.' });
+    assert.deepEqual(errors, []);
+    // the repository's own state did not hold the Prologue lines the search found
+    assert.equal(linesInState, false);
+  });
+
+  test('sheet.png and its atlas dropped on the spritesheets page, a clip rate of 12.5 saved; everything kept after a reload', async () => {
+    await open('/project/spritesheets', 'qmw-spritesheets');
+    const sheet = [...makePng(64, 16, (x) => [x < 16 ? 255 : 0, x >= 16 && x < 32 ? 255 : 0, x >= 32 ? 255 : 0, 255])];
+    const frames = Object.fromEntries([0, 1, 2, 3].map((i) => [`walk ${i}`, { frame: { x: i * 16, y: 0, w: 16, h: 16 }, rotated: false, trimmed: false,
+      spriteSourceSize: { x: 0, y: 0, w: 16, h: 16 }, sourceSize: { w: 16, h: 16 } }]));
+    const atlas = JSON.stringify({ frames, meta: { size: { w: 64, h: 16 }, frameTags: [{ name: 'walk', from: 0, to: 3, direction: 'pingpong' }] } });
+    const drop = (files) => inPage('qmw-spritesheets', ({ root }, list) => {
+      const group = root.querySelector('[data-testid="spritesheets-grid"]').shadowRoot.querySelector('[data-testid="group"]');
+      const dt = new DataTransfer();
+      for (const f of list) dt.items.add(new File([typeof f.body === 'string' ? f.body : new Uint8Array(f.body)], f.name, { type: f.type }));
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+    }, files);
+    await drop([{ name: 'a.png', body: sheet, type: 'image/png' }, { name: 'b.png', body: sheet, type: 'image/png' }]);
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Spritesheet import requires exactly one PNG image and one spritesheet JSON file.' });
+    await drop([{ name: 'sheet.png', body: sheet, type: 'image/png' }, { name: 'sheet.json', body: '{"frames": [', type: 'application/json' }]);
+    assert.deepEqual(await takeAlert(page), { title: 'Error', message: 'Spritesheet JSON is invalid.' });
+    await drop([{ name: 'sheet.png', body: sheet, type: 'image/png' }, { name: 'sheet.json', body: atlas, type: 'application/json' }]);
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').store.getState().isDialogOpen);
+    const clip = page.locator('qmw-spritesheets [data-testid="spritesheet-dialog"] [data-testid="clip-button"]').first();
+    assert.match(await clip.innerText(), /walk\s+Loop\s+6 frames • 24 fps/);
+    assert.equal(await page.locator('qmw-spritesheets #spritesheetForm tsln-input[data-field-name="name"] input').first().inputValue(), 'sheet');
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="dialog-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready');
+    await clip.dblclick();
+    const fps = page.locator('qmw-spritesheets #clipFpsForm tsln-input-number[data-field-name="fps"] input').first();
+    // the number field clamps 0 up to its minimum 0.1, so an emptied field is what reaches the page's own check
+    await fps.fill('');
+    await page.locator('qmw-spritesheets #clipFpsForm tsln-button').filter({ hasText: 'Update FPS' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Clip FPS must be greater than 0.' });
+    await fps.fill('12.5');
+    await page.locator('qmw-spritesheets #clipFpsForm tsln-button').filter({ hasText: 'Update FPS' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').store.getState().isClipFpsDialogOpen === false);
+    assert.match(await clip.innerText(), /6 frames • 12.5 fps/);
+    await page.locator('qmw-spritesheets #spritesheetForm tsln-button').filter({ hasText: 'Add Spritesheet' }).first().click();
+    await until(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').deps.projectService.getRepositoryState().spritesheets.items)
+      .some((i) => i.type === 'spritesheet'));
+
+    await page.reload();
+    await open('/project/spritesheets', 'qmw-spritesheets');
+    const saved = await inPage('qmw-spritesheets', ({ ps }) => {
+      const [id, item] = Object.entries(ps.getRepositoryState().spritesheets.items).find(([, i]) => i.type === 'spritesheet');
+      return { id, name: item.name, animations: item.animations, frames: Object.keys(item.jsonData.frames), sizes: [item.sheetWidth, item.sheetHeight, item.width, item.height, item.frameCount] };
+    });
+    assert.deepEqual(saved.animations, { walk: { frames: [0, 1, 2, 3, 2, 1], fps: 12.5, loop: true } });
+    assert.deepEqual([saved.name, saved.frames, saved.sizes], ['sheet', ['walk 0', 'walk 1', 'walk 2', 'walk 3'], [64, 16, 16, 16, 4]]);
+    await page.locator('qmw-spritesheets [data-testid="resource-card"]', { hasText: 'sheet' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="detail-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready');
+    assert.match(await page.locator('qmw-spritesheets [data-testid="spritesheets-detail"] [data-testid="clip-button"]').first().innerText(), /12\.5 fps/);
+
+    // the character, its avatar, sprites and group are all still there
+    await open('/project/characters', 'qmw-characters');
+    const { item } = await characterNamed('Mira');
+    assert.ok(item.fileId);
+    assert.equal(Object.values(item.sprites.items).filter((s) => s.type === 'image').length, 3);
+    assert.deepEqual(item.spriteGroups.map((g) => g.name), ['Face']);
+    assert.deepEqual(errors, []);
+  });
+});
