@@ -41,7 +41,8 @@ const base = createMediaPageStore({
   showZoomControls: true,
   centerItemContextMenuItems: SPRITE_MENU,
   matchesSearch: matchesResourceSearch,
-  tagging: {},
+  // the tag filter leaves placeholders and folders left empty in view
+  tagging: { tagFilterKeepsFolders: true },
   buildMediaItem: imageCard,
   buildPendingMediaItem: pendingCard,
   buildDetailFields: spriteDetailFields,
