@@ -10,13 +10,13 @@
 // uploaded otherwise); dropped files the grid refused are ignored.
 import {
   appendTagIdToFormValues, createCharacterSpriteExplorerActionHandlers, createFileExplorerKeyboardHandlers, createMediaPageHandlers,
-  handleZoomShortcut, isFailure, isFromEditingElement, isZoomShortcut, observeProjectState, ownItem, runWithErrorAlert, showErrorAlert,
-  uploadFilesWithPendingItems, withResolvedTags, selectTagsCollectionByScope,
+  isFailure, observeProjectState, ownItem, runWithErrorAlert, selectTagsCollectionByScope, showErrorAlert, uploadFilesWithPendingItems, withResolvedTags,
 } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { syncCollectionFileMetadata } from '../../../project/model/fileMetadata.js';
 import { toSpriteDataFromUpload } from '../../../project/files/uploadItems.js';
-import { IMAGE_ACCEPT, MESSAGES as IMAGE_MESSAGES, allImageNames, previewKeyAction, stepPreview } from '../../media/images/imageRules.js';
+import { IMAGE_ACCEPT, MESSAGES as IMAGE_MESSAGES, allImageNames } from '../../media/images/imageRules.js';
+import { createFullImagePreviewHandlers } from '../../media/images/fullImagePreview.js';
 import { spriteTagScope } from '../characterRules.js';
 
 const MESSAGES = Object.freeze({
@@ -308,63 +308,8 @@ async function handleItemDelete(deps, payload) {
 
 // ------------------------------------------------------------ full preview
 
-function showPreview(deps, itemId, { selectInExplorer = true } = {}) {
-  const item = deps.store.selectItemById({ itemId });
-  if (!item) return false;
-  deps.store.setSelectedItemId({ itemId });
-  if (selectInExplorer) deps.refs?.fileExplorer?.selectItem?.({ itemId });
-  deps.store.showFullImagePreview({ fileId: item.fileId });
-  deps.render();
-  deps.refs?.groupview?.scrollItemIntoView?.({ itemId });
-  const focus = () => deps.refs?.fullImagePreview?.focus?.();
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(focus);
-  else setTimeout(focus, 0);
-  return true;
-}
-
-function closePreview(deps) {
-  deps.store.hideFullImagePreview({});
-  deps.render();
-  focusScope(deps);
-}
-
-function stepBy(deps, step) {
-  const next = stepPreview(deps.store.selectPreviewOrder(), deps.store.selectSelectedItemId(), step);
-  if (next !== undefined) showPreview(deps, next);
-}
-
-function handleFullImagePreviewKeyDown(deps, payload) {
-  const event = payload?._event ?? payload;
-  if (isFromEditingElement(event)) return;
-  const action = previewKeyAction(event);
-  if (action === undefined) return;
-  event.preventDefault?.();
-  event.stopPropagation?.();
-  if (action === 'close') closePreview(deps);
-  else stepBy(deps, action);
-}
-
-function handleKeyboardScopeKeyDown(deps, payload) {
-  const event = payload?._event ?? payload;
-  if (deps.store.getState().fullImagePreviewVisible) {
-    if (isZoomShortcut(event)) {
-      event.preventDefault?.();
-      event.stopPropagation?.();
-    }
-    return true;
-  }
-  if (handleZoomShortcut(deps, payload)) return true;
-  if (event?.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.metaKey && !isFromEditingElement(event)) {
-    const selected = deps.refs?.fileExplorer?.getSelectedItem?.();
-    const itemId = selected && !selected.isFolder ? selected.itemId : deps.store.selectSelectedItemId();
-    if (hasId(itemId) && showPreview(deps, itemId)) {
-      event.preventDefault?.();
-      return true;
-    }
-    return false;
-  }
-  return keyboard.handleKeyboardScopeKeyDown(deps, payload);
-}
+const preview = createFullImagePreviewHandlers({ keyboard });
+const { showPreview } = preview;
 
 function handleBackClick(deps) {
   const payload = deps.appService?.getPayload?.() ?? {};
@@ -382,7 +327,7 @@ export const handlers = Object.freeze({
     const { itemId, isFolder } = detailOf(payload);
     if (!isFolder) showPreview(deps, itemId, { selectInExplorer: false });
   },
-  handleFileExplorerKeyboardScopeKeyDown: handleKeyboardScopeKeyDown,
+  handleFileExplorerKeyboardScopeKeyDown: preview.handleKeyboardScopeKeyDown,
   handleFolderCollapseChange(deps, payload) {
     const { folderId, collapsed } = detailOf(payload);
     if (hasId(folderId)) deps.refs?.groupview?.setGroupCollapsed?.({ groupId: folderId, collapsed: collapsed === true });
@@ -411,13 +356,9 @@ export const handlers = Object.freeze({
     deps.render();
   },
   handleEditFormAddTag: (deps) => core.openCreateTagDialogForMode(deps, 'edit-form', deps.store.getState().editItemId),
-  handleFullImagePreviewKeyDown,
-  handleFullImagePreviewClick(deps, payload) {
-    const event = payload?._event;
-    if (event && event.target !== event.currentTarget) return;
-    closePreview(deps);
-  },
-  handlePreviewPrevious: (deps) => stepBy(deps, -1),
-  handlePreviewNext: (deps) => stepBy(deps, 1),
-  handlePreviewFrameClick: () => {},
+  handleFullImagePreviewKeyDown: preview.handleFullImagePreviewKeyDown,
+  handleFullImagePreviewClick: preview.handleFullImagePreviewClick,
+  handlePreviewPrevious: preview.handlePreviewPrevious,
+  handlePreviewNext: preview.handlePreviewNext,
+  handlePreviewFrameClick: preview.handlePreviewFrameClick,
 });
