@@ -791,7 +791,10 @@ describe('the characters, character sprites and spritesheets pages in the editor
     await confirm.click();
     await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().avatarFileId);
     await page.locator('qmw-characters #addForm tsln-button').filter({ hasText: 'Add Character' }).first().click();
-    await until(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').deps.projectService.getRepositoryState().characters.items).some((i) => i.name === 'Mira'));
+    await until(() => {
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters');
+      return !el.store.getState().isDialogOpen && Object.values(el.deps.projectService.getRepositoryState().characters.items).some((i) => i.name === 'Mira');
+    });
     const { id, item } = await characterNamed('Mira');
     const got = await inPage('qmw-characters', async ({ ps, el }, fileId) => {
       const { url } = await ps.getFileContent(fileId);
@@ -847,10 +850,16 @@ describe('the characters, character sprites and spritesheets pages in the editor
     assert.equal(await inPage('qmw-character-sprites', ({ root }) => root.querySelector('[data-testid="sprites-grid"]').navTitle), 'Mira');
     await page.locator('qmw-character-sprites [data-testid="back-button"]').first().click();
     await until((p) => location.pathname === '/project/characters' && new URLSearchParams(location.search).get('p') === p, session.projectId);
+
+    // a character id that names no character: an alert and an empty grid
+    await page.goto(`${session.host.origin}/project/character-sprites?p=${session.projectId}&characterId=nobody`);
+    assert.deepEqual(await takeAlert(page, 'Error'), { title: 'Error', message: 'Character not found.' });
+    assert.equal(await inPage('qmw-character-sprites', ({ root }) => root.querySelector('[data-testid="sprites-grid"]').shadowRoot.querySelectorAll('[data-testid="group"]').length), 0);
     assert.deepEqual(errors, []);
   });
 
   test('a sprite group used by a line of a scene that is not open cannot be removed; a group without tags is refused', async () => {
+    await open('/project/characters', 'qmw-characters');
     const { id, item } = await characterNamed('Mira');
     const spriteId = item.sprites.tree[0].children[0].id;
     // setup through projectService: a sprite tag, a group on it and a Prologue line that shows the group
@@ -894,7 +903,7 @@ describe('the characters, character sprites and spritesheets pages in the editor
     const sheet = [...makePng(64, 16, (x) => [x < 16 ? 255 : 0, x >= 16 && x < 32 ? 255 : 0, x >= 32 ? 255 : 0, 255])];
     const frames = Object.fromEntries([0, 1, 2, 3].map((i) => [`walk ${i}`, { frame: { x: i * 16, y: 0, w: 16, h: 16 }, rotated: false, trimmed: false,
       spriteSourceSize: { x: 0, y: 0, w: 16, h: 16 }, sourceSize: { w: 16, h: 16 } }]));
-    const atlas = JSON.stringify({ frames, meta: { size: { w: 64, h: 16 }, frameTags: [{ name: 'walk', from: 0, to: 3, direction: 'pingpong' }] } });
+    const atlas = JSON.stringify({ frames, meta: { size: { w: 64, h: 16 }, frameTags: [{ name: 'walk', from: 0, to: 3, direction: 'pingpong' }, { name: 'idle', from: 0, to: 0 }] } });
     const drop = (files) => inPage('qmw-spritesheets', ({ root }, list) => {
       const group = root.querySelector('[data-testid="spritesheets-grid"]').shadowRoot.querySelector('[data-testid="group"]');
       const dt = new DataTransfer();
@@ -912,6 +921,10 @@ describe('the characters, character sprites and spritesheets pages in the editor
     assert.equal(await page.locator('qmw-spritesheets #spritesheetForm tsln-input[data-field-name="name"] input').first().inputValue(), 'sheet');
     await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
       .querySelector('[data-testid="dialog-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready');
+    // a click picks the clip the preview plays
+    await page.locator('qmw-spritesheets [data-testid="spritesheet-dialog"] [data-testid="clip-button"]', { hasText: 'idle' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="spritesheet-dialog"] [data-clip-name="idle"]')?.classList.contains('selected'));
     await clip.dblclick();
     const fps = page.locator('qmw-spritesheets #clipFpsForm tsln-input-number[data-field-name="fps"] input').first();
     // the number field clamps 0 up to its minimum 0.1, so an emptied field is what reaches the page's own check
@@ -932,7 +945,7 @@ describe('the characters, character sprites and spritesheets pages in the editor
       const [id, item] = Object.entries(ps.getRepositoryState().spritesheets.items).find(([, i]) => i.type === 'spritesheet');
       return { id, name: item.name, animations: item.animations, frames: Object.keys(item.jsonData.frames), sizes: [item.sheetWidth, item.sheetHeight, item.width, item.height, item.frameCount] };
     });
-    assert.deepEqual(saved.animations, { walk: { frames: [0, 1, 2, 3, 2, 1], fps: 12.5, loop: true } });
+    assert.deepEqual(saved.animations, { walk: { frames: [0, 1, 2, 3, 2, 1], fps: 12.5, loop: true }, idle: { frames: [0], fps: 24, loop: true } });
     assert.deepEqual([saved.name, saved.frames, saved.sizes], ['sheet', ['walk 0', 'walk 1', 'walk 2', 'walk 3'], [64, 16, 16, 16, 4]]);
     await page.locator('qmw-spritesheets [data-testid="resource-card"]', { hasText: 'sheet' }).first().click();
     await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot

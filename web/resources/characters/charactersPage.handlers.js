@@ -99,7 +99,9 @@ async function handleAvatarCropConfirm(deps) {
   try {
     cropped = await deps.refs?.avatarCropDialog?.getCroppedFile?.();
   } catch (error) {
-    showErrorAlert(deps.appService, asFailure(error), MESSAGES.avatarCrop);
+    // the cropper refuses before its picture is in place
+    if (error?.code === 'crop_not_ready') await alertOf(deps, MESSAGES.avatarNotReady, 'Warning');
+    else showErrorAlert(deps.appService, asFailure(error), MESSAGES.avatarCrop);
     return;
   }
   if (!cropped) {

@@ -215,7 +215,7 @@ const clipNameOf = (payload) => {
 function handleDialogClipClick(deps, payload) {
   const name = clipNameOf(payload);
   if (name === undefined) return;
-  deps.store.selectDialogClip({ name });
+  deps.store.chooseDialogClip({ name });
   deps.render();
 }
 
@@ -254,7 +254,7 @@ function handleClipFpsDialogClose(deps) {
 function handleDetailClipClick(deps, payload) {
   const name = clipNameOf(payload);
   if (name === undefined) return;
-  deps.store.selectDetailClip({ name });
+  deps.store.chooseDetailClip({ name });
   deps.render();
 }
 

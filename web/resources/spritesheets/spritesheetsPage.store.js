@@ -159,10 +159,10 @@ export const store = Object.freeze({
     state.dialogSelectedClipName = undefined;
     state.dialogRevision += 1;
   },
-  selectDialogClip({ state }, { name } = {}) {
+  chooseDialogClip({ state }, { name } = {}) {
     state.dialogSelectedClipName = name;
   },
-  selectDetailClip({ state }, { name } = {}) {
+  chooseDetailClip({ state }, { name } = {}) {
     state.detailSelectedClipName = name;
   },
   setDialogDraftAnimations({ state }, { animations } = {}) {
