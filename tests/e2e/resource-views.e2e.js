@@ -893,6 +893,14 @@ describe('the characters, character sprites and spritesheets pages in the editor
     await page.locator('qmw-characters #spriteGroupForm tsln-input[data-field-name="name"] input').first().fill('Eyes');
     await page.locator('qmw-characters #spriteGroupForm tsln-button').filter({ hasText: 'Add Group' }).first().click();
     assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Sprite group 1 must have at least one tag.' });
+
+    // the line shows one of Mira's sprites: Mira cannot be deleted
+    await page.reload();
+    await open('/project/characters', 'qmw-characters');
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().click({ button: 'right' });
+    await page.locator('qmw-characters [data-testid="characters-list"] [data-testid="card-menu"]').getByText('Delete', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
+    assert.ok(await characterNamed('Mira'));
     assert.deepEqual(errors, []);
     // the repository's own state did not hold the Prologue lines the search found
     assert.equal(linesInState, false);
