@@ -151,8 +151,10 @@ export async function runSpriteUpload(deps, files, parentId) {
     parentId,
     pendingIdPrefix: 'pending-sprite',
     concurrency: 1,
-    async createItem({ uploadResult }) {
+    async createItem({ uploadResult, pendingUploadId }) {
       const spriteId = generateId();
+      // the placeholder stands for the sprite until it goes
+      if (pendingUploadId) deps.store.updatePendingUpload({ itemId: pendingUploadId, updates: { resolvedItemId: spriteId } });
       const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.createCharacterSpriteItem({
         characterId, spriteId, fileRecords: uploadResult.fileRecords, parentId, position: 'last', data: { type: 'image', ...toSpriteDataFromUpload(uploadResult) },
       }), MESSAGES.createSprite);
