@@ -893,6 +893,14 @@ describe('the characters, character sprites and spritesheets pages in the editor
     await page.locator('qmw-characters #spriteGroupForm tsln-input[data-field-name="name"] input').first().fill('Eyes');
     await page.locator('qmw-characters #spriteGroupForm tsln-button').filter({ hasText: 'Add Group' }).first().click();
     assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Sprite group 1 must have at least one tag.' });
+    // the edit form saves what the dialog holds: the kept group and a new description
+    await inPage('qmw-characters', ({ el }) => el.shadowRoot.querySelector('#spriteGroupDialog').dispatchEvent(new CustomEvent('close')));
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().isSpriteGroupDialogOpen === false);
+    await page.locator('qmw-characters #editForm tsln-textarea[data-field-name="description"] textarea').first().fill('The lighthouse keeper');
+    await page.locator('qmw-characters #editForm tsln-button').filter({ hasText: 'Update Character' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().isEditDialogOpen === false);
+    const updated = (await characterNamed('Mira')).item;
+    assert.deepEqual([updated.description, updated.spriteGroups], ['The lighthouse keeper', [{ id: 'groupFace001', name: 'Face', tags: ['tagSmile0001'] }]]);
 
     // the line shows one of Mira's sprites: Mira cannot be deleted
     await page.reload();
