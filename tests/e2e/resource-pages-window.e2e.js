@@ -318,3 +318,89 @@ test('colours, text styles and variables keep what was added across a restart; t
     return { variableType: v.variableType, scope: v.scope, default: v.default, value: v.value };`);
   assert.deepEqual(tide, { variableType: 'string', scope: 'context', default: '', value: '' });
 });
+
+describe('characters, their sprites and a spritesheet in the real window', () => {
+  let castWin;
+  const folders = windowProjectFolders('qz-characters-window', () => castWin);
+  const APP = `document.querySelector('qmw-app').shadowRoot`;
+  const PAGE = (tag) => `${APP}.querySelector('${tag}')?.shadowRoot`;
+  const LIST = `${PAGE('qmw-characters')}?.querySelector('[data-testid="characters-list"]')?.shadowRoot`;
+  const SPRITES = `${PAGE('qmw-character-sprites')}?.querySelector('[data-testid="sprites-grid"]')?.shadowRoot`;
+  const SHEETS = `${PAGE('qmw-spritesheets')}?.querySelector('[data-testid="spritesheets-grid"]')?.shadowRoot`;
+  const exec = (script, ...args) => castWin.driver.executeScript(script, ...args);
+  const waitFor = (script, timeout = 60000, ...args) => castWin.driver.wait(async () => Boolean(await exec(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
+  const names = (root) => `[...(${root}?.querySelectorAll('[data-testid="card-name"]') ?? [])].map((n) => n.textContent)`;
+  /** Drops files (name, bytes or text, type) on the first group of a grid's shadow root. */
+  const dropOnGroup = (root, files) => runInPage(castWin.driver, `
+    const group = ${root}.querySelector('[data-testid="group"]');
+    const dt = new DataTransfer();
+    for (const f of args[0]) dt.items.add(new File([typeof f.body === 'string' ? f.body : new Uint8Array(f.body)], f.name, { type: f.type }));
+    for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+    return true;`, files);
+
+  test('a character made on the characters page gets sprites uploaded on its sprites page; back, then a spritesheet whose detail preview is ready', async () => {
+    castWin = await openWindow({ configDir: folders.config.dir, args: ['--test-hooks', '--test-dialog-answer', folders.story] });
+    const d = castWin.driver;
+    await d.manage().setTimeouts({ script: 120000 });
+    await waitForProjectsPage(d);
+    await exec(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+    const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+    const projectName = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+    await waitFor(projectName);
+    await (await exec(projectName)).sendKeys('Cast Tale');
+    await exec(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+    await waitFor(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, folders.story);
+    await exec(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+    await waitFor(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+    await exec(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+    await waitFor('return location.pathname === "/project"');
+    await exec(`${APP}.querySelector('qmw-sidebar').shadowRoot.querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
+    await waitFor(`return ${PAGE('qmw-images')}?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-characters"]')`, 120000);
+    await exec(`${PAGE('qmw-images')}.querySelector('qmw-resource-types').shadowRoot.querySelector('[data-testid="resource-type-characters"]').click()`);
+    await waitFor(`return ${LIST}?.querySelector('[data-testid="group-action"]')`, 60000);
+
+    // a character through the add dialog
+    await exec(`${LIST}.querySelector('[data-testid="group-action"]').click()`);
+    const nameInput = `return ${PAGE('qmw-characters')}?.querySelector('#addForm')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+    await waitFor(nameInput);
+    await (await exec(nameInput)).sendKeys('Ren');
+    await exec(`[...${PAGE('qmw-characters')}.querySelector('#addForm').shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.includes('Add Character')).click()`);
+    await waitFor(`return ${names(LIST)}.includes('Ren')`);
+
+    // its sprites page: two pictures dropped on "Default Sprites"
+    await exec(`[...${LIST}.querySelectorAll('[data-testid="resource-card"]')].find((c) => c.textContent.includes('Ren')).querySelector('[data-testid="sprites-button"]').click()`);
+    await waitFor(`return location.pathname === '/project/character-sprites' && ${SPRITES}?.querySelector('[data-testid="group"]')`);
+    assert.equal(await exec(`return ${SPRITES}.querySelector('[data-testid="group-label"]').textContent`), 'Default Sprites');
+    await dropOnGroup(SPRITES, [
+      { name: 'Happy.png', body: [...makePng(24, 32)], type: 'image/png' },
+      { name: 'Sad.png', body: [...makePng(24, 32, () => [20, 40, 220, 255])], type: 'image/png' },
+    ]);
+    await waitFor(`return ${names(SPRITES)}.join() === 'Happy,Sad' && !${SPRITES}.querySelector('[data-testid="card-processing"]')`);
+    const stored = await exec(`const ps = ${APP}.querySelector('qmw-character-sprites').deps.projectService;
+      const ren = Object.values(ps.getRepositoryState().characters.items).find((c) => c.name === 'Ren');
+      return Object.values(ren.sprites.items).filter((s) => s.type === 'image').map((s) => [s.name, s.width, s.height]);`);
+    assert.deepEqual(stored, [['Happy', 24, 32], ['Sad', 24, 32]]);
+
+    // back to the characters page, keeping the project
+    await exec(`${SPRITES}.querySelector('[data-testid="back-button"]').click()`);
+    await waitFor(`return location.pathname === '/project/characters' && new URLSearchParams(location.search).get('p') && ${names(LIST)}.includes('Ren')`);
+
+    // a spritesheet: its pair dropped, added, and its detail preview playing in WebKitGTK
+    await exec(`const page = ${APP}.querySelector('qmw-characters'); page.deps.appService.navigate('/project/spritesheets', page.deps.appService.getPayload());`);
+    await waitFor(`return ${SHEETS}?.querySelector('[data-testid="group"]')`);
+    const frames = Object.fromEntries([0, 1].map((i) => [`f${i}`, { frame: { x: i * 8, y: 0, w: 8, h: 8 }, sourceSize: { w: 8, h: 8 }, spriteSourceSize: { x: 0, y: 0, w: 8, h: 8 } }]));
+    await dropOnGroup(SHEETS, [
+      { name: 'blink.png', body: [...makePng(16, 8, (x) => (x < 8 ? [240, 200, 0, 255] : [0, 120, 240, 255]))], type: 'image/png' },
+      { name: 'blink.json', body: JSON.stringify({ frames }), type: 'application/json' },
+    ]);
+    await waitFor(`return ${PAGE('qmw-spritesheets')}.querySelector('[data-testid="dialog-preview"]')?.shadowRoot?.querySelector('[data-preview-status="ready"]')`);
+    await exec(`[...${PAGE('qmw-spritesheets')}.querySelector('#spritesheetForm').shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.includes('Add Spritesheet')).click()`);
+    await waitFor(`return ${names(SHEETS)}.includes('blink')`);
+    await exec(`[...${SHEETS}.querySelectorAll('[data-testid="resource-card"]')].find((c) => c.textContent.includes('blink')).click()`);
+    await waitFor(`return ${PAGE('qmw-spritesheets')}.querySelector('[data-testid="detail-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready'`);
+    const detail = await exec(`return ${PAGE('qmw-spritesheets')}.querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText`);
+    assert.match(detail, /Sheet Size\s+16 × 8/);
+    assert.match(detail, /Frames\s+2/);
+    assert.match(await exec(`return ${PAGE('qmw-spritesheets')}.querySelector('[data-testid="spritesheets-detail"] [data-testid="clip-button"]').innerText`), /default\s+Loop\s+2 frames • 24 fps/);
+  });
+});

@@ -1044,3 +1044,355 @@ describe('the colours, text styles and variables pages in the editor', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+describe('the spritesheet preview on a fixture page', () => {
+  let pages;
+  let browser;
+  let page;
+  const errors = [];
+  // a 40 × 10 sheet of four 10 × 10 frames: red, green, blue, yellow
+  const COLOURS = [[255, 0, 0], [0, 255, 0], [0, 0, 255], [255, 255, 0]];
+  const sheet = `data:image/png;base64,${Buffer.from(makePng(40, 10, (x) => [...COLOURS[Math.floor(x / 10)], 255])).toString('base64')}`;
+  const frame = (x, extra = {}) => ({ frame: { x, y: 0, w: 10, h: 10 }, rotated: false, trimmed: false, spriteSourceSize: { x: 0, y: 0, w: 10, h: 10 }, sourceSize: { w: 10, h: 10 }, ...extra });
+  const atlas = { frames: { f0: frame(0), f1: frame(10), f2: frame(20), f3: frame(30) }, meta: { scale: '1' } };
+  before(async () => {
+    pages = await buildFixturePages({ 'resource-views': 'tests/e2e/fixtures/resourceViews/resource-views.js' }, { ui: true });
+    browser = await launchChromium();
+    page = browser.page;
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.clock.install({ time: 0 });
+    await page.goto(pages.url('resource-views'));
+    await page.waitForFunction(() => document.body.dataset.ready === 'true');
+    await page.clock.pauseAt(10_000);
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.close();
+  });
+
+  // test-only probes: mount a preview, read its status and the colour of a canvas pixel
+  const mount = (props) => page.evaluate((p) => {
+    for (const old of document.querySelectorAll('qmw-spritesheet-preview')) old.remove();
+    window.preview = window.rv.mount('qmw-spritesheet-preview', p);
+    return window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus;
+  }, props);
+  const status = () => page.evaluate(() => window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus);
+  const waitStatus = (want) => page.waitForFunction((w) => window.preview.shadowRoot.querySelector('[data-preview-status]').dataset.previewStatus === w, want, { polling: 20 });
+  const pixel = (fx = 0.5, fy = 0.5) => page.evaluate(([a, b]) => {
+    const canvas = window.preview.shadowRoot.querySelector('canvas');
+    const [r, g, bl] = canvas.getContext('2d').getImageData(Math.floor(canvas.width * a), Math.floor(canvas.height * b), 1, 1).data;
+    return [r, g, bl];
+  }, [fx, fy]);
+  const colourIndex = async (fx, fy) => {
+    const got = await pixel(fx, fy);
+    const at = COLOURS.findIndex((c) => c.every((v, i) => Math.abs(v - got[i]) < 8));
+    return at >= 0 ? at : got.every((v) => v < 8) ? 'black' : got.join();
+  };
+
+  test('a looping clip {frames [2, 0, 1], fps 10} steps every 100 ms; paused holds the first frame until it is released', async () => {
+    assert.equal(await mount({ src: sheet, atlas, animation: { frames: [2, 0, 1], fps: 10, loop: true }, w: '120', h: '120' }), 'loading');
+    await waitStatus('ready');
+    const seen = [await colourIndex()];
+    await page.clock.runFor(20);
+    seen.push(await colourIndex());
+    // animation frames come every 16 ms: steps of 120 ms land past each 100 ms boundary
+    for (let i = 0; i < 3; i++) {
+      await page.clock.runFor(120);
+      seen.push(await colourIndex());
+    }
+    assert.deepEqual(seen, [2, 2, 0, 1, 2]);
+
+    assert.equal(await mount({ src: sheet, atlas, animation: { frames: [3, 1], fps: 10 }, paused: true, w: '120', h: '120' }), 'loading');
+    await waitStatus('ready');
+    await page.clock.runFor(500);
+    const held = [await colourIndex(), await page.evaluate(() => window.preview.store.getState().animationFrameId)];
+    await page.evaluate(() => { window.preview.paused = false; });
+    await page.clock.runFor(20);
+    const started = await colourIndex();
+    await page.clock.runFor(120);
+    assert.deepEqual([...held, started, await colourIndex()], [3, undefined, 3, 1]);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a trimmed frame is drawn at its scaled source offset inside the fitted box', async () => {
+    // one yellow 10 × 10 frame at 60, 60 inside a 100 × 100 source
+    const trimmed = { frames: { t: frame(30, { trimmed: true, spriteSourceSize: { x: 60, y: 60, w: 10, h: 10 }, sourceSize: { w: 100, h: 100 } }) }, meta: {} };
+    await mount({ src: sheet, atlas: trimmed, animation: { frames: [0], fps: 24 }, w: '232', h: '232' });
+    await waitStatus('ready');
+    const { width } = await page.evaluate(() => ({ width: window.preview.shadowRoot.querySelector('canvas').width }));
+    const scale = (width - 32) / 100;
+    const at = (source) => (16 + source * scale) / width;
+    assert.deepEqual([await colourIndex(at(65), at(65)), await colourIndex(0.5, 0.5), await colourIndex(at(55), at(65))], [3, 'black', 'black']);
+  });
+
+  test('visual-test mode draws the first frame only; the statuses "empty", "error" and "ready" from a project file', async () => {
+    await page.evaluate(() => { window.TSLN_VT_RESET_APP_STATE = true; });
+    await mount({ src: sheet, atlas, animation: { frames: [1, 2, 3], fps: 30, loop: true }, w: '120', h: '120' });
+    await waitStatus('ready');
+    await page.clock.runFor(400);
+    assert.deepEqual([await colourIndex(), await page.evaluate(() => window.preview.store.getState().animationFrameId)], [1, undefined]);
+    await page.evaluate(() => { delete window.TSLN_VT_RESET_APP_STATE; });
+
+    const label = () => page.evaluate(() => window.preview.shadowRoot.querySelector('[data-testid="preview-empty"]')?.textContent ?? null);
+    assert.equal(await mount({ atlas }), 'empty');
+    assert.equal(await label(), 'No Preview');
+    assert.equal(await mount({ emptyLabel: '' }), 'empty');
+    assert.equal(await label(), null);
+    await mount({ src: 'data:image/png;base64,AAAA' });
+    await waitStatus('error');
+    assert.equal(await page.evaluate(() => window.preview.shadowRoot.querySelector('.error')?.textContent), 'Failed to load preview');
+    // a project file (the fixture serves a 1 × 1 picture): the whole image is drawn without an atlas
+    await mount({ fileId: 'sheet-file' });
+    await waitStatus('ready');
+    assert.ok(await page.evaluate(() => window.rv.fileRequests.includes('sheet-file')));
+    assert.equal(await status(), 'ready');
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the characters, character sprites and spritesheets pages in the editor', () => {
+  let session;
+  let page;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-characters', name: 'Cast',
+      onPage: async (p) => {
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  const open = async (route, tag, extra = '') => {
+    await page.goto(`${session.host.origin}${route}?p=${session.projectId}${extra}`);
+    await page.waitForFunction((t) => document.querySelector('qmw-app')?.shadowRoot?.querySelector(t)?.shadowRoot
+      ?.querySelector('qmw-characters-resources-view, qmw-media-resources-view')?.shadowRoot?.querySelector('[data-testid="group"]'), tag, { timeout: 30000 });
+  };
+  // test-only probes into a page: its element, its root and the page's projectService
+  const inPage = (tag, fn, arg) => page.evaluate(({ tag: t, src, arg: a }) => {
+    const el = document.querySelector('qmw-app').shadowRoot.querySelector(t);
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return new Function('probe', 'arg', `return (${src})(probe, arg);`)({ el, root: el.shadowRoot, ps: el.deps.projectService }, a);
+  }, { tag, src: fn.toString(), arg });
+  const until = (fn, arg, timeout = 30000) => page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  const characterNamed = (name) => page.evaluate((n) => {
+    const ps = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters, qmw-character-sprites').deps.projectService;
+    const [id, item] = Object.entries(ps.getRepositoryState().characters.items).find(([, i]) => i.name === n) ?? [];
+    return id ? { id, item } : undefined;
+  }, name);
+
+  test('a character added to "Default" with a cropped 200 × 200 avatar, one sprite folder "Default Sprites" and no groups', async () => {
+    await open('/project/characters', 'qmw-characters');
+    await page.locator('qmw-characters [data-testid="group-action"]').first().click();
+    await page.locator('qmw-characters #addForm tsln-input[data-field-name="name"] input').first().fill('  ');
+    await page.locator('qmw-characters #addForm tsln-button').filter({ hasText: 'Add Character' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Character name is required.' });
+    await page.locator('qmw-characters #addForm tsln-input[data-field-name="name"] input').first().fill('Mira');
+    // a picture smaller than 64 × 64 is refused by the picker, a tall one is cropped square
+    let chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-characters [data-testid="avatar-slot"]').first().click();
+    await (await chooser).setFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: makePng(40, 40) });
+    assert.equal((await takeAlert(page)).title, 'Error');
+    chooser = page.waitForEvent('filechooser');
+    await page.locator('qmw-characters [data-testid="avatar-slot"]').first().click();
+    await (await chooser).setFiles({ name: 'mira.png', mimeType: 'image/png', buffer: makePng(200, 300, (x, y) => [y < 150 ? 250 : 10, 80, 80, 255]) });
+    const confirm = page.locator('qmw-characters [data-testid="crop-confirm"]').first();
+    await until(() => {
+      const b = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').shadowRoot.querySelector('qmw-square-image-crop-dialog')
+        ?.shadowRoot?.querySelector('[data-testid="crop-confirm"]');
+      return b && !b.hasAttribute('disabled');
+    });
+    await confirm.click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().avatarFileId);
+    await page.locator('qmw-characters #addForm tsln-button').filter({ hasText: 'Add Character' }).first().click();
+    await until(() => {
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters');
+      return !el.store.getState().isDialogOpen && Object.values(el.deps.projectService.getRepositoryState().characters.items).some((i) => i.name === 'Mira');
+    });
+    const { id, item } = await characterNamed('Mira');
+    const got = await inPage('qmw-characters', async ({ ps, el }, fileId) => {
+      const { url } = await ps.getFileContent(fileId);
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      return { size: [img.naturalWidth, img.naturalHeight], dialogOpen: el.store.getState().isDialogOpen };
+    }, item.fileId);
+    assert.deepEqual(got, { size: [200, 200], dialogOpen: false });
+    assert.deepEqual(Object.values(item.sprites.items).map((s) => [s.type, s.name]), [['folder', 'Default Sprites']]);
+    assert.equal(item.spriteGroups, undefined);
+    assert.equal(await inPage('qmw-characters', ({ ps }, cid) => ps.getRepositoryState().characters.tree[0].children.some((n) => n.id === cid), id), true);
+    assert.deepEqual(errors, []);
+  });
+
+  test('three sprites into "Default Sprites" from the sprites page (a .gif beside them is ignored), then back', async () => {
+    const { id } = await characterNamed('Mira');
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().locator('[data-testid="sprites-button"]').click();
+    await until((cid) => location.pathname === '/project/character-sprites' && new URLSearchParams(location.search).get('characterId') === cid, id);
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-character-sprites')?.shadowRoot
+      ?.querySelector('[data-testid="sprites-grid"]')?.shadowRoot?.querySelector('[data-testid="group"]'), undefined, { timeout: 30000 });
+    const png = [...makePng(30, 40)];
+    const seen = await inPage('qmw-character-sprites', async ({ root }, bytes) => {
+      const gridRoot = root.querySelector('[data-testid="sprites-grid"]').shadowRoot;
+      const names = new Set();
+      let watching = true;
+      const watch = () => {
+        for (const c of gridRoot.querySelectorAll('[data-testid="card-processing"]')) names.add(c.closest('[data-testid="resource-card"]').querySelector('[data-testid="card-name"]').textContent);
+        if (watching) requestAnimationFrame(watch);
+      };
+      watch();
+      const files = ['smile.png', 'frown.png', 'wink.png'].map((n) => new File([new Uint8Array(bytes)], n, { type: 'image/png' }));
+      files.push(new File([new Uint8Array(bytes)], 'moving.gif', { type: 'image/gif' }));
+      const dt = new DataTransfer();
+      for (const f of files) dt.items.add(f);
+      const group = gridRoot.querySelector('[data-testid="group"]');
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-character-sprites');
+      for (let i = 0; i < 400; i++) {
+        const state = el.store.getState();
+        if (state.pendingUploads.length === 0 && Object.values(state.data.items).filter((s) => s.type === 'image').length === 3) break;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      watching = false;
+      return { placeholders: [...names].sort(), cards: [...gridRoot.querySelectorAll('[data-testid="card-name"]')].map((n) => n.textContent) };
+    }, png);
+    assert.deepEqual(seen.placeholders, ['frown', 'smile', 'wink']);
+    assert.deepEqual(seen.cards, ['smile', 'frown', 'wink']);
+    const { item } = await characterNamed('Mira');
+    const folder = item.sprites.tree[0];
+    assert.deepEqual(folder.children.map((n) => item.sprites.items[n.id].name), ['smile', 'frown', 'wink']);
+    assert.equal(await inPage('qmw-character-sprites', ({ root }) => root.querySelector('[data-testid="sprites-grid"]').navTitle), 'Mira');
+    await page.locator('qmw-character-sprites [data-testid="back-button"]').first().click();
+    await until((p) => location.pathname === '/project/characters' && new URLSearchParams(location.search).get('p') === p, session.projectId);
+
+    // a character id that names no character: an alert and an empty grid
+    await page.goto(`${session.host.origin}/project/character-sprites?p=${session.projectId}&characterId=nobody`);
+    assert.deepEqual(await takeAlert(page, 'Error'), { title: 'Error', message: 'Character not found.' });
+    assert.equal(await inPage('qmw-character-sprites', ({ root }) => root.querySelector('[data-testid="sprites-grid"]').shadowRoot.querySelectorAll('[data-testid="group"]').length), 0);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a sprite group used by a line of a scene that is not open cannot be removed; a group without tags is refused', async () => {
+    await open('/project/characters', 'qmw-characters');
+    const { id, item } = await characterNamed('Mira');
+    const spriteId = item.sprites.tree[0].children[0].id;
+    // setup through projectService: a sprite tag, a group on it and a Prologue line that shows the group
+    const setup = await inPage('qmw-characters', async ({ ps }, { cid, sid }) => {
+      const tagId = 'tagSmile0001';
+      await ps.createTag({ scopeKey: `characterSprites:${cid}`, tagId, data: { type: 'tag', name: 'Smile' } });
+      await ps.updateCharacter({ characterId: cid, data: { spriteGroups: [{ id: 'groupFace001', name: 'Face', tags: [tagId] }] } });
+      const scenes = ps.getRepositoryState().scenes.items;
+      const prologue = Object.keys(scenes).find((k) => scenes[k].name === 'Prologue');
+      await ps.setActiveSceneId(prologue);
+      const lineId = Object.keys(ps.getState().lines).find((l) => ps.getState().lines[l].sceneId === prologue) ?? Object.keys(ps.getState().lines)[0];
+      const written = await ps.updateLineActions({ lineId, data: { character: { items: [{ id: cid, sprites: [{ id: 'groupFace001', resourceId: sid }] }] } } });
+      await ps.clearActiveSceneId();
+      return { prologue, written: written?.valid !== false };
+    }, { cid: id, sid: spriteId });
+    assert.equal(setup.written, true);
+    await open('/project/characters', 'qmw-characters');
+    const linesInState = await inPage('qmw-characters', ({ ps }, sceneId) => Object.keys(ps.getRepositoryState().scenes.items[sceneId].sections?.items ?? {})
+      .some((s) => Object.keys(ps.getRepositoryState().scenes.items[sceneId].sections.items[s].lines?.items ?? {}).length > 0), setup.prologue);
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().click();
+    await page.locator('qmw-characters [data-testid="detail-header"]').first().click();
+    const card = page.locator('qmw-characters [data-testid="edit-group-card"]').first();
+    await card.click({ button: 'right' });
+    await page.locator('qmw-characters #groupMenu').getByText('Remove', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), {
+      title: 'Warning', message: 'Sprite group "Face" is used in scene "Prologue", section "Section 1" and can\'t be removed. Remove it from those lines first.',
+    });
+    assert.deepEqual(await inPage('qmw-characters', ({ el }) => el.store.getState().editSpriteGroups.map((g) => g.name)), ['Face']);
+
+    await page.locator('qmw-characters [data-testid="add-group"]').first().click();
+    await page.locator('qmw-characters #spriteGroupForm tsln-input[data-field-name="name"] input').first().fill('Eyes');
+    await page.locator('qmw-characters #spriteGroupForm tsln-button').filter({ hasText: 'Add Group' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Sprite group 1 must have at least one tag.' });
+    // the edit form saves what the dialog holds: the kept group and a new description
+    await inPage('qmw-characters', ({ el }) => el.shadowRoot.querySelector('#spriteGroupDialog').dispatchEvent(new CustomEvent('close')));
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().isSpriteGroupDialogOpen === false);
+    await page.locator('qmw-characters #editForm tsln-textarea[data-field-name="description"] textarea').first().fill('The lighthouse keeper');
+    await page.locator('qmw-characters #editForm tsln-button').filter({ hasText: 'Update Character' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-characters').store.getState().isEditDialogOpen === false);
+    const updated = (await characterNamed('Mira')).item;
+    assert.deepEqual([updated.description, updated.spriteGroups], ['The lighthouse keeper', [{ id: 'groupFace001', name: 'Face', tags: ['tagSmile0001'] }]]);
+
+    // the line shows one of Mira's sprites: Mira cannot be deleted
+    await page.reload();
+    await open('/project/characters', 'qmw-characters');
+    await page.locator('qmw-characters [data-testid="resource-card"]', { hasText: 'Mira' }).first().click({ button: 'right' });
+    await page.locator('qmw-characters [data-testid="characters-list"] [data-testid="card-menu"]').getByText('Delete', { exact: true }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
+    assert.ok(await characterNamed('Mira'));
+    assert.deepEqual(errors, []);
+    // the repository's own state did not hold the Prologue lines the search found
+    assert.equal(linesInState, false);
+  });
+
+  test('sheet.png and its atlas dropped on the spritesheets page, a clip rate of 12.5 saved; everything kept after a reload', async () => {
+    await open('/project/spritesheets', 'qmw-spritesheets');
+    const sheet = [...makePng(64, 16, (x) => [x < 16 ? 255 : 0, x >= 16 && x < 32 ? 255 : 0, x >= 32 ? 255 : 0, 255])];
+    const frames = Object.fromEntries([0, 1, 2, 3].map((i) => [`walk ${i}`, { frame: { x: i * 16, y: 0, w: 16, h: 16 }, rotated: false, trimmed: false,
+      spriteSourceSize: { x: 0, y: 0, w: 16, h: 16 }, sourceSize: { w: 16, h: 16 } }]));
+    const atlas = JSON.stringify({ frames, meta: { size: { w: 64, h: 16 }, frameTags: [{ name: 'walk', from: 0, to: 3, direction: 'pingpong' }, { name: 'idle', from: 0, to: 0 }] } });
+    const drop = (files) => inPage('qmw-spritesheets', ({ root }, list) => {
+      const group = root.querySelector('[data-testid="spritesheets-grid"]').shadowRoot.querySelector('[data-testid="group"]');
+      const dt = new DataTransfer();
+      for (const f of list) dt.items.add(new File([typeof f.body === 'string' ? f.body : new Uint8Array(f.body)], f.name, { type: f.type }));
+      for (const type of ['dragenter', 'dragover', 'drop']) group.dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, composed: true }));
+    }, files);
+    await drop([{ name: 'a.png', body: sheet, type: 'image/png' }, { name: 'b.png', body: sheet, type: 'image/png' }]);
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Spritesheet import requires exactly one PNG image and one spritesheet JSON file.' });
+    await drop([{ name: 'sheet.png', body: sheet, type: 'image/png' }, { name: 'sheet.json', body: '{"frames": [', type: 'application/json' }]);
+    assert.deepEqual(await takeAlert(page), { title: 'Error', message: 'Spritesheet JSON is invalid.' });
+    await drop([{ name: 'sheet.png', body: sheet, type: 'image/png' }, { name: 'sheet.json', body: atlas, type: 'application/json' }]);
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').store.getState().isDialogOpen);
+    const clip = page.locator('qmw-spritesheets [data-testid="spritesheet-dialog"] [data-testid="clip-button"]').first();
+    assert.match(await clip.innerText(), /walk\s+Loop\s+6 frames • 24 fps/);
+    assert.equal(await page.locator('qmw-spritesheets #spritesheetForm tsln-input[data-field-name="name"] input').first().inputValue(), 'sheet');
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="dialog-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready');
+    // a click picks the clip the preview plays
+    await page.locator('qmw-spritesheets [data-testid="spritesheet-dialog"] [data-testid="clip-button"]', { hasText: 'idle' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="spritesheet-dialog"] [data-clip-name="idle"]')?.classList.contains('selected'));
+    await clip.dblclick();
+    const fps = page.locator('qmw-spritesheets #clipFpsForm tsln-input-number[data-field-name="fps"] input').first();
+    // the number field clamps 0 up to its minimum 0.1, so an emptied field is what reaches the page's own check
+    await fps.fill('');
+    await page.locator('qmw-spritesheets #clipFpsForm tsln-button').filter({ hasText: 'Update FPS' }).first().click();
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Clip FPS must be greater than 0.' });
+    await fps.fill('12.5');
+    await page.locator('qmw-spritesheets #clipFpsForm tsln-button').filter({ hasText: 'Update FPS' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').store.getState().isClipFpsDialogOpen === false);
+    assert.match(await clip.innerText(), /6 frames • 12.5 fps/);
+    await page.locator('qmw-spritesheets #spritesheetForm tsln-button').filter({ hasText: 'Add Spritesheet' }).first().click();
+    await until(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').deps.projectService.getRepositoryState().spritesheets.items)
+      .some((i) => i.type === 'spritesheet'));
+
+    await page.reload();
+    await open('/project/spritesheets', 'qmw-spritesheets');
+    const saved = await inPage('qmw-spritesheets', ({ ps }) => {
+      const [id, item] = Object.entries(ps.getRepositoryState().spritesheets.items).find(([, i]) => i.type === 'spritesheet');
+      return { id, name: item.name, animations: item.animations, frames: Object.keys(item.jsonData.frames), sizes: [item.sheetWidth, item.sheetHeight, item.width, item.height, item.frameCount] };
+    });
+    assert.deepEqual(saved.animations, { walk: { frames: [0, 1, 2, 3, 2, 1], fps: 12.5, loop: true }, idle: { frames: [0], fps: 24, loop: true } });
+    assert.deepEqual([saved.name, saved.frames, saved.sizes], ['sheet', ['walk 0', 'walk 1', 'walk 2', 'walk 3'], [64, 16, 16, 16, 4]]);
+    await page.locator('qmw-spritesheets [data-testid="resource-card"]', { hasText: 'sheet' }).first().click();
+    await until(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-spritesheets').shadowRoot
+      .querySelector('[data-testid="detail-preview"]')?.shadowRoot?.querySelector('[data-preview-status]')?.dataset.previewStatus === 'ready');
+    assert.match(await page.locator('qmw-spritesheets [data-testid="spritesheets-detail"] [data-testid="clip-button"]').first().innerText(), /12\.5 fps/);
+
+    // the character, its avatar, sprites and group are all still there
+    await open('/project/characters', 'qmw-characters');
+    const { item } = await characterNamed('Mira');
+    assert.ok(item.fileId);
+    assert.equal(Object.values(item.sprites.items).filter((s) => s.type === 'image').length, 3);
+    assert.deepEqual(item.spriteGroups.map((g) => g.name), ['Face']);
+    assert.deepEqual(errors, []);
+  });
+});

@@ -13,8 +13,15 @@ import * as variables from './style/variables/index.js';
 import * as groupVariablesView from './style/variables/groupVariablesView/index.js';
 import * as textStyles from './style/textStyles/index.js';
 import * as textStyleResourcesView from './style/textStyles/textStyleResourcesView/index.js';
+import * as spritesheetPreview from './spritesheets/preview/index.js';
+import * as spritesheets from './spritesheets/index.js';
+import * as characters from './characters/index.js';
+import * as characterSprites from './characters/sprites/index.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView, textStyleResourcesView, waveformVisualizer },
-  pages: { fonts, images, sounds, videos, colors, textStyles, variables },
+  components: {
+    catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView,
+    spritesheetPreview, textStyleResourcesView, waveformVisualizer,
+  },
+  pages: { characterSprites, characters, colors, fonts, images, sounds, spritesheets, textStyles, variables, videos },
 };

@@ -74,3 +74,4 @@ function checkFrozen(value, open) {
   deepFrozen.add(value);
   return true;
 }
+

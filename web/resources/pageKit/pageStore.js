@@ -7,7 +7,7 @@ import {
   asCollection, catalogCenterItemContextMenuItems, emptyContextMenuItems, folderContextMenuItems, folderNameForm, isPlainObject,
   itemContextMenuItems, mediaCenterItemContextMenuItems, ownItem,
 } from './serviceMethods.js';
-import { buildCreateTagForm, createEmptyTagsCollection, filterGroupsByActiveTags, keepKnownTagIds, toTagFilterOptions, withResolvedTags } from './tags.js';
+import { buildCreateTagForm, createEmptyTagsCollection, filterGroupsByActiveTags, keepKnownTagIds, matchesActiveTags, toTagFilterOptions, withResolvedTags } from './tags.js';
 
 const lower = (v) => (typeof v === 'string' ? v.toLowerCase() : '');
 const idArg = (arg, key) => (isPlainObject(arg) ? arg[key] : arg);
@@ -216,8 +216,12 @@ function createResourcePageStore(kind, options = {}) {
       });
       shown = shown.filter(({ group, real, waiting }) => q === '' || real.length + waiting.length > 0 || (!media && lower(group.name).includes(q)));
       let built = shown.map(({ group, real, waiting }) => ({ ...group, children: real, waiting }));
-      // while tags are selected, placeholders (which carry none) are hidden as well
-      if (tagging && state.activeTagIds.length > 0) built = filterGroupsByActiveTags(built.map((g) => ({ ...g, waiting: [] })), state.activeTagIds);
+      // while tags are selected, placeholders (which carry none) are hidden as well, unless the page keeps them and their folders
+      if (tagging && state.activeTagIds.length > 0) {
+        built = tagging.tagFilterKeepsFolders === true
+          ? built.map((g) => ({ ...g, children: g.children.filter((c) => matchesActiveTags(c, state.activeTagIds)) }))
+          : filterGroupsByActiveTags(built.map((g) => ({ ...g, waiting: [] })), state.activeTagIds);
+      }
       const finalGroups = built.map(({ waiting, ...group }) => ({
         ...group,
         children: [...group.children.map((c) => buildItem(c)), ...(waiting ?? []).map((p) => buildPendingMediaItem(p))],

@@ -65,7 +65,7 @@ export async function uploadFilesWithPendingItems(options) {
         return;
       }
       successes += 1;
-      const result = await createItem({ file, uploadResult, parentId });
+      const result = await createItem({ file, uploadResult, parentId, pendingUploadId });
       removePendingUpload();
       if (!result) {
         // the item was refused: the files written for it go again

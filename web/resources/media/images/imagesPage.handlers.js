@@ -7,14 +7,13 @@
 // service decides what a file is, and a renamed non-image ends the run with
 // its own failure.
 import {
-  appendTagIdToFormValues, createFileExplorerKeyboardHandlers, createMediaPageHandlers, handleZoomShortcut, isFailure, isFromEditingElement, isZoomShortcut,
-  showErrorAlert, uploadFilesWithPendingItems,
+  appendTagIdToFormValues, createFileExplorerKeyboardHandlers, createMediaPageHandlers, isFailure, showErrorAlert, uploadFilesWithPendingItems,
 } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
-import { IMAGE_ACCEPT, MESSAGES, allImageNames, previewKeyAction, stepPreview } from './imageRules.js';
+import { IMAGE_ACCEPT, MESSAGES, allImageNames } from './imageRules.js';
+import { createFullImagePreviewHandlers } from './fullImagePreview.js';
 
-const frame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 0));
 const detailOf = (payload) => {
   const d = payload?._event?.detail ?? payload?.detail;
   return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
@@ -232,71 +231,9 @@ async function handleItemDelete(deps, payload) {
 
 // ------------------------------------------------------------ full preview
 
-const previewOpen = (deps) => deps.store.getState().fullImagePreviewVisible === true;
+const preview = createFullImagePreviewHandlers({ keyboard });
+const { showPreview } = preview;
 const focusScope = (deps) => keyboard.focusKeyboardScope(deps);
-
-function showPreview(deps, itemId, { selectInExplorer = true } = {}) {
-  const item = deps.store.selectItemById({ itemId });
-  if (!item) return false;
-  deps.store.setSelectedItemId({ itemId });
-  if (selectInExplorer) deps.refs?.fileExplorer?.selectItem?.({ itemId });
-  deps.store.showFullImagePreview({ fileId: item.fileId });
-  deps.render();
-  deps.refs?.groupview?.scrollItemIntoView?.({ itemId });
-  frame(() => deps.refs?.fullImagePreview?.focus?.());
-  return true;
-}
-
-function closePreview(deps) {
-  deps.store.hideFullImagePreview({});
-  deps.render();
-  focusScope(deps);
-}
-
-function stepBy(deps, step) {
-  const next = stepPreview(deps.store.selectPreviewOrder(), deps.store.selectSelectedItemId(), step);
-  if (next !== undefined) showPreview(deps, next);
-}
-
-function handleFullImagePreviewKeyDown(deps, payload) {
-  const event = payload?._event ?? payload;
-  if (isFromEditingElement(event)) return;
-  const action = previewKeyAction(event);
-  if (action === undefined) return;
-  event.preventDefault?.();
-  event.stopPropagation?.();
-  if (action === 'close') closePreview(deps);
-  else stepBy(deps, action);
-}
-
-function handleFullImagePreviewClick(deps, payload) {
-  const event = payload?._event;
-  // only the backdrop itself closes; the frame and the edges stop here
-  if (event && event.target !== event.currentTarget) return;
-  closePreview(deps);
-}
-
-function handleKeyboardScopeKeyDown(deps, payload) {
-  const event = payload?._event ?? payload;
-  if (previewOpen(deps)) {
-    if (isZoomShortcut(event)) {
-      event.preventDefault?.();
-      event.stopPropagation?.();
-    }
-    return true;
-  }
-  if (handleZoomShortcut(deps, payload)) return true;
-  if (event?.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.metaKey && !isFromEditingElement(event)) {
-    const selected = deps.refs?.fileExplorer?.getSelectedItem?.();
-    const itemId = selected && !selected.isFolder ? selected.itemId : deps.store.selectSelectedItemId();
-    if (hasId(itemId) && showPreview(deps, itemId)) {
-      event.preventDefault?.();
-      return true;
-    }
-    return false;
-  }
-  return keyboard.handleKeyboardScopeKeyDown(deps, payload);
-}
 
 // -------------------------------------------------------- grid and explorer
 
@@ -329,7 +266,7 @@ export const handlers = Object.freeze({
   ...core,
   handleFileExplorerSelectionChanged,
   handleFileExplorerDoubleClick,
-  handleFileExplorerKeyboardScopeKeyDown: handleKeyboardScopeKeyDown,
+  handleFileExplorerKeyboardScopeKeyDown: preview.handleKeyboardScopeKeyDown,
   handleFolderCollapseChange,
   handleGroupCollapseChange,
   handleItemClick: handleGridItemClick,
@@ -345,9 +282,9 @@ export const handlers = Object.freeze({
   handleEditFormAction,
   handleEditDialogClose,
   handleEditFormAddTag,
-  handleFullImagePreviewKeyDown,
-  handleFullImagePreviewClick,
-  handlePreviewPrevious: (deps) => stepBy(deps, -1),
-  handlePreviewNext: (deps) => stepBy(deps, 1),
-  handlePreviewFrameClick: () => {},
+  handleFullImagePreviewKeyDown: preview.handleFullImagePreviewKeyDown,
+  handleFullImagePreviewClick: preview.handleFullImagePreviewClick,
+  handlePreviewPrevious: preview.handlePreviewPrevious,
+  handlePreviewNext: preview.handlePreviewNext,
+  handlePreviewFrameClick: preview.handlePreviewFrameClick,
 });
