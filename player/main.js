@@ -19,10 +19,9 @@ import { decodePackageAssets } from './packageReader.js';
 import {
   createLoadedAssetFacade, preloadSavedThumbnails, requireStageSize, resolvePlayerNamespace,
 } from './playerData.js';
+import { isPlainObject as isObject } from '../web/values/values.js';
 
 export { preloadSavedThumbnails, resolvePlayerNamespace };
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
  * Fetches and unpacks the release's package.

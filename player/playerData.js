@@ -1,8 +1,7 @@
 // The player's decisions that need no browser: where its saves live, the
 // stage size it accepts, which saved thumbnails it preloads, and the renderer
 // facade that remembers what it loaded (the renderer itself keeps no list).
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isPlainObject as isObject } from '../web/values/values.js';
 
 /**
  * The namespace all saved data of the release lives under: the exported

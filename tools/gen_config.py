@@ -9,6 +9,8 @@ import argparse
 import json
 import os
 
+from gen_output import write_if_changed
+
 
 def cstr(s):
     return json.dumps(s, ensure_ascii=False)
@@ -74,14 +76,7 @@ def main():
     w("}")
     w("}  // namespace qz_config")
     text = "\n".join(out) + "\n"
-    try:
-        with open(a.out, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(a.out, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(a.out, text)
 
 
 if __name__ == "__main__":

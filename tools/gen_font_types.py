@@ -5,6 +5,8 @@ font media types from one table."""
 import argparse
 import json
 
+from gen_output import write_if_changed
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -36,14 +38,7 @@ def main():
     lines += [f"    {{{json.dumps(a)}, {json.dumps(b)}}}," for a, b in rows]
     lines += ["}};", "", "}  // namespace export_zip", ""]
     text = "\n".join(lines)
-    try:
-        with open(a.out, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(a.out, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(a.out, text)
 
 
 if __name__ == "__main__":

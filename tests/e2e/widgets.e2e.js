@@ -11,6 +11,7 @@ import { startServeTest, tempDir } from './lib/host.js';
 import { launchChromium } from './lib/chromium.js';
 import { buildHostTestPages, repoRoot } from './lib/fixtures.js';
 import { readUntil } from './lib/poll.js';
+import { makeWav } from './lib/mediaFixtures.js';
 
 let pages;
 let config;
@@ -183,22 +184,8 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
 
 /** A mono 16-bit WAV of `seconds` of a quiet tone, as bytes. */
 function wavBytes(seconds, rate = 8000) {
-  const n = Math.round(seconds * rate);
-  const buf = Buffer.alloc(44 + n * 2);
-  buf.write('RIFF', 0);
-  buf.writeUInt32LE(36 + n * 2, 4);
-  buf.write('WAVEfmt ', 8);
-  buf.writeUInt32LE(16, 16);
-  buf.writeUInt16LE(1, 20);
-  buf.writeUInt16LE(1, 22);
-  buf.writeUInt32LE(rate, 24);
-  buf.writeUInt32LE(rate * 2, 28);
-  buf.writeUInt16LE(2, 32);
-  buf.writeUInt16LE(16, 34);
-  buf.write('data', 36);
-  buf.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i += 1) buf.writeInt16LE(Math.round(800 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return [...buf];
+  const tone = Array.from({ length: Math.round(seconds * rate) }, (_, i) => (800 / 32767) * Math.sin((2 * Math.PI * 440 * i) / rate));
+  return [...makeWav(tone, rate)];
 }
 
 const fixtureBytes = (name) => [...readFileSync(path.join(repoRoot, 'tests/fixtures/package', name))];

@@ -3,6 +3,7 @@
 // with one id are the same event.
 
 import { isPlainObject, syncError } from './errors.js';
+import { isNonEmptyString as isText } from '../values/values.js';
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { fatal: false });
@@ -84,8 +85,6 @@ export function clientTsOf(item) {
   if (isPlainObject(item?.meta) && Number.isFinite(item.meta.clientTs)) return Math.trunc(item.meta.clientTs);
   return 0;
 }
-
-const isText = (value) => typeof value === 'string' && value.length > 0;
 
 /**
  * Throws unless a committed event carries every column the log needs: a

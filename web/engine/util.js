@@ -1,10 +1,9 @@
 // Small helpers shared by the engine modules: plain-data copies that also
 // work on Immer drafts, own-key tests and the console warning channel.
 import { isDeepFrozen, isNonEmptyString } from '../values/values.js';
+export { isPlainObject as isObject } from '../values/values.js';
 
 export const hasOwn = (value, key) => value !== null && typeof value === 'object' && Object.prototype.hasOwnProperty.call(value, key);
-
-export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 /** "has k": present with a value other than undefined. */
 export const has = (value, key) => hasOwn(value, key) && value[key] !== undefined;

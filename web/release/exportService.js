@@ -5,6 +5,7 @@
 // dialog and the command call.
 
 import { normalizeFontMimeType } from '../project/media/fontFiles.js';
+import { isNonEmptyString as nonEmpty } from '../values/values.js';
 
 export const DEFAULT_BUNDLER_APP_NAME = 'quillmere-creator-client';
 export const PLAYER_SCRIPT_PATH = '/bundle/main.js';
@@ -41,8 +42,6 @@ body { display: grid; place-items: center; }
 </body>
 </html>
 `;
-
-const nonEmpty = (v) => typeof v === 'string' && v !== '';
 
 /** True for a string naming a font type ("font/…", "application/font…", "application/x-font…"). */
 export function isFontMimeType(value) {

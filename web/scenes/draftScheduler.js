@@ -17,6 +17,7 @@
 import { areSceneLinesEqual, isSceneLineEqual, normalizeSceneLines } from './lineContent.js';
 import { markDraftSectionDirty, markDraftSectionSaved } from './draftSection.js';
 import { runCoalescedForOwner, runSerializedForOwner } from '../project/session/writeQueue.js';
+import { isPlainObject as isRecord } from '../values/values.js';
 
 /** Delays per timing reason; an unknown reason uses "text". */
 export const DRAFT_SAVE_TIMING = Object.freeze({
@@ -48,7 +49,6 @@ export const draftPersistenceStoreActions = Object.freeze({
 
 const hasOwn = Object.hasOwn;
 const isObject = (value) => value !== null && (typeof value === 'object' || typeof value === 'function');
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 // when each owner's last draft write started (writes of all page instances keep their distance)
 const lastFlushStartedAt = new WeakMap();

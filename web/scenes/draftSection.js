@@ -13,12 +13,11 @@
 //
 // Every function returns a new object and leaves its input alone; undefined
 // in gives undefined out.
-import { isNonEmptyString } from '../values/values.js';
+import { isNonEmptyString, isPlainObject as isObject } from '../values/values.js';
 import { isSceneLineEqual, normalizeSceneLines } from './lineContent.js';
 import { treeOrder } from './treeOrder.js';
 
 const hasOwn = Object.hasOwn;
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 /** The draft's `lastSource` values. */
 export const DRAFT_SOURCES = Object.freeze(['repository', 'text', 'structure', 'live-editor']);

@@ -21,7 +21,7 @@
 //
 // Every function is pure except `setLineDialogueContent`, which writes into
 // the line it is given (callers pass a fresh clone).
-import { isNonEmptyString } from '../values/values.js';
+import { isNonEmptyString, isPlainObject as isObject } from '../values/values.js';
 
 export const ACCENT_TEXT_COLOR = '#b45309';
 export const ZERO_WIDTH_SPACE = '\u200B';
@@ -32,10 +32,6 @@ export const FURIGANA_TEXT_STYLE_ID_PROPERTY = '--qmw-furigana-text-style-id';
 export const COLOR_PROPERTY = 'color';
 
 const hasOwn = Object.hasOwn;
-
-function isObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 function own(object, key) {
   return isObject(object) && hasOwn(object, key) ? object[key] : undefined;

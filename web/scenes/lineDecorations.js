@@ -5,12 +5,9 @@
 import { flattenTreeCollection } from '../project/model/treeDisplay.js';
 import { normalizeLineActions } from '../project/model/lineActions.js';
 import { getSpriteFileIds } from '../scene-actions/spriteGroups.js';
+import { isPlainObject as isObject } from '../values/values.js';
 
 const hasOwn = Object.hasOwn;
-
-function isObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 function own(object, key) {
   return isObject(object) && hasOwn(object, key) ? object[key] : undefined;

@@ -1,6 +1,6 @@
 // The order of a repository tree collection ({items, tree}), shared by the
 // scene editor's selectors and its draft section.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isPlainObject as isObject } from '../values/values.js';
 
 /** Ids of a tree collection in tree order (depth first), then items the tree misses. */
 export function treeOrder(collection) {

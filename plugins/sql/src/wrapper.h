@@ -24,6 +24,10 @@
 // also calls sqlite3_interrupt for work between steps, such as a sort); the
 // caller gets SQLITE_INTERRUPT with a text that says which. The rows one
 // call answers are bounded by `max_result_bytes` in the same way.
+//
+// Where it lives: values and paths in wrapper.cpp, one connection and the
+// running of its statements in connection.{h,cpp} (private to the wrapper),
+// the pool in pool.cpp, migrations in migrations.cpp.
 #pragma once
 
 #include <sqlite3.h>
@@ -120,7 +124,7 @@ Expected<void> validate_path_scope(const std::string& path, const hostkit::FsSco
 // "sqlite:" + the configuration folder joined with the path of `conn`.
 std::string path_mapper(const std::filesystem::path& config_dir, const std::string& conn);
 
-class Connection;
+class Connection;  // connection.h
 
 class DbPool {
  public:

@@ -254,6 +254,12 @@ TEST_F(SqlPoolDirect, AStatementIsStoppedAtItsBounds) {
   s.max_connections = 1;
   auto pool = connect(s);
   ASSERT_TRUE(pool);
+  // The row bound is met on a clock nothing reaches, so a loaded machine that
+  // spends 300 ms on the first thousand rows cannot stop it by time first.
+  PoolSettings bounded = s;
+  bounded.statement_timeout = std::chrono::minutes(2);
+  auto rows_pool = connect(bounded);
+  ASSERT_TRUE(rows_pool);
   ASSERT_TRUE(pool->execute("CREATE TABLE w (v)", Json::array()).ok());
   const std::string slow =
       "error returned from database: (code: 9) interrupted: the statement ran "
@@ -266,18 +272,20 @@ TEST_F(SqlPoolDirect, AStatementIsStoppedAtItsBounds) {
     std::string query;
     bool rows;
     std::string error;
+    DbPool* on;
   };
   for (const auto& c : std::vector<Case>{
-           {kEndlessSorted, true, slow},
-           {"SELECT count(*) FROM (" + std::string(kEndless) + ")", true, slow},
-           {"INSERT INTO w SELECT x FROM (" + std::string(kEndless) + ")", false, slow},
-           {"SELECT randomblob(1000) FROM (" + std::string(kEndless) + ")", true, big},
+           {kEndlessSorted, true, slow, pool.get()},
+           {"SELECT count(*) FROM (" + std::string(kEndless) + ")", true, slow, pool.get()},
+           {"INSERT INTO w SELECT x FROM (" + std::string(kEndless) + ")", false, slow, pool.get()},
+           {"SELECT randomblob(1000) FROM (" + std::string(kEndless) + ")", true, big,
+            rows_pool.get()},
        }) {
     SCOPED_TRACE(c.query);
-    std::string got = c.rows ? pool->select(c.query, Json::array()).error().text()
-                             : pool->execute(c.query, Json::array()).error().text();
+    std::string got = c.rows ? c.on->select(c.query, Json::array()).error().text()
+                             : c.on->execute(c.query, Json::array()).error().text();
     EXPECT_EQ(got, c.error);
-    auto next = pool->select("SELECT count(*) AS n FROM w", Json::array());
+    auto next = c.on->select("SELECT count(*) AS n FROM w", Json::array());
     ASSERT_TRUE(next.ok()) << next.error().text();
     EXPECT_EQ(next->dump(), R"([{"n":0}])") << "a stopped write leaves nothing";
   }

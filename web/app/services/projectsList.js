@@ -5,13 +5,13 @@
 // in a listed folder is refused before anything is written there.
 import { assertProjectFileId } from '../../project/files/projectFileId.js';
 import { generateId as defaultGenerateId } from '../../project/model/ids.js';
+import { isPlainObject as isObject } from '../../values/values.js';
 
 export const PROJECT_ENTRIES_KEY = 'projectEntries';
 export const ALREADY_ADDED_MESSAGE = 'This project has already been added.';
 export const FOLDER_NOT_EMPTY_MESSAGE = 'The selected folder must be empty. Please choose an empty folder for your new project.';
 
 const fail = (message, code) => Object.assign(new Error(message), { code });
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasId = (e) => typeof e?.id === 'string' && e.id !== '';
 // Paths compare without trailing separators: "/a/b/" and "/a/b" are one folder.
 const samePath = (a, b) => typeof a === 'string' && typeof b === 'string' && a.replace(/[\\/]+$/, '') === b.replace(/[\\/]+$/, '');

@@ -1,8 +1,7 @@
 // Checks of a component's schema and the prop keys it declares.
 
 import { camelCase } from '../names.js';
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isPlainObject as isObject } from '../../values/values.js';
 
 /** Checks the schema against the methods module's exports; throws the factory's messages. */
 export function validateSchema(schema, methodNames) {

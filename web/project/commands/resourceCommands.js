@@ -6,11 +6,10 @@
 // the project's chain, so a refused resource command keeps the files it
 // registered (they are part of the project by then).
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { createEmptyTreeCollection, deepCopy, findTreeParentId, normalizeLayoutSchemaVersion, remapCollectionIds, resourceCollectionForTagScope } from '../model/index.js';
 import { ownItem } from './submitter.js';
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const present = (v) => v !== undefined && v !== null;
 const copyList = (v) => (Array.isArray(v) ? deepCopy(v) : []);
 

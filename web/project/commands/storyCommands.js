@@ -12,11 +12,10 @@
 // (walking a working copy of the order, so each index is the one the engine
 // will see), then dialogue updates.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { deepCopy, findTreeNode, findTreeParentId } from '../model/index.js';
 import { findLineLocation, findSectionLocation, normalizeParentId, ownItem } from './submitter.js';
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const EMPTY_RESULT = Object.freeze({ valid: true, commandIds: [], eventCount: 0 });
 const emptyResult = () => ({ ...EMPTY_RESULT, commandIds: [] });
 

@@ -12,7 +12,7 @@
 // be checked against one state and both be acknowledged although the second
 // no longer applies, and the next open would then drop it from the log.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { buildDomainState, createCommandEnvelope, deepCopy, findTreeNode, generateId } from '../model/index.js';
 import {
   applyCommandsToRepositoryState, assertRepositoryState, projectCommandIntoRepository, projectCommandsIntoRepository,
@@ -21,8 +21,6 @@ import { mergePartitions } from '../repository/partitions.js';
 
 export const NO_PROJECT_SELECTED = 'No project selected (missing ?p= in URL)';
 export const APPLY_MODE = 'command_event';
-
-const isText = (v) => typeof v === 'string' && v.length > 0;
 
 /** The own item `id` of a `{items}` collection; never a prototype member. */
 export function ownItem(collection, id) {

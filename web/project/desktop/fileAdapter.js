@@ -9,11 +9,10 @@ import { invoke as hostInvoke } from '../../host/bridge.js';
 import { fsMkdir as hostFsMkdir, fsRemove as hostFsRemove, fsWriteFile as hostFsWriteFile, toHostFileUrl as hostFileUrl } from '../../host/hostCommands.js';
 import { joinPathWith } from '../../host/paths.js';
 import { assertProjectFileId } from '../files/projectFileId.js';
+import { isNonEmptyString as isText } from '../../values/values.js';
 
 export const PROJECT_FILES_FOLDER = 'files';
 export const PROJECT_FILE_BY_ID_UNSUPPORTED = 'Reading project files by project id is not supported on this platform.';
-
-const isText = (v) => typeof v === 'string' && v.length > 0;
 
 async function bytesOf(file) {
   if (!file || typeof file.arrayBuffer !== 'function') throw new Error('A file or its bytes are required.');

@@ -19,10 +19,10 @@ import { foreignSchemaError, SCHEMA_OBJECT_KIND } from '../../consortine/libsqlC
 import { normalizeProjectInfo, PROJECT_ENTRIES_KEY, PROJECT_INFO_KEY } from '../metadata/projectInfo.js';
 import { closeProjectStore as closeStore, openProjectStore as openStore, PROJECT_DB_FILE, SQLITE_BUSY_TIMEOUT_MS } from '../store/projectStore.js';
 import { createProjectInitializer, createTemplateLoader } from './templateProject.js';
+import { isNonEmptyString as isText } from '../../values/values.js';
 
 export const MISSING_DATABASE_ERROR = 'error returned from database: (code: 14) unable to open database file';
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
 
 /**

@@ -1,10 +1,9 @@
 // Whether this build may open a project: the stored format version, a recorded
 // projection gap, the store's own format refusal, and the texts a page shows
 // when a project fails to open. The checks only read; they never write.
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 
 const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
-const isText = (v) => typeof v === 'string' && v.length > 0;
 
 export const PROJECT_STORE_FORMAT_UNSUPPORTED = 'project_store_format_unsupported';
 export const PROJECT_PROJECTION_GAP_INCOMPATIBLE = 'project_projection_gap_incompatible';

@@ -14,7 +14,7 @@
 // a newer build's change, a change that cannot be read) name the project;
 // drafts skipped during the open are told once, through takeOpenNotice.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { generateId } from '../model/ids.js';
 import { assertRepositoryState as defaultAssertState } from './modelAdapter.js';
 import { openProjectRepository } from './openRepository.js';
@@ -46,7 +46,6 @@ const STAGE_LABELS = {
   repository_ready: 'Project ready.',
 };
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const isClosedPool = (err) => failureText(err).toLowerCase().includes('closed pool');
 
 // Refusals about the file itself, with what the author can do about each:

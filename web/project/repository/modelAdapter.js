@@ -2,7 +2,7 @@
 // log. Commands become repository events and back; events are applied to a
 // repository document through the command engine. Holds no state.
 
-import { isPlainProtoObject as isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainProtoObject as isPlainObject } from '../../values/values.js';
 import {
   COMMAND_ENVELOPE_SCHEMA_VERSION, DEFAULT_PROJECT_RESOLUTION, applyCommandsToState, createEmptyResourceCollections,
   createEmptyTreeCollection, isKnownCommandType, normalizeRepositoryState, pickEnvelopeFields, requireProjectResolution,
@@ -17,7 +17,6 @@ const COLLECTION_ORDER = [
   'transforms', 'colors', 'textStyles', 'variables', 'layouts', 'controls', 'scenes',
 ];
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const isPosInt = (v) => Number.isInteger(v) && v > 0;
 
 export class CreatorModelAdapterError extends Error {

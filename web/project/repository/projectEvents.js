@@ -9,7 +9,7 @@
 // committed event fails the load anyway, at its replay.)
 // Progress goes to `onProgress`; the loop yields every 128 events.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { COMMAND_ENVELOPE_SCHEMA_VERSION, isKnownCommandType } from '../model/index.js';
 import { applyRepositoryEvents, createEmptyRepositoryState } from './modelAdapter.js';
 import { ProjectStoreFormatUnsupportedError } from '../store/projectStore.js';
@@ -19,7 +19,6 @@ const YIELD_EVERY = 128;
 const READ_LABEL = 'Reading project events...';
 const COMMITTED_LABEL = 'Loading committed events...';
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const yieldToLoop = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function failure(message, code = 'validation_failed', details) {

@@ -27,13 +27,12 @@
 // events (none when its checkpoint is current); the exact replay also folds
 // every main event, once per scene that needs it.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { committedEventToCommand, iterateHistoryPages } from '../../consortine/eventMapping.js';
 import {
   HISTORY_PAGE_SIZE, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, findSceneIdByPartition, isScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const YIELD_EVERY = 128;
 
 export const emptySceneValue = () => ({ scenes: { items: {} } });

@@ -14,6 +14,7 @@ import { closeProjectStore, openProjectStore } from '../store/projectStore.js';
 import { createRepositoryManager } from './manager.js';
 import { applyRepositoryEvents, createEmptyRepositoryState } from './modelAdapter.js';
 import { readProjectEvents } from './projectEvents.js';
+import { isPlainObject } from '../../values/values.js';
 
 let host;
 let folder;
@@ -33,7 +34,6 @@ const PROLOGUE = 's2ZCvYbVSVEH';
 const PROLOGUE_SECTION = 'vVsBKgmCcNHX';
 const TITLE = 'Lukcr7B6aXJj';
 
-const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const sceneIdsOf = (state) => Object.entries(state.scenes.items).filter(([, s]) => s.type !== 'folder').map(([id]) => id).sort();
 const sectionIdsOf = (state, sceneId) => Object.entries(state.scenes.items[sceneId]?.sections?.items ?? {}).filter(([, s]) => s.type !== 'folder').map(([id]) => id).sort();
 /** A scene's lines, section by section: the lines and their order. */

@@ -13,7 +13,7 @@
 // checkpoint alone or from the in-memory state, which holds the lines of the
 // active scene only. Cost: one projection per scene until a use is found.
 
-import { isPlainObject } from '../../values/values.js';
+import { isNonEmptyString as isText, isPlainObject } from '../../values/values.js';
 import { normalizeLayoutSchemaVersion } from '../model/layoutCompiler.js';
 import { buildDomainState } from '../model/domainState.js';
 import { generateId } from '../model/ids.js';
@@ -44,7 +44,6 @@ export function notConnected(name, piece) {
   };
 }
 
-const isText = (v) => typeof v === 'string' && v.length > 0;
 const isFailure = (r) => isPlainObject(r) && r.valid === false;
 
 export const emptyUsage = () => ({ inProps: {}, isUsed: false, count: 0 });

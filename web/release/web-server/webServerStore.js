@@ -1,8 +1,8 @@
 // The web server page's state: the platform and the served folders, kept in
 // memory only (stopped items stay until the page is left), merged by item id
 // or root path; and the view data built from them. Pure, so it runs under node.
+import { isPlainObject as isRecord } from '../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 
 /** The folder's last segment (trailing separators ignored), else the whole path. */

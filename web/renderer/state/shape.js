@@ -1,6 +1,6 @@
 // Small shape tests and the error type shared by the render-state validators.
 // Render states carry author data, so every lookup is an own-property lookup.
-import { isNonEmptyString } from '../../values/values.js';
+import { isNonEmptyString, isPlainObject as isObject } from '../../values/values.js';
 
 /** Stable code of every render-state validation failure. */
 export const INVALID_RENDER_STATE = 'invalid_render_state';
@@ -17,12 +17,7 @@ export function fail(message, code = INVALID_RENDER_STATE) {
   throw error;
 }
 
-/** A non-null, non-array object. */
-export function isObject(value) {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-export { isNonEmptyString };
+export { isNonEmptyString, isObject };
 
 export function isFiniteNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);

@@ -11,6 +11,7 @@ import {
   normalizeDialogueContent,
   normalizeReferenceLabel,
 } from '../lineContent.js';
+import { isPlainObject as isObject } from '../../values/values.js';
 
 export const DELETE_SHORTCUT_MS = 1200;
 export const PROGRAMMATIC_FOCUS_MS = 750;
@@ -21,7 +22,6 @@ export const LEFT_GUTTER_WITHOUT_NUMBERS = 26;
 export const MIN_RIGHT_GUTTER = 24;
 
 const hasOwn = Object.hasOwn;
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // ------------------------------------------------------------ lines
 

@@ -87,6 +87,7 @@ import {
   $createNodesFromContent,
   $paragraphLength,
   $pointToLineOffset,
+  $removeParagraphsAfter,
   $selectChip,
   $selectLineOffsets,
   $serializeParagraph,
@@ -1048,14 +1049,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
     const { first, last } = info;
     const head = splitDialogueContent(this._$content(first.paragraph), first.offset).before;
     const tail = splitDialogueContent(this._$content(last.paragraph), last.offset).after;
-    let node = first.paragraph.getNextSibling();
-    while (node) {
-      const next = node.getNextSibling();
-      const done = node.is(last.paragraph);
-      node.remove();
-      if (done) break;
-      node = next;
-    }
+    $removeParagraphsAfter(first.paragraph, last.paragraph);
     this._$setContent(first.paragraph, concatDialogueContents(head, tail));
     $selectLineOffsets(first.paragraph, first.offset);
     this.pendingFocusTarget = { lineId: info.lineId, cursorPosition: first.offset, skipPageRestore: true };
@@ -1177,16 +1171,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const { first, last } = info;
       const head = splitDialogueContent(this._$content(first.paragraph), first.offset).before;
       const tail = splitDialogueContent(this._$content(last.paragraph), last.offset).after;
-      if (!first.paragraph.is(last.paragraph)) {
-        let node = first.paragraph.getNextSibling();
-        while (node) {
-          const next = node.getNextSibling();
-          const end = node.is(last.paragraph);
-          node.remove();
-          if (end) break;
-          node = next;
-        }
-      }
+      if (!first.paragraph.is(last.paragraph)) $removeParagraphsAfter(first.paragraph, last.paragraph);
       this._$setContent(first.paragraph, head);
       const paragraph = $createParagraphNode();
       this._$setContent(paragraph, tail);

@@ -168,6 +168,18 @@ export function $lineOffsetToPoint(paragraph, offset) {
   return { key: paragraph.getKey(), offset: children.length, type: 'element' };
 }
 
+/** Removes the paragraphs after `first` up to and including `last` (all that follow when `last` is not among them). */
+export function $removeParagraphsAfter(first, last) {
+  let node = first.getNextSibling();
+  while (node) {
+    const next = node.getNextSibling();
+    const done = node.is(last);
+    node.remove();
+    if (done) break;
+    node = next;
+  }
+}
+
 /** Selects visible offsets start..end of one paragraph, or from one paragraph to another. */
 export function $selectLineOffsets(paragraph, start, end = start, endParagraph = paragraph) {
   const a = $lineOffsetToPoint(paragraph, Math.max(0, start));

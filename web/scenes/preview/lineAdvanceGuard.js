@@ -1,9 +1,8 @@
 // The line-advance guard: the engine's report of a new line moves the editor's
 // selection only when the author clicked or scrolled the preview just before,
 // towards that line, and has not moved the selection since. Pure.
+import { isNonEmptyString as isId } from '../../values/values.js';
 export const GUARD_WINDOW_MS = 1200;
-
-const isId = (v) => typeof v === 'string' && v !== '';
 
 /**
  * The guard for an input in a direction, or null (no selection, or no line

@@ -1,8 +1,7 @@
 // The project data the editor preview runs: a copy of the page's engine data
 // whose story starts at the selected scene, section and line, repaired so the
 // engine always finds a scene, a section and a line to start at. Pure.
-import { isPlainObject } from '../../values/values.js';
-const isId = (v) => typeof v === 'string' && v !== '';
+import { isNonEmptyString as isId, isPlainObject } from '../../values/values.js';
 const has = (o, k) => isPlainObject(o) && Object.hasOwn(o, k);
 
 export const EMPTY_LINE_ID = '__empty__';

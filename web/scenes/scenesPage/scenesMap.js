@@ -6,6 +6,7 @@
 // first line.
 import { ID_ALPHABET } from '../../project/model/ids.js';
 import { escapeTemplateValue } from '../../framework/mortise/index.js';
+import { isPlainObject as isRecord, isNonEmptyString as isText } from '../../values/values.js';
 
 export const DEFAULT_ZOOM = 1;
 export const DEFAULT_PAN_X = -80;
@@ -40,9 +41,7 @@ export const SCENE_MENU_ITEMS = Object.freeze([
 ].map(Object.freeze));
 export const EMPTY_MENU_ITEMS = Object.freeze([Object.freeze({ label: 'New Folder', value: 'new-item' })]);
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (o, k) => (isRecord(o) && Object.hasOwn(o, k) ? o[k] : undefined);
-const isText = (v) => typeof v === 'string' && v !== '';
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 const isPoint = (p) => isRecord(p) && finite(p.x) && finite(p.y);
 

@@ -12,10 +12,9 @@ import {
   DEFAULT_PAN_X, DEFAULT_PAN_Y, DEFAULT_ZOOM, HIDE_HINT_KEY, SCENE_EDITOR_PATH,
   initialLineActions, newSceneName, positionOf, projectSettingKeys, restoreViewport, sceneEditorPayload,
 } from './scenesMap.js';
+import { isPlainObject as isRecord, isNonEmptyString as isText } from '../../values/values.js';
 
 const COLLAB_TARGETS = new Set(['scenes', 'layouts', 'story']);
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const isText = (v) => typeof v === 'string' && v !== '';
 const detailOf = (payload) => {
   const detail = payload?._event?.detail ?? payload?.detail;
   return isRecord(detail) ? detail : {};

@@ -7,6 +7,7 @@ import {
   DEAD_END_TEXT, EMPTY_MENU_ITEMS, FOLDER_MENU_ITEMS, MAP_MENU_ITEMS, SCENE_MENU_ITEMS,
   buildWhiteboardItems, createSceneDefaults, createSceneForm, EDIT_SCENE_FORM, sceneFolders, sectionRows,
 } from './scenesMap.js';
+import { isPlainObject as isRecord } from '../../values/values.js';
 
 const emptyCollection = () => ({ items: {}, tree: [] });
 
@@ -23,7 +24,6 @@ function flatItemsOf(scenesData) {
 }
 const closedMenu = () => ({ isOpen: false, x: 0, y: 0, items: [], itemId: null });
 const closedTooltip = () => ({ open: false, x: 0, y: 0, content: '' });
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const own = (o, k) => (isRecord(o) && Object.hasOwn(o, k) ? o[k] : undefined);
 
 export const createInitialState = () => ({

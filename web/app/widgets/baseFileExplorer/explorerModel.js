@@ -6,14 +6,13 @@
 // over those rows, index -1 meaning above the first row (the top level) and
 // index -2 meaning no target. Rectangles are viewport boxes ({top, bottom})
 // aligned with the rows by index.
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 export const ROW_HEIGHT = 32;
 export const LEVEL_INDENT = 16;
 export const INDICATOR_INDENT = 24;
 export const DRAG_DISTANCE = 4;
 export const NO_TARGET = Object.freeze({ index: -2, position: 'none' });
-
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 const kebab = (name) => name.replace(/([a-z0-9])([A-Z])/g, '$1-$2').toLowerCase();
 

@@ -1,8 +1,8 @@
 // The detail view's fields flattened in order into display rows: headings
 // of sections and groups, named slots, muted descriptions, labelled text and
 // one-line label/value pairs. Values are shown as text.
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (v === undefined || v === null ? '' : typeof v === 'object' ? JSON.stringify(v) : String(v));
 
 /**

@@ -1,8 +1,8 @@
 // Decisions of the project-file image that need no DOM: which file an image
 // id stands for, the lazy flag, the observer margin, and the attributes that
 // pass through to the picture.
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const present = (v) => v !== undefined && v !== null && v !== '';
 
 export const DEFAULT_ROOT_MARGIN = '400px 0px';

@@ -2,8 +2,8 @@
 // "Images"), then every image folder with its direct images, filtered by a
 // search text over names and descriptions.
 import { flattenFolderTree } from '../../../project/model/index.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 
 export const ROOT_GROUP = Object.freeze({ id: '_root', label: 'Images' });

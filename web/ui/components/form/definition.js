@@ -3,8 +3,7 @@
 // of a rendering, their type defaults, pruning and the initial values.
 import { parseAndRender } from '../../../framework/mortise/index.js';
 import { readPath, writePath, copyValue, expandPaths } from './valuePaths.js';
-
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 /** Field types that hold no value. */
 export const NON_DATA_TYPES = new Set(['section', 'read-only-text', 'slot']);

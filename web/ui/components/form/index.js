@@ -12,6 +12,7 @@ import { readPath, writePath, copyValue } from './valuePaths.js';
 import { validateField, validateForm } from './validation.js';
 import { submitsOnEnter, enterButton } from './enterKey.js';
 import { isOn } from '../propFlags.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 export const schema = {
   componentName: 'tsln-form',
@@ -37,7 +38,6 @@ export const schema = {
 
 export { view };
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (v === undefined || v === null || v === true || v === false ? '' : String(v));
 const EMPTY_TOOLTIP = { open: false, x: 0, y: 0, content: '' };
 

@@ -2,10 +2,9 @@
 // objects. Only own properties are read or written; the segments
 // "__proto__", "prototype" and "constructor" read nothing and write nothing
 // (names can come from project data); brackets are not supported.
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 const UNSAFE = new Set(['__proto__', 'prototype', 'constructor']);
-
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /** The path's segments, or null when the name cannot address a value. */
 export function pathSegments(name) {
