@@ -27,8 +27,8 @@ import {
   findSceneIdByPartition, isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  STRUCTURE_COMMAND_TYPES, applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine,
-  findSection, isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
+  STRUCTURE_COMMAND_TYPES, applySceneEventsToComposed, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint,
+  isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint, sliceById,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
 import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
@@ -138,8 +138,19 @@ export function createReplayError(failure, events, targetCount, index) {
 export async function createProjectRepository(options) {
   const {
     projectId, store, createInitialState, reduceEventToState, reduceEventsToState,
-    normalizeState = (s) => s, assertState = () => {}, onHydrationProgress, logger,
+    normalizeState = (s) => s, assertState = () => {}, onHydrationProgress, logger, adoptState,
   } = options;
+  // `adoptState(state, base)` makes a state built here from checked ones (lines
+  // put in or taken out) a checked, frozen document, or throws; without it
+  // such states are handed on as they are.
+  const adopt = (state, base) => {
+    if (typeof adoptState !== 'function') return state;
+    try {
+      return adoptState(state, base);
+    } catch {
+      return state;
+    }
+  };
   let history = Array.isArray(options.events) ? options.events.map((e) => structuredClone(e)) : null;
   let historyLoaded = options.historyLoaded ?? Array.isArray(options.events);
   if (!historyLoaded) history = history ?? null;
@@ -259,7 +270,7 @@ export async function createProjectRepository(options) {
   };
   if (progress) report(progress.current);
 
-  const definition = createMainViewDefinition({ createInitialState, reduceEventToState });
+  const definition = createMainViewDefinition({ createInitialState, reduceEventToState, adoptState });
   const createViews = () => createMaterializedViewRuntime({
     materializedViews: [definition],
     chunkSize: HISTORY_PAGE_SIZE,
@@ -308,8 +319,12 @@ export async function createProjectRepository(options) {
     // it is not checked again.
     const unchanged = passed !== undefined && handedServed && isPlainObject(value) && lastCommittedId === Number(passed.lastCommittedId) && lineless;
     next = lineless ? next : stripSceneLines(normalized);
-    if (!unchanged) assertState(next);
-    mainState = next;
+    if (next === mainState) return;
+    // Frozen and known as checked from here on, so that commands, the
+    // compositions and the subscribers share it instead of copying it.
+    const adopted = adopt(next);
+    if (!unchanged) assertState(adopted);
+    mainState = adopted;
     // Opened from a checkpoint that already holds this very state and mark.
     if (unchanged && checkedAtOpen) persisted = { state: mainState, revision, checked };
   }
@@ -486,7 +501,67 @@ export async function createProjectRepository(options) {
     overviewRevisions,
   });
 
-  const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));
+  // The state subscribers and callers see: the main state with the active
+  // scene's lines, shared with both (never copied) and kept while neither
+  // changes. Built states are adopted against the one before, so each costs
+  // what changed.
+  let shown;
+  const composed = () => {
+    const value = activeSceneId && activeValue ? activeValue : undefined;
+    if (shown && shown.main === mainState && shown.sceneId === activeSceneId && shown.value === value) return shown.state;
+    const built = value ? composeSceneState(mainState, activeSceneId, value) : mainState;
+    const state = built === mainState ? mainState : adopt(built, shown?.state ?? mainState);
+    shown = { main: mainState, sceneId: activeSceneId, value, state };
+    return state;
+  };
+  const showComposed = (state) => {
+    shown = { main: mainState, sceneId: activeSceneId, value: activeValue, state };
+  };
+
+  // Scenes other than the active one whose lines were loaded for commands,
+  // kept up to date from their line events (the most recent few).
+  const LOADED_SCENES = 8;
+  const loaded = new Map();
+  function keepLoaded(sceneId, value) {
+    loaded.delete(sceneId);
+    loaded.set(sceneId, value);
+    while (loaded.size > LOADED_SCENES) loaded.delete(loaded.keys().next().value);
+  }
+  async function loadedScene(sceneId) {
+    if (sceneId === activeSceneId && activeValue) return activeValue;
+    if (loaded.has(sceneId)) {
+      const value = loaded.get(sceneId);
+      keepLoaded(sceneId, value);
+      return value;
+    }
+    const value = await projectScene(sceneId);
+    keepLoaded(sceneId, value);
+    return value;
+  }
+  // The scene of a section, from the main state (which holds every section).
+  function sceneOfSection(sectionId) {
+    const items = mainState?.scenes?.items ?? {};
+    if (activeSceneId && Object.hasOwn(items[activeSceneId]?.sections?.items ?? {}, sectionId)) return activeSceneId;
+    for (const id of Object.keys(items)) if (Object.hasOwn(items[id]?.sections?.items ?? {}, sectionId)) return id;
+    return undefined;
+  }
+  const holdsLine = (value, sceneId, lineId) => {
+    const sections = value?.scenes?.items?.[sceneId]?.sections?.items;
+    if (!isPlainObject(sections)) return false;
+    for (const section of Object.values(sections)) if (Object.hasOwn(section?.lines?.items ?? {}, lineId)) return true;
+    return false;
+  };
+  // The scene of a line: the active scene, the loaded ones, then scene by
+  // scene (each projected one is kept loaded).
+  async function sceneOfLine(lineId) {
+    if (activeSceneId && activeValue && holdsLine(activeValue, activeSceneId, lineId)) return activeSceneId;
+    for (const [id, value] of loaded) if (sceneExists(id) && holdsLine(value, id, lineId)) return id;
+    for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
+      if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
+      if (holdsLine(await loadedScene(id), id, lineId)) return id;
+    }
+    return undefined;
+  }
 
   function notify() {
     const state = composed();
@@ -588,6 +663,39 @@ export async function createProjectRepository(options) {
     return repoEvents.sort((a, b) => a.committedId - b.committedId);
   }
 
+  const isLineEvent = (e) => typeof e?.type === 'string' && e.type.startsWith('line.');
+  function applyLineEvents(start, sceneId, sceneValue, events) {
+    return applySceneEventsToComposed({
+      composed: start, mainState, sceneValue, sceneId, events: events.filter(isLineEvent), reduceEventsToState, reduceEventToState, logger,
+    });
+  }
+  // Loaded scenes follow their line events; a structure event, or a change of
+  // a loaded scene's own structure, drops what it may have changed.
+  async function updateLoaded(repoEvents) {
+    if (loaded.size === 0) return;
+    if (repoEvents.some(isStructureEvent)) {
+      loaded.clear();
+      return;
+    }
+    for (const [id, value] of [...loaded]) {
+      if (id === activeSceneId || !sceneExists(id)) {
+        loaded.delete(id);
+        continue;
+      }
+      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === id);
+      if (mine.length === 0) continue;
+      if (!mine.every(isLineEvent)) {
+        loaded.delete(id);
+        continue;
+      }
+      // onto the main state alone, as its projection replays it
+      const withScene = adopt(composeSceneState(mainState, id, value), mainState);
+      const next = sliceById(applyLineEvents(withScene, id, value, mine), id);
+      loaded.set(id, next);
+      await saveSceneCheckpoint(store, id, next, await latestRelevantRevision(id));
+    }
+  }
+
   async function applyRepositoryEvents(repoEvents) {
     for (const e of repoEvents) await views.onCommittedEvent(e);
     await reloadMain();
@@ -602,20 +710,15 @@ export async function createProjectRepository(options) {
     } else if (activeSceneId && activeValue) {
       const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === activeSceneId);
       if (mine.length > 0) {
-        const resliced = composeSceneState(mainState, activeSceneId, activeValue);
-        const base = { scenes: { items: resliced.scenes.items[activeSceneId] ? { [activeSceneId]: resliced.scenes.items[activeSceneId] } : {} } };
-        activeValue = applySceneEventsToValue({
-          mainState,
-          sceneValue: base,
-          sceneId: activeSceneId,
-          events: mine.filter((e) => typeof e.type === 'string' && e.type.startsWith('line.')),
-          reduceEventsToState,
-          reduceEventToState,
-          logger,
-        });
+        // The shown state is the main state with the active scene's lines
+        // (resliced to today's sections); its line events apply to it.
+        const next = applyLineEvents(composed(), activeSceneId, activeValue, mine);
+        activeValue = sliceById(next, activeSceneId);
+        showComposed(next);
         await saveSceneCheckpoint(store, activeSceneId, activeValue, await latestRelevantRevision(activeSceneId));
       }
     }
+    await updateLoaded(repoEvents);
     if (activeSceneId && !sceneExists(activeSceneId)) {
       const gone = activeSceneId;
       activeSceneId = undefined;
@@ -718,32 +821,23 @@ export async function createProjectRepository(options) {
     // loaded, with no scene's lines composed in: then `getState()` is a copy
     // of a state that passed it.
     isStateChecked: (check) => typeof check === 'function' && check === assertState && !(activeSceneId && activeValue),
+    // The shown state with the lines of the scenes named (directly or by
+    // their sections and lines) put in, shared and checked against it.
     async getContextState({ sceneIds = [], sectionIds = [], lineIds = [] } = {}) {
-      const known = {};
-      if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
       const wanted = new Set((sceneIds ?? []).filter((id) => typeof id === 'string' && id));
-      // A copy of the whole state only when a section is looked up in it.
-      const current = (sectionIds ?? []).length > 0 ? composed() : undefined;
       for (const sectionId of sectionIds ?? []) {
-        const found = findSection(current, sectionId);
-        if (found) wanted.add(found.sceneId);
+        const id = sceneOfSection(sectionId);
+        if (id) wanted.add(id);
       }
       for (const lineId of lineIds ?? []) {
-        let found = findLine(composeScenesState(mainState, known), lineId);
-        if (!found) {
-          for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
-            if (known[id] || !sceneExists(id)) continue;
-            known[id] = await projectScene(id);
-            if (findLine(composeScenesState(mainState, { [id]: known[id] }), lineId)) {
-              found = { sceneId: id };
-              break;
-            }
-          }
-        }
-        if (found) wanted.add(found.sceneId);
+        const id = await sceneOfLine(lineId);
+        if (id) wanted.add(id);
       }
-      for (const id of wanted) if (!known[id] && sceneExists(id)) known[id] = await projectScene(id);
-      return composeScenesState(mainState, known);
+      const values = {};
+      for (const id of wanted) if (id !== activeSceneId && sceneExists(id)) values[id] = await loadedScene(id);
+      const shownState = composed();
+      if (Object.keys(values).length === 0) return shownState;
+      return adopt(composeScenesState(shownState, values), shownState);
     },
     getSceneOverview: (sceneId) => overviews.ensureSceneBundle(sceneId),
     loadSceneOverviews: (args) => overviews.loadSceneOverviews(args),
