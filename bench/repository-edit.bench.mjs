@@ -116,10 +116,13 @@ const host = startBridgeStdio({ grant: [root.dir] });
 try {
   const db = createTestKeyValueStore(host.invoke);
   const sizes = {};
-  for (const lines of [2000, 16000]) {
-    const id = `BenchEdit${lines}`;
+  // the small project again after the large one: the better of its two runs
+  // is not the one that warmed the code up
+  for (const [k, lines] of [2000, 16000, 2000].entries()) {
+    const id = `BenchEdit${lines}r${k}`;
     await makeProject(host.invoke, db, root.dir, id, lines / LINES_PER_SCENE);
-    sizes[lines] = await activeEdit(openService(host.invoke, db, id), `active-${lines}`);
+    const ms = await activeEdit(openService(host.invoke, db, id), `active-${lines}`);
+    sizes[lines] = Math.min(sizes[lines] ?? Infinity, ms);
   }
   const growth = sizes[16000] / sizes[2000];
   console.log(`one-line edit in the active scene: ${sizes[16000].toFixed(1)} ms at 16,000 lines vs ${sizes[2000].toFixed(1)} ms at 2,000 = ${growth.toFixed(2)}x (goal <= 1.5x)`);

@@ -366,7 +366,7 @@ export async function createProjectRepository(options) {
       listCommittedAfter: list ? undefined : listCommittedAfter,
     };
   }
-  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
+  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger, adoptState: adopt });
 
   // A stored row as the whole-log load would give it, numbered by its position
   // (the row was just read and the event is made here: neither is copied).

@@ -524,7 +524,10 @@ export async function loadSceneProjections(args) {
       // Nothing to replay: only this scene takes part, so the rest of the main state is not copied.
       result = sliceById(composeSceneState({ scenes: { items: { [sceneId]: mainScene } } }, sceneId, startValue), sceneId);
     } else {
-      const initialWorking = composeSceneState(mainState, sceneId, startValue);
+      // adopted as checked against the main state: the replay's first batch
+      // then checks this scene's lines, not the project
+      const compose = composeSceneState(mainState, sceneId, startValue);
+      const initialWorking = typeof args.adoptState === 'function' ? args.adoptState(compose, mainState) : compose;
       let working = initialWorking;
       const diag = diagOn(initialWorking);
       for (let i = 0; i < pending.length; i += HISTORY_PAGE_SIZE) {
