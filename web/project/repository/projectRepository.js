@@ -157,7 +157,13 @@ export async function createProjectRepository(options) {
   // Position of each event id in `history` (the last one wins), kept as the
   // history grows so that a command does not index the whole history again.
   let positions = new Map();
+  // The latest revision of each partition, and of the main events that shape
+  // overviews, among the events held here (the loaded history, else those
+  // added since the open): built once, then kept as events arrive, so an
+  // overview's revision costs a lookup rather than a scan of the history.
+  let held = null;
   const indexHistory = () => {
+    held = null;
     positions = new Map();
     (history ?? []).forEach((e, i) => {
       if (typeof e?.id === 'string') positions.set(e.id, i);
@@ -423,9 +429,27 @@ export async function createProjectRepository(options) {
     return storedLatest.get(sceneId);
   }
 
-  // The overviews' revisions without a scan of the whole log (null when it is loaded).
+  const noteHeld = (e, rev) => {
+    const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
+    held.byPartition.set(partition, rev);
+    if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) held.main = rev;
+  };
+  function heldLatest() {
+    if (held) return held;
+    held = { byPartition: new Map(), main: 0 };
+    if (historyLoaded) history.forEach((e, i) => noteHeld(e, i + 1));
+    else added.forEach((e, k) => noteHeld(e, base + k + 1));
+    return held;
+  }
+
+  // The overviews' revisions without a scan of the whole log.
   async function overviewRevisions(sceneIds) {
-    if (!reading()) return null;
+    if (!reading()) {
+      if (!historyMode()) return null;
+      await ensureHistory();
+      const { byPartition, main } = heldLatest();
+      return new Map(sceneIds.map((id) => [id, Math.max(main, byPartition.get(scenePartition(id)) ?? 0, byPartition.get(storyScenePartition(id)) ?? 0)]));
+    }
     const unknown = [...partitionsOf(sceneIds)].filter((p) => !storedPartitionLatest.has(p));
     if (unknown.length > 0) {
       const found = await store.latestPartitionPositions({ partitions: unknown, upTo: base });
@@ -434,15 +458,10 @@ export async function createProjectRepository(options) {
     if (storedMainLatest === undefined) {
       storedMainLatest = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
     }
-    let main = storedMainLatest;
-    const latest = new Map(sceneIds.map((id) => [id, Math.max(storedPartitionLatest.get(scenePartition(id)), storedPartitionLatest.get(storyScenePartition(id)))]));
-    added.forEach((e, k) => {
-      const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
-      if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) main = base + k + 1;
-      for (const id of sceneIds) if (partition === scenePartition(id) || partition === storyScenePartition(id)) latest.set(id, base + k + 1);
-    });
-    for (const [id, value] of latest) if (main > value) latest.set(id, main);
-    return latest;
+    const since = heldLatest();
+    const main = Math.max(storedMainLatest, since.main);
+    const latestOf = (p) => Math.max(storedPartitionLatest.get(p), since.byPartition.get(p) ?? 0);
+    return new Map(sceneIds.map((id) => [id, Math.max(main, latestOf(scenePartition(id)), latestOf(storyScenePartition(id)))]));
   }
   // With the stored log not loaded, a scene's latest revision costs two index
   // lookups and its events a read of its partitions: a current checkpoint is
@@ -620,6 +639,7 @@ export async function createProjectRepository(options) {
     for (const event of events) {
       if (typeof event?.id === 'string' && addedAt.has(event.id)) continue;
       added.push(structuredClone(event));
+      if (held) noteHeld(event, base + added.length);
       if (typeof event?.id === 'string') addedAt.set(event.id, added.length - 1);
       repoEvents.push(repoEventAt(event, base + added.length - 1));
     }
@@ -654,6 +674,7 @@ export async function createProjectRepository(options) {
         continue;
       }
       list.push(structuredClone(event));
+      if (held) noteHeld(event, list.length);
       revision = list.length;
       if (typeof event?.id === 'string') at.set(event.id, list.length - 1);
       taken.add(list.length - 1);
