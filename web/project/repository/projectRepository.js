@@ -757,6 +757,17 @@ export async function createProjectRepository(options) {
   async function writeMainCheckpoint() {
     if (persisted && persisted.state === mainState && persisted.revision === revision && persisted.checked === checked) return;
     const saving = { state: mainState, revision, checked };
+    // Only the position moved (a line edit): the stored value is not sent again.
+    if (persisted && persisted.state === mainState && persisted.checked === checked && typeof store.moveMaterializedViewCheckpoint === 'function') {
+      const moved = await store.moveMaterializedViewCheckpoint({
+        viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION, viewVersion: MAIN_VIEW_VERSION, lastCommittedId: revision, meta: checkMeta(revision), updatedAt: Date.now(),
+      });
+      if (moved) {
+        staleMain = false;
+        persisted = saving;
+        return;
+      }
+    }
     await store.saveMaterializedViewCheckpoint({
       viewName: MAIN_VIEW_NAME,
       partition: MAIN_PARTITION,
