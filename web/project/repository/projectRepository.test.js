@@ -12,7 +12,7 @@ import {
 } from './modelAdapter.js';
 import { createProjectRepository } from './projectRepository.js';
 import { readProjectEvents } from './projectEvents.js';
-import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition, storyScenePartition } from './partitions.js';
+import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition, storyScenePartition, stripSceneLines } from './partitions.js';
 import { normalizeRepositoryState } from '../model/index.js';
 import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
@@ -345,11 +345,21 @@ test('an edit costs what it changes: the state is shared and checked, and a load
   const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
   const store = await storeWith([boot, lineCreate('S1'), prologueLine('P1')]);
   let sceneReads = 0;
+  const mainWrites = { whole: 0, moved: 0 };
   const counted = {
     ...store,
     loadMaterializedViewCheckpoint: (q) => {
       if (q?.viewName === SCENE_VIEW_NAME) sceneReads += 1;
       return store.loadMaterializedViewCheckpoint(q);
+    },
+    saveMaterializedViewCheckpoint: (cp) => {
+      if (cp?.viewName === MAIN_VIEW_NAME) mainWrites.whole += 1;
+      return store.saveMaterializedViewCheckpoint(cp);
+    },
+    moveMaterializedViewCheckpoint: async (cp) => {
+      const moved = await store.moveMaterializedViewCheckpoint(cp);
+      if (moved && cp?.viewName === MAIN_VIEW_NAME) mainWrites.moved += 1;
+      return moved;
     },
   };
   const drafts = await store.listDraftsOrdered();
@@ -372,6 +382,16 @@ test('an edit costs what it changes: the state is shared and checked, and a load
   for (const key of ['images', 'characters', 'layouts', 'tags', 'story']) assert.equal(after[key], before[key], `${key} shared`);
   assert.equal(after.scenes.items[PROLOGUE], before.scenes.items[PROLOGUE], 'another scene shared');
   assert.doesNotThrow(() => assertRepositoryState(after));
+
+  // the main state did not change: its checkpoint moves, it is not written again
+  await repo.flushMainCheckpoint();
+  const written = { ...mainWrites };
+  await add(lineCreate('S3'));
+  await repo.flushMainCheckpoint();
+  assert.deepEqual(mainWrites, { whole: written.whole, moved: written.moved + 1 }, 'a line edit moves the main checkpoint');
+  const main = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.equal(main.lastCommittedId, repo.getRevision());
+  assert.deepEqual(main.value, JSON.parse(JSON.stringify(stripSceneLines(repo.getState()))));
 
   // a scene other than the active one: projected once, then kept up to date
   const first = await repo.getContextState({ lineIds: ['P1'] });
