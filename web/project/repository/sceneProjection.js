@@ -340,6 +340,17 @@ export async function saveSceneCheckpoint(store, sceneId, value, lastCommittedId
     updatedAt,
   });
 }
+/** Scene checkpoints ({sceneId, value, lastCommittedId, updatedAt}) in one write when the store can. */
+export async function saveSceneCheckpoints(store, list) {
+  if (list.length === 0) return;
+  if (list.length === 1 || typeof store.saveMaterializedViewCheckpoints !== 'function') {
+    for (const { sceneId, value, lastCommittedId, updatedAt } of list) await saveSceneCheckpoint(store, sceneId, value, lastCommittedId, updatedAt);
+    return;
+  }
+  await store.saveMaterializedViewCheckpoints(list.map(({ sceneId, value, lastCommittedId, updatedAt }) => ({
+    viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
+  })));
+}
 export async function deleteSceneCheckpoint(store, sceneId) {
   await store.deleteMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
 }
@@ -415,6 +426,8 @@ export async function loadSceneProjections(args) {
   }
   const sceneIds = [...new Set((args.sceneIds ?? []).filter(isText))];
   const out = new Map();
+  // written together once every scene is projected
+  const saves = [];
   if (sceneIds.length === 0) return out;
   const source = Array.isArray(events) ? { events } : { listCommittedAfter };
   const checkpoints = new Map();
@@ -537,9 +550,10 @@ export async function loadSceneProjections(args) {
       }
       result = sliceById(working, sceneId);
     }
-    await saveSceneCheckpoint(store, sceneId, result, latest.get(sceneId), now());
+    saves.push({ sceneId, value: result, lastCommittedId: latest.get(sceneId), updatedAt: now() });
     out.set(sceneId, structuredClone(result));
   }
+  await saveSceneCheckpoints(store, saves);
   return out;
 }
 

@@ -577,6 +577,28 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         rememberText(viewName, partition, row);
         return true;
       }),
+    // Several checkpoints in one bridge call (one transaction); rows that
+    // would not change are left out, as a single save leaves them.
+    saveMaterializedViewCheckpoints: (list) =>
+      checkpointWrite(async () => {
+        const stats = await historyStats();
+        const rows = [];
+        for (const { viewName, partition, viewVersion, lastCommittedId, value, meta, updatedAt } of list ?? []) {
+          const stored = { ...(isPlainObject(meta) ? structuredClone(meta) : {}), historyStats: stats };
+          const row = { view_version: String(viewVersion), last_committed_id: lastCommittedId, value: wrapCheckpointValue(value, stored) };
+          const known = storedTexts.get(textKey(viewName, partition));
+          if (known && known.version === row.view_version && known.position === Number(row.last_committed_id) && known.text === row.value) continue;
+          storedTexts.delete(textKey(viewName, partition));
+          rows.push({ viewName, partition, row, updatedAt: Number.isFinite(updatedAt) ? updatedAt : Date.now() });
+        }
+        if (rows.length === 0) return false;
+        await adapter.batch(rows.map(({ viewName, partition, row, updatedAt }) => ({
+          sql: 'INSERT OR REPLACE INTO materialized_view_state (view_name, partition, view_version, last_committed_id, value, updated_at) VALUES ($1, $2, $3, $4, $5, $6)',
+          args: [viewName, partition, row.view_version, row.last_committed_id, row.value, updatedAt],
+        })));
+        for (const { viewName, partition, row } of rows) rememberText(viewName, partition, row);
+        return true;
+      }),
     // The stored value stays as it is; only its position and meta move. The
     // meta is the ASCII tail of the wrapped text, so only the tail is sent and
     // SQLite splices it on: the cost does not follow the value's size. False

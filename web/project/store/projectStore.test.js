@@ -453,3 +453,18 @@ test('a checkpoint whose value is unchanged moves by its tail alone; a row rewri
   assert.equal(await s.moveMaterializedViewCheckpoint({ ...cp, partition: 'other', lastCommittedId: 1 }), false, 'a row it does not know');
   await s.close();
 });
+
+test('several checkpoints are written in one call, and a row that would not change is left as it is', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const rows = () => host.invoke('plugin:sql|select', { db, query: "SELECT partition, last_committed_id, updated_at FROM materialized_view_state WHERE view_name = 'v' ORDER BY partition", values: [] });
+  await s.insertDrafts([draft('boot', 'project.create')]);
+  const cp = (partition, n, updatedAt) => ({ viewName: 'v', partition, viewVersion: '1', lastCommittedId: n, value: { partition, n }, updatedAt });
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 1), cp('b', 1, 1)]), true);
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 2), cp('b', 2, 2)]), true);
+  assert.deepEqual(await rows(), [{ partition: 'a', last_committed_id: 1, updated_at: 1 }, { partition: 'b', last_committed_id: 2, updated_at: 2 }]);
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 3)]), false, 'nothing to write');
+  assert.deepEqual((await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'b' })).value, { partition: 'b', n: 2 });
+  await s.close();
+});
