@@ -9,6 +9,8 @@
 // apart, as it happens once per drag.
 //
 // Goal: 2,000 scenes cost at most 2x the 50-scene baseline per move.
+// QZ_MAP_PROFILE=DIR writes a CPU profile of each drop (release to idle) there.
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launchChromium } from '../tests/e2e/lib/chromium.js';
 import { startBridgeStdio, startServeTest, tempDir } from '../tests/e2e/lib/host.js';
@@ -60,11 +62,20 @@ async function settle(page, cdp) {
  * and the moves); `release` then ends the gesture, and the time until the page
  * is idle again is reported apart as the drop.
  */
-async function measure(page, cdp, moves, release) {
+async function measure(page, cdp, moves, release, profileAs) {
   await settle(page, cdp);
   const { perMoveMs, p95FrameMs, endSeconds } = await timeGesture(page, cdp, MOVES, moves);
+  const profiling = Boolean(profileAs && process.env.QZ_MAP_PROFILE);
+  if (profiling) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
   await release();
   await settle(page, cdp);
+  if (profiling) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(path.join(process.env.QZ_MAP_PROFILE, `${profileAs}.cpuprofile`), JSON.stringify(profile));
+  }
   const released = await taskSeconds(cdp);
   return { perMoveMs, p95FrameMs, dropMs: (released - endSeconds) * 1000 };
 }
@@ -107,7 +118,7 @@ async function run(page, host, { id, scenes }) {
   await cdp.send('Performance.enable');
   await dragMoves(); // warm-up
   await release();
-  const dragged = await measure(page, cdp, dragMoves, release);
+  const dragged = await measure(page, cdp, dragMoves, release, `drop-${scenes}`);
   const dropped = await centre();
   if (dropped.x === start.x) throw new Error(`the measured drag did not move the box: ${JSON.stringify({ start, dropped })}`);
   await togglePanMode();

@@ -13,10 +13,17 @@
 // draft cannot finish as a success (a refusal, a reducer that replaces the
 // document or writes a "__proto__" key) is run again the plain way, on a
 // private deep copy with the full check, which decides every refusal.
+//
+// A caller that builds a document of its own from checked ones (the lines of
+// one scene put back into a lineless document, or taken out of it) hands it
+// to `adoptChecked` with the checked document it was made from: its new
+// parts are frozen, it is checked against that base (skipping what they
+// share) and, when valid, remembered as checked like an engine result.
 // Pure: no storage, clock or randomness.
 
 import { Immer } from 'immer';
 import { COMMAND_DEFINITIONS } from './commands/index.js';
+import { deepFreeze } from '../../values/values.js';
 import { deepCopy, deepCopyFrozen, isNonEmptyString, isPlainObject } from './copy.js';
 import { normalizeRepositoryState } from './document.js';
 import { asPayloadResult, isFailure, payloadError, preconditionError, runValidation, stateError, withKind } from './validation.js';
@@ -156,6 +163,29 @@ export function createCommandEngine(definitions) {
   }
 
   return { validateCommandPayload, validateCommand, applyCommandsToState, definitions: byType };
+}
+
+/** Whether `state` is a document this module checked (valid, normalised, deep-frozen). */
+export const isCheckedDocument = (state) => typeof state === 'object' && state !== null && checked.has(state);
+
+/**
+ * `state`, made by the caller from the checked document `base`, frozen and
+ * remembered as checked when it passes the whole-document check (run on what
+ * it does not share with `base`); a failed result otherwise. Without a
+ * checked base the whole document is checked.
+ * @param {{state: object, base?: object}} args
+ */
+export function adoptChecked({ state, base } = {}) {
+  return runValidation(() => {
+    if (checked.has(state)) return { valid: true, state };
+    if (!isPlainObject(state) || normalizeRepositoryState(state) !== state) return stateError('state must be a normalised document');
+    // The caller's new objects are frozen in place: a frozen part they share is left as it is.
+    deepFreeze(state);
+    const result = base !== undefined && checked.has(base) ? validateRepositoryStateAgainst({ state, base }) : validateRepositoryState({ state });
+    if (isFailure(result)) return result;
+    checked.add(state);
+    return { valid: true, state };
+  });
 }
 
 const engine = createCommandEngine(COMMAND_DEFINITIONS);

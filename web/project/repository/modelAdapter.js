@@ -4,8 +4,8 @@
 
 import { isNonEmptyString as isText, isPlainProtoObject as isPlainObject } from '../../values/values.js';
 import {
-  COMMAND_ENVELOPE_SCHEMA_VERSION, DEFAULT_PROJECT_RESOLUTION, applyCommandsToState, createEmptyResourceCollections,
-  createEmptyTreeCollection, isKnownCommandType, normalizeRepositoryState, pickEnvelopeFields, requireProjectResolution,
+  COMMAND_ENVELOPE_SCHEMA_VERSION, DEFAULT_PROJECT_RESOLUTION, adoptChecked, applyCommandsToState, createEmptyResourceCollections,
+  createEmptyTreeCollection, isCheckedDocument, isKnownCommandType, normalizeRepositoryState, pickEnvelopeFields, requireProjectResolution,
   validateRepositoryState,
 } from '../model/index.js';
 import { commandToSyncEvent, committedEventToCommand } from '../../consortine/eventMapping.js';
@@ -190,10 +190,23 @@ export function reduceEventsToState({ repositoryState, events }) {
 
 export function assertRepositoryState(state) {
   const normalized = normalizeRepositoryState(state);
-  const result = validateRepositoryState({ state: normalized });
+  // A document the engine has checked (and frozen) passed this very check.
+  const result = isCheckedDocument(normalized) ? { valid: true } : validateRepositoryState({ state: normalized });
   if (!result.valid) throw new Error(result.error?.message || 'Unsupported project repository state');
   requireProjectResolution(normalized?.project?.resolution, 'Repository project resolution');
 }
+
+/**
+ * `state`, made from the checked document `base` (lines put in or taken out),
+ * as a checked, frozen document; throws when it does not pass the check.
+ */
+export function adoptRepositoryState(state, base) {
+  const result = adoptChecked({ state, base });
+  if (!result.valid) throw failure(result.error?.message || 'Unsupported project repository state', result.error?.code || 'validation_failed', result.error?.details ?? {});
+  return result.state;
+}
+
+export { isCheckedDocument };
 
 /** A deep copy of a command object. */
 export function cloneCommandObject({ command } = {}) {

@@ -1,7 +1,7 @@
 // Opening a project repository with the model adapter's reducers and checks.
 
 import { normalizeRepositoryState } from '../model/index.js';
-import { assertRepositoryState, createEmptyRepositoryState, reduceEventToState, reduceEventsToState } from './modelAdapter.js';
+import { adoptRepositoryState, assertRepositoryState, createEmptyRepositoryState, reduceEventToState, reduceEventsToState } from './modelAdapter.js';
 import { createProjectRepository } from './projectRepository.js';
 
 /**
@@ -17,5 +17,6 @@ export function openProjectRepository(options) {
     reduceEventsToState,
     normalizeState: normalizeRepositoryState,
     assertState: options.assertState ?? assertRepositoryState,
+    adoptState: adoptRepositoryState,
   });
 }

@@ -5,6 +5,8 @@
 // A token is FNV-1a 32 of the scene id in base 58, six characters. Tokens may
 // collide; a partition always resolves to the first matching scene.
 
+import { isPlainObject } from '../../values/values.js';
+
 export const MAIN_PARTITION = 'm';
 export const STORY_SCENE_PREFIX = 'm:s:';
 export const SCENE_PREFIX = 's:';
@@ -72,17 +74,32 @@ export function partitionToken(partition) {
 export const isScenePartition = (p) => typeof p === 'string' && p.startsWith(SCENE_PREFIX);
 export const isStoryScenePartition = (p) => typeof p === 'string' && p.startsWith(STORY_SCENE_PREFIX);
 
+// Token -> first non-folder scene id (key order), per scenes object: states
+// share their scenes object until a scene changes, so a lookup costs a map
+// read and the index is rebuilt only after a scene edit.
+const tokenIndexes = new WeakMap();
+function tokenIndex(items) {
+  let index = tokenIndexes.get(items);
+  if (index === undefined) {
+    index = new Map();
+    for (const [id, scene] of Object.entries(items)) {
+      if (scene?.type === 'folder') continue;
+      const token = scenePartitionToken(id);
+      if (!index.has(token)) index.set(token, id);
+    }
+    // only a frozen object cannot change under its index
+    if (Object.isFrozen(items)) tokenIndexes.set(items, index);
+  }
+  return index;
+}
+
 /** First non-folder scene (in key order) whose token matches the partition's. */
 export function findSceneIdByPartition(state, partition) {
   const token = partitionToken(partition);
   if (!token) return undefined;
   const items = state?.scenes?.items;
   if (!items || typeof items !== 'object') return undefined;
-  for (const [id, scene] of Object.entries(items)) {
-    if (scene?.type === 'folder') continue;
-    if (scenePartitionToken(id) === token) return id;
-  }
-  return undefined;
+  return tokenIndex(items).get(token);
 }
 
 /** One partition for a command that concerns several. */
@@ -106,29 +123,55 @@ export function mergePartitions(...args) {
   return firstStory ?? values.find(isScenePartition) ?? values[0];
 }
 
-/** Deep copy of a state with every section's lines emptied (scenes in `except` kept). */
-export function stripSceneLines(state, except) {
-  const copy = structuredClone(state);
-  const items = copy?.scenes?.items;
-  if (!items || typeof items !== 'object') return copy;
-  for (const [sceneId, scene] of Object.entries(items)) {
-    if (!scene || scene.type === 'folder' || except?.has?.(sceneId)) continue;
-    const sections = scene.sections?.items;
-    if (!sections || typeof sections !== 'object') continue;
-    for (const section of Object.values(sections)) {
-      if (!section || section.type === 'folder') continue;
-      section.lines = { items: {}, tree: [] };
-    }
+const hasLines = (lines) => !isPlainObject(lines) || Object.keys(lines).length !== 2 || !isPlainObject(lines.items)
+  || Object.keys(lines.items).length > 0 || !Array.isArray(lines.tree) || lines.tree.length > 0;
+
+/** The scene without its sections' lines: the scene itself when it holds none. */
+function linelessScene(scene) {
+  const sections = scene?.sections?.items;
+  if (!scene || scene.type === 'folder' || !isPlainObject(sections)) return scene;
+  let copied;
+  for (const [sectionId, section] of Object.entries(sections)) {
+    if (!section || section.type === 'folder' || !hasLines(section.lines)) continue;
+    copied ??= { ...sections };
+    copied[sectionId] = { ...section, lines: { items: {}, tree: [] } };
   }
-  return copy;
+  return copied ? { ...scene, sections: { ...scene.sections, items: copied } } : scene;
+}
+
+/**
+ * The state with every section's lines emptied (scenes in `except` kept). It
+ * shares every part it does not change and never changes its input: a state
+ * without lines comes back as it is. `previous`, a state this function
+ * returned before, names scenes known to be lineless: a scene that is the
+ * same object there is not looked into, so stripping the result of one
+ * command costs the scenes it changed.
+ */
+export function stripSceneLines(state, except, previous) {
+  const items = state?.scenes?.items;
+  if (!isPlainObject(items)) return state;
+  const known = previous?.scenes?.items;
+  if (known === items) return state;
+  let copied;
+  for (const [sceneId, scene] of Object.entries(items)) {
+    if (except?.has?.(sceneId) || (known && known[sceneId] === scene)) continue;
+    const lineless = linelessScene(scene);
+    if (lineless === scene) continue;
+    copied ??= { ...items };
+    copied[sceneId] = lineless;
+  }
+  return copied ? { ...state, scenes: { ...state.scenes, items: copied } } : state;
 }
 
 /**
  * The main view: the whole repository state without lines, folded from "m"
  * and "m:s:" events.
- * @param {{ createInitialState: () => any, reduceEventToState: (a: {repositoryState: any, event: any}) => any }} adapter
+ * `adoptState(state, base)`, when given, makes a stripped result a checked
+ * document again (checked against the reducer's result it was made from), so
+ * the next event's command runs on a known-good document.
+ * @param {{ createInitialState: () => any, reduceEventToState: (a: {repositoryState: any, event: any}) => any, adoptState?: Function }} adapter
  */
-export function createMainViewDefinition({ createInitialState, reduceEventToState }) {
+export function createMainViewDefinition({ createInitialState, reduceEventToState, adoptState }) {
   return {
     name: MAIN_VIEW_NAME,
     version: MAIN_VIEW_VERSION,
@@ -137,6 +180,10 @@ export function createMainViewDefinition({ createInitialState, reduceEventToStat
     matchPartition: ({ loadedPartition, eventPartition }) =>
       loadedPartition === MAIN_PARTITION &&
       (eventPartition === MAIN_PARTITION || (typeof eventPartition === 'string' && eventPartition.startsWith(STORY_SCENE_PREFIX))),
-    reduce: ({ state, event }) => stripSceneLines(reduceEventToState({ repositoryState: state, event })),
+    reduce: ({ state, event }) => {
+      const next = reduceEventToState({ repositoryState: state, event });
+      const stripped = stripSceneLines(next, undefined, state);
+      return stripped === next || !adoptState ? stripped : adoptState(stripped, next);
+    },
   };
 }

@@ -27,8 +27,8 @@ import {
   findSceneIdByPartition, isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
-  STRUCTURE_COMMAND_TYPES, applySceneEventsToValue, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint, findLine,
-  findSection, isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint,
+  STRUCTURE_COMMAND_TYPES, applySceneEventsToComposed, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint,
+  isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint, sliceById,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
 import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
@@ -138,15 +138,32 @@ export function createReplayError(failure, events, targetCount, index) {
 export async function createProjectRepository(options) {
   const {
     projectId, store, createInitialState, reduceEventToState, reduceEventsToState,
-    normalizeState = (s) => s, assertState = () => {}, onHydrationProgress, logger,
+    normalizeState = (s) => s, assertState = () => {}, onHydrationProgress, logger, adoptState,
   } = options;
+  // `adoptState(state, base)` makes a state built here from checked ones (lines
+  // put in or taken out) a checked, frozen document, or throws; without it
+  // such states are handed on as they are.
+  const adopt = (state, base) => {
+    if (typeof adoptState !== 'function') return state;
+    try {
+      return adoptState(state, base);
+    } catch {
+      return state;
+    }
+  };
   let history = Array.isArray(options.events) ? options.events.map((e) => structuredClone(e)) : null;
   let historyLoaded = options.historyLoaded ?? Array.isArray(options.events);
   if (!historyLoaded) history = history ?? null;
   // Position of each event id in `history` (the last one wins), kept as the
   // history grows so that a command does not index the whole history again.
   let positions = new Map();
+  // The latest revision of each partition, and of the main events that shape
+  // overviews, among the events held here (the loaded history, else those
+  // added since the open): built once, then kept as events arrive, so an
+  // overview's revision costs a lookup rather than a scan of the history.
+  let held = null;
   const indexHistory = () => {
+    held = null;
     positions = new Map();
     (history ?? []).forEach((e, i) => {
       if (typeof e?.id === 'string') positions.set(e.id, i);
@@ -259,7 +276,7 @@ export async function createProjectRepository(options) {
   };
   if (progress) report(progress.current);
 
-  const definition = createMainViewDefinition({ createInitialState, reduceEventToState });
+  const definition = createMainViewDefinition({ createInitialState, reduceEventToState, adoptState });
   const createViews = () => createMaterializedViewRuntime({
     materializedViews: [definition],
     chunkSize: HISTORY_PAGE_SIZE,
@@ -308,8 +325,12 @@ export async function createProjectRepository(options) {
     // it is not checked again.
     const unchanged = passed !== undefined && handedServed && isPlainObject(value) && lastCommittedId === Number(passed.lastCommittedId) && lineless;
     next = lineless ? next : stripSceneLines(normalized);
-    if (!unchanged) assertState(next);
-    mainState = next;
+    if (next === mainState) return;
+    // Frozen and known as checked from here on, so that commands, the
+    // compositions and the subscribers share it instead of copying it.
+    const adopted = adopt(next);
+    if (!unchanged) assertState(adopted);
+    mainState = adopted;
     // Opened from a checkpoint that already holds this very state and mark.
     if (unchanged && checkedAtOpen) persisted = { state: mainState, revision, checked };
   }
@@ -351,7 +372,7 @@ export async function createProjectRepository(options) {
       listCommittedAfter: list ? undefined : listCommittedAfter,
     };
   }
-  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger });
+  const baseArgs = () => ({ store, mainState, createInitialState, reduceEventToState, reduceEventsToState, logger, adoptState: adopt });
 
   // A stored row as the whole-log load would give it, numbered by its position
   // (the row was just read and the event is made here: neither is copied).
@@ -408,9 +429,27 @@ export async function createProjectRepository(options) {
     return storedLatest.get(sceneId);
   }
 
-  // The overviews' revisions without a scan of the whole log (null when it is loaded).
+  const noteHeld = (e, rev) => {
+    const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
+    held.byPartition.set(partition, rev);
+    if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) held.main = rev;
+  };
+  function heldLatest() {
+    if (held) return held;
+    held = { byPartition: new Map(), main: 0 };
+    if (historyLoaded) history.forEach((e, i) => noteHeld(e, i + 1));
+    else added.forEach((e, k) => noteHeld(e, base + k + 1));
+    return held;
+  }
+
+  // The overviews' revisions without a scan of the whole log.
   async function overviewRevisions(sceneIds) {
-    if (!reading()) return null;
+    if (!reading()) {
+      if (!historyMode()) return null;
+      await ensureHistory();
+      const { byPartition, main } = heldLatest();
+      return new Map(sceneIds.map((id) => [id, Math.max(main, byPartition.get(scenePartition(id)) ?? 0, byPartition.get(storyScenePartition(id)) ?? 0)]));
+    }
     const unknown = [...partitionsOf(sceneIds)].filter((p) => !storedPartitionLatest.has(p));
     if (unknown.length > 0) {
       const found = await store.latestPartitionPositions({ partitions: unknown, upTo: base });
@@ -419,15 +458,10 @@ export async function createProjectRepository(options) {
     if (storedMainLatest === undefined) {
       storedMainLatest = (await store.latestPartitionPositions({ partitions: [MAIN_PARTITION], types: [...OVERVIEW_MAIN_COMMAND_TYPES], upTo: base }))[MAIN_PARTITION] ?? 0;
     }
-    let main = storedMainLatest;
-    const latest = new Map(sceneIds.map((id) => [id, Math.max(storedPartitionLatest.get(scenePartition(id)), storedPartitionLatest.get(storyScenePartition(id)))]));
-    added.forEach((e, k) => {
-      const partition = typeof e?.partition === 'string' && e.partition.length > 0 ? e.partition : MAIN_PARTITION;
-      if (partition === MAIN_PARTITION && OVERVIEW_MAIN_COMMAND_TYPES.has(e?.type)) main = base + k + 1;
-      for (const id of sceneIds) if (partition === scenePartition(id) || partition === storyScenePartition(id)) latest.set(id, base + k + 1);
-    });
-    for (const [id, value] of latest) if (main > value) latest.set(id, main);
-    return latest;
+    const since = heldLatest();
+    const main = Math.max(storedMainLatest, since.main);
+    const latestOf = (p) => Math.max(storedPartitionLatest.get(p), since.byPartition.get(p) ?? 0);
+    return new Map(sceneIds.map((id) => [id, Math.max(main, latestOf(scenePartition(id)), latestOf(storyScenePartition(id)))]));
   }
   // With the stored log not loaded, a scene's latest revision costs two index
   // lookups and its events a read of its partitions: a current checkpoint is
@@ -486,7 +520,67 @@ export async function createProjectRepository(options) {
     overviewRevisions,
   });
 
-  const composed = () => (activeSceneId && activeValue ? composeSceneState(mainState, activeSceneId, activeValue) : structuredClone(mainState));
+  // The state subscribers and callers see: the main state with the active
+  // scene's lines, shared with both (never copied) and kept while neither
+  // changes. Built states are adopted against the one before, so each costs
+  // what changed.
+  let shown;
+  const composed = () => {
+    const value = activeSceneId && activeValue ? activeValue : undefined;
+    if (shown && shown.main === mainState && shown.sceneId === activeSceneId && shown.value === value) return shown.state;
+    const built = value ? composeSceneState(mainState, activeSceneId, value) : mainState;
+    const state = built === mainState ? mainState : adopt(built, shown?.state ?? mainState);
+    shown = { main: mainState, sceneId: activeSceneId, value, state };
+    return state;
+  };
+  const showComposed = (state) => {
+    shown = { main: mainState, sceneId: activeSceneId, value: activeValue, state };
+  };
+
+  // Scenes other than the active one whose lines were loaded for commands,
+  // kept up to date from their line events (the most recent few).
+  const LOADED_SCENES = 8;
+  const loaded = new Map();
+  function keepLoaded(sceneId, value) {
+    loaded.delete(sceneId);
+    loaded.set(sceneId, value);
+    while (loaded.size > LOADED_SCENES) loaded.delete(loaded.keys().next().value);
+  }
+  async function loadedScene(sceneId) {
+    if (sceneId === activeSceneId && activeValue) return activeValue;
+    if (loaded.has(sceneId)) {
+      const value = loaded.get(sceneId);
+      keepLoaded(sceneId, value);
+      return value;
+    }
+    const value = await projectScene(sceneId);
+    keepLoaded(sceneId, value);
+    return value;
+  }
+  // The scene of a section, from the main state (which holds every section).
+  function sceneOfSection(sectionId) {
+    const items = mainState?.scenes?.items ?? {};
+    if (activeSceneId && Object.hasOwn(items[activeSceneId]?.sections?.items ?? {}, sectionId)) return activeSceneId;
+    for (const id of Object.keys(items)) if (Object.hasOwn(items[id]?.sections?.items ?? {}, sectionId)) return id;
+    return undefined;
+  }
+  const holdsLine = (value, sceneId, lineId) => {
+    const sections = value?.scenes?.items?.[sceneId]?.sections?.items;
+    if (!isPlainObject(sections)) return false;
+    for (const section of Object.values(sections)) if (Object.hasOwn(section?.lines?.items ?? {}, lineId)) return true;
+    return false;
+  };
+  // The scene of a line: the active scene, the loaded ones, then scene by
+  // scene (each projected one is kept loaded).
+  async function sceneOfLine(lineId) {
+    if (activeSceneId && activeValue && holdsLine(activeValue, activeSceneId, lineId)) return activeSceneId;
+    for (const [id, value] of loaded) if (sceneExists(id) && holdsLine(value, id, lineId)) return id;
+    for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
+      if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
+      if (holdsLine(await loadedScene(id), id, lineId)) return id;
+    }
+    return undefined;
+  }
 
   function notify() {
     const state = composed();
@@ -545,6 +639,7 @@ export async function createProjectRepository(options) {
     for (const event of events) {
       if (typeof event?.id === 'string' && addedAt.has(event.id)) continue;
       added.push(structuredClone(event));
+      if (held) noteHeld(event, base + added.length);
       if (typeof event?.id === 'string') addedAt.set(event.id, added.length - 1);
       repoEvents.push(repoEventAt(event, base + added.length - 1));
     }
@@ -579,6 +674,7 @@ export async function createProjectRepository(options) {
         continue;
       }
       list.push(structuredClone(event));
+      if (held) noteHeld(event, list.length);
       revision = list.length;
       if (typeof event?.id === 'string') at.set(event.id, list.length - 1);
       taken.add(list.length - 1);
@@ -586,6 +682,39 @@ export async function createProjectRepository(options) {
     }
     revision = Math.max(revision, list.length);
     return repoEvents.sort((a, b) => a.committedId - b.committedId);
+  }
+
+  const isLineEvent = (e) => typeof e?.type === 'string' && e.type.startsWith('line.');
+  function applyLineEvents(start, sceneId, sceneValue, events) {
+    return applySceneEventsToComposed({
+      composed: start, mainState, sceneValue, sceneId, events: events.filter(isLineEvent), reduceEventsToState, reduceEventToState, logger,
+    });
+  }
+  // Loaded scenes follow their line events; a structure event, or a change of
+  // a loaded scene's own structure, drops what it may have changed.
+  async function updateLoaded(repoEvents) {
+    if (loaded.size === 0) return;
+    if (repoEvents.some(isStructureEvent)) {
+      loaded.clear();
+      return;
+    }
+    for (const [id, value] of [...loaded]) {
+      if (id === activeSceneId || !sceneExists(id)) {
+        loaded.delete(id);
+        continue;
+      }
+      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === id);
+      if (mine.length === 0) continue;
+      if (!mine.every(isLineEvent)) {
+        loaded.delete(id);
+        continue;
+      }
+      // onto the main state alone, as its projection replays it
+      const withScene = adopt(composeSceneState(mainState, id, value), mainState);
+      const next = sliceById(applyLineEvents(withScene, id, value, mine), id);
+      loaded.set(id, next);
+      await saveSceneCheckpoint(store, id, next, await latestRelevantRevision(id));
+    }
   }
 
   async function applyRepositoryEvents(repoEvents) {
@@ -602,20 +731,15 @@ export async function createProjectRepository(options) {
     } else if (activeSceneId && activeValue) {
       const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === activeSceneId);
       if (mine.length > 0) {
-        const resliced = composeSceneState(mainState, activeSceneId, activeValue);
-        const base = { scenes: { items: resliced.scenes.items[activeSceneId] ? { [activeSceneId]: resliced.scenes.items[activeSceneId] } : {} } };
-        activeValue = applySceneEventsToValue({
-          mainState,
-          sceneValue: base,
-          sceneId: activeSceneId,
-          events: mine.filter((e) => typeof e.type === 'string' && e.type.startsWith('line.')),
-          reduceEventsToState,
-          reduceEventToState,
-          logger,
-        });
+        // The shown state is the main state with the active scene's lines
+        // (resliced to today's sections); its line events apply to it.
+        const next = applyLineEvents(composed(), activeSceneId, activeValue, mine);
+        activeValue = sliceById(next, activeSceneId);
+        showComposed(next);
         await saveSceneCheckpoint(store, activeSceneId, activeValue, await latestRelevantRevision(activeSceneId));
       }
     }
+    await updateLoaded(repoEvents);
     if (activeSceneId && !sceneExists(activeSceneId)) {
       const gone = activeSceneId;
       activeSceneId = undefined;
@@ -633,6 +757,17 @@ export async function createProjectRepository(options) {
   async function writeMainCheckpoint() {
     if (persisted && persisted.state === mainState && persisted.revision === revision && persisted.checked === checked) return;
     const saving = { state: mainState, revision, checked };
+    // Only the position moved (a line edit): the stored value is not sent again.
+    if (persisted && persisted.state === mainState && persisted.checked === checked && typeof store.moveMaterializedViewCheckpoint === 'function') {
+      const moved = await store.moveMaterializedViewCheckpoint({
+        viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION, viewVersion: MAIN_VIEW_VERSION, lastCommittedId: revision, meta: checkMeta(revision), updatedAt: Date.now(),
+      });
+      if (moved) {
+        staleMain = false;
+        persisted = saving;
+        return;
+      }
+    }
     await store.saveMaterializedViewCheckpoint({
       viewName: MAIN_VIEW_NAME,
       partition: MAIN_PARTITION,
@@ -718,32 +853,23 @@ export async function createProjectRepository(options) {
     // loaded, with no scene's lines composed in: then `getState()` is a copy
     // of a state that passed it.
     isStateChecked: (check) => typeof check === 'function' && check === assertState && !(activeSceneId && activeValue),
+    // The shown state with the lines of the scenes named (directly or by
+    // their sections and lines) put in, shared and checked against it.
     async getContextState({ sceneIds = [], sectionIds = [], lineIds = [] } = {}) {
-      const known = {};
-      if (activeSceneId && activeValue) known[activeSceneId] = activeValue;
       const wanted = new Set((sceneIds ?? []).filter((id) => typeof id === 'string' && id));
-      // A copy of the whole state only when a section is looked up in it.
-      const current = (sectionIds ?? []).length > 0 ? composed() : undefined;
       for (const sectionId of sectionIds ?? []) {
-        const found = findSection(current, sectionId);
-        if (found) wanted.add(found.sceneId);
+        const id = sceneOfSection(sectionId);
+        if (id) wanted.add(id);
       }
       for (const lineId of lineIds ?? []) {
-        let found = findLine(composeScenesState(mainState, known), lineId);
-        if (!found) {
-          for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
-            if (known[id] || !sceneExists(id)) continue;
-            known[id] = await projectScene(id);
-            if (findLine(composeScenesState(mainState, { [id]: known[id] }), lineId)) {
-              found = { sceneId: id };
-              break;
-            }
-          }
-        }
-        if (found) wanted.add(found.sceneId);
+        const id = await sceneOfLine(lineId);
+        if (id) wanted.add(id);
       }
-      for (const id of wanted) if (!known[id] && sceneExists(id)) known[id] = await projectScene(id);
-      return composeScenesState(mainState, known);
+      const values = {};
+      for (const id of wanted) if (id !== activeSceneId && sceneExists(id)) values[id] = await loadedScene(id);
+      const shownState = composed();
+      if (Object.keys(values).length === 0) return shownState;
+      return adopt(composeScenesState(shownState, values), shownState);
     },
     getSceneOverview: (sceneId) => overviews.ensureSceneBundle(sceneId),
     loadSceneOverviews: (args) => overviews.loadSceneOverviews(args),

@@ -7,12 +7,12 @@ import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
 import { openProjectStore } from '../store/projectStore.js';
 import {
-  assertRepositoryState, commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent,
-  reduceEventToState, reduceEventsToState,
+  adoptRepositoryState, assertRepositoryState, commandToRepositoryEvent, createEmptyRepositoryState, createProjectCreateEvent,
+  isCheckedDocument, reduceEventToState, reduceEventsToState,
 } from './modelAdapter.js';
 import { createProjectRepository } from './projectRepository.js';
 import { readProjectEvents } from './projectEvents.js';
-import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition, storyScenePartition } from './partitions.js';
+import { SCENE_VIEW_NAME, MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, scenePartition, storyScenePartition, stripSceneLines } from './partitions.js';
 import { normalizeRepositoryState } from '../model/index.js';
 import { TITLE_SCENE, TITLE_SECTION, projectTemplate } from '../../../tests/js/lib/projectFixtures.js';
 
@@ -335,4 +335,80 @@ test('opened from a checked main checkpoint, commands read only their scenes and
   assert.equal(last[1], stored.length + later.length + 1);
   assert.equal(last[2].scenes.items[B].name, 'B renamed');
   assert.deepEqual(Object.keys(last[2].scenes.items[TITLE].sections.items[SECTION].lines.items).slice(-1), ['T1']);
+});
+
+test('an edit costs what it changes: the state is shared and checked, and a loaded scene is not read again', async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const PROLOGUE_SECTION = 'vVsBKgmCcNHX';
+  const prologueLine = (lineId, text = lineId) =>
+    event('line.create', scenePartition(PROLOGUE), { sectionId: PROLOGUE_SECTION, lines: [{ lineId, data: { actions: { dialogue: { content: [{ text }] } } } }], position: 'last' }, `create-${lineId}`);
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot, lineCreate('S1'), prologueLine('P1')]);
+  let sceneReads = 0;
+  const mainWrites = { whole: 0, moved: 0 };
+  const counted = {
+    ...store,
+    loadMaterializedViewCheckpoint: (q) => {
+      if (q?.viewName === SCENE_VIEW_NAME) sceneReads += 1;
+      return store.loadMaterializedViewCheckpoint(q);
+    },
+    saveMaterializedViewCheckpoint: (cp) => {
+      if (cp?.viewName === MAIN_VIEW_NAME) mainWrites.whole += 1;
+      return store.saveMaterializedViewCheckpoint(cp);
+    },
+    moveMaterializedViewCheckpoint: async (cp) => {
+      const moved = await store.moveMaterializedViewCheckpoint(cp);
+      if (moved && cp?.viewName === MAIN_VIEW_NAME) mainWrites.moved += 1;
+      return moved;
+    },
+  };
+  const drafts = await store.listDraftsOrdered();
+  const repo = await createProjectRepository(adapter(counted, { events: drafts, historyStats: await store.getRepositoryHistoryStats(), adoptState: adoptRepositoryState }));
+  await repo.setActiveSceneId(TITLE);
+  const shown = [];
+  repo.subscribe(({ repositoryState }) => shown.push(repositoryState), { emitCurrent: false });
+
+  const before = repo.getState();
+  const add = async (e) => {
+    await store.insertDraft(e);
+    await repo.addEvent(e);
+  };
+  await add(lineCreate('S2'));
+  const after = repo.getState();
+  assert.ok(after.scenes.items[TITLE].sections.items[SECTION].lines.items.S2);
+  assert.equal(shown.at(-1), after, 'subscribers get the state itself, not a copy each');
+  assert.equal(repo.getState(), after, 'the state is kept while nothing changes');
+  assert.ok(isCheckedDocument(after) && Object.isFrozen(after), 'the next command runs on a checked document');
+  for (const key of ['images', 'characters', 'layouts', 'tags', 'story']) assert.equal(after[key], before[key], `${key} shared`);
+  assert.equal(after.scenes.items[PROLOGUE], before.scenes.items[PROLOGUE], 'another scene shared');
+  assert.doesNotThrow(() => assertRepositoryState(after));
+
+  // the main state did not change: its checkpoint moves, it is not written again
+  await repo.flushMainCheckpoint();
+  const written = { ...mainWrites };
+  await add(lineCreate('S3'));
+  await repo.flushMainCheckpoint();
+  assert.deepEqual(mainWrites, { whole: written.whole, moved: written.moved + 1 }, 'a line edit moves the main checkpoint');
+  const main = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.equal(main.lastCommittedId, repo.getRevision());
+  assert.deepEqual(main.value, JSON.parse(JSON.stringify(stripSceneLines(repo.getState()))));
+
+  // a scene other than the active one: projected once, then kept up to date
+  const first = await repo.getContextState({ lineIds: ['P1'] });
+  assert.ok(first.scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items.P1);
+  assert.ok(isCheckedDocument(first));
+  const reads = sceneReads;
+  for (const [id, expected] of [['P2', ['P1', 'P2']], ['P3', ['P1', 'P2', 'P3']]]) {
+    await add(prologueLine(id));
+    const context = await repo.getContextState({ lineIds: [id] });
+    assert.deepEqual(Object.keys(context.scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items).slice(-expected.length), expected);
+    assert.ok(isCheckedDocument(context));
+  }
+  assert.equal(sceneReads, reads, 'no scene checkpoint read for a loaded scene');
+  const cp = await store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(PROLOGUE) });
+  assert.equal(cp.lastCommittedId, repo.getRevision(), "the loaded scene's checkpoint follows its edits");
+  assert.ok(cp.value.scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items.P3);
+  assert.equal(repo.getState().scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items.P3, undefined, 'lines live only in the active scene');
+  await repo.dispose();
+  await store.close();
 });

@@ -222,16 +222,17 @@ export function createSceneOverviewRuntime(deps) {
           const partition = d.sceneId !== undefined ? scenePartition(d.sceneId) : toScenePartitionForm(d.partition);
           await deps.store.deleteMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition });
         }
-        for (const [sceneId, { value, lastCommittedId }] of pendingSaves) {
-          await deps.store.saveMaterializedViewCheckpoint({
-            viewName: OVERVIEW_VIEW_NAME,
-            partition: scenePartition(sceneId),
-            viewVersion: OVERVIEW_VIEW_VERSION,
-            lastCommittedId,
-            value,
-            updatedAt: now(),
-          });
-        }
+        const list = [...pendingSaves].map(([sceneId, { value, lastCommittedId }]) => ({
+          viewName: OVERVIEW_VIEW_NAME,
+          partition: scenePartition(sceneId),
+          viewVersion: OVERVIEW_VIEW_VERSION,
+          lastCommittedId,
+          value,
+          updatedAt: now(),
+        }));
+        // one write for many (a map's first open builds every overview)
+        if (list.length > 1 && typeof deps.store.saveMaterializedViewCheckpoints === 'function') await deps.store.saveMaterializedViewCheckpoints(list);
+        else for (const checkpoint of list) await deps.store.saveMaterializedViewCheckpoint(checkpoint);
       } catch (err) {
         logger.warn('Failed to persist scene overview checkpoints:', err);
         lastFailure = err;

@@ -53,36 +53,52 @@ export function sceneSlice(state, partition) {
   return { scenes: { items: { [sceneId]: structuredClone(scene) } } };
 }
 
-const sliceById = (state, sceneId) => {
+// A frozen scene (a checked document's) is shared, any other copied.
+export const sliceById = (state, sceneId) => {
   const scene = state?.scenes?.items?.[sceneId];
   if (!scene || scene.type === 'folder') return emptySceneValue();
-  return { scenes: { items: { [sceneId]: structuredClone(scene) } } };
+  return { scenes: { items: { [sceneId]: Object.isFrozen(scene) ? scene : structuredClone(scene) } } };
 };
 
-function composeInto(state, sceneId, value) {
-  const scene = state?.scenes?.items?.[sceneId];
-  const source = value?.scenes?.items?.[sceneId];
-  if (!scene || !source) return;
-  const sections = scene.sections?.items;
-  const sourceSections = source.sections?.items;
-  if (!isPlainObject(sections) || !isPlainObject(sourceSections)) return;
+const EMPTY_LINES = Object.freeze({ items: Object.freeze({}), tree: Object.freeze([]) });
+
+// The scene of the main state with the sections' lines of the scene value
+// (shared, not copied); the scene itself when there is nothing to put in.
+function sceneWithLines(scene, source) {
+  const sections = scene?.sections?.items;
+  const sourceSections = source?.sections?.items;
+  if (!scene || !source || !isPlainObject(sections) || !isPlainObject(sourceSections)) return scene;
+  let copied;
   for (const [sectionId, section] of Object.entries(sections)) {
     if (!Object.hasOwn(sourceSections, sectionId)) continue;
-    const lines = sourceSections[sectionId]?.lines;
-    section.lines = lines ? structuredClone(lines) : { items: {}, tree: [] };
+    copied ??= { ...sections };
+    copied[sectionId] = { ...section, lines: sourceSections[sectionId]?.lines ?? EMPTY_LINES };
   }
+  return copied ? { ...scene, sections: { ...scene.sections, items: copied } } : scene;
+}
+
+/**
+ * The main state with the scenes' lines put in. Structurally shared: the
+ * result holds new objects only on the path to each scene's sections, and
+ * shares everything else with the main state and the scene values, so it
+ * costs the scenes composed, not the project; neither input is changed.
+ */
+export function composeScenesState(mainState, values) {
+  const items = mainState?.scenes?.items;
+  if (!isPlainObject(items)) return mainState;
+  let copied;
+  for (const [sceneId, value] of Object.entries(values ?? {})) {
+    if (!value || !isText(sceneId) || !Object.hasOwn(items, sceneId)) continue;
+    const scene = sceneWithLines(items[sceneId], value?.scenes?.items?.[sceneId]);
+    if (scene === items[sceneId]) continue;
+    copied ??= { ...items };
+    copied[sceneId] = scene;
+  }
+  return copied ? { ...mainState, scenes: { ...mainState.scenes, items: copied } } : mainState;
 }
 
 export function composeSceneState(mainState, sceneId, sceneValue) {
-  const out = structuredClone(mainState);
-  if (isText(sceneId) && sceneValue) composeInto(out, sceneId, sceneValue);
-  return out;
-}
-
-export function composeScenesState(mainState, values) {
-  const out = structuredClone(mainState);
-  for (const [sceneId, value] of Object.entries(values ?? {})) if (value) composeInto(out, sceneId, value);
-  return out;
+  return isText(sceneId) && sceneValue ? composeScenesState(mainState, { [sceneId]: sceneValue }) : mainState;
 }
 
 export function findSection(state, sectionId) {
@@ -323,6 +339,17 @@ export async function saveSceneCheckpoint(store, sceneId, value, lastCommittedId
     updatedAt,
   });
 }
+/** Scene checkpoints ({sceneId, value, lastCommittedId, updatedAt}) in one write when the store can. */
+export async function saveSceneCheckpoints(store, list) {
+  if (list.length === 0) return;
+  if (list.length === 1 || typeof store.saveMaterializedViewCheckpoints !== 'function') {
+    for (const { sceneId, value, lastCommittedId, updatedAt } of list) await saveSceneCheckpoint(store, sceneId, value, lastCommittedId, updatedAt);
+    return;
+  }
+  await store.saveMaterializedViewCheckpoints(list.map(({ sceneId, value, lastCommittedId, updatedAt }) => ({
+    viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
+  })));
+}
 export async function deleteSceneCheckpoint(store, sceneId) {
   await store.deleteMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
 }
@@ -398,6 +425,8 @@ export async function loadSceneProjections(args) {
   }
   const sceneIds = [...new Set((args.sceneIds ?? []).filter(isText))];
   const out = new Map();
+  // written together once every scene is projected
+  const saves = [];
   if (sceneIds.length === 0) return out;
   const source = Array.isArray(events) ? { events } : { listCommittedAfter };
   const checkpoints = new Map();
@@ -507,7 +536,10 @@ export async function loadSceneProjections(args) {
       // Nothing to replay: only this scene takes part, so the rest of the main state is not copied.
       result = sliceById(composeSceneState({ scenes: { items: { [sceneId]: mainScene } } }, sceneId, startValue), sceneId);
     } else {
-      const initialWorking = composeSceneState(mainState, sceneId, startValue);
+      // adopted as checked against the main state: the replay's first batch
+      // then checks this scene's lines, not the project
+      const compose = composeSceneState(mainState, sceneId, startValue);
+      const initialWorking = typeof args.adoptState === 'function' ? args.adoptState(compose, mainState) : compose;
       let working = initialWorking;
       const diag = diagOn(initialWorking);
       for (let i = 0; i < pending.length; i += HISTORY_PAGE_SIZE) {
@@ -517,20 +549,30 @@ export async function loadSceneProjections(args) {
       }
       result = sliceById(working, sceneId);
     }
-    await saveSceneCheckpoint(store, sceneId, result, latest.get(sceneId), now());
+    saves.push({ sceneId, value: result, lastCommittedId: latest.get(sceneId), updatedAt: now() });
     out.set(sceneId, structuredClone(result));
   }
+  await saveSceneCheckpoints(store, saves);
   return out;
 }
 
-/** New line events for an already projected scene. */
-export function applySceneEventsToValue({ mainState, sceneValue, sceneId, events, reduceEventsToState, reduceEventToState, logger }) {
-  const composed = composeSceneState(mainState, sceneId, sceneValue);
+/**
+ * New line events for an already projected scene, applied to `composed` (the
+ * main state with the scene's lines in, as composeSceneState gives it; a
+ * checked document keeps the engine on its shared path). Returns the next
+ * composed state.
+ */
+export function applySceneEventsToComposed({ composed, mainState, sceneValue, sceneId, events, reduceEventsToState, reduceEventToState, logger }) {
   const entries = (events ?? []).filter((e) => isSceneEvent(e, sceneId)).map((e, i) => ({ event: e, index: i }));
-  if (entries.length === 0) return sliceById(composed, sceneId);
+  if (entries.length === 0) return composed;
   const diag = ({ index, error, event, working }) =>
     logReplayFailure({ sceneId, index, error, event, working, mainState, initialState: composed, bootstrapValue: sceneValue, history: events, logger });
   const reduceOne = reduceEventToState ?? ((a) => reduceEventsToState({ repositoryState: a.repositoryState, events: [a.event] }));
-  const next = applySceneEvents(composed, entries, { reduceEventToState: reduceOne, reduceEventsToState, sceneId, logger, diag });
-  return sliceById(next, sceneId);
+  return applySceneEvents(composed, entries, { reduceEventToState: reduceOne, reduceEventsToState, sceneId, logger, diag });
+}
+
+/** New line events for an already projected scene. */
+export function applySceneEventsToValue(args) {
+  const composed = composeSceneState(args.mainState, args.sceneId, args.sceneValue);
+  return sliceById(applySceneEventsToComposed({ ...args, composed }), args.sceneId);
 }

@@ -44,6 +44,9 @@ const OPEN_READ_STATEMENTS = [
 ];
 
 
+const WRAPPED_PREFIX = `{${JSON.stringify(CHECKPOINT_WRAPPER_KEY)}:{"version":1,"value":`;
+const META_MARK = ',"meta":';
+
 export function wrapCheckpointValue(value, meta) {
   if (isPlainObject(meta) && Object.keys(meta).length > 0) {
     return JSON.stringify({ [CHECKPOINT_WRAPPER_KEY]: { version: 1, value: value === undefined ? null : value, meta } });
@@ -572,6 +575,55 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
           args: [viewName, partition, row.view_version, lastCommittedId, row.value, Number.isFinite(updatedAt) ? updatedAt : Date.now()],
         });
         rememberText(viewName, partition, row);
+        return true;
+      }),
+    // Several checkpoints in one bridge call (one transaction); rows that
+    // would not change are left out, as a single save leaves them.
+    saveMaterializedViewCheckpoints: (list) =>
+      checkpointWrite(async () => {
+        const stats = await historyStats();
+        const rows = [];
+        for (const { viewName, partition, viewVersion, lastCommittedId, value, meta, updatedAt } of list ?? []) {
+          const stored = { ...(isPlainObject(meta) ? structuredClone(meta) : {}), historyStats: stats };
+          const row = { view_version: String(viewVersion), last_committed_id: lastCommittedId, value: wrapCheckpointValue(value, stored) };
+          const known = storedTexts.get(textKey(viewName, partition));
+          if (known && known.version === row.view_version && known.position === Number(row.last_committed_id) && known.text === row.value) continue;
+          storedTexts.delete(textKey(viewName, partition));
+          rows.push({ viewName, partition, row, updatedAt: Number.isFinite(updatedAt) ? updatedAt : Date.now() });
+        }
+        if (rows.length === 0) return false;
+        await adapter.batch(rows.map(({ viewName, partition, row, updatedAt }) => ({
+          sql: 'INSERT OR REPLACE INTO materialized_view_state (view_name, partition, view_version, last_committed_id, value, updated_at) VALUES ($1, $2, $3, $4, $5, $6)',
+          args: [viewName, partition, row.view_version, row.last_committed_id, row.value, updatedAt],
+        })));
+        for (const { viewName, partition, row } of rows) rememberText(viewName, partition, row);
+        return true;
+      }),
+    // The stored value stays as it is; only its position and meta move. The
+    // meta is the ASCII tail of the wrapped text, so only the tail is sent and
+    // SQLite splices it on: the cost does not follow the value's size. False
+    // (nothing written) unless the row is still the text this store last
+    // wrote or read; the caller then saves the whole value.
+    moveMaterializedViewCheckpoint: ({ viewName, partition, viewVersion, lastCommittedId, meta, updatedAt }) =>
+      checkpointWrite(async () => {
+        const key = textKey(viewName, partition);
+        const known = storedTexts.get(key);
+        if (!known || known.version !== String(viewVersion) || !known.text.startsWith(WRAPPED_PREFIX)) return false;
+        const at = known.text.lastIndexOf(META_MARK);
+        const oldTail = at < 0 ? '' : known.text.slice(at);
+        if (!/^[\x20-\x7e]+$/.test(oldTail) || !oldTail.endsWith('}}}')) return false;
+        const stored = { ...(isPlainObject(meta) ? structuredClone(meta) : {}), historyStats: await historyStats() };
+        const newTail = `${META_MARK}${JSON.stringify(stored)}}}`;
+        const { rowsAffected } = await adapter.execute({
+          sql: 'UPDATE materialized_view_state SET last_committed_id = $3, updated_at = $4, value = substr(value, 1, length(value) - $5) || $6 '
+            + 'WHERE view_name = $1 AND partition = $2 AND view_version = $7 AND last_committed_id = $8 AND substr(value, -$5) = $9',
+          args: [viewName, partition, lastCommittedId, Number.isFinite(updatedAt) ? updatedAt : Date.now(), oldTail.length, newTail, known.version, known.position, oldTail],
+        });
+        if (rowsAffected !== 1) {
+          storedTexts.delete(key);
+          return false;
+        }
+        storedTexts.set(key, { version: known.version, position: Number(lastCommittedId), text: known.text.slice(0, at) + newTail });
         return true;
       }),
     deleteMaterializedViewCheckpoint: ({ viewName, partition }) =>

@@ -418,3 +418,53 @@ test('the reads of an open come in one batch, answer as the reads one by one do,
     await s.close();
   }
 });
+
+test('a checkpoint whose value is unchanged moves by its tail alone; a row rewritten past the store is not moved', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const select = (query) => host.invoke('plugin:sql|select', { db, query, values: [] });
+  await s.insertDrafts([draft('boot', 'project.create'), draft('a')]);
+  // text beyond ASCII and a look-alike of the meta marker inside the value
+  const value = { name: 'Ünïcode 🎭 ,"meta":{"x":1}}}', list: [1, 2.5, -0] };
+  const cp = { viewName: 'v', partition: 'm', viewVersion: '1', value };
+  await s.saveMaterializedViewCheckpoint({ ...cp, lastCommittedId: 1, meta: { checkedThrough: 1 } });
+  const move = (lastCommittedId, meta) => s.moveMaterializedViewCheckpoint({ ...cp, lastCommittedId, meta, updatedAt: 5 });
+  assert.equal(await move(2, { checkedThrough: 2 }), true);
+  await s.insertDraft(draft('b'));
+  assert.equal(await move(3, { checkedThrough: 3 }), true);
+  const loaded = await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' });
+  assert.deepEqual(loaded.value, JSON.parse(JSON.stringify(value)));
+  assert.equal(loaded.lastCommittedId, 3);
+  assert.equal(loaded.meta.checkedThrough, 3);
+  assert.deepEqual(loaded.meta.historyStats, await s.getRepositoryHistoryStats(), 'the meta holds the counts of now');
+  // byte for byte what a whole save of the same checkpoint writes
+  const [row] = await select("SELECT value FROM materialized_view_state WHERE view_name = 'v'");
+  const again = await open(freshFolder());
+  await again.insertDrafts([draft('boot', 'project.create'), draft('a'), draft('b')]);
+  await again.saveMaterializedViewCheckpoint({ ...cp, lastCommittedId: 3, meta: { checkedThrough: 3 } });
+  const [whole] = await host.invoke('plugin:sql|select', { db: `sqlite:${path.join(folder.dir, `project-${n}`, 'project.db')}`, query: "SELECT value FROM materialized_view_state WHERE view_name = 'v'", values: [] });
+  assert.equal(row.value, whole.value);
+  await again.close();
+
+  await select(`UPDATE materialized_view_state SET last_committed_id = 9 WHERE view_name = 'v' RETURNING value`);
+  assert.equal(await move(4, { checkedThrough: 4 }), false, 'moved past the store: the caller saves it whole');
+  assert.equal((await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'm' })).lastCommittedId, 9);
+  assert.equal(await s.moveMaterializedViewCheckpoint({ ...cp, partition: 'other', lastCommittedId: 1 }), false, 'a row it does not know');
+  await s.close();
+});
+
+test('several checkpoints are written in one call, and a row that would not change is left as it is', async () => {
+  const p = freshFolder();
+  const s = await open(p);
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const rows = () => host.invoke('plugin:sql|select', { db, query: "SELECT partition, last_committed_id, updated_at FROM materialized_view_state WHERE view_name = 'v' ORDER BY partition", values: [] });
+  await s.insertDrafts([draft('boot', 'project.create')]);
+  const cp = (partition, n, updatedAt) => ({ viewName: 'v', partition, viewVersion: '1', lastCommittedId: n, value: { partition, n }, updatedAt });
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 1), cp('b', 1, 1)]), true);
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 2), cp('b', 2, 2)]), true);
+  assert.deepEqual(await rows(), [{ partition: 'a', last_committed_id: 1, updated_at: 1 }, { partition: 'b', last_committed_id: 2, updated_at: 2 }]);
+  assert.equal(await s.saveMaterializedViewCheckpoints([cp('a', 1, 3)]), false, 'nothing to write');
+  assert.deepEqual((await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'b' })).value, { partition: 'b', n: 2 });
+  await s.close();
+});
