@@ -100,12 +100,32 @@ function sameAsDraftLines(lines, draftLines) {
   return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
 }
 
+// The lines read from the editor before a write: only their contents are taken. The order and the set
+// of lines are the draft's, which the page changes first (a move, a new or deleted line) and the
+// editor shows a render later; the editor's own structure changes come as reports.
 function syncDraftSectionFromLines(deps, lines) {
   const draft = deps.store.getState().draftSection;
-  if (draft && Array.isArray(lines) && lines.length > 0 && !sameAsDraftLines(lines, draft.lines)) {
-    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, lines, 'live-editor') });
+  if (!draft || !Array.isArray(lines) || lines.length === 0) return draft;
+  const inDraftOrder = inOrderOf(draft.lines, lines);
+  if (!sameAsDraftLines(inDraftOrder, draft.lines)) {
+    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, inDraftOrder, 'live-editor') });
   }
   return deps.store.getState().draftSection;
+}
+
+// The given lines in the order of the draft's, when both hold the same line ids; else as given.
+function inOrderOf(draftLines, lines) {
+  if (!Array.isArray(draftLines) || draftLines.length !== lines.length) return lines;
+  const byId = new Map();
+  for (const line of lines) if (isObject(line) && isText(line.id)) byId.set(line.id, line);
+  if (byId.size !== lines.length) return lines;
+  const out = [];
+  for (const line of draftLines) {
+    const given = byId.get(line?.id);
+    if (given === undefined) return lines;
+    out.push(given);
+  }
+  return out;
 }
 
 // The editor shows the selected section: its lines are the draft's only while that is the draft's section.
@@ -116,7 +136,8 @@ function liveEditorLines(deps) {
   const editor = deps.refs?.linesEditor;
   if (!editor || typeof editor.getLines !== 'function') return undefined;
   try {
-    return editor.getLines({});
+    const lines = editor.getLines({});
+    return Array.isArray(lines) ? inOrderOf(draft.lines, lines) : undefined;
   } catch {
     return undefined;
   }
@@ -380,7 +401,9 @@ export function handleEditorDataChanged(deps, { _event }) {
   if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
   const draft = store.getState().draftSection;
   if (!draft) return;
-  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, detail.lines, reason);
+  // a text report keeps the draft's order: a move the editor has not drawn yet is not undone by it
+  const reported = reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines);
+  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, reported, reason);
   store.setDraftPersistenceState({ draftSection: next });
   const has = (id) => isText(id) && next.lines.some((line) => line.id === id);
   const selected = [detail.selectedLineId, store.getState().selectedLineId].find(has) ?? next.lines[0]?.id;
@@ -660,7 +683,8 @@ export function handleSectionsOverviewWarningMouseEnter(deps, { _event }) {
   const rect = _event?.currentTarget?.getBoundingClientRect?.();
   if (!rect) return;
   deps.store.patchState({
-    deadEndTooltip: { open: true, x: rect.left + rect.width / 2, y: rect.top - 8, content: 'This section has no transition to another section.' },
+    // the tooltip keeps its own 8 px above the point it is given: the icon's top
+    deadEndTooltip: { open: true, x: rect.left + rect.width / 2, y: rect.top, content: 'This section has no transition to another section.' },
   });
   deps.render();
 }
