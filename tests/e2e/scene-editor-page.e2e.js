@@ -399,3 +399,43 @@ test('three line moves pressed back to back while a text write is held all land,
   assert.deepEqual((await order()).editor, expected, 'the editor shows the stored order');
   await page.evaluate(() => se.restoreWrites());
 });
+
+test('a speaker stored while the editor is a frame behind is kept by the next draft write', async () => {
+  if (!(await page.evaluate(() => Boolean(window.se?.raw())))) {
+    await openSceneEditor({ s: PROLOGUE });
+    await editorReady();
+  }
+  const sectionId = await page.evaluate(() => se.state().selectedSectionId);
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 });
+  const [first, last] = await page.evaluate((id) => { const ls = se.lines(id); return [ls[0].id, ls.at(-1).id]; }, sectionId);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), last);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, last);
+  const speaker = (where) => page.evaluate(([id, w]) => {
+    const line = w === 'stored' ? se.ps().getDomainState().lines[id] : se.raw().getLinesSnapshot().find((l) => l.id === id);
+    return line?.actions?.dialogue?.character?.name ?? null;
+  }, [last, where]);
+  // frames are held, as on a busy machine: the editor gets the page's lines a frame later
+  await page.evaluate(() => {
+    const raf = window.requestAnimationFrame;
+    const held = [];
+    window.requestAnimationFrame = (fn) => held.push(fn);
+    se.release = () => new Promise((done) => {
+      window.requestAnimationFrame = raf;
+      raf((t) => {
+        for (const fn of held) fn(t);
+        raf(() => raf(done));
+      });
+    });
+  });
+  await emit('qmw-system-actions', 'actions-change', { dialogue: { character: { name: 'Stranger' } } });
+  await page.waitForFunction((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name === 'Stranger', last);
+  assert.equal(await speaker('editor'), null, 'the editor has not been given the stored speaker yet');
+  // typing in another line: its write reads the editor's lines
+  await typeInto(first, '?');
+  await page.waitForFunction((id) => /\?$/.test(se.text(se.ps().getDomainState().lines[id])) && se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight,
+    first, { timeout: 30000 });
+  assert.equal(await speaker('stored'), 'Stranger', 'the write took the text, not the editor\'s old copy of the speaker');
+  await page.evaluate(() => se.release());
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight);
+  assert.deepEqual([await speaker('stored'), await speaker('editor')], ['Stranger', 'Stranger']);
+});

@@ -13,7 +13,7 @@ import { normalizeLineActions } from '../../project/model/lineActions.js';
 import { createSceneEditorDraftScheduler } from '../draftScheduler.js';
 import { registerSceneEditorWriter } from '../../project/session/writeQueue.js';
 import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
-import { isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
+import { cloneSceneLine, isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
 import {
   LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
   dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
@@ -349,10 +349,25 @@ const textOf = (value) => {
 // frozen line found equal to it.
 const adopted = new WeakMap();
 
-function copyReported(line) {
+// The editor owns the text of the lines and which lines there are. The other actions of a line it
+// holds only as the page gave them, a render behind the draft: a speaker or layout a task has just
+// stored would be put back to the old one by them. So a line the draft has takes only its text.
+function copyReported(line, drafted) {
   const [copy] = normalizeSceneLines([line]);
-  adopted.set(line, copy);
-  return copy;
+  const out = isObject(drafted) && isObject(copy) ? withTextOf(drafted, copy) : copy;
+  adopted.set(line, out);
+  return out;
+}
+
+// The drafted line with the reported copy's dialogue content (present or not as there).
+function withTextOf(drafted, reported) {
+  const line = cloneSceneLine(drafted);
+  const given = reported.actions?.dialogue;
+  if (!isObject(line.actions)) line.actions = {};
+  const dialogue = isObject(line.actions.dialogue) ? line.actions.dialogue : undefined;
+  if (isObject(given) && Object.hasOwn(given, 'content')) line.actions.dialogue = { ...dialogue, content: given.content };
+  else if (dialogue && Object.hasOwn(dialogue, 'content')) delete dialogue.content;
+  return line;
 }
 
 // A keystroke changes a line or two: when the editor names them and its lines are the draft's in the
@@ -364,7 +379,7 @@ function patchChangedLines(draft, { lines, changedLineIds }, source) {
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
     if (!isObject(line) || !isText(line.id) || line.id !== out[i]?.id) return undefined;
-    if (changed.has(line.id)) out[i] = copyReported(line);
+    if (changed.has(line.id)) out[i] = copyReported(line, out[i]);
   }
   return { ...draft, lines: out, dirty: true, lastSource: source };
 }
@@ -382,13 +397,15 @@ function mergeReportedLines(draft, lines, source) {
       out.push(old);
       continue;
     }
-    const copy = copyReported(line);
+    const copy = copyReported(line, old);
     const text = old !== undefined && Object.isFrozen(old) ? textOf(copy) : undefined;
     if (text !== undefined && text === textOf(old)) {
       adopted.set(line, old);
       out.push(old);
     } else out.push(copy);
   }
+  // the draft's lines again (a report of what it holds already, a late copy of an older action): nothing to write
+  if (Array.isArray(draft.lines) && out.length === draft.lines.length && out.every((line, i) => line === draft.lines[i])) return draft;
   return { ...draft, lines: out, dirty: true, lastSource: source };
 }
 
@@ -491,8 +508,11 @@ export function handleSwapLine(deps, { _event }) {
       lines: swapped,
       selectedLineId: lineId,
       after: () => nextFrame(() => {
-        deps.refs?.linesEditor?.scrollLineIntoView?.({ lineId });
-        deps.refs?.linesEditor?.focusContainer?.({});
+        const editor = deps.refs?.linesEditor;
+        // another line taken before this frame (a click, a busy machine) keeps the caret
+        if (isText(editor?.getSelectedLineId?.({})) && editor.getSelectedLineId({}) !== lineId) return;
+        editor?.scrollLineIntoView?.({ lineId });
+        editor?.focusContainer?.({});
       }),
     };
   });
