@@ -439,3 +439,22 @@ test('a speaker stored while the editor is a frame behind is kept by the next dr
   await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight);
   assert.deepEqual([await speaker('stored'), await speaker('editor')], ['Stranger', 'Stranger']);
 });
+
+test('a State panel submit goes to the line its dialog was opened on, wherever the selection went meanwhile', async () => {
+  const sectionId = await page.evaluate(() => se.state().selectedSectionId);
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 });
+  const [first, last] = await page.evaluate((id) => { const ls = se.lines(id); return [ls[0].id, ls.at(-1).id]; }, sectionId);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), last);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, last);
+  await page.evaluate(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('#addActionButton').click());
+  await page.waitForFunction(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('[id^="editor"]'));
+  // the selection moves while the dialog is open (a late caret, a click that was on its way)
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, first);
+  await page.evaluate(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('[id^="editor"]')
+    .dispatchEvent(new CustomEvent('submit', { detail: { dialogue: { character: { name: 'Pinned' } } } })));
+  const names = () => page.evaluate((ids) => ids.map((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name ?? null), [first, last]);
+  await page.waitForFunction((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name === 'Pinned', last, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await names())}`); });
+  assert.deepEqual((await names())[0], null, 'the line selected meanwhile is left alone');
+});

@@ -75,8 +75,21 @@ async function openProjectAndScene() {
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
 }
 
+// The caret goes to the end of a line (its index; -1 the last), and keys are sent once the editor
+// holds it there: a busy window can still be drawing a change whose focus would take them elsewhere.
+async function focusLineForTyping(index) {
+  const script = `const r = ${raw}; const ls = r.getLinesSnapshot(); const id = ls.at(arguments[0])?.id;
+    return r._mode === 'text-editor' && r.getSelectedLineIdSnapshot() === id && r.shadowRoot.activeElement === r.editable`;
+  for (let attempt = 1; ; attempt += 1) {
+    await run(`const r = ${raw}; r.focusLine(r.getLinesSnapshot().at(arguments[0]).id, -1)`, index);
+    const held = await win.driver.wait(async () => Boolean(await run(script, index)), 10000).catch(() => false);
+    if (held) return;
+    if (attempt === 3) throw new Error(`the editor did not take the caret in line ${index}`);
+  }
+}
+
 async function typeAtEndOfLast(text) {
-  await run(`const r = ${raw}; const ls = r.getLinesSnapshot(); r.focusLine(ls[ls.length - 1].id, -1)`);
+  await focusLineForTyping(-1);
   await win.driver.actions().sendKeys(text).perform();
 }
 
@@ -172,6 +185,8 @@ async function quitConfirming() {
 test('write in Prologue, set its state, reopen, type and quit at once: everything is kept', async () => {
   win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });
+  // the renderer's picture of the canvas can take long on a busy machine
+  await win.driver.manage().setTimeouts({ script: 180000 });
   await createAndOpen();
   await openProjectAndScene();
   await until(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')?.getCanvasRoot?.()?.querySelector('canvas')`, 30000);
@@ -224,11 +239,12 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   const DIALOGUE = [...PANEL, 'qmw-command-line-dialogue-box'];
   const nameInput = [...DIALOGUE, 'tsln-form', '[data-field-name="characterName"]', 'input'];
   // typed in the first line just before: its write lands while the form is open, and the "Yes" stays
-  await run(`const r = ${raw}; r.focusLine(r.getLinesSnapshot()[0].id, -1)`);
+  await focusLineForTyping(0);
   await win.driver.actions().sendKeys('!').perform();
-  await until(`return ${EDITOR}.store.getState().draftSection?.dirty === true`, 10000);
+  await until(`const s = ${EDITOR}.store.getState(); return s.draftSection?.dirty === true
+    && /!$/.test((s.draftSection.lines[0]?.actions.dialogue?.content ?? []).map((c) => c.text ?? '').join(''))`, 10000);
   // the State panel works on the selected line: the last one again
-  await run(`const r = ${raw}; const ls = r.getLinesSnapshot(); r.focusLine(ls[ls.length - 1].id, -1)`);
+  await focusLineForTyping(-1);
   await until(`const ls = ${raw}.getLinesSnapshot(); return ${EDITOR}.store.getState().selectedLineId === ls[ls.length - 1].id`, 10000);
   await addAction('2');
   await pressNode(async () => {
@@ -255,7 +271,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
       // what was stored instead, and whether the form is still open, tells a lost press from a lost value
       const seen = await run(`const ls = ${sectionLines}; return JSON.stringify(ls[ls.length - 1]?.actions ?? null)`).catch(String);
       const form = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form']).catch(() => null);
-      throw new Error(`${e.message}; last line's actions: ${seen}; the dialogue box form is ${form ? 'still there' : 'gone'}`);
+      const speakers = await run(`return JSON.stringify(${sectionLines}.map((l) => l.actions.dialogue?.character?.name ?? null))`).catch(String);
+      throw new Error(`${e.message}; last line's actions: ${seen}; the dialogue box form is ${form ? 'still there' : 'gone'}; speakers by line: ${speakers}`);
     });
   const BG = [...PANEL, 'qmw-command-line-background'];
   const GALLERY = [...BG, 'qmw-resource-gallery'];

@@ -563,10 +563,19 @@ export async function handleDialogueCharacterShortcut(deps, { _event }) {
 
 // ------------------------------------------------------------ State panel
 
+// The line a submit from the State panel is for: the one its dialog was opened on while that is still
+// in the section (the selection can move while a form is open), else the selected one.
+function submittedLineId(deps, panel) {
+  const state = deps.store.getState();
+  const editing = typeof panel?.getEditingLineId === 'function' ? panel.getEditingLineId({}) : undefined;
+  const lines = selectSelectedSection({ state })?.lines ?? [];
+  return isText(editing) && lines.some((line) => line.id === editing) ? editing : state.selectedLineId;
+}
+
 export async function handleCommandLineSubmit(deps, { _event }) {
   const { store, projectService } = deps;
   const detail = _event?.detail;
-  const lineId = store.getState().selectedLineId;
+  const lineId = submittedLineId(deps, _event?.currentTarget ?? deps.refs?.systemActions);
   if (!isObject(detail) || !isText(lineId)) return;
   const cloned = cloneActionsPayload(detail);
   if (!cloned.ok) {
