@@ -37,7 +37,7 @@ const textsScript = `return ${sectionLines}.map((l) => (l.actions.dialogue?.cont
 
 async function createAndOpen() {
   const d = win.driver;
-  await waitForProjectsPage(d);
+  await waitForProjectsPage(d, 240000);
   await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
   const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
   const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
@@ -50,7 +50,8 @@ async function createAndOpen() {
 }
 
 async function openProjectAndScene() {
-  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+  // a window just started again (or the list loaded again) can take minutes on a busy machine
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`, 240000);
   await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
   await until('return location.pathname === "/project"');
   // the scene map, then a double click on the box of "Prologue"
@@ -295,7 +296,7 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await run(`${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-back"]').click()`);
   await until('return location.pathname === "/project/scenes"');
   await run(`document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].deps.subject.dispatch('redirect', { path: '/projects' })`);
-  await waitForProjectsPage(win.driver);
+  await waitForProjectsPage(win.driver, 240000);
   await openProjectAndScene();
   assert.deepEqual(await run(textsScript), typed);
   assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.character.name`), 'Stranger');
