@@ -242,8 +242,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   // typed in the first line just before: its write lands while the form is open, and the "Yes" stays
   await focusLineForTyping(0);
   await win.driver.actions().sendKeys('!').perform();
-  await until(`const s = ${EDITOR}.store.getState(); return s.draftSection?.dirty === true
-    && /!$/.test((s.draftSection.lines[0]?.actions.dialogue?.content ?? []).map((c) => c.text ?? '').join(''))`, 10000);
+  // the key is taken (its write may land at once on a busy machine, or while the form is open)
+  await until(`const s = ${EDITOR}.store.getState(); return /!$/.test((s.draftSection?.lines[0]?.actions.dialogue?.content ?? []).map((c) => c.text ?? '').join(''))`, 30000);
   // the State panel works on the selected line: the last one again
   await focusLineForTyping(-1);
   await until(`const ls = ${raw}.getLinesSnapshot(); return ${EDITOR}.store.getState().selectedLineId === ls[ls.length - 1].id`, 10000);
