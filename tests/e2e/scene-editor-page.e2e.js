@@ -458,3 +458,36 @@ test('a State panel submit goes to the line its dialog was opened on, wherever t
     .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await names())}`); });
   assert.deepEqual((await names())[0], null, 'the line selected meanwhile is left alone');
 });
+
+test('keys typed before the frame after the editor is given new lines reach the draft', async () => {
+  if (!(await page.evaluate(() => Boolean(window.se?.raw())))) {
+    await openSceneEditor({ s: PROLOGUE });
+    await editorReady();
+  }
+  const first = await page.evaluate(() => se.raw().getLinesSnapshot()[0].id);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // frames are held, as on a busy machine, while the editor loads its lines again and a key comes
+  await page.evaluate(() => {
+    const raf = window.requestAnimationFrame;
+    const held = [];
+    window.requestAnimationFrame = (fn) => held.push(fn);
+    se.release = () => new Promise((done) => {
+      window.requestAnimationFrame = raf;
+      raf((t) => {
+        for (const fn of held) fn(t);
+        raf(() => raf(done));
+      });
+    });
+  });
+  await page.evaluate(() => se.raw().hardRefresh());
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.keyboard.type('#');
+  await page.evaluate(() => se.release());
+  const texts = () => page.evaluate((id) => ({
+    editor: se.text(se.raw().getLinesSnapshot().find((l) => l.id === id)), draft: se.text(se.state().draftSection?.lines.find((l) => l.id === id)),
+  }), first);
+  await page.waitForFunction((id) => se.text(se.state().draftSection?.lines.find((l) => l.id === id)).endsWith('#'), first, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await texts())}`); });
+  await page.waitForFunction((id) => se.text(se.ps().getDomainState().lines[id]).endsWith('#'), first, { timeout: 30000 });
+});

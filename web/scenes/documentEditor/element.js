@@ -475,7 +475,16 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const start = restoreSelection?.start ?? 0;
       $selectLineOffsets(paragraph, start, restoreSelection?.end ?? start);
     }, { discrete: true });
-    nextFrame(() => { this.isApplyingExternalLines = false; });
+    const loaded = this._lines;
+    const load = (this._loadCount = (this._loadCount ?? 0) + 1);
+    nextFrame(() => {
+      if (load !== this._loadCount) return;
+      this.isApplyingExternalLines = false;
+      // keys typed before this frame (a busy machine) changed lines that no report carried: they go now
+      if (!emitChange && this._connected && this._lines !== loaded && haveLinesChanged(loaded, this._lines)) {
+        this._emit('scene-lines-changed', { lines: this._lines.map((l) => this._copyOf(l)), selectedLineId: this._selectedLineId, reason: 'text' });
+      }
+    });
   }
 
   hardRefresh() {
