@@ -137,11 +137,19 @@ function waitForStartClick(overlay) {
   });
 }
 
+/** The page's title: the project's name from the package, as text. */
+function showTitle(bundleMetadata) {
+  const name = bundleMetadata?.project?.name;
+  if (typeof name === 'string' && name.trim() !== '') document.title = name;
+}
+
 /** The whole start-up; never rejects: a failure leaves "Failed to load" on the page. */
 export async function startPlayer() {
   const overlay = document.getElementById('loading');
   try {
-    const player = await createPlayer(await loadPackageBundle());
+    const bundle = await loadPackageBundle();
+    showTitle(bundle.bundleMetadata);
+    const player = await createPlayer(bundle);
     await waitForStartClick(overlay);
     player.startEngine();
     overlay?.classList.add('hidden');

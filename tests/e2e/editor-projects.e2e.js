@@ -70,8 +70,23 @@ test('projects: empty list, a refused folder, a created project listed', async (
   assert.ok(await shown('[data-testid="create-project-dialog"]').isVisible(), 'the dialog stays open');
 
   await browseFolder('tale');
-  await shown('[data-testid="create-project-submit"]').click();
+  // a double click on Submit creates once; the button is disabled while it runs
+  await page.evaluate(() => {
+    const projects = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects');
+    const app = projects[Symbol.for('tslnElementFields')].deps.appService;
+    const real = app.createNewProject;
+    window.__creations = [];
+    app.createNewProject = (...args) => {
+      window.__creations.push(projects.shadowRoot.querySelector('[data-testid="create-project-submit"]').hasAttribute('disabled'));
+      return real.apply(app, args);
+    };
+  });
+  await shown('[data-testid="create-project-submit"]').dblclick();
   await shown('[data-testid="project-row"]').waitFor();
+  await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-projects').store.getState().submitting?.createDialog);
+  assert.deepEqual(await page.evaluate(() => window.__creations), [true], 'one creation, with Submit disabled');
+  assert.equal(await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog').hasAttribute('open')), false);
+  assert.equal(await page.locator('[data-testid="project-row"]').count(), 1);
   assert.equal(await textOf('[data-testid="project-name"]'), 'Tale of Ash');
   assert.equal(await textOf('[data-testid="project-path"]'), path.join(folders.dir, 'tale'));
   assert.ok(existsSync(path.join(folders.dir, 'tale', 'project.db')));
@@ -95,6 +110,31 @@ test('opening a project: the address, the name and the resolution; the help addr
   const until = Date.now() + 10000;
   while (!existsSync(log) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(readFileSync(log, 'utf8').trim().split('\n'), ['https://quillmere.app/docs/projects/']);
+});
+
+test('the touch layout: the tab bar in place of the sidebar, and a tab opens its sheet', async () => {
+  // start-up gives no uiConfig; the app page's store takes the touch layout as a touch uiConfig would give it
+  const setTouch = (on) => page.evaluate((t) => {
+    const app = document.querySelector('qmw-app');
+    const deps = app[Symbol.for('tslnElementFields')].mountDeps();
+    deps.store.setTouchMode({ on: t });
+    deps.render();
+  }, on);
+  await setTouch(true);
+  const bar = page.locator('qmw-app #mobileTabBar .mobileTab');
+  await bar.first().waitFor();
+  assert.deepEqual((await bar.allTextContents()).map((t) => t.trim()), ['Assets', 'Scene Map', 'Release', 'Settings']);
+  assert.equal(await page.locator('qmw-app tsln-sidebar #sidebar').count(), 0, 'no sidebar');
+  await bar.nth(1).click();
+  await page.locator('qmw-app [data-testid="mobile-sheet"]').waitFor();
+  assert.equal(await page.evaluate(() => document.querySelector('qmw-app').store.getState().mobileSheetVariant), 'scene-map');
+  await page.evaluate(() => {
+    const deps = document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].mountDeps();
+    deps.store.closeMobileSheet();
+  });
+  await setTouch(false);
+  await shown('tsln-sidebar #sidebar').waitFor();
+  assert.deepEqual(errors, []);
 });
 
 test('an icon through the crop dialog shows on the project page and in the sidebar header without a reload', async () => {
@@ -144,11 +184,16 @@ test('about page: the version and the update check answer', async () => {
   assert.equal(await shown('[data-testid="resource-type-about"]').getAttribute('data-selected'), 'true');
   await shown('[data-testid="check-for-updates"]').click();
   const answer = await takeAlert();
-  assert.ok(
-    (answer.title === 'Up to Date' && answer.message === 'You are already on the latest version')
-      || (answer.title === 'Error' && answer.message.startsWith('Failed to check for updates: ')),
-    JSON.stringify(answer),
-  );
+  // a build made without an update key has no updates to look for, and says so
+  const { pubkey } = JSON.parse(readFileSync(new URL('../../config/updater.json', import.meta.url), 'utf8'));
+  if (!pubkey) assert.deepEqual(answer, { title: 'Check for Updates', message: 'Updates are not available for this build.' });
+  else {
+    assert.ok(
+      (answer.title === 'Up to Date' && answer.message === 'You are already on the latest version')
+        || (answer.title === 'Error' && answer.message.startsWith('Failed to check for updates: ')),
+      JSON.stringify(answer),
+    );
+  }
 });
 
 test('a start whose media server cannot bind still lists the projects', async () => {

@@ -15,11 +15,12 @@ import { repoRoot } from './lib/fixtures.js';
 import { startBridgeStdio, tempDir } from './lib/host.js';
 import { readUntil } from './lib/poll.js';
 import { builtPlayerScript, exportRelease, templateDir, templateRelease } from './lib/release.js';
-import { buildBundleInstructions } from '../../web/release/exportService.js';
+import { SERVE_RELEASE_MESSAGE, buildBundleInstructions } from '../../web/release/exportService.js';
 
 const fixtureDir = path.join(repoRoot, 'tests/fixtures/player');
 const goldenFile = path.join(fixtureDir, 'first-line.png');
 const NAMESPACE = 'quillmere-default-template';
+const TALE = 'A <Tale> & "Rain"';
 
 let folder;
 let host;
@@ -43,7 +44,7 @@ before(async () => {
   folder = tempDir('qz-player-');
   host = startBridgeStdio({ grant: [folder.dir, templateDir] });
   mainJs = await builtPlayerScript();
-  template = templateRelease({ namespace: NAMESPACE });
+  template = templateRelease({ namespace: NAMESPACE, name: TALE });
   const { stats } = await exportTo(template.instructions, template.fileEntries, templateDir, path.join(folder.dir, 'template'));
   assert.equal(stats.assetCount, template.fileEntries.length, 'every used file is packed');
   templateUrl = await serve(path.join(folder.dir, 'template'));
@@ -71,10 +72,18 @@ after(async () => {
   folder?.remove();
 });
 
-/** A fresh page that records page errors and console lines. */
+/** A fresh page that records page errors, console lines and how wheel listeners were added. */
 async function playerPage() {
   const page = await browser.newPage();
   const log = { errors: [], console: [] };
+  await page.addInitScript(() => {
+    window.__passiveWheel = 0;
+    const add = EventTarget.prototype.addEventListener;
+    EventTarget.prototype.addEventListener = function addEventListener(type, listener, options) {
+      if (type === 'wheel' && options && typeof options === 'object' && options.passive === true) window.__passiveWheel += 1;
+      return add.call(this, type, listener, options);
+    };
+  });
   page.on('pageerror', (e) => log.errors.push(String(e)));
   page.on('console', (m) => log.console.push({ type: m.type(), text: m.text() }));
   // the browser asks for an icon no release ships; its 404 is not the player's
@@ -122,6 +131,8 @@ test('the template release: loading, click to start, title, Start, the first lin
   assert.deepEqual(await overlay(page), { text: 'Loading...', classes: [] });
   release();
   await waitForOverlay(page, 'Click to start');
+  assert.equal(await page.title(), TALE, 'the project name is the title, as text');
+  assert.equal(await page.evaluate(() => window.__passiveWheel), 0, 'the player listens to the wheel actively');
   assert.deepEqual(await overlay(page), { text: 'Click to start', classes: ['ready'] });
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).cursor), 'pointer');
   assert.deepEqual(await page.evaluate(() => {
@@ -166,6 +177,9 @@ test('the template release: loading, click to start, title, Start, the first lin
     await clickStage(page, screen.width / 2, screen.height / 4, screen);
     assert.equal(await readUntil(viewed, (id) => id === line.id, 5000), line.id);
   }
+  await page.mouse.wheel(0, 120);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.deepEqual(log.console.filter((m) => /passive event listener/.test(m.text)), []);
   assert.deepEqual(log.errors, []);
   assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
   await page.close();
@@ -177,6 +191,14 @@ test('an editor answering the script path with its page shell ships a release wi
   const { stats } = await exportRelease({ invoke: host.invoke, instructions: buildBundleInstructions({ projectData: { screen: { width: 2, height: 1 } } }), fileEntries: [], projectPath: folder.dir, into, answer });
   assert.equal(stats.assetCount, 0);
   assert.deepEqual(readdirSync(into).sort(), ['index.html', 'package.bin']);
+});
+
+test('a release opened from disk says on the page that it must be served', async () => {
+  const { page } = await playerPage();
+  await page.goto(`file://${path.join(folder.dir, 'template', 'index.html')}`);
+  await waitForOverlay(page, SERVE_RELEASE_MESSAGE);
+  assert.match(await page.locator('#loading').innerText(), /Web Server page/);
+  await page.close();
 });
 
 test('start-up failures leave "Failed to load" and say why in the console', async () => {

@@ -158,6 +158,10 @@ test('"Export Web": the ZIP at the queued path holds the player; a cancelled dia
   await card('Beta two').click();
   await watchAlertTitles();
   await shown('[data-testid="version-export"]').click();
+  // the message's line break is shown as one
+  await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertTitle')?.textContent === 'Export completed');
+  const shownText = await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertMessage').innerText);
+  assert.deepEqual(shownText.split('\n'), ['ZIP export completed.', `Saved to: ${dirs.zip}`]);
   const done = await takeAlert('Export completed');
   assert.deepEqual(done, { title: 'Export completed', message: `ZIP export completed.\nSaved to: ${dirs.zip}` });
   assert.deepEqual(await page.evaluate(() => window.__alertTitles), ['Bundle in progress', 'Export completed']);

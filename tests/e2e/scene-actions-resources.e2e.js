@@ -103,6 +103,15 @@ test('sound effects: leaving the gallery adds nothing; the same sound twice is w
   const items = change.sfx.items;
   assert.deepEqual(items.map(({ id, ...rest }) => rest), [{ resourceId: 'rainSound', volume: 75, loop: false }, { resourceId: 'rainSound', volume: 75, loop: false }]);
   assert.notEqual(items[0].id, items[1].id);
+
+  // stored ids are any text (an imported project's "rain-1"): the rows draw, and their controls still answer
+  await mount({ id: 'stageHost', actions: { sfx: { items: [{ id: 'rain-1', resourceId: 'rainSound', volume: 40, loop: false }] } }, showSelected: true });
+  await page.evaluate(() => { window.qa.events.length = 0; });
+  await open('sfx');
+  await countOf(`${scope} [data-testid=sfx-row]`, 1);
+  await page.locator(`${scope} #submitButton`).click();
+  const [kept] = await waitForEvents('actions-change', 1);
+  assert.deepEqual(kept.sfx.items, [{ id: 'rain-1', resourceId: 'rainSound', volume: 40, loop: false }]);
 });
 
 test('background: the layouts tab lists general layouts only; the preview carries the temporary choice; "Select" then submit', async () => {
@@ -110,6 +119,14 @@ test('background: the layouts tab lists general layouts only; the preview carrie
   await open('background');
   const scope = 'qmw-command-line-background';
   await page.locator(`${scope} [data-testid=background-card]`, { hasText: 'Select Background' }).click();
+  // the explorer beside the cards names every row, each folder as its group of cards
+  const rows = page.locator(`${scope} qmw-resource-gallery qmw-base-file-explorer [data-testid=explorer-row] .name`);
+  await rows.first().waitFor();
+  const names = await rows.allTextContents();
+  const images = (await page.evaluate(() => window.qa.projectService.getRepositoryState())).images.items;
+  const folders = Object.values(images).filter((i) => i.type === 'folder').map((f) => f.name);
+  assert.ok(folders.length > 0 && names.every((n) => n.trim() !== ''), JSON.stringify(names));
+  assert.deepEqual(folders.filter((f) => !names.includes(f)), [], 'every folder is a named row');
   await page.locator(`${scope} qmw-resource-gallery .tab[data-tab=layout]`).click();
   const cards = page.locator(`${scope} [data-testid=resource-card]`);
   await cards.first().waitFor();
@@ -143,6 +160,10 @@ test('dialogue box: a custom speaker name is submitted; a mode without a layout 
     el.layouts = structuredClone(el.layouts);
     el.dialogue = { ...(el.dialogue ?? {}), content: [{ text: 'typed meanwhile' }] };
   });
+  // a redraw from stored data (the line's write landing, a preview's state) hands it the stored dialogue,
+  // which has no name yet: what the author chose and typed stays until Submit
+  await page.locator(scope).first().evaluate((el, ui) => { el.dialogue = { mode: 'adv', ui: { resourceId: ui }, content: [{ text: 'stored' }] }; }, firstAdv);
+  assert.equal(await page.locator(`${scope} [data-field-name="characterName"] input`).first().inputValue(), 'Narrator');
   await page.locator(`${scope} #submitButton`).click();
   const [change] = await waitForEvents('actions-change', 1);
   assert.deepEqual(change, { dialogue: { mode: 'adv', ui: { resourceId: firstAdv }, character: { name: 'Narrator' }, persistCharacter: false } });

@@ -204,6 +204,9 @@ test('the runtime action editor: "Set To" switches between the event value and a
   await page.locator(`${s} [data-field-name="value"] input`).waitFor({ state: 'attached' });
   assert.equal(await page.locator(`${s} [data-field-name="value"] input`).inputValue(), '500');
   await fill(s, 'value', '320');
+  // a redraw hands the stored action again (a fresh copy): what the author set stays until Submit
+  await page.locator(s).first().evaluate((el) => { el.action = { value: '_event.value' }; });
+  assert.equal(await page.locator(`${s} [data-field-name="value"] input`).inputValue(), '320');
   await press(s, 'submitButton');
   assert.deepEqual((await waitForEvents('actions-change', 1)).map((e) => e.detail), [{ setSoundVolume: { value: 320 } }]);
   assert.deepEqual(await rows(), ['Set Sound Volume: 320']);

@@ -58,7 +58,8 @@ async function openSceneEditor(query) {
   await page.evaluate(HELPERS);
 }
 
-const editorReady = () => page.waitForFunction(() => se.el()?.store.getState().isScenePageLoading === false && se.raw());
+// the first mount of a session starts the preview's renderer: slow on a loaded machine
+const editorReady = () => page.waitForFunction(() => se.el()?.store.getState().isScenePageLoading === false && se.raw(), undefined, { timeout: 120000 });
 
 const takeAlert = (title) => takeGlobalAlert(page, title);
 
@@ -294,4 +295,199 @@ test('a key that comes before the next frame after Enter stays where it was type
     }, lineId);
     assert.deepEqual(got, { text: 'N', start: 1, isNew: true }, focused ? 'focused' : 'focus gone');
   }
+});
+
+test('the right gutter shows what each line does and follows edits', async () => {
+  const rows = () => page.evaluate(() => {
+    const decorations = se.raw().lineDecorations ?? null;
+    const rowIds = [...se.raw().rightGutter.querySelectorAll('.right-row')].map((r) => r.dataset.lineId);
+    const changes = se.state().sectionLineChanges;
+    return { decorated: Array.isArray(decorations) ? decorations.length : null, rowIds, lines: se.raw().getLinesSnapshot().map((l) => l.id),
+      section: se.state().selectedSectionId, dirty: se.state().draftSection?.dirty, changes: JSON.stringify(changes).slice(0, 600),
+      deco: JSON.stringify(decorations).slice(0, 400), page: JSON.stringify(se.el().store.selectViewData?.()?.lineDecorations ?? null).slice(0, 300) };
+  });
+  await page.waitForFunction(() => Array.isArray(se.raw()?.lineDecorations) && se.raw().rightGutter.querySelector('.right-row'), undefined, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+  // lines typed by the tests before are stored once their draft write lands: wait for it, so a
+  // stored line without a background is there to be given one
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+  const first = await rows();
+  assert.equal(first.decorated, first.lines.length, 'one decoration per line');
+  // a new background on the last stored line: its row shows it
+  const stored = await page.evaluate((ids) => ids.filter((id) => se.ps().getDomainState().lines[id]), first.lines);
+  const target = await page.evaluate((ids) => ids.reverse().find((id) => !se.raw().rightGutter.querySelector(`.right-row[data-line-id="${id}"] [data-preview="background"]`)), stored);
+  assert.ok(target, JSON.stringify(first));
+  // an image no line of the section shows yet, so the line changes its background
+  const image = await page.evaluate((ids) => {
+    const used = new Set(ids.map((id) => se.ps().getDomainState().lines[id]?.actions?.background?.resourceId));
+    const items = se.ps().getRepositoryState().images.items;
+    return Object.keys(items).find((id) => items[id].type === 'image' && !used.has(id));
+  }, first.lines);
+  await page.evaluate(([id, resourceId]) => se.ps().updateLineActions({ lineId: id, replace: false, data: { background: { resourceId } } }), [target, image]);
+  // the preview's engine summarises the stored change first: slow on a loaded machine
+  await page.waitForFunction((id) => se.raw().rightGutter.querySelector(`.right-row[data-line-id="${id}"] [data-preview="background"]`), target, { timeout: 90000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await rows())}`); });
+});
+
+test('changing the line-number setting gives a fresh editor', async () => {
+  await page.evaluate(() => { se.oldEditor = se.root().querySelector('qmw-scene-document-editor-lexical'); });
+  for (const showLineNumbers of [false, true]) {
+    await page.evaluate((show) => {
+      se.el().store.openSceneSettingsDialog();
+      se.fields(se.el()).handlers.handleSceneSettingsFormAction(se.fields(se.el()).mountDeps(),
+        { _event: { detail: { actionId: 'save', values: { showLineNumbers: show, isMuted: false } } } });
+    }, showLineNumbers);
+    await page.waitForFunction(() => {
+      const now = se.root().querySelector('qmw-scene-document-editor-lexical');
+      return now && now !== se.oldEditor && !se.oldEditor.isConnected;
+    }, undefined, { timeout: 10000 }).catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await page.evaluate(() => ({
+        same: se.root().querySelector('qmw-scene-document-editor-lexical') === se.oldEditor, key: se.el().store.selectViewData?.().linesEditorKey,
+        settings: se.state().sceneSettings, attr: se.root().querySelector('qmw-scene-document-editor-lexical').getAttribute('key'),
+      })))}`);
+    });
+    await page.evaluate(() => { se.oldEditor = se.root().querySelector('qmw-scene-document-editor-lexical'); });
+  }
+});
+
+test('three line moves pressed back to back while a text write is held all land, in order', async () => {
+  const sectionId = await page.evaluate(() => se.state().selectedSectionId);
+  // at least four stored lines
+  while ((await page.evaluate((id) => se.lines(id).length, sectionId)) < 4) {
+    await page.evaluate(async (id) => {
+      const ls = se.lines(id);
+      await se.ps().createLineItem({ sectionId: id, lineId: `m${ls.length}x${Date.now()}`, data: { actions: { dialogue: { content: [{ text: `extra ${ls.length}` }] } } }, position: 'last' });
+    }, sectionId);
+  }
+  await page.waitForFunction((id) => se.raw().getLinesSnapshot().length === se.lines(id).length, sectionId);
+  const before = await page.evaluate((id) => se.lines(id).map((l) => l.id), sectionId);
+  const moved = before.at(-1);
+  // the text write is held until the moves are pressed
+  await page.evaluate(() => {
+    const ps = se.ps();
+    const real = ps.syncSectionLinesSnapshot;
+    se.heldWrites = 0;
+    let release;
+    se.releaseWrites = () => release?.();
+    const gate = new Promise((r) => { release = r; });
+    ps.syncSectionLinesSnapshot = async (args) => {
+      se.heldWrites += 1;
+      if (se.heldWrites === 1) await gate;
+      return real.call(ps, args);
+    };
+    se.restoreWrites = () => { ps.syncSectionLinesSnapshot = real; };
+  });
+  await typeInto(moved, '!');
+  await page.waitForFunction(() => se.heldWrites === 1, undefined, { timeout: 20000 });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => se.raw()._mode === 'block');
+  // three presses in one task, before any frame
+  await page.evaluate(() => {
+    for (let i = 0; i < 3; i += 1) {
+      for (const type of ['keydown', 'keyup']) {
+        se.raw().editable.dispatchEvent(new KeyboardEvent(type, { key: 'k', code: 'KeyK', altKey: true, bubbles: true, composed: true, cancelable: true }));
+      }
+    }
+  });
+  await page.evaluate(() => se.releaseWrites());
+  const expected = [...before.slice(0, -4), moved, ...before.slice(-4, -1)];
+  const order = () => page.evaluate((id) => ({ stored: se.lines(id).map((l) => l.id), editor: se.raw().getLinesSnapshot().map((l) => l.id), dirty: se.state().draftSection?.dirty }), sectionId);
+  await page.waitForFunction(([id, want]) => JSON.stringify(se.lines(id).map((l) => l.id)) === JSON.stringify(want) && !se.state().draftSection?.dirty && !se.state().draftFlushInFlight,
+    [sectionId, expected], { timeout: 20000 }).catch(async (e) => { throw new Error(`${e.message}: want ${JSON.stringify(expected)}, ${JSON.stringify(await order())}`); });
+  assert.match(await page.evaluate((id) => se.text(se.ps().getDomainState().lines[id]), moved), /!$/, 'the typed text is kept');
+  assert.deepEqual((await order()).editor, expected, 'the editor shows the stored order');
+  await page.evaluate(() => se.restoreWrites());
+});
+
+test('a speaker stored while the editor is a frame behind is kept by the next draft write', async () => {
+  if (!(await page.evaluate(() => Boolean(window.se?.raw())))) {
+    await openSceneEditor({ s: PROLOGUE });
+    await editorReady();
+  }
+  const sectionId = await page.evaluate(() => se.state().selectedSectionId);
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 });
+  const [first, last] = await page.evaluate((id) => { const ls = se.lines(id); return [ls[0].id, ls.at(-1).id]; }, sectionId);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), last);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, last);
+  const speaker = (where) => page.evaluate(([id, w]) => {
+    const line = w === 'stored' ? se.ps().getDomainState().lines[id] : se.raw().getLinesSnapshot().find((l) => l.id === id);
+    return line?.actions?.dialogue?.character?.name ?? null;
+  }, [last, where]);
+  // frames are held, as on a busy machine: the editor gets the page's lines a frame later
+  await page.evaluate(() => {
+    const raf = window.requestAnimationFrame;
+    const held = [];
+    window.requestAnimationFrame = (fn) => held.push(fn);
+    se.release = () => new Promise((done) => {
+      window.requestAnimationFrame = raf;
+      raf((t) => {
+        for (const fn of held) fn(t);
+        raf(() => raf(done));
+      });
+    });
+  });
+  await emit('qmw-system-actions', 'actions-change', { dialogue: { character: { name: 'Stranger' } } });
+  await page.waitForFunction((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name === 'Stranger', last);
+  assert.equal(await speaker('editor'), null, 'the editor has not been given the stored speaker yet');
+  // typing in another line: its write reads the editor's lines
+  await typeInto(first, '?');
+  await page.waitForFunction((id) => /\?$/.test(se.text(se.ps().getDomainState().lines[id])) && se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight,
+    first, { timeout: 30000 });
+  assert.equal(await speaker('stored'), 'Stranger', 'the write took the text, not the editor\'s old copy of the speaker');
+  await page.evaluate(() => se.release());
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight);
+  assert.deepEqual([await speaker('stored'), await speaker('editor')], ['Stranger', 'Stranger']);
+});
+
+test('a State panel submit goes to the line its dialog was opened on, wherever the selection went meanwhile', async () => {
+  const sectionId = await page.evaluate(() => se.state().selectedSectionId);
+  await page.waitForFunction(() => se.state().draftSection?.dirty === false && !se.state().draftFlushInFlight, undefined, { timeout: 60000 });
+  const [first, last] = await page.evaluate((id) => { const ls = se.lines(id); return [ls[0].id, ls.at(-1).id]; }, sectionId);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), last);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, last);
+  await page.evaluate(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('#addActionButton').click());
+  await page.waitForFunction(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('[id^="editor"]'));
+  // the selection moves while the dialog is open (a late caret, a click that was on its way)
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.waitForFunction((id) => se.state().selectedLineId === id, first);
+  await page.evaluate(() => se.root().querySelector('qmw-system-actions').shadowRoot.querySelector('[id^="editor"]')
+    .dispatchEvent(new CustomEvent('submit', { detail: { dialogue: { character: { name: 'Pinned' } } } })));
+  const names = () => page.evaluate((ids) => ids.map((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name ?? null), [first, last]);
+  await page.waitForFunction((id) => se.ps().getDomainState().lines[id]?.actions?.dialogue?.character?.name === 'Pinned', last, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await names())}`); });
+  assert.deepEqual((await names())[0], null, 'the line selected meanwhile is left alone');
+});
+
+test('keys typed before the frame after the editor is given new lines reach the draft', async () => {
+  if (!(await page.evaluate(() => Boolean(window.se?.raw())))) {
+    await openSceneEditor({ s: PROLOGUE });
+    await editorReady();
+  }
+  const first = await page.evaluate(() => se.raw().getLinesSnapshot()[0].id);
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // frames are held, as on a busy machine, while the editor loads its lines again and a key comes
+  await page.evaluate(() => {
+    const raf = window.requestAnimationFrame;
+    const held = [];
+    window.requestAnimationFrame = (fn) => held.push(fn);
+    se.release = () => new Promise((done) => {
+      window.requestAnimationFrame = raf;
+      raf((t) => {
+        for (const fn of held) fn(t);
+        raf(() => raf(done));
+      });
+    });
+  });
+  await page.evaluate(() => se.raw().hardRefresh());
+  await page.evaluate((id) => se.raw().focusLine(id, -1), first);
+  await page.keyboard.type('#');
+  await page.evaluate(() => se.release());
+  const texts = () => page.evaluate((id) => ({
+    editor: se.text(se.raw().getLinesSnapshot().find((l) => l.id === id)), draft: se.text(se.state().draftSection?.lines.find((l) => l.id === id)),
+  }), first);
+  await page.waitForFunction((id) => se.text(se.state().draftSection?.lines.find((l) => l.id === id)).endsWith('#'), first, { timeout: 20000 })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await texts())}`); });
+  await page.waitForFunction((id) => se.text(se.ps().getDomainState().lines[id]).endsWith('#'), first, { timeout: 30000 });
 });

@@ -1,6 +1,7 @@
 // The scene editor in the real window (WebKitGTK under Xvfb), on a project
 // created from the default template: open the scene map and "Prologue" from
-// it (a double click on its box), type a line, Enter, type another; a Dialogue
+// it (a double click on its box), insert a reference to a string variable made
+// while the page is open, type a line, Enter, type another; a Dialogue
 // Box with a custom speaker name and a Background image through the State
 // panel, by pointer and keyboard; the preview canvas changes
 // (the renderer's picture of it, pixelmatch); Ctrl+Z changes nothing; close and reopen
@@ -16,6 +17,7 @@ import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNode
 const PROLOGUE = 's2ZCvYbVSVEH';
 const ADV_LAYOUT = 'uZJXyWr52c8Q';
 const BACKGROUND = '1kfTbuU59ySa';
+const HERO = 'heroNameVar';
 let win;
 const { config, story } = windowProjectFolders('qz-scene-window', () => win);
 
@@ -35,7 +37,7 @@ const textsScript = `return ${sectionLines}.map((l) => (l.actions.dialogue?.cont
 
 async function createAndOpen() {
   const d = win.driver;
-  await waitForProjectsPage(d);
+  await waitForProjectsPage(d, 240000);
   await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
   const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
   const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
@@ -48,7 +50,8 @@ async function createAndOpen() {
 }
 
 async function openProjectAndScene() {
-  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+  // a window just started again (or the list loaded again) can take minutes on a busy machine
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`, 240000);
   await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
   await until('return location.pathname === "/project"');
   // the scene map, then a double click on the box of "Prologue"
@@ -73,8 +76,21 @@ async function openProjectAndScene() {
   assert.equal(await run(`return ${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-scene-name"]').textContent`), 'Prologue');
 }
 
+// The caret goes to the end of a line (its index; -1 the last), and keys are sent once the editor
+// holds it there: a busy window can still be drawing a change whose focus would take them elsewhere.
+async function focusLineForTyping(index) {
+  const script = `const r = ${raw}; const ls = r.getLinesSnapshot(); const id = ls.at(arguments[0])?.id;
+    return r._mode === 'text-editor' && r.getSelectedLineIdSnapshot() === id && r.shadowRoot.activeElement === r.editable`;
+  for (let attempt = 1; ; attempt += 1) {
+    await run(`const r = ${raw}; r.focusLine(r.getLinesSnapshot().at(arguments[0]).id, -1)`, index);
+    const held = await win.driver.wait(async () => Boolean(await run(script, index)), 10000).catch(() => false);
+    if (held) return;
+    if (attempt === 3) throw new Error(`the editor did not take the caret in line ${index}`);
+  }
+}
+
 async function typeAtEndOfLast(text) {
-  await run(`const r = ${raw}; const ls = r.getLinesSnapshot(); r.focusLine(ls[ls.length - 1].id, -1)`);
+  await focusLineForTyping(-1);
   await win.driver.actions().sendKeys(text).perform();
 }
 
@@ -170,30 +186,76 @@ async function quitConfirming() {
 test('write in Prologue, set its state, reopen, type and quit at once: everything is kept', async () => {
   win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });
+  // the renderer's picture of the canvas can take long on a busy machine
+  await win.driver.manage().setTimeouts({ script: 180000 });
   await createAndOpen();
   await openProjectAndScene();
   await until(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')?.getCanvasRoot?.()?.querySelector('canvas')`, 30000);
   await new Promise((r) => setTimeout(r, 1500));
   const before = await canvasShot();
 
+  // a string variable made while the page is open: " /he" in a line offers it, a press inserts it
+  const made = await runAsync(`return ${ps}.createVariable({ variableId: arguments[0], data: { type: 'variable', name: 'heroName',
+    variableType: 'string', scope: 'context', default: 'Ann', value: 'Ann' } })`, HERO);
+  assert.equal(made, HERO, JSON.stringify(made));
+  await typeAtEndOfLast(' /he');
+  const refMenu = `${raw}.referenceMenu`;
+  await until(`return ${refMenu}.open === true && ${refMenu}.shadowRoot.querySelector('.item')`, 30000)
+    .catch(async (e) => { throw new Error(`${e.message}: the editor's targets ${JSON.stringify(await run(`return ${raw}.mentionTargets`))}`); });
+  await pressNode(() => run(`return ${refMenu}.shadowRoot.querySelector('.item')`), 30000, 'the reference menu item');
+  await until(`return ${raw}.shadowRoot.querySelector('.mention-chip')?.textContent.includes('heroName')`, 30000);
+  await until(`return ${sectionLines}.some((l) => (l.actions.dialogue?.content ?? []).some((s) => s.reference?.resourceId === arguments[0]))`, 30000, HERO);
+
   const firstCount = (await run(textsScript)).length;
   await typeAtEndOfLast(' The rain had not stopped.');
   await win.driver.actions().sendKeys('\uE007').perform(); // Enter
   await win.driver.actions().sendKeys('Nobody came.').perform();
   await win.driver.actions().keyDown('\uE009').sendKeys('z').keyUp('\uE009').perform(); // Ctrl+Z: no undo
-  const typed = await run(`return ${raw}.getLinesSnapshot().map((l) => (l.actions.dialogue?.content ?? []).map((s) => s.text ?? '').join(''))`);
+  let typed = await run(`return ${raw}.getLinesSnapshot().map((l) => (l.actions.dialogue?.content ?? []).map((s) => s.text ?? '').join(''))`);
   assert.equal(typed.length, firstCount + 1);
   assert.match(typed[typed.length - 2], /The rain had not stopped\.$/);
   assert.equal(typed[typed.length - 1], 'Nobody came.');
 
+  // three moves pressed back to back while that typing's write is pending: each lands, in order; then back
+  const ids = await run(`return ${raw}.getLinesSnapshot().map((l) => l.id)`);
+  const storedOrder = async (want) => until(`return JSON.stringify(${sectionLines}.map((l) => l.id)) === arguments[0]
+    && ${EDITOR}.store.getState().draftSection?.dirty === false && !${EDITOR}.store.getState().draftFlushInFlight`, 30000, JSON.stringify(want))
+    .catch(async (e) => { throw new Error(`${e.message}: want ${JSON.stringify(want)}, stored ${JSON.stringify(await run(`return ${sectionLines}.map((l) => l.id)`))} ${JSON.stringify(await run('return window.__moves'))}`); });
+  await run(`const r = ${raw}; const page = ${EDITOR}; window.__moves = [];
+    const order = () => (page.store.getState().draftSection?.lines ?? []).map((l) => l.id.slice(0, 3)).join(',');
+    for (const name of ['swapLine', 'scene-lines-changed', 'selected-line-changed']) {
+      r.addEventListener(name, (e) => setTimeout(() => window.__moves.push([name, JSON.stringify({ ...e.detail, lines: e.detail.lines?.map((l) => l.id.slice(0, 3)).join(',') }), order(), r._mode])));
+    }
+    const ps = ${ps}; const real = ps.syncSectionLinesSnapshot;
+    ps.syncSectionLinesSnapshot = (a) => { window.__moves.push(['write', a.lines.map((l) => l.id.slice(0, 3)).join(',')]); return real.call(ps, a); };`);
+  await win.driver.actions().sendKeys('\uE00C').perform(); // Escape: block mode on the typed line
+  await until(`return ${raw}._mode === 'block'`, 10000);
+  const ALT = '\uE00A';
+  await win.driver.actions().keyDown(ALT).sendKeys('k').sendKeys('k').sendKeys('k').keyUp(ALT).perform();
+  await storedOrder([...ids.slice(0, -4), ids.at(-1), ...ids.slice(-4, -1)]);
+  await win.driver.actions().keyDown(ALT).sendKeys('j').sendKeys('j').sendKeys('j').keyUp(ALT).perform();
+  await storedOrder(ids);
+
   // the State panel: a dialogue box with a custom speaker, then a background image from the gallery
   const DIALOGUE = [...PANEL, 'qmw-command-line-dialogue-box'];
   const nameInput = [...DIALOGUE, 'tsln-form', '[data-field-name="characterName"]', 'input'];
+  // typed in the first line just before: its write lands while the form is open, and the "Yes" stays
+  await focusLineForTyping(0);
+  await win.driver.actions().sendKeys('!').perform();
+  // the key is taken (its write may land at once on a busy machine, or while the form is open)
+  await until(`const s = ${EDITOR}.store.getState(); return /!$/.test((s.draftSection?.lines[0]?.actions.dialogue?.content ?? []).map((c) => c.text ?? '').join(''))`, 30000);
+  // the State panel works on the selected line: the last one again
+  await focusLineForTyping(-1);
+  await until(`const ls = ${raw}.getLinesSnapshot(); return ${EDITOR}.store.getState().selectedLineId === ls[ls.length - 1].id`, 10000);
   await addAction('2');
   await pressNode(async () => {
     const control = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
     return control && run(`return [...(arguments[0].shadowRoot ?? arguments[0]).querySelectorAll('.segment')].find((s) => s.textContent.trim() === 'Yes') ?? null`, control);
   });
+  await win.driver.wait(async () => Boolean(await findThroughShadows(win.driver, nameInput)), 10000);
+  await until(`const s = ${EDITOR}.store.getState(); return s.draftSection?.dirty === false && !s.draftFlushInFlight && ${sectionLines}[0]?.actions.dialogue?.content?.some((c) => c.text?.endsWith('!'))`, 30000);
+  assert.ok(await findThroughShadows(win.driver, nameInput), 'the speaker name field stays after the write lands');
+  typed = await run(textsScript);
   // A busy window can draw the form anew (a late answer to the "Yes" press) after the field took the
   // keys, and the new field starts empty: then the name is typed again, over whatever the field holds.
   const nameHeld = async () => run('return arguments[0]?.value ?? null', await findThroughShadows(win.driver, nameInput));
@@ -210,7 +272,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
       // what was stored instead, and whether the form is still open, tells a lost press from a lost value
       const seen = await run(`const ls = ${sectionLines}; return JSON.stringify(ls[ls.length - 1]?.actions ?? null)`).catch(String);
       const form = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form']).catch(() => null);
-      throw new Error(`${e.message}; last line's actions: ${seen}; the dialogue box form is ${form ? 'still there' : 'gone'}`);
+      const speakers = await run(`return JSON.stringify(${sectionLines}.map((l) => l.actions.dialogue?.character?.name ?? null))`).catch(String);
+      throw new Error(`${e.message}; last line's actions: ${seen}; the dialogue box form is ${form ? 'still there' : 'gone'}; speakers by line: ${speakers}`);
     });
   const BG = [...PANEL, 'qmw-command-line-background'];
   const GALLERY = [...BG, 'qmw-resource-gallery'];
@@ -233,10 +296,14 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await run(`${EDITOR}.shadowRoot.querySelector('[data-testid="scene-editor-back"]').click()`);
   await until('return location.pathname === "/project/scenes"');
   await run(`document.querySelector('qmw-app')[Symbol.for('tslnElementFields')].deps.subject.dispatch('redirect', { path: '/projects' })`);
-  await waitForProjectsPage(win.driver);
+  await waitForProjectsPage(win.driver, 240000);
   await openProjectAndScene();
   assert.deepEqual(await run(textsScript), typed);
   assert.equal(await run(`const ls = ${sectionLines}; return ls[ls.length - 1].actions.dialogue.character.name`), 'Stranger');
+  const chip = `return [...${raw}.shadowRoot.querySelectorAll('.mention-chip')].map((c) => c.textContent)`;
+  await until(`${chip}.some((t) => t.includes('heroName'))`, 30000).catch(async (e) => { throw new Error(`${e.message}: chips ${JSON.stringify(await run(chip))}`); });
+  assert.ok(await run(`return ${sectionLines}.some((l) => (l.actions.dialogue?.content ?? []).some((s) => s.reference?.resourceId === arguments[0]))`, HERO),
+    'the reference is stored');
 
   // typing, then quitting at once
   await typeAtEndOfLast(' Then a knock.');

@@ -7,6 +7,7 @@
 // a row, the hint, dead ends and opening the scene editor.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readUntil } from './lib/poll.js';
 import { openEditorProject } from './lib/fixtureSession.js';
 import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
@@ -113,6 +114,21 @@ test('the template map: boxes, the Start badge and its arrow; drags store one sn
   assert.equal(prologue.start, false);
   assert.deepEqual(await arrows(), [`arrow-${title.id}-to-${prologue.id}`]);
   assert.equal(await inPage('return root.querySelector(\'[data-testid="map-add-hint"]\')?.textContent.trim();'), 'Right click in the map to add a scene');
+  // the Start badge: 71 px left of the box's outer edge and 18 px below its top, hovered or not (in map units)
+  const badgeAt = () => inPage(`const box = board.getElementById('item-' + arg);
+    const r = box.getBoundingClientRect();
+    const b = box.querySelector('[data-testid="start-badge"]').getBoundingClientRect();
+    const unit = box.offsetWidth / r.width;
+    return { x: Math.round((b.left - r.left) * unit), y: Math.round((b.top - r.top) * unit), weight: box.className };`, title.id);
+  const still = await badgeAt();
+  assert.deepEqual([still.x, still.y], [-71, 18], JSON.stringify(still));
+  const over = await boxCentre(title.id);
+  await page.mouse.move(over.x, over.y);
+  await page.waitForFunction((w) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes').shadowRoot
+    .querySelector('qmw-whiteboard').shadowRoot.querySelector('[data-testid="start-badge"]').parentElement.className !== w, still.weight, { timeout: 5000 }).catch(() => {});
+  const hovered = await badgeAt();
+  assert.deepEqual([hovered.x, hovered.y], [-71, 18], JSON.stringify(hovered));
+  await page.mouse.move(1, 1);
 
   await recordCalls('updateSceneItem');
   await drag(title.id, 33, 47);
@@ -312,6 +328,14 @@ test('two refreshes in a row keep only the second answer; dead ends; a section o
   await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-scenes').store.getState().deadEndTooltip.open);
   assert.equal(await inPage('return root.querySelector(\'[data-testid="dead-end-tooltip"]\').getAttribute("content");'),
     'This section has no transition to another section.');
+  // drawn centred 8 px above the icon
+  const placed = () => inPage(`const icon = root.querySelector('[data-testid="dead-end"]').getBoundingClientRect();
+    const box = root.querySelector('[data-testid="dead-end-tooltip"]').shadowRoot.querySelector('#wrapper').getBoundingClientRect();
+    const mid = icon.left + icon.width / 2;
+    return { gap: Math.round(icon.top - box.bottom), over: box.left <= mid && mid <= box.right, h: box.height };`);
+  // (kept inside the window, so not always centred on an icon near its edge)
+  const at = await readUntil(placed, (p) => p.h > 0 && p.gap === 8, 5000);
+  assert.deepEqual({ gap: at.gap, over: at.over }, { gap: 8, over: true }, JSON.stringify(at));
   const sectionId = await inPage('return root.querySelector(\'[data-testid="section-row"]\').dataset.sectionId;');
   await page.locator('[data-testid="section-row"]').first().click();
   await page.waitForFunction(() => location.pathname === '/project/scene-editor');

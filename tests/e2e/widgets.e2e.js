@@ -153,6 +153,11 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
   assert.equal(action.detail.item.value, 'delete-item');
 
   // Methods: selectItem opens collapsed ancestors without an event; navigation clamps and emits like a click.
+  // the flag as a property under each of its names; a string is on unless it is "false"
+  for (const [props, count] of [[{ 'start-collapsed': true }, 2], [{ startcollapsed: 'yes' }, 2], [{ 'start-collapsed': 'false' }, 5]]) {
+    await mountExplorer(props);
+    assert.equal(await rows.count(), count, JSON.stringify(props));
+  }
   await mountExplorer({ startCollapsed: true });
   assert.equal(await rows.count(), 2, 'start-collapsed folders hide their children');
   const methods = await page.evaluate(() => {

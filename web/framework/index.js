@@ -4,7 +4,8 @@
 export { createComponent, validateSchema, derivePropKeys, getPatch } from './component/createComponent.js';
 export { bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers } from './component/modules.js';
 export { buildElementClass, defaultSteps, readPropAttribute, REACTIVE_VALUES, NATIVE_HOST_STYLE, ELEMENT_FIELDS } from './component/element.js';
-export { parseRefKeys, matchRef } from './component/refs.js';
+export { parseRefKeys, matchRef, refIdPart } from './component/refs.js';
+export { submitOnce, setSubmitting } from './component/submitOnce.js';
 export { parseView, flattenView } from './view/parseView.js';
 export { createVirtualDom } from './view/virtualDom.js';
 export { parseElementAttributes, parseElementLine, isSafeUrl } from './view/elementLine.js';

@@ -10,6 +10,12 @@ import { isNonEmptyString as nonEmpty } from '../values/values.js';
 export const DEFAULT_BUNDLER_APP_NAME = 'quillmere-creator-client';
 export const PLAYER_SCRIPT_PATH = '/bundle/main.js';
 
+/**
+ * What a release opened from disk says (a page read from a file cannot load
+ * the player's module or its package): the page itself tells how to play it.
+ */
+export const SERVE_RELEASE_MESSAGE = 'This release must be served by a web server to play. Open its folder on the Web Server page of the editor, or put it on a web host.';
+
 /** The "index.html" of every distribution: a letterboxed stage under a loading overlay. */
 export const playerIndexHtml = `<!DOCTYPE html>
 <html lang="en">
@@ -38,6 +44,9 @@ body { display: grid; place-items: center; }
 <body>
 <div id="loading">Loading...</div>
 <div id="canvas"></div>
+<script>
+if (location.protocol === 'file:') document.getElementById('loading').textContent = ${JSON.stringify(SERVE_RELEASE_MESSAGE)};
+</script>
 <script type="module" src="./main.js"></script>
 </body>
 </html>
@@ -93,7 +102,8 @@ export function buildBundleInstructions({ projectData, bundler, project } = {}) 
     projectData,
     bundleMetadata: {
       bundler: { appName: text(bundler?.appName, DEFAULT_BUNDLER_APP_NAME) || DEFAULT_BUNDLER_APP_NAME, appVersion: text(bundler?.appVersion, '') },
-      project: { namespace: text(project?.namespace, '') },
+      // the name is the player page's title (set as text)
+      project: { namespace: text(project?.namespace, ''), name: text(project?.name, '') },
     },
   };
 }

@@ -45,10 +45,10 @@ test('instructions carry the default bundler name and empty texts when nothing i
   const projectData = { screen: { width: 1, height: 1 } };
   assert.deepEqual(buildBundleInstructions({ projectData }), {
     projectData,
-    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '' }, project: { namespace: '' } },
+    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '' }, project: { namespace: '', name: '' } },
   });
-  assert.deepEqual(buildBundleInstructions({ projectData, bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns' } }).bundleMetadata,
-    { bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns' } });
+  assert.deepEqual(buildBundleInstructions({ projectData, bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns', name: 'A <Tale>' } }).bundleMetadata,
+    { bundler: { appName: 'x', appVersion: '1.2.3' }, project: { namespace: 'ns', name: 'A <Tale>' } });
 });
 
 function answer(status, type, body) {

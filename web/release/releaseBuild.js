@@ -22,12 +22,12 @@ const fileRecordOf = (state, fileId) => {
 };
 
 /**
- * @param {{ repositoryState: object, appVersion?: string, namespace?: string }} input
+ * @param {{ repositoryState: object, appVersion?: string, namespace?: string, name?: string }} input
  * @returns {{ projectData: object, fileEntries: Array<{ fileId: string, mimeType?: string }>, instructions: object,
  *   usage: ReturnType<typeof collectUsedResourceIds> }}
  * @throws {Error} when the project resolution is missing or invalid, or a line of the story cannot be played
  */
-export function releaseBuild({ repositoryState, appVersion, namespace } = {}) {
+export function releaseBuild({ repositoryState, appVersion, namespace, name } = {}) {
   const usage = collectUsedResourceIds(repositoryState);
   const projectData = toEngineProjectData(pruneProjectDataToUsedIds(repositoryState, usage));
   refuseUnplayableStory(projectData);
@@ -36,6 +36,6 @@ export function releaseBuild({ repositoryState, appVersion, namespace } = {}) {
     const mimeType = exportMimeTypeFor({ mimeType: record?.mimeType, assetType: record?.type });
     return mimeType === undefined ? { fileId } : { fileId, mimeType };
   });
-  const instructions = buildBundleInstructions({ projectData, bundler: { appVersion }, project: { namespace } });
+  const instructions = buildBundleInstructions({ projectData, bundler: { appVersion }, project: { namespace, name } });
   return { projectData, fileEntries, instructions, usage };
 }

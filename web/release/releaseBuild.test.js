@@ -29,7 +29,7 @@ test('the template releases what its story reaches, one typed entry per used fil
   assert.ok(fileEntries.some((e) => e.fileId === font && e.mimeType === 'font/ttf'));
   assert.deepEqual(instructions, {
     projectData,
-    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '2.1.0' }, project: { namespace: 'tmpl' } },
+    bundleMetadata: { bundler: { appName: 'quillmere-creator-client', appVersion: '2.1.0' }, project: { namespace: 'tmpl', name: '' } },
   });
   // the instructions travel as JSON text: nothing in them may be lost on the way
   assert.deepEqual(JSON.parse(JSON.stringify(instructions)), instructions);

@@ -168,7 +168,9 @@ export function createSceneEditorDraftScheduler(options = {}) {
       scheduleSceneEditorDraftFlush(deps, { reason });
       return;
     }
-    const lines = normalizeSceneLines(Array.isArray(liveLines) && liveLines.length > 0 ? liveLines : draft.lines);
+    // the live lines are in the draft now, merged with what the page holds newer than the editor
+    const given = Array.isArray(liveLines) && liveLines.length > 0 && typeof syncDraftSectionFromLines !== 'function';
+    const lines = normalizeSceneLines(given ? liveLines : draft.lines);
     if (lines.length === 0) return;
 
     const startedAt = nowMs();

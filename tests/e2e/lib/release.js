@@ -25,11 +25,11 @@ export async function builtPlayerScript() {
  * The release build of the default template, normalised and rescaled to 1280 × 720;
  * `edit(repositoryState)` may change the document first.
  */
-export function templateRelease({ namespace, appVersion = 'test', edit } = {}) {
+export function templateRelease({ namespace, name, appVersion = 'test', edit } = {}) {
   const repositoryState = rescaleRepositoryToResolution(
     normalizeRepositoryState(JSON.parse(readFileSync(path.join(templateDir, 'repository.json'), 'utf8'))), { width: 1280, height: 720 });
   edit?.(repositoryState);
-  return releaseBuild({ repositoryState, appVersion, namespace });
+  return releaseBuild({ repositoryState, appVersion, namespace, name });
 }
 
 /**

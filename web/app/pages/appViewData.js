@@ -2,7 +2,10 @@
 // the shell's layout (sidebar or the touch tab bar, content size, help button).
 import { loadingPercent } from '../routing/progress.js';
 import { selectCurrentRoutePattern } from '../routing/routes.js';
+import { refIdPart } from '../../framework/component/refs.js';
 import { MOBILE_TAB_BAR_ITEMS } from './shellTables.js';
+
+const MOBILE_TABS = Object.freeze(MOBILE_TAB_BAR_ITEMS.map((tab) => Object.freeze({ ...tab, refId: refIdPart(tab.id) })));
 
 export const SIDEBAR_WIDTH_PX = 64;
 export const TAB_BAR_HEIGHT_PX = 64;
@@ -44,7 +47,7 @@ export function selectAppViewData({ state }) {
     currentPageElement: match?.element ?? '',
     showSidebar,
     showMobileTabBar,
-    mobileTabBarItems: MOBILE_TAB_BAR_ITEMS,
+    mobileTabBarItems: MOBILE_TABS,
     appShellDirection: showMobileTabBar ? 'v' : 'h',
     contentWidth,
     contentHeight,

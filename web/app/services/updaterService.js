@@ -10,6 +10,10 @@ export const AUTOMATIC_CHECK_INTERVAL_MS = 600000;
 export const MIN_TIME_BETWEEN_CHECKS_MS = 21600000;
 
 /** The text of a failure: a plain-text rejection is its own message. */
+// What the host says when this build was made without an update source or key.
+const NOT_CONFIGURED = /^Updater (endpoint|public key) is not configured$/;
+export const UPDATES_UNAVAILABLE = 'Updates are not available for this build.';
+
 function failureText(err) {
   if (typeof err === 'string') return err;
   if (err && typeof err.message === 'string') return err.message;
@@ -100,7 +104,9 @@ export function createUpdaterService({
       return { ...info };
     } catch (err) {
       logger.error('Failed to check for updates:', err);
-      if (!silent) alert('Error', `Failed to check for updates: ${failureText(err) || 'Could not retrieve update information.'}`);
+      if (silent) return null;
+      if (NOT_CONFIGURED.test(failureText(err))) alert('Check for Updates', UPDATES_UNAVAILABLE);
+      else alert('Error', `Failed to check for updates: ${failureText(err) || 'Could not retrieve update information.'}`);
       return null;
     }
   }

@@ -67,7 +67,7 @@ test('automatic checks: a recent check does nothing; an old or missing one check
   }
 });
 
-test('a check the user asks for alerts the host\'s plain-text refusal; macOS asks for the universal build', async () => {
+test('a check the user asks for on a build without an update key says updates are not available; macOS asks for the universal build', async () => {
   for (const [platform, args] of [['Linux x86_64', {}], ['MacIntel', { target: 'macos-universal' }], ['macOS', { target: 'macos-universal' }]]) {
     calls = [];
     const ui = recordingUI();
@@ -75,7 +75,8 @@ test('a check the user asks for alerts the host\'s plain-text refusal; macOS ask
     assert.equal(await updater.checkForUpdates(), null);
     assert.deepEqual(calls, [['plugin:updater|check', args]]);
     await new Promise((r) => setImmediate(r));
-    assert.deepEqual(ui.shown, [['alert', { title: 'Error', message: 'Failed to check for updates: Updater public key is not configured' }]]);
+    // the host refuses in plain text ("Updater public key is not configured"): the author reads what it means
+    assert.deepEqual(ui.shown, [['alert', { title: 'Check for Updates', message: 'Updates are not available for this build.' }]]);
     assert.equal(updater.isUpdateAvailable(), false);
   }
 });

@@ -4,6 +4,7 @@
 
 import { isPlainProtoObject as isPlainObject } from '../../values/values.js';
 import { produce } from 'immer';
+import { kebabCase } from '../names.js';
 
 
 // ------------------------------------------------------------------ store
@@ -80,7 +81,8 @@ export function mergeConstants(setupConstants, fileConstants) {
 // -------------------------------------------------------------- props view
 
 /**
- * Read-only view of an element's props: a declared key reads the property,
+ * Read-only view of an element's props: a declared key reads the property
+ * under its three names (camel, kebab, lower case, as attributes are read),
  * else the attribute (camel name, then kebab; "" reads as true).
  * @param {HTMLElement} element
  * @param {string[]} keys camel-case prop keys
@@ -88,11 +90,15 @@ export function mergeConstants(setupConstants, fileConstants) {
  */
 export function createPropsView(element, keys, readAttribute) {
   const declared = new Set(keys);
+  const names = new Map(keys.map((k) => [k, [kebabCase(k), k.toLowerCase()]]));
   return new Proxy(Object.create(null), {
     get(_t, key) {
       if (typeof key !== 'string' || !declared.has(key)) return undefined;
       const v = element[key];
-      return v !== undefined ? v : readAttribute(key);
+      if (v !== undefined) return v;
+      // the other two names only as the element's own properties (never a native one of that name)
+      for (const name of names.get(key)) if (name !== key && Object.hasOwn(element, name) && element[name] !== undefined) return element[name];
+      return readAttribute(key);
     },
     has: (_t, key) => declared.has(key),
     ownKeys: () => [...declared],

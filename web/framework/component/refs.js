@@ -67,6 +67,17 @@ export function matchRef(parsed, id, classes) {
   return best;
 }
 
+/**
+ * A piece of data made fit for a ref id: what is not a letter or a digit goes,
+ * and the letter after it is upper-cased ("scene-map" → "sceneMap"). Views
+ * build ids as a literal prefix followed by this; handlers read the data
+ * itself from a data attribute, as two values can give the same piece.
+ * @param {unknown} value
+ */
+export function refIdPart(value) {
+  return String(value ?? '').replace(/[^A-Za-z0-9]+([A-Za-z0-9]?)/g, (_, next) => next.toUpperCase());
+}
+
 /** Checks ids when the view has id refs: they must be camel case. */
 export function checkElementId(parsed, id) {
   if (parsed.hasIdRefs && id && !CAMEL_ID_RE.test(id)) {

@@ -192,6 +192,7 @@ async function exportVersion(deps, version, outputPath) {
     repositoryState,
     appVersion: appService.getAppVersion?.() ?? '',
     namespace: info?.namespace ?? '',
+    name: info?.name ?? appService.getCurrentProjectEntry?.()?.name ?? '',
   });
   return projectService.createDistributionZipStreamedToPath(instructions, fileEntries, outputPath);
 }

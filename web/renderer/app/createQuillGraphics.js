@@ -33,6 +33,7 @@ import { createAudioStage } from '../audio/audioStage.js';
 import { transitions } from '../transitions/runTransition.js';
 import { cancelPendingSoundAdds, checkAudioPlugins, renderAudio } from '../audio/renderAudio.js';
 import { loadAssets } from './loadAssets.js';
+import { withActiveWheelListeners } from './activeWheelListeners.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
 const MODES = ['auto', 'manual'];
@@ -124,13 +125,13 @@ export default function createQuillGraphics() {
 
       size = { width: options.width, height: options.height };
       app = new Application();
-      await app.init({
+      await withActiveWheelListeners(() => app.init({
         width: options.width,
         height: options.height,
         backgroundColor: options.backgroundColor,
         preference: 'webgl',
         preserveDrawingBuffer: options.debug === true,
-      });
+      }));
       // rendering happens on demand only
       app.ticker.remove(app.render, app);
       app.debug = options.debug === true;

@@ -23,25 +23,6 @@ import { dialogueSpriteProbe } from './dialogueProbe.js';
 const LOG = '[graphicsService]';
 const isBorderId = (id) => typeof id === 'string' && (id === 'selected-border' || id.startsWith('selected-border-resize-'));
 
-// While the renderer initialises, its capturing passive wheel listeners are
-// made non-passive so that elements can stop the page from scrolling.
-async function withActiveWheelListeners(run) {
-  const proto = globalThis.EventTarget?.prototype;
-  const original = proto?.addEventListener;
-  if (!original) return run();
-  proto.addEventListener = function addEventListener(type, listener, options) {
-    if (type === 'wheel' && isPlainObject(options) && options.passive === true && options.capture === true) {
-      return original.call(this, type, listener, { ...options, passive: false });
-    }
-    return original.call(this, type, listener, options);
-  };
-  try {
-    return await run();
-  } finally {
-    if (proto.addEventListener !== original) proto.addEventListener = original;
-  }
-}
-
 function forEachSound(audio, visit) {
   for (const node of Array.isArray(audio) ? audio : []) {
     if (!isPlainObject(node)) continue;
@@ -391,7 +372,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     s.bufferManager = module.createAssetBufferManager();
     const renderer = module.default();
     const plugins = await loadGraphicsPlugins();
-    await withActiveWheelListeners(() => renderer.init({ width: size.width, height: size.height, plugins, eventHandler: handleRendererEvent }));
+    await renderer.init({ width: size.width, height: size.height, plugins, eventHandler: handleRendererEvent });
     s.renderer = renderer;
     if (canvas) service.attachCanvas(canvas);
   }

@@ -14,6 +14,7 @@ import { selectTagsCollectionByScope } from './tags.js';
 import {
   applyUiConfig, closeMobileFileExplorerIfOpen, handleMobileDetailSheetClose, handleMobileFileExplorerClose, handleMobileFileExplorerOpen,
 } from './touch.js';
+import { submitOnce } from '../../framework/component/submitOnce.js';
 
 const noop = () => {};
 const MEDIA_WAIT_MS = 250;
@@ -187,9 +188,13 @@ function createPageCore(kind, options) {
     form?.setValues?.({ values: { name: folder.name ?? '' } });
   }
 
-  async function handleFolderNameFormAction(deps, payload) {
+  function handleFolderNameFormAction(deps, payload) {
     const { actionId, values } = detailOf(payload);
-    if (actionId !== 'submit') return;
+    if (actionId !== 'submit') return undefined;
+    return submitOnce(deps, 'folderNameDialog', () => renameFolder(deps, values));
+  }
+
+  async function renameFolder(deps, values) {
     const name = typeof values?.name === 'string' ? values.name.trim() : '';
     if (name === '') {
       await deps.appService?.showAlert?.({ message: FOLDER_NAME_REQUIRED, title: 'Warning' });

@@ -6,6 +6,7 @@ import { generateId } from '../../project/model/ids.js';
 import { runWithErrorAlert } from './errorAlerts.js';
 import { TAG_NAME_REQUIRED, asCollection, isPlainObject } from './serviceMethods.js';
 import { selectTagsCollectionByScope } from './tags.js';
+import { submitOnce } from '../../framework/component/submitOnce.js';
 
 const TAG_WAIT_MS = 250;
 const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
@@ -126,9 +127,13 @@ export function createTagHandlers(tagging, { refreshData }) {
     return outcome;
   }
 
-  async function handleCreateTagFormAction(deps, payload) {
+  function handleCreateTagFormAction(deps, payload) {
     const detail = detailOf(payload);
     if (detail.actionId !== 'submit') return undefined;
+    return submitOnce(deps, 'createTagDialog', () => createTag(deps, detail));
+  }
+
+  async function createTag(deps, detail) {
     const name = typeof detail.values?.name === 'string' ? detail.values.name.trim() : '';
     if (name === '') {
       await deps.appService?.showAlert?.({ message: TAG_NAME_REQUIRED, title: 'Warning' });

@@ -113,9 +113,13 @@ export function formEditor(o) {
   const schema = { componentName: o.componentName, propsSchema: { type: 'object', properties: o.props } };
   const ctxOf = (state, props) => ({ values: state.values, data: state.data, props });
   const store = Object.freeze({
-    createInitialState: () => ({ values: {}, data: {}, ready: !load }),
+    createInitialState: () => ({ values: {}, data: {}, ready: !load, touched: false }),
     setValues: ({ state }, { values }) => { state.values = values; },
-    mergeValues: ({ state }, { values }) => { state.values = { ...state.values, ...values }; },
+    // the author's changes: kept until Submit or leaving, whatever the properties do meanwhile
+    mergeValues: ({ state }, { values }) => {
+      state.values = { ...state.values, ...values };
+      state.touched = true;
+    },
     setData: ({ state }, { data }) => { state.data = data; state.ready = true; },
     selectViewData: ({ state, props }) => {
       const ctx = ctxOf(state, props);
@@ -173,8 +177,13 @@ export function formEditor(o) {
         deps.render();
       });
     },
-    handleOnUpdate(deps, { changedProp } = {}) {
-      if (o.initialValues && (o.resetOn ?? []).includes(changedProp)) deps.store.setValues({ values: o.initialValues(deps.props) });
+    handleOnUpdate(deps, { changedProp, oldProps, newProps } = {}) {
+      // a redraw hands the stored value again, often as a fresh copy: the values start again only from a
+      // value that really changed, and never over what the author has changed
+      const changed = JSON.stringify(oldProps?.[changedProp]) !== JSON.stringify(newProps?.[changedProp]);
+      if (o.initialValues && (o.resetOn ?? []).includes(changedProp) && changed && !deps.store.getState().touched) {
+        deps.store.setValues({ values: o.initialValues(deps.props) });
+      }
       deps.render();
     },
     handleCrumbClick(deps, { _event }) {

@@ -37,6 +37,12 @@ export const schema = {
       dialogPanelWidth: { type: 'string' },
     },
   },
+  methods: {
+    type: 'object',
+    properties: {
+      getEditingLineId: { description: 'the selectedLineId the open dialog was opened on ("" while closed)' },
+    },
+  },
 };
 
 /** The repository document, held by reference: the store never copies or freezes it. */
@@ -56,13 +62,19 @@ export function createInitialState() {
     isActionsDialogOpen: false,
     dropdownMenu: { isOpen: false, position: { x: 0, y: 0 }, actionType: null, items: [{ ...DELETE_ITEM }] },
     repositoryState: new Held({}),
+    editingLineId: '',
   };
 }
 
 export const setMode = ({ state }, { mode }) => { state.mode = mode; };
 export const setActions = ({ state }, { actions }) => { state.actions = actions; };
 export const setTouchMode = ({ state }, { on }) => { state.isTouchMode = on; };
-export const setDialogOpen = ({ state }, { open }) => { state.isActionsDialogOpen = open; };
+export const setDialogOpen = ({ state }, { open, lineId }) => {
+  state.isActionsDialogOpen = open;
+  // what the dialog edits belongs to the line it was opened on, wherever the selection goes meanwhile
+  if (!open) state.editingLineId = '';
+  else if (lineId !== undefined) state.editingLineId = typeof lineId === 'string' ? lineId : '';
+};
 export const setRepositoryState = ({ state }, { repositoryState }) => { state.repositoryState = new Held(isPlain(repositoryState) ? repositoryState : {}); };
 export const openDropdownMenu = ({ state }, { x, y, actionType }) => {
   state.dropdownMenu.isOpen = true;
@@ -229,6 +241,15 @@ export const view = {
 };
 view.template = parseTemplate(view.template);
 
+// --------------------------------------------------------------- methods
+
+export const methods = Object.freeze({
+  getEditingLineId() {
+    const state = this.store.getState();
+    return state.isActionsDialogOpen ? state.editingLineId : '';
+  },
+});
+
 // --------------------------------------------------------------- handlers
 
 const emit = (deps, type, detail) => deps.dispatchEvent(new CustomEvent(type, { detail }));
@@ -245,7 +266,8 @@ function readRepositoryState(deps) {
 }
 
 function openOn(deps, mode) {
-  deps.store.setDialogOpen({ open: true });
+  const { isActionsDialogOpen } = deps.store.getState();
+  deps.store.setDialogOpen({ open: true, lineId: isActionsDialogOpen ? undefined : deps.props.selectedLineId ?? '' });
   deps.store.setMode({ mode });
   deps.render();
 }

@@ -40,12 +40,12 @@ export function galleryGroups(collection, o) {
   return groups.filter((g) => g.items.length > 0 || (!hide && !g.root));
 }
 
-/** Explorer entries {id, label, type} for the groups: folders and their items, ids prefixed as given. */
+/** Explorer entries {id, name, type} for the groups (the explorer shows `name`): folders and their items, ids prefixed as given. */
 export function explorerEntries(groups, { prefix = '' } = {}) {
   const out = [];
   for (const g of groups) {
-    out.push({ id: g.id, label: g.label, type: 'folder', _level: 0 });
-    for (const item of g.items) out.push({ id: `${prefix}${item.id}`, label: typeof item.name === 'string' ? item.name : item.id, type: 'file', _level: 1 });
+    out.push({ id: g.id, name: g.label, type: 'folder', _level: 0 });
+    for (const item of g.items) out.push({ id: `${prefix}${item.id}`, name: typeof item.name === 'string' ? item.name : item.id, type: 'file', _level: 1 });
   }
   return out;
 }

@@ -476,7 +476,16 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const start = restoreSelection?.start ?? 0;
       $selectLineOffsets(paragraph, start, restoreSelection?.end ?? start);
     }, { discrete: true });
-    nextFrame(() => { this.isApplyingExternalLines = false; });
+    const loaded = this._lines;
+    const load = (this._loadCount = (this._loadCount ?? 0) + 1);
+    nextFrame(() => {
+      if (load !== this._loadCount) return;
+      this.isApplyingExternalLines = false;
+      // keys typed before this frame (a busy machine) changed lines that no report carried: they go now
+      if (!emitChange && this._connected && this._lines !== loaded && haveLinesChanged(loaded, this._lines)) {
+        this._emit('scene-lines-changed', { lines: this._lines.map((l) => this._copyOf(l)), selectedLineId: this._selectedLineId, reason: 'text' });
+      }
+    });
   }
 
   hardRefresh() {
@@ -1546,10 +1555,26 @@ export class SceneDocumentEditorElement extends HTMLElement {
       this._caretBeforeMenu = this.editor.read(() => $getSelection()?.clone() ?? null);
       return;
     }
-    if (this._mode === 'text-editor' && (now < this.programmaticFocusRestoreUntil || (this.ownerDocument.activeElement === this.ownerDocument.body && this.lastProgrammaticFocusTarget && now < this.programmaticFocusRestoreUntil))) {
+    // Focus lost to nothing just after the page put it here (a redraw): it comes back, with the caret
+    // where it was (WebKit would put it at the start, in the first line). Focus the author gave to
+    // another control stays there.
+    if (this._mode === 'text-editor' && !related && now < this.programmaticFocusRestoreUntil) {
       const target = this.lastProgrammaticFocusTarget;
+      const caret = this.editor.read(() => $getSelection()?.clone() ?? null);
       nextFrame(() => {
-        if (this._connected && target && this.hasLine(target.lineId)) this.editable.focus({ preventScroll: true });
+        if (!this._connected || !target || !this.hasLine(target.lineId)) return;
+        const active = this._deepActive();
+        if (active === this.editable) return;
+        const outside = this.ownerDocument.activeElement;
+        if (outside && outside !== this.ownerDocument.body && outside !== this) return;
+        this.editable.focus({ preventScroll: true });
+        if (caret) {
+          this.editor.update(() => {
+            const selection = caret.clone();
+            selection.dirty = true;
+            $setSelection(selection);
+          }, { discrete: true });
+        }
       });
       return;
     }

@@ -26,6 +26,7 @@ import { createLatestWinsRunner } from './latestWinsRunner.js';
 import { createSceneAssetLoader } from './sceneAssets.js';
 import { createPerfLog } from './perfLog.js';
 import { INVALID_ACTION_PAYLOAD, cloneOrReport } from './nonCloneable.js';
+import { rightRowSignature } from '../documentEditor/gutters.js';
 
 export const RENDER_CANVAS = 'sceneEditor.renderCanvas';
 export const CANVAS_MOUNTED = 'sceneEditor.canvasMounted';
@@ -48,6 +49,7 @@ const errorMessage = (error) => (error instanceof Error && error.message ? error
  * @property {() => object} getEffectivePresentationState
  * @property {(state: object) => void} setPresentationState
  * @property {(changes: unknown) => void} setSectionLineChanges
+ * @property {() => unknown[]} [getLineDecorations] the editor's line decorations, the same entries while unchanged
  * @property {(flag: boolean) => void} setAssetLoading `isSceneAssetLoading`
  * @property {(lineId: string) => void} selectLine sets the selected line (and its presentation state)
  * @property {() => void} render
@@ -60,6 +62,11 @@ const errorMessage = (error) => (error instanceof Error && error.message ? error
  *   appService?: {showAlert?: Function}, page: PreviewPage, scheduler?: import('rxjs').SchedulerLike,
  *   now?: () => number, win?: object, logger?: Console}} deps
  */
+// Whether two lists of line decorations draw the same gutters (a typed line gets a new entry that looks the same).
+const drawnAs = (d) => `${d?.lineNumber}|${d?.characterFileId ?? ''}|${rightRowSignature(d)}`;
+const sameEntries = (a, b) => a === b
+  || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((entry, i) => entry === b[i] || drawnAs(entry) === drawnAs(b[i])));
+
 export function createScenePreviewController(deps) {
   const { subject, graphicsService, projectService, appService, page, scheduler = asyncScheduler, now = () => Date.now(), logger = console } = deps;
   const win = deps.win ?? globalThis.window;
@@ -276,11 +283,14 @@ export function createScenePreviewController(deps) {
     await renderSceneState({ skipAnimations });
     const sceneStateMs = perf.since(t);
     t = perf.now();
+    const decorationsBefore = page.getLineDecorations?.();
     storeLineChanges();
+    const decorationsChanged = !sameEntries(decorationsBefore, page.getLineDecorations?.());
     const lineChangesMs = perf.since(t);
     t = perf.now();
     if (!skipRender) page.render();
-    else if (watch && JSON.stringify(page.getEffectivePresentationState() ?? {}) !== before) page.render();
+    // the gutters show what the lines do: new decorations are drawn even when the page need not be
+    else if (decorationsChanged || (watch && JSON.stringify(page.getEffectivePresentationState() ?? {}) !== before)) page.render();
     perf.log('render-canvas.complete', {
       durationMs: perf.since(t0), assetMs, sceneStateMs, lineChangesMs, pageRenderMs: perf.since(t), sceneIds, payload,
     });

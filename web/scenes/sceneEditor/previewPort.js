@@ -4,6 +4,7 @@
 // delayed re-render after a structural change, the line changes).
 import { createScenePreviewController } from '../preview/index.js';
 import { selectEffectivePresentationState, selectProjectData, selectSelectedSection } from './selectors.js';
+import { selectLineDecorations } from './sceneEditor.store.js';
 
 const NONE = Object.freeze({
   subscribe: () => () => {},
@@ -30,6 +31,7 @@ export function createPagePreview(deps) {
     getEffectivePresentationState: () => selectEffectivePresentationState({ state: state() }),
     setPresentationState: (presentationState) => store.patchState({ presentationState: presentationState ?? {} }),
     setSectionLineChanges: (sectionLineChanges) => store.patchState({ sectionLineChanges: sectionLineChanges ?? {} }),
+    getLineDecorations: () => selectLineDecorations({ state: state() }),
     setAssetLoading: (flag) => store.patchState({ isSceneAssetLoading: flag === true }),
     selectLine: (lineId) => store.patchState({ selectedLineId: lineId }),
     render: () => deps.render(),

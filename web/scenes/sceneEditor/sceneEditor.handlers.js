@@ -13,7 +13,7 @@ import { normalizeLineActions } from '../../project/model/lineActions.js';
 import { createSceneEditorDraftScheduler } from '../draftScheduler.js';
 import { registerSceneEditorWriter } from '../../project/session/writeQueue.js';
 import { reconcileDraftSection, refreshDraftFromCommitted, updateDraftSectionLines } from '../draftSection.js';
-import { isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
+import { cloneSceneLine, isSceneLineEqual, normalizeSceneLines } from '../lineContent.js';
 import {
   LINE_MENU_ITEMS, actionsAfterDelete, buildNewSectionActions, cloneActionsPayload, createNewLine, deleteLine,
   dialogueForCharacterShortcut, insertLine, isRefused, moveSectionRefusal, payloadKind, refusedResultError, sectionMenuItems, swapLine,
@@ -100,12 +100,32 @@ function sameAsDraftLines(lines, draftLines) {
   return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
 }
 
+// The lines read from the editor before a write: only their contents are taken. The order and the set
+// of lines are the draft's, which the page changes first (a move, a new or deleted line) and the
+// editor shows a render later; the editor's own structure changes come as reports.
 function syncDraftSectionFromLines(deps, lines) {
   const draft = deps.store.getState().draftSection;
-  if (draft && Array.isArray(lines) && lines.length > 0 && !sameAsDraftLines(lines, draft.lines)) {
-    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, lines, 'live-editor') });
+  if (!draft || !Array.isArray(lines) || lines.length === 0) return draft;
+  const inDraftOrder = inOrderOf(draft.lines, lines);
+  if (!sameAsDraftLines(inDraftOrder, draft.lines)) {
+    deps.store.setDraftPersistenceState({ draftSection: mergeReportedLines(draft, inDraftOrder, 'live-editor') });
   }
   return deps.store.getState().draftSection;
+}
+
+// The given lines in the order of the draft's, when both hold the same line ids; else as given.
+function inOrderOf(draftLines, lines) {
+  if (!Array.isArray(draftLines) || draftLines.length !== lines.length) return lines;
+  const byId = new Map();
+  for (const line of lines) if (isObject(line) && isText(line.id)) byId.set(line.id, line);
+  if (byId.size !== lines.length) return lines;
+  const out = [];
+  for (const line of draftLines) {
+    const given = byId.get(line?.id);
+    if (given === undefined) return lines;
+    out.push(given);
+  }
+  return out;
 }
 
 // The editor shows the selected section: its lines are the draft's only while that is the draft's section.
@@ -116,7 +136,8 @@ function liveEditorLines(deps) {
   const editor = deps.refs?.linesEditor;
   if (!editor || typeof editor.getLines !== 'function') return undefined;
   try {
-    return editor.getLines({});
+    const lines = editor.getLines({});
+    return Array.isArray(lines) ? inOrderOf(draft.lines, lines) : undefined;
   } catch {
     return undefined;
   }
@@ -328,10 +349,25 @@ const textOf = (value) => {
 // frozen line found equal to it.
 const adopted = new WeakMap();
 
-function copyReported(line) {
+// The editor owns the text of the lines and which lines there are. The other actions of a line it
+// holds only as the page gave them, a render behind the draft: a speaker or layout a task has just
+// stored would be put back to the old one by them. So a line the draft has takes only its text.
+function copyReported(line, drafted) {
   const [copy] = normalizeSceneLines([line]);
-  adopted.set(line, copy);
-  return copy;
+  const out = isObject(drafted) && isObject(copy) ? withTextOf(drafted, copy) : copy;
+  adopted.set(line, out);
+  return out;
+}
+
+// The drafted line with the reported copy's dialogue content (present or not as there).
+function withTextOf(drafted, reported) {
+  const line = cloneSceneLine(drafted);
+  const given = reported.actions?.dialogue;
+  if (!isObject(line.actions)) line.actions = {};
+  const dialogue = isObject(line.actions.dialogue) ? line.actions.dialogue : undefined;
+  if (isObject(given) && Object.hasOwn(given, 'content')) line.actions.dialogue = { ...dialogue, content: given.content };
+  else if (dialogue && Object.hasOwn(dialogue, 'content')) delete dialogue.content;
+  return line;
 }
 
 // A keystroke changes a line or two: when the editor names them and its lines are the draft's in the
@@ -343,7 +379,7 @@ function patchChangedLines(draft, { lines, changedLineIds }, source) {
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
     if (!isObject(line) || !isText(line.id) || line.id !== out[i]?.id) return undefined;
-    if (changed.has(line.id)) out[i] = copyReported(line);
+    if (changed.has(line.id)) out[i] = copyReported(line, out[i]);
   }
   return { ...draft, lines: out, dirty: true, lastSource: source };
 }
@@ -361,13 +397,15 @@ function mergeReportedLines(draft, lines, source) {
       out.push(old);
       continue;
     }
-    const copy = copyReported(line);
+    const copy = copyReported(line, old);
     const text = old !== undefined && Object.isFrozen(old) ? textOf(copy) : undefined;
     if (text !== undefined && text === textOf(old)) {
       adopted.set(line, old);
       out.push(old);
     } else out.push(copy);
   }
+  // the draft's lines again (a report of what it holds already, a late copy of an older action): nothing to write
+  if (Array.isArray(draft.lines) && out.length === draft.lines.length && out.every((line, i) => line === draft.lines[i])) return draft;
   return { ...draft, lines: out, dirty: true, lastSource: source };
 }
 
@@ -380,7 +418,9 @@ export function handleEditorDataChanged(deps, { _event }) {
   if (!store.getState().draftSection) reconcileCurrentEditorSession(deps);
   const draft = store.getState().draftSection;
   if (!draft) return;
-  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, detail.lines, reason);
+  // a text report keeps the draft's order: a move the editor has not drawn yet is not undone by it
+  const reported = reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines);
+  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, reported, reason);
   store.setDraftPersistenceState({ draftSection: next });
   const has = (id) => isText(id) && next.lines.some((line) => line.id === id);
   const selected = [detail.selectedLineId, store.getState().selectedLineId].find(has) ?? next.lines[0]?.id;
@@ -468,8 +508,11 @@ export function handleSwapLine(deps, { _event }) {
       lines: swapped,
       selectedLineId: lineId,
       after: () => nextFrame(() => {
-        deps.refs?.linesEditor?.scrollLineIntoView?.({ lineId });
-        deps.refs?.linesEditor?.focusContainer?.({});
+        const editor = deps.refs?.linesEditor;
+        // another line taken before this frame (a click, a busy machine) keeps the caret
+        if (isText(editor?.getSelectedLineId?.({})) && editor.getSelectedLineId({}) !== lineId) return;
+        editor?.scrollLineIntoView?.({ lineId });
+        editor?.focusContainer?.({});
       }),
     };
   });
@@ -520,10 +563,19 @@ export async function handleDialogueCharacterShortcut(deps, { _event }) {
 
 // ------------------------------------------------------------ State panel
 
+// The line a submit from the State panel is for: the one its dialog was opened on while that is still
+// in the section (the selection can move while a form is open), else the selected one.
+function submittedLineId(deps, panel) {
+  const state = deps.store.getState();
+  const editing = typeof panel?.getEditingLineId === 'function' ? panel.getEditingLineId({}) : undefined;
+  const lines = selectSelectedSection({ state })?.lines ?? [];
+  return isText(editing) && lines.some((line) => line.id === editing) ? editing : state.selectedLineId;
+}
+
 export async function handleCommandLineSubmit(deps, { _event }) {
   const { store, projectService } = deps;
   const detail = _event?.detail;
-  const lineId = store.getState().selectedLineId;
+  const lineId = submittedLineId(deps, _event?.currentTarget ?? deps.refs?.systemActions);
   if (!isObject(detail) || !isText(lineId)) return;
   const cloned = cloneActionsPayload(detail);
   if (!cloned.ok) {
@@ -660,7 +712,8 @@ export function handleSectionsOverviewWarningMouseEnter(deps, { _event }) {
   const rect = _event?.currentTarget?.getBoundingClientRect?.();
   if (!rect) return;
   deps.store.patchState({
-    deadEndTooltip: { open: true, x: rect.left + rect.width / 2, y: rect.top - 8, content: 'This section has no transition to another section.' },
+    // the tooltip keeps its own 8 px above the point it is given: the icon's top
+    deadEndTooltip: { open: true, x: rect.left + rect.width / 2, y: rect.top, content: 'This section has no transition to another section.' },
   });
   deps.render();
 }

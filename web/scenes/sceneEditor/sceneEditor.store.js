@@ -8,6 +8,8 @@ import {
   Held, selectCommittedScene, selectDeadEndSectionIds, selectEffectivePresentationState, selectNextLineId, selectPreviousLineId,
   selectProjectData, selectScene, selectSectionTransitionsDAG, selectSelectedLine, selectSelectedSection,
 } from './selectors.js';
+import { treeOrder } from '../treeOrder.js';
+import { refIdPart } from '../../framework/component/refs.js';
 import { SCENE_SETTINGS_FORM, SECTION_CREATE_FORM, SECTION_EDIT_FORM, moveTargetOptions, sectionMoveForm } from './operations.js';
 
 export {
@@ -115,9 +117,17 @@ function decorationsOf(lines, changes, repository) {
   const patched = last.value && last.changes === changes && last.repository === repository
     ? updateLineDecorations(last.value, last.lines, lines, changes, repository)
     : undefined;
-  const value = patched === last.value ? patched : patched ? freezeList(patched) : deepFreeze(buildLineDecorations(lines, changes, repository));
+  // no patch (first call, new summary or project): built afresh; a patch that changed nothing is the old list
+  let value;
+  if (patched === undefined) value = deepFreeze(buildLineDecorations(lines, changes, repository));
+  else value = patched === last.value ? patched : freezeList(patched);
   lastDecorations = { lines, changes, repository, value };
   return value;
+}
+
+/** The editor's line decorations of the selected section (the same entries while their inputs read the same). */
+export function selectLineDecorations({ state }) {
+  return decorationsOf(selectSelectedSection({ state })?.lines ?? [], state.sectionLineChanges, read(state.repositoryState) ?? {});
 }
 
 // A list whose entries are frozen but the new ones: only those are walked.
@@ -125,6 +135,28 @@ function freezeList(list) {
   for (const entry of list) if (!Object.isFrozen(entry)) deepFreeze(entry);
   return Object.freeze(list);
 }
+
+const itemsOf = (collection) => (isObject(collection?.items) ? collection.items : {});
+
+let lastMentionTargets = { variables: undefined, value: [] };
+
+// The string, number and integer variables in tree order, for the editor's references; the same list
+// while the project's variables are the same object.
+function mentionTargetsOf(variables) {
+  if (lastMentionTargets.variables === variables) return lastMentionTargets.value;
+  const items = itemsOf(variables);
+  const value = [];
+  for (const id of treeOrder(variables)) {
+    const item = items[id];
+    const variableType = typeof item?.variableType === 'string' ? item.variableType.toLowerCase() : '';
+    if (item?.type === 'folder' || !REFERENCE_TYPES.has(variableType)) continue;
+    value.push({ id, label: item.name || id, variableType });
+  }
+  lastMentionTargets = { variables, value: Object.freeze(value) };
+  return lastMentionTargets.value;
+}
+
+const REFERENCE_TYPES = new Set(['string', 'number', 'integer']);
 
 export function selectViewData({ state }) {
   const scene = selectScene({ state });
@@ -136,13 +168,15 @@ export function selectViewData({ state }) {
   const lines = section?.lines ?? [];
   let resolution = repository.project?.resolution;
   if (!isObject(resolution)) resolution = {};
-  const canvasAspectRatio = resolution.width > 0 && resolution.height > 0 ? `${resolution.width} / ${resolution.height}` : '16 / 9';
-  const textStyles = Object.entries(isObject(repository.textStyles?.items) ? repository.textStyles.items : {})
-    .filter(([, item]) => item?.type !== 'folder').map(([id, item]) => ({ id, name: item?.name ?? id }));
+  const canvasAspectRatio = resolution.width > 0 && resolution.height > 0 ? `${resolution.width} / ${resolution.height}` : '1920 / 1080';
+  const styleItems = itemsOf(repository.textStyles);
+  const textStyles = treeOrder(repository.textStyles)
+    .filter((id) => styleItems[id]?.type !== 'folder').map((id) => ({ id, name: styleItems[id]?.name || id }));
   const sectionTabs = sections.map((entry, index) => ({
     index, id: entry.id, name: entry.name || entry.id, isSelected: entry.id === state.selectedSectionId, isDeadEnd: deadEnds.has(entry.id),
   }));
   const createDialog = state.sectionCreateDialog;
+  const linesEditorKey = `document-line-numbers-${state.sceneSettings.showLineNumbers !== false ? 'show' : 'hide'}`;
   const viewData = {
     ...state,
     sceneName: scene?.name ?? '',
@@ -151,10 +185,14 @@ export function selectViewData({ state }) {
     lines,
     lineDecorations: decorationsOf(lines, state.sectionLineChanges, repository),
     textStyles,
+    mentionTargets: mentionTargetsOf(repository.variables),
     selectedLine: selectedLine ?? {},
     selectedLineActions: selectedLine?.actions ?? {},
     effectivePresentationState: selectEffectivePresentationState({ state }),
     showLineNumbers: state.sceneSettings.showLineNumbers !== false,
+    // a fresh editor when the line-number setting changes
+    linesEditorKey,
+    linesEditorRefId: refIdPart(linesEditorKey),
     canvasAspectRatio,
     sectionCreateForm: createDialog.mode === 'edit' ? SECTION_EDIT_FORM : SECTION_CREATE_FORM,
     sectionMoveSceneForm: sectionMoveForm(moveTargetOptions(repository, state.sceneId)),

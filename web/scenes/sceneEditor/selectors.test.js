@@ -272,3 +272,29 @@ test('dead ends after a keystroke (same lines but the edited ones) equal a fresh
   }
   assert.deepEqual(want.map((w) => w.includes('a')), [true, true, false, false, true, false, false, false, true, true]);
 });
+
+test('view data: the preview falls back to 1920 × 1080; references offer string, number and integer variables in tree order', async () => {
+  const { createInitialState, selectViewData } = await import('./sceneEditor.store.js');
+  const view = (repo) => selectViewData({ state: { ...createInitialState(), sceneId: 's1', selectedSectionId: 'a', repositoryState: new Held(repo) } });
+  const withResolution = (resolution) => ({ ...repository(), project: { resolution } });
+  for (const [resolution, expected] of [[undefined, '1920 / 1080'], [{ width: 0, height: 720 }, '1920 / 1080'], [{ width: 1280, height: 720 }, '1280 / 720']]) {
+    assert.equal(view(withResolution(resolution)).canvasAspectRatio, expected, JSON.stringify(resolution));
+  }
+  const variables = {
+    items: {
+      n: { type: 'variable', name: 'Score', variableType: 'Number' },
+      b: { type: 'variable', name: 'Flag', variableType: 'boolean' },
+      f: { type: 'folder', name: 'Folder' },
+      s: { type: 'variable', name: 'heroName', variableType: 'string' },
+      i: { type: 'variable', variableType: 'integer' },
+      loose: { type: 'variable', name: 'Outside', variableType: 'string' },
+    },
+    tree: [{ id: 'f', children: [{ id: 's' }] }, { id: 'b' }, { id: 'n' }, { id: 'i' }],
+  };
+  assert.deepEqual(view({ ...repository(), variables }).mentionTargets, [
+    { id: 's', label: 'heroName', variableType: 'string' },
+    { id: 'n', label: 'Score', variableType: 'number' },
+    { id: 'i', label: 'i', variableType: 'integer' },
+    { id: 'loose', label: 'Outside', variableType: 'string' },
+  ]);
+});

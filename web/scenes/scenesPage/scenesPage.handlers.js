@@ -4,6 +4,7 @@
 // events (moves are stored without a render while dragging), creating,
 // editing, deleting and opening scenes, and the preview.
 import { generateId } from '../../project/model/ids.js';
+import { submitOnce } from '../../framework/component/submitOnce.js';
 import { createSceneExplorerActionHandlers } from '../../resources/pageKit/explorerActions.js';
 import { createFileExplorerKeyboardHandlers } from '../../resources/pageKit/keyboard.js';
 import { resolveErrorMessage } from '../../resources/pageKit/errorAlerts.js';
@@ -363,10 +364,14 @@ export function handleDetailHeaderClick(deps) {
   if (id) openEditDialog(deps, id);
 }
 
-export async function handleEditFormAction(deps, payload) {
+export function handleEditFormAction(deps, payload) {
   const { actionId, values } = detailOf(payload);
   const { isEditDialogOpen, editItemId } = deps.store.getState();
-  if (actionId !== 'submit' || !isEditDialogOpen || !isText(editItemId)) return;
+  if (actionId !== 'submit' || !isEditDialogOpen || !isText(editItemId)) return undefined;
+  return submitOnce(deps, 'editDialog', () => saveSceneEdit(deps, editItemId, values));
+}
+
+async function saveSceneEdit(deps, editItemId, values) {
   const name = typeof values?.name === 'string' ? values.name.trim() : '';
   if (name === '') {
     await alert(deps, 'Scene name is required.', 'Warning');
@@ -423,7 +428,8 @@ export function handleSectionRowClick(deps, payload) {
 export function handleDeadEndEnter(deps, payload) {
   const rect = payload?._event?.currentTarget?.getBoundingClientRect?.();
   if (!rect) return;
-  deps.store.showDeadEndTooltip({ x: rect.left + rect.width / 2, y: rect.top - 8 });
+  // the tooltip keeps its own 8 px above the point it is given: the icon's top
+  deps.store.showDeadEndTooltip({ x: rect.left + rect.width / 2, y: rect.top });
   deps.render();
 }
 

@@ -49,7 +49,10 @@ export const createInitialState = () => ({
   editDefaultValues: { name: '', description: '' },
   editFormKey: 0,
   isTouchMode: false,
+  submitting: {},
 });
+
+export { setSubmitting } from '../../framework/component/submitOnce.js';
 
 /** Repository scenes and layouts, no overviews yet, and boxes built from them (arrows wait for the overviews). */
 export function setProjectData({ state }, { repositoryState, domainState }) {
@@ -189,5 +192,6 @@ export function selectViewData({ state }) {
     editForm: EDIT_SCENE_FORM,
     editDefaultValues: state.editDefaultValues,
     editFormKey: String(state.editFormKey),
+    submitting: state.submitting,
   };
 }

@@ -1,16 +1,18 @@
 // qmw-mobile-keyboard-toolbar (touch layout): a row of line-editing buttons
 // above an on-screen keyboard of at least 100 px; embedded by no view.
 import view from './mobileKeyboardToolbar.view.yaml';
+import { refIdPart } from '../../../framework/component/refs.js';
 
 export const schema = { componentName: 'qmw-mobile-keyboard-toolbar' };
 export { view };
 
 export const KEYBOARD_MIN_PX = 100;
+// the element ids take the action ids through the ref id helper ("arrow-up" is no ref id); clicks read data-action-id
 const ACTIONS = Object.freeze([
   { id: 'arrow-up', label: 'Previous line', icon: 'arrowUp' },
   { id: 'arrow-down', label: 'Next line', icon: 'arrowDown' },
   { id: 'add-actions', label: 'Add actions', icon: 'plus' },
-]);
+].map((a) => Object.freeze({ ...a, refId: refIdPart(a.id) })));
 
 /** The keyboard's covered height from the window and its visual viewport. */
 export function keyboardCover(innerHeight, viewport) {

@@ -3,6 +3,7 @@
 import view from './project.view.yaml';
 import { DEFAULT_PROJECT_RESOLUTION, formatResolutionLabel, requireProjectResolution } from '../../../project/model/resolution.js';
 import { PROJECT_LOGO_PLACEHOLDER } from '../shellTables.js';
+import { setSubmitting, submitOnce } from '../../../framework/component/submitOnce.js';
 
 export const schema = { componentName: 'qmw-project' };
 export { view };
@@ -38,6 +39,7 @@ export const store = Object.freeze({
     editIconFileId: null,
     editIconPreviewUrl: '',
     editIconCropFile: null,
+    submitting: {},
   }),
   selectViewData: ({ state }) => ({
     ...state,
@@ -59,6 +61,7 @@ export const store = Object.freeze({
     state.editIconPreviewUrl = '';
   },
   closeEditDialog: ({ state }) => { state.isEditDialogOpen = false; },
+  setSubmitting,
   openCrop: ({ state }, { file }) => {
     state.editIconCropFile = file;
     state.isEditIconCropDialogOpen = true;
@@ -133,7 +136,11 @@ async function handleEditDialogIconClick(deps) {
   deps.render();
 }
 
-async function handleEditIconCropDialogConfirm(deps) {
+function handleEditIconCropDialogConfirm(deps) {
+  return submitOnce(deps, 'crop', () => useCroppedIcon(deps));
+}
+
+async function useCroppedIcon(deps) {
   let cropped;
   try {
     cropped = await deps.refs.cropDialog.getCroppedFile();
@@ -165,10 +172,14 @@ function handleEditIconCropDialogClose(deps, { _event }) {
   deps.render();
 }
 
-async function handleEditFormAction(deps, { _event }) {
-  const { appService, projectService, store: s, subject } = deps;
+function handleEditFormAction(deps, { _event }) {
   const { actionId, values = {} } = _event?.detail ?? {};
-  if (actionId !== 'submit') return;
+  if (actionId !== 'submit') return undefined;
+  return submitOnce(deps, 'editDialog', () => saveProjectEdit(deps, values));
+}
+
+async function saveProjectEdit(deps, values) {
+  const { appService, projectService, store: s, subject } = deps;
   const name = typeof values.name === 'string' ? values.name.trim() : '';
   if (!name) {
     alert(deps, 'Project name is required.', 'Warning');

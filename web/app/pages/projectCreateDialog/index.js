@@ -4,6 +4,7 @@
 import view from './projectCreateDialog.view.yaml';
 import { RESOLUTION_PRESET_CUSTOM, getResolutionPresetFields } from '../../../project/model/resolution.js';
 import { CREATE_PROJECT_FORM, createDefaultValues, normalisePlatform } from './createForm.js';
+import { submitOnce } from '../../../framework/component/submitOnce.js';
 
 export const schema = {
   componentName: 'qmw-project-create-dialog',
@@ -137,7 +138,11 @@ async function handleIconClick(deps) {
   deps.render();
 }
 
-async function handleCropConfirm(deps) {
+function handleCropConfirm(deps) {
+  return submitOnce(deps, 'crop', () => useCroppedIcon(deps));
+}
+
+async function useCroppedIcon(deps) {
   const dialog = deps.refs.cropDialog;
   try {
     const cropped = await dialog.getCroppedFile();

@@ -7,6 +7,7 @@ import {
 } from '../../../project/metadata/compatibility.js';
 import { projectsStore, resolveCreateResolution } from './projectsStore.js';
 import { authSession } from '../../../collab/accountSession.js';
+import { submitOnce } from '../../../framework/component/submitOnce.js';
 
 export const schema = { componentName: 'qmw-projects' };
 export { view };
@@ -99,7 +100,11 @@ function handleDropdownMenuClose(deps) {
   deps.render();
 }
 
-async function handleDeleteDialogConfirm(deps) {
+function handleDeleteDialogConfirm(deps) {
+  return submitOnce(deps, 'deleteDialog', () => removeProject(deps));
+}
+
+async function removeProject(deps) {
   const { appService, projectService, store: s } = deps;
   const { projectId, projectPath } = s.getState().deleteDialog;
   try {
@@ -137,7 +142,11 @@ const ownClose = (refName, close) => (deps, payload) => {
   close(deps);
 };
 
-async function handleCreateDialogSubmit(deps) {
+function handleCreateDialogSubmit(deps) {
+  return submitOnce(deps, 'createDialog', () => createProject(deps));
+}
+
+async function createProject(deps) {
   const { appService, store: s } = deps;
   const body = deps.refs.createDialogBody;
   if (!body || typeof body.validate !== 'function' || typeof body.getValues !== 'function') {

@@ -2,6 +2,7 @@
 // of the create form's resolution. Pure, so it runs under node.
 import { resolutionFromPresetForm } from '../../../project/model/resolution.js';
 import { PROJECT_LOGO_PLACEHOLDER } from '../shellTables.js';
+import { setSubmitting } from '../../../framework/component/submitOnce.js';
 
 export const REMOVE_MENU_ITEMS = Object.freeze([Object.freeze({ label: 'Remove', value: 'delete' })]);
 
@@ -20,6 +21,7 @@ export const createProjectsState = () => ({
   dropdownMenu: closedMenu(),
   deleteDialog: { isOpen: false, projectId: '', projectPath: '', projectName: '' },
   createDialog: { isOpen: false, formKey: 0, defaultValues: {} },
+  submitting: {},
 });
 
 /** The remove dialog's question. */
@@ -82,5 +84,6 @@ export const projectsStore = Object.freeze({
   openCreateDialog: ({ state }, { defaultValues = {} }) => {
     state.createDialog = { isOpen: true, formKey: state.createDialog.formKey + 1, defaultValues };
   },
+  setSubmitting,
   closeCreateDialog: ({ state }) => { state.createDialog.isOpen = false; },
 });

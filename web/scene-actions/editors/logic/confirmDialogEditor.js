@@ -25,11 +25,18 @@ const fromProps = (props) => {
 };
 
 export const store = Object.freeze({
-  createInitialState: () => ({ mode: 'current', resourceId: '', confirmActions: {}, cancelActions: {} }),
-  reset: ({ state }, { props }) => { Object.assign(state, fromProps(props)); },
+  createInitialState: () => ({ mode: 'current', resourceId: '', confirmActions: {}, cancelActions: {}, touched: false }),
+  // the stored value again (a redraw): taken only while the author has changed nothing
+  reset: ({ state }, { props }) => { if (!state.touched) Object.assign(state, fromProps(props)); },
   setMode: ({ state }, { mode }) => { state.mode = mode; },
-  setLayout: ({ state }, { resourceId }) => { state.resourceId = resourceId; },
-  setSet: ({ state }, { key, actions }) => { state[key] = actions; },
+  setLayout: ({ state }, { resourceId }) => {
+    state.resourceId = resourceId;
+    state.touched = true;
+  },
+  setSet: ({ state }, { key, actions }) => {
+    state[key] = actions;
+    state.touched = true;
+  },
   selectViewData({ state, props }) {
     const layouts = (Array.isArray(props.layouts) ? props.layouts : []).filter((l) => isPlain(l) && typeof l.id === 'string');
     const editingSet = state.mode === 'confirmActions' || state.mode === 'cancelActions';

@@ -115,14 +115,22 @@ function crumbsOf(state, data) {
 }
 
 export const store = Object.freeze({
-  createInitialState: () => ({ mode: 'current', formVersion: 0 }),
+  createInitialState: () => ({ mode: 'current', formVersion: 0, touched: false }),
+  // The stored dialogue, read again: the form is built anew only when that changes what it shows.
   fromProps: ({ state, props }) => {
-    Object.assign(state, dialogueStateFromStored(props.dialogue, dataOf(props)));
+    const next = dialogueStateFromStored(props.dialogue, dataOf(props));
+    if (Object.keys(next).every((k) => JSON.stringify(next[k]) === JSON.stringify(state[k]))) return;
+    Object.assign(state, next);
     state.formVersion += 1;
   },
-  patch: ({ state }, { change }) => { Object.assign(state, change); },
+  // What the author does: from then on the open editor keeps it until Submit or leaving.
+  patch: ({ state }, { change }) => {
+    Object.assign(state, change);
+    state.touched = true;
+  },
   setDialogueState: ({ state }, { next, reset }) => {
     Object.assign(state, next);
+    state.touched = true;
     if (reset) state.formVersion += 1;
   },
   selectViewData({ state, props }) {
@@ -241,10 +249,10 @@ export const handlers = Object.freeze({
     deps.store.fromProps();
   },
   handleOnUpdate(deps, { changedProp, oldProps, newProps } = {}) {
-    // A write elsewhere (the line's typed text, for one) hands the panel fresh
-    // copies of the same data: only data the form is built from that really
-    // changed may replace what the open form holds and has not submitted.
-    if (formInput(changedProp, oldProps?.[changedProp]) !== formInput(changedProp, newProps?.[changedProp])) deps.store.fromProps();
+    // A write elsewhere (the line's typed text, a preview's new state) hands the
+    // panel the stored data again: it may replace what the form shows only while
+    // the author has changed nothing, and only where the data really changed.
+    if (!deps.store.getState().touched && formInput(changedProp, oldProps?.[changedProp]) !== formInput(changedProp, newProps?.[changedProp])) deps.store.fromProps();
     deps.render();
   },
   handleCrumbClick(deps, { _event }) {

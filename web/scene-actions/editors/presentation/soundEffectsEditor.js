@@ -8,6 +8,7 @@ import {
 } from './soundGallery.js';
 import { toTreeCollection } from '../../../project/model/treeDisplay.js';
 import { generateId } from '../../../project/model/ids.js';
+import { refIdPart } from '../../../framework/component/refs.js';
 
 const hasText = (v) => typeof v === 'string' && v.length > 0;
 
@@ -32,7 +33,8 @@ export const store = Object.freeze({
       rows: state.sfx.map((e) => {
         const sound = soundOf(state.sounds, e.resourceId);
         return {
-          id: e.id, name: e.name, loop: e.loop, volume: String(e.volume), loopOptions,
+          // stored ids are any text: the element ids take them through the ref id helper, handlers read data-id
+          id: e.id, refId: refIdPart(e.id), name: e.name, loop: e.loop, volume: String(e.volume), loopOptions,
           hasWaveform: hasText(sound?.waveformDataFileId), waveformDataFileId: sound?.waveformDataFileId ?? '', border: 'bo', borderColor: 'var(--border)',
         };
       }),
@@ -47,13 +49,13 @@ export const view = {
         '$for r in rows': [
           {
             'div.sfxRow data-testid="sfx-row"': [
-              soundCard('entry${r.id}', 'r'),
+              soundCard('entry${r.refId}', 'r'),
               {
                 'div.controls': [
                   { 'div.heading': 'Loop' },
-                  { 'tsln-segmented-control#loop${r.id} data-id="${r.id}" :options=${r.loopOptions} :value=${r.loop}': '' },
+                  { 'tsln-segmented-control#loop${r.refId} data-id="${r.id}" :options=${r.loopOptions} :value=${r.loop}': '' },
                   { 'div.heading': 'Volume' },
-                  { 'tsln-slider-input#volume${r.id} data-id="${r.id}" min="0" max="100" step="1" value="${r.volume}"': '' },
+                  { 'tsln-slider-input#volume${r.refId} data-id="${r.id}" min="0" max="100" step="1" value="${r.volume}"': '' },
                 ],
               },
             ],
