@@ -5,8 +5,9 @@ import * as catalogResourcesView from './views/catalogResourcesView/index.js';
 import * as charactersResourcesView from './views/charactersResourcesView/index.js';
 import * as keyframeTimeline from './animation/timeline/index.js';
 import * as images from './media/images/index.js';
+import * as imagePickerDialog from './shared/imagePickerDialog.js';
 
 export const registryEntries = {
-  components: { catalogResourcesView, charactersResourcesView, keyframeTimeline, mediaResourcesView, waveformVisualizer },
+  components: { catalogResourcesView, charactersResourcesView, imagePickerDialog, keyframeTimeline, mediaResourcesView, waveformVisualizer },
   pages: { images },
 };
