@@ -6,10 +6,27 @@
 // requests only the newest runs: one still waiting is dropped, one running
 // stops at its next step.
 import { assetKindOf } from '../../renderer/service/assetEntries.js';
-import { captureCanvasThumbnail } from '../../renderer/saveSlots.js';
+import { THUMBNAIL_QUALITY, captureCanvasThumbnail, fittedThumbnailSize } from '../../renderer/saveSlots.js';
 
 const hasText = (v) => typeof v === 'string' && v !== '';
 const size = (v) => Math.max(1, Math.round(Number.isFinite(Number(v)) ? Number(v) : 1));
+
+/** A JPEG data URL of an image fitted into 400 × 225 (never enlarged), as the thumbnail capture makes it. */
+export async function thumbnailFromImage(url) {
+  const image = new Image();
+  image.src = url;
+  await image.decode();
+  const size = fittedThumbnailSize(image.naturalWidth, image.naturalHeight);
+  if (!size) return undefined;
+  const canvas = document.createElement('canvas');
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext('2d');
+  if (!context) return undefined;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(image, 0, 0, size.width, size.height);
+  return canvas.toDataURL('image/jpeg', THUMBNAIL_QUALITY);
+}
 
 export const SUPERSEDED = Object.freeze({ superseded: true });
 
