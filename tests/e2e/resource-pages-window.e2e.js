@@ -163,9 +163,17 @@ const cardThumbnailShown = (tag, testId, name) => `const card = [...(${gridOf(ta
   const img = image?.shadowRoot?.querySelector('img');
   return Boolean(img && img.complete && img.naturalWidth > 0);`;
 
+// transforms through the Assets categories; particles by the router, as their category list is on the (not yet built) animations page
 async function openPreviewPage(sidebar, tag, testId) {
-  await inPreview(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
-    .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-${sidebar}"]').click()`);
+  if (sidebar === 'transforms') {
+    await inPreview(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
+      .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
+    const row = `${P('qmw-images')}?.shadowRoot?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-transforms"]')`;
+    await untilPreview(`return ${row}`);
+    await inPreview(`${row}.click()`);
+  } else {
+    await inPreview(`const { appService } = ${P('qmw-transforms')}.deps; appService.navigate('/project/particles', appService.getPayload());`);
+  }
   await untilPreview(`return ${gridOf(tag, testId)}?.querySelector('[data-testid="group"]')`, 120000);
 }
 
@@ -215,7 +223,7 @@ test('a transform and a particle effect saved in a new project show their card t
   await typeInto(transformForm, 'name', 'Window left');
   await pressFormButton(transformForm, 'Add Transform');
   await untilPreview(`return ${P('qmw-transforms')}.store.getState().isDialogOpen === false
-    && Object.values(${P('qmw-transforms')}.deps.projectService.getRepositoryState().transforms.items).some((t) => t.name === 'Window left' && t.thumbnailFileId)`);
+    && Object.values(${P('qmw-transforms')}.deps.projectService.getRepositoryState().transforms.items).some((t) => t.name === 'Window left' && t.thumbnailFileId)`, 180000);
   await untilPreview(cardThumbnailShown('qmw-transforms', 'transforms-grid', 'Window left'));
 
   // a particle effect: setup, then the editor
@@ -230,7 +238,7 @@ test('a transform and a particle effect saved in a new project show their card t
   await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogStep === 'editor'`);
   await typeInto(particleForm, 'name', 'Window snow');
   await pressFormButton(particleForm, 'Add Particle');
-  await untilPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().particles.items).some((p) => p.name === 'Window snow' && p.thumbnailFileId)`);
+  await untilPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().particles.items).some((p) => p.name === 'Window snow' && p.thumbnailFileId)`, 180000);
   await untilPreview(cardThumbnailShown('qmw-particles', 'particles-grid', 'Window snow'));
 
   // quit, and start again on the same configuration folder

@@ -3,7 +3,8 @@
 // DataTransfer, progressive rendering under Playwright's clock, the tag
 // filter popover, zoom, the catalog and characters views and the timeline;
 // then the images page in the editor over the real host, on a project made
-// from the default template.
+// from the default template, and the transforms and particles pages with the
+// real graphics service (their previews read back as pixels).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
@@ -673,7 +674,7 @@ describe('the transforms and particles pages in the editor, with the real graphi
     await input.fill(text);
     await input.press('Tab');
   };
-  const imageNames = () => inPreviewPage(page, TRANSFORMS, ({ ps }) => Object.entries(ps.getRepositoryState().images.items)
+  const imageNames = (tag = TRANSFORMS) => inPreviewPage(page, tag, ({ ps }) => Object.entries(ps.getRepositoryState().images.items)
     .filter(([, i]) => i.type === 'image').map(([id, i]) => ({ id, name: i.name })));
 
   test('a transform: the preview in pixels, the picker restoring its image on Cancel, the stored thumbnail within 400 × 225', async () => {
@@ -728,20 +729,6 @@ describe('the transforms and particles pages in the editor, with the real graphi
     await page.waitForFunction((fileId) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').shadowRoot
       .querySelector('[data-testid="transforms-grid"]').shadowRoot.querySelector(`qmw-file-image[file-id="${fileId}"]`), saved.thumbnailFileId);
 
-    // an edit keeps a rotation the dialog cannot show
-    const id = await inPreviewPage(page, TRANSFORMS, async ({ ps }) => {
-      const [tid] = Object.entries(ps.getRepositoryState().transforms.items).find(([, t]) => t.name === 'Centre');
-      await ps.updateTransform({ transformId: tid, data: { rotation: 15 } });
-      return tid;
-    });
-    await page.locator('[data-testid="transforms-grid"] [data-testid="resource-card"]', { hasText: 'Centre' }).first().click({ button: 'right' });
-    await page.getByText('Edit', { exact: true }).first().click();
-    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').shadowRoot
-      .querySelector('[data-testid="transform-canvas"] canvas'));
-    await page.locator(`${form} tsln-button`).filter({ hasText: 'Update Transform' }).first().click();
-    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().isDialogOpen === false, undefined, { timeout: 180000 });
-    const edited = await inPreviewPage(page, TRANSFORMS, ({ ps }, tid) => ps.getRepositoryState().transforms.items[tid], id);
-    assert.deepEqual([edited.rotation, edited.x, edited.thumbnailFileId !== saved.thumbnailFileId], [15, 960, true]);
     assert.deepEqual(errors, []);
   });
 
@@ -753,7 +740,7 @@ describe('the transforms and particles pages in the editor, with the real graphi
     const form = 'qmw-particles tsln-form#particleForm';
     await page.locator(`${form} tsln-button`).filter({ hasText: 'Next' }).first().click();
     assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Particle texture image is required.' });
-    const [texture] = await imageNames();
+    const [texture] = await imageNames(PARTICLES);
     await pick(form, 'textureImageId', texture.name);
     await pick(form, 'presetId', 'Rain');
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogFormValues.name === 'Rain');

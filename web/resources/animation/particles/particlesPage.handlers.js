@@ -24,6 +24,8 @@ const detailOf = (payload) => {
 const hasId = (id) => typeof id === 'string' && id !== '';
 const frame = () => new Promise((resolve) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => resolve()) : setTimeout(resolve, 0)));
 const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Warning' })).catch(() => {});
+// what the form reports without a value does not wipe the dialog's value
+const given = (values) => Object.fromEntries(Object.entries(values && typeof values === 'object' ? values : {}).filter(([, v]) => v !== undefined && v !== null));
 const logged = (promise) => Promise.resolve(promise).catch((error) => console.error('[particles] Failed to render the preview', error));
 
 const previews = new WeakMap();
@@ -161,7 +163,7 @@ function handleParticleFormChange(deps, payload) {
   const { values } = detailOf(payload);
   const state = deps.store.getState();
   const next = applyFormChange({
-    values: state.dialogFormValues, changed: values, setupOfNew: state.dialogStep === 'setup' && !state.editMode,
+    values: state.dialogFormValues, changed: given(values), setupOfNew: state.dialogStep === 'setup' && !state.editMode,
     presetId: state.dialogPresetId, resolution: state.projectResolution,
   });
   const replaced = next.presetId !== state.dialogPresetId && state.dialogStep === 'setup' && !state.editMode;
@@ -181,7 +183,7 @@ function textureCheck(deps, values) {
 
 async function next(deps, values) {
   const state = deps.store.getState();
-  const merged = { ...state.dialogFormValues, ...(values ?? {}) };
+  const merged = { ...state.dialogFormValues, ...given(values) };
   if (!isPresetId(merged.presetId)) return warn(deps, MESSAGES.presetRequired);
   const problem = textureCheck(deps, merged);
   if (problem) return warn(deps, problem);
@@ -192,7 +194,7 @@ async function next(deps, values) {
 
 async function save(deps, values) {
   const state = deps.store.getState();
-  const merged = { ...state.dialogFormValues, ...(values ?? {}) };
+  const merged = { ...state.dialogFormValues, ...given(values) };
   const base = baseOf(deps);
   if (!base) return undefined;
   const particle = buildParticleData(merged, base);
