@@ -404,3 +404,116 @@ describe('characters, their sprites and a spritesheet in the real window', () =>
     assert.match(await exec(`return ${PAGE('qmw-spritesheets')}.querySelector('[data-testid="spritesheets-detail"] [data-testid="clip-button"]').innerText`), /default\s+Loop\s+2 frames • 24 fps/);
   });
 });
+
+// The transforms and particles pages in the real window: a project from the
+// default template, one transform and one particle effect saved through their
+// dialogs (each captures the renderer's canvas), and after a restart of the
+// host both cards show their stored thumbnails, decoded by WebKit.
+let previewWin;
+const previewFolders = windowProjectFolders('qz-previews-window', () => previewWin);
+const P = (tag) => `document.querySelector('qmw-app').shadowRoot.querySelector('${tag}')`;
+const inPreview = (script, ...args) => previewWin.driver.executeScript(script, ...args);
+const untilPreview = (script, timeout = 60000, ...args) => previewWin.driver.wait(async () => Boolean(await inPreview(script, ...args)), timeout,
+  `waiting for: ${script.slice(0, 160)}`);
+const gridOf = (tag, testId) => `${P(tag)}?.shadowRoot?.querySelector('[data-testid="${testId}"]')?.shadowRoot`;
+// a card's thumbnail is shown when its file image holds a decoded picture
+const cardThumbnailShown = (tag, testId, name) => `const card = [...(${gridOf(tag, testId)}?.querySelectorAll('[data-testid="resource-card"]') ?? [])]
+  .find((c) => c.textContent.includes(${JSON.stringify(name)}));
+  const image = card?.querySelector('qmw-file-image')?.shadowRoot?.querySelector('tsln-image');
+  const img = image?.shadowRoot?.querySelector('img');
+  return Boolean(img && img.complete && img.naturalWidth > 0);`;
+
+// transforms through the Assets categories; particles by the router, as their category list is on the (not yet built) animations page
+async function openPreviewPage(sidebar, tag, testId) {
+  if (sidebar === 'transforms') {
+    await inPreview(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
+      .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
+    const row = `${P('qmw-images')}?.shadowRoot?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-transforms"]')`;
+    await untilPreview(`return ${row}`);
+    await inPreview(`${row}.click()`);
+  } else {
+    await inPreview(`const { appService } = ${P('qmw-transforms')}.deps; appService.navigate('/project/particles', appService.getPayload());`);
+  }
+  await untilPreview(`return ${gridOf(tag, testId)}?.querySelector('[data-testid="group"]')`, 120000);
+}
+
+async function typeInto(formScript, field, text) {
+  const input = `return ${formScript}?.shadowRoot?.querySelector('[data-field-name="${field}"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await untilPreview(input);
+  const el = await inPreview(input);
+  await el.clear();
+  await el.sendKeys(text);
+}
+
+const pressFormButton = (formScript, label) => inPreview(`[...${formScript}.shadowRoot.querySelectorAll('tsln-button')]
+  .find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click()`);
+
+async function chooseOption(formScript, field, label) {
+  const select = `${formScript}.shadowRoot.querySelector('tsln-select[data-field-name="${field}"]')`;
+  await inPreview(`${select}.shadowRoot.querySelector('[data-testid="select-button"]').click()`);
+  await untilPreview(`return [...${select}.shadowRoot.querySelectorAll('[role="option"]')].some((o) => o.textContent.includes(arguments[0]))`, 10000, label);
+  await inPreview(`[...${select}.shadowRoot.querySelectorAll('[role="option"]')].find((o) => o.textContent.includes(arguments[0])).click()`, label);
+}
+
+test('a transform and a particle effect saved in a new project show their card thumbnails after a restart', async () => {
+  previewWin = await openWindow({ configDir: previewFolders.config.dir, args: ['--test-hooks', '--test-dialog-answer', previewFolders.story] });
+  const d = previewWin.driver;
+  await d.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(d);
+  await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await untilPreview(nameInput);
+  await (await inPreview(nameInput)).sendKeys('Weather Tale');
+  await inPreview(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+  await untilPreview(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, previewFolders.story);
+  await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  const openProject = async () => {
+    await untilPreview(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+    await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+    await untilPreview('return location.pathname === "/project"');
+  };
+  await openProject();
+
+  // a transform
+  await openPreviewPage('transforms', 'qmw-transforms', 'transforms-grid');
+  await inPreview(`${gridOf('qmw-transforms', 'transforms-grid')}.querySelector('[data-testid="group-action"]').click()`);
+  await untilPreview(`return ${P('qmw-transforms')}.shadowRoot.querySelector('[data-testid="transform-canvas"] canvas')`);
+  const transformForm = `${P('qmw-transforms')}.shadowRoot.querySelector('tsln-form#transformForm')`;
+  await typeInto(transformForm, 'name', 'Window left');
+  await pressFormButton(transformForm, 'Add Transform');
+  await untilPreview(`return ${P('qmw-transforms')}.store.getState().isDialogOpen === false
+    && Object.values(${P('qmw-transforms')}.deps.projectService.getRepositoryState().transforms.items).some((t) => t.name === 'Window left' && t.thumbnailFileId)`, 180000);
+  await untilPreview(cardThumbnailShown('qmw-transforms', 'transforms-grid', 'Window left'));
+
+  // a particle effect: setup, then the editor
+  await openPreviewPage('particles', 'qmw-particles', 'particles-grid');
+  await inPreview(`${gridOf('qmw-particles', 'particles-grid')}.querySelector('[data-testid="group-action"]').click()`);
+  await untilPreview(`return ${P('qmw-particles')}.shadowRoot.querySelector('[data-testid="particle-canvas"] canvas')`);
+  const particleForm = `${P('qmw-particles')}.shadowRoot.querySelector('tsln-form#particleForm')`;
+  const texture = await inPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().images.items).find((i) => i.type === 'image').name`);
+  await chooseOption(particleForm, 'textureImageId', texture);
+  await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogFormValues.textureImageId !== ''`);
+  await pressFormButton(particleForm, 'Next');
+  await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogStep === 'editor'`);
+  await typeInto(particleForm, 'name', 'Window snow');
+  await pressFormButton(particleForm, 'Add Particle');
+  await untilPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().particles.items).some((p) => p.name === 'Window snow' && p.thumbnailFileId)`, 180000);
+  await untilPreview(cardThumbnailShown('qmw-particles', 'particles-grid', 'Window snow'));
+
+  // quit, and start again on the same configuration folder
+  await previewWin.close();
+  previewWin = await openWindow({ configDir: previewFolders.config.dir });
+  await previewWin.driver.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(previewWin.driver);
+  await openProject();
+  await openPreviewPage('transforms', 'qmw-transforms', 'transforms-grid');
+  await untilPreview(cardThumbnailShown('qmw-transforms', 'transforms-grid', 'Window left'));
+  await openPreviewPage('particles', 'qmw-particles', 'particles-grid');
+  await untilPreview(cardThumbnailShown('qmw-particles', 'particles-grid', 'Window snow'));
+  const stored = await inPreview(`const s = ${P('qmw-particles')}.deps.projectService.getRepositoryState();
+    const p = Object.values(s.particles.items).find((i) => i.name === 'Window snow');
+    const t = Object.values(s.transforms.items).find((i) => i.name === 'Window left');
+    return [p.modules.emission.mode, typeof p.modules.appearance.texture, t.x, t.rotation];`);
+  assert.deepEqual(stored, ['continuous', 'string', 0, 0]);
+});

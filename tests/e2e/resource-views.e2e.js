@@ -3,7 +3,8 @@
 // DataTransfer, progressive rendering under Playwright's clock, the tag
 // filter popover, zoom, the catalog and characters views and the timeline;
 // then the images page in the editor over the real host, on a project made
-// from the default template.
+// from the default template; the transforms and particles pages with the
+// real graphics service (their previews read back as pixels).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
@@ -13,6 +14,9 @@ import { openEditorProject } from './lib/fixtureSession.js';
 import { takeAlert } from './lib/globalAlert.js';
 import { inStylePage, shownNames, untilStylePage } from './lib/stylePages.js';
 import path from 'node:path';
+import { PNG } from 'pngjs';
+import { decodeJpeg, fileBytes, inPreviewPage, near, stagePixels, waitForStage } from './lib/previewPages.js';
+
 const FIXTURES = path.resolve(import.meta.dirname, '../fixtures/media');
 
 const card = (id, extra = {}) => ({ id, name: id, cardKind: 'image', previewFileId: `file-${id}`, ...extra });
@@ -1393,6 +1397,178 @@ describe('the characters, character sprites and spritesheets pages in the editor
     assert.ok(item.fileId);
     assert.equal(Object.values(item.sprites.items).filter((s) => s.type === 'image').length, 3);
     assert.deepEqual(item.spriteGroups.map((g) => g.name), ['Face']);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the transforms and particles pages in the editor, with the real graphics service', () => {
+  let session;
+  let page;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-previews', name: 'Previews',
+      onPage: async (p) => {
+        // software WebGL at 1920 × 1080 is slow on a loaded machine
+        p.setDefaultTimeout(120000);
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  const TRANSFORMS = 'qmw-transforms';
+  const PARTICLES = 'qmw-particles';
+  const state = (tag) => inPreviewPage(page, tag, ({ el }) => el.store.getState());
+  // transforms through the Assets categories; particles by the router, as their category list is on the (not yet built) animations page
+  async function open(sidebar, tag, gridId) {
+    if (sidebar === 'transforms') {
+      await page.locator('[data-testid="sidebar-images"]').first().click();
+      await page.locator('[data-testid="resource-type-transforms"]').first().click();
+    } else {
+      await page.evaluate((path) => {
+        const { appService } = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').deps;
+        appService.navigate(path, appService.getPayload());
+      }, '/project/particles');
+    }
+    await page.waitForFunction(([t, g]) => document.querySelector('qmw-app')?.shadowRoot?.querySelector(t)?.shadowRoot
+      ?.querySelector(`[data-testid="${g}"]`)?.shadowRoot?.querySelector('[data-testid="group"]'), [tag, gridId], { timeout: 30000 });
+  }
+  async function pick(scope, field, label) {
+    const select = page.locator(`${scope} tsln-select[data-field-name="${field}"]`).first();
+    await select.locator('[data-testid=select-button]').click();
+    await select.locator('[role=option]', { hasText: label }).first().click();
+  }
+  const fill = async (scope, field, text) => {
+    const input = page.locator(`${scope} [data-field-name="${field}"] input`).first();
+    await input.fill(text);
+    await input.press('Tab');
+  };
+  const imageNames = (tag = TRANSFORMS) => inPreviewPage(page, tag, ({ ps }) => Object.entries(ps.getRepositoryState().images.items)
+    .filter(([, i]) => i.type === 'image').map(([id, i]) => ({ id, name: i.name })));
+
+  test('a transform: the preview in pixels, the picker restoring its image on Cancel, the stored thumbnail within 400 × 225', async () => {
+    await open('transforms', TRANSFORMS, 'transforms-grid');
+    await page.locator('[data-testid="transforms-grid"] [data-testid="group-action"]').first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').shadowRoot
+      .querySelector('[data-testid="transform-canvas"] canvas'));
+    const form = 'qmw-transforms tsln-form#transformForm';
+    await page.locator(`${form} [data-field-name="name"] input`).first().fill('Centre');
+    await fill(form, 'x', '960');
+    await fill(form, 'y', '540');
+    await pick(form, 'anchor', 'Bottom Center');
+    // Bottom Center at (960, 540): the white box spans 860..1060 × 340..540, the red marker sits on the point
+    const pixels = await waitForStage(page, TRANSFORMS, (p) => near(p.at(960, 545), [255, 0, 0]) && near(p.at(900, 400), [255, 255, 255]));
+    assert.deepEqual([pixels.width, pixels.height], [1920, 1080]);
+    assert.ok(near(pixels.at(100, 100), [74, 74, 74]), `grey screen: ${pixels.at(100, 100)}`);
+    assert.ok(near(pixels.at(900, 400), [255, 255, 255]), `white box: ${pixels.at(900, 400)}`);
+    assert.ok(near(pixels.at(1070, 400), [74, 74, 74]), `right of the box: ${pixels.at(1070, 400)}`);
+    assert.ok(near(pixels.at(960, 530), [255, 0, 0]) && near(pixels.at(960, 554), [255, 0, 0]), 'the marker is centred on the point');
+    assert.ok(near(pixels.at(960, 600), [74, 74, 74]), `below the marker: ${pixels.at(960, 600)}`);
+    assert.ok(near(pixels.at(940, 540), [255, 255, 255]) || near(pixels.at(940, 540), [74, 74, 74]), 'left of the marker is no marker');
+
+    // the background slot: A with OK; then B and C tried and cancelled
+    const [a, b, c] = (await imageNames()).slice(0, 3);
+    const chooseImage = async (id) => {
+      await page.locator(`qmw-transforms qmw-image-picker-dialog qmw-image-selector [data-image-id="${id}"]`).first().click();
+      await page.waitForFunction((i) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState()
+        .dialogPreviewBackgroundImageId === i, id);
+    };
+    await page.locator('qmw-transforms [data-testid="preview-background"]').first().click();
+    await chooseImage(a.id);
+    await page.locator('qmw-transforms [data-testid="image-picker-ok"]').first().click();
+    await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().imageSelectorDialog.open);
+    await page.locator('qmw-transforms [data-testid="preview-background"]').first().click();
+    await chooseImage(b.id);
+    await chooseImage(c.id);
+    await page.locator('qmw-transforms [data-testid="image-picker-cancel"]').first().click();
+    await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().imageSelectorDialog.open);
+    assert.equal((await state(TRANSFORMS)).dialogPreviewBackgroundImageId, a.id);
+    // the background now covers the grey screen
+    await waitForStage(page, TRANSFORMS, (p) => !near(p.at(100, 100), [74, 74, 74], 2));
+
+    await page.locator(`${form} tsln-button`).filter({ hasText: 'Add Transform' }).first().click();
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().isDialogOpen === false, undefined, { timeout: 180000 });
+    const saved = await inPreviewPage(page, TRANSFORMS, ({ ps }) => Object.values(ps.getRepositoryState().transforms.items).find((t) => t.name === 'Centre'));
+    assert.deepEqual([saved.x, saved.y, saved.anchorX, saved.anchorY, saved.rotation, saved.preview], [960, 540, 0.5, 1, 0, { background: { imageId: a.id } }]);
+    const thumbnail = decodeJpeg(await fileBytes(page, TRANSFORMS, saved.thumbnailFileId));
+    assert.ok(thumbnail.width <= 400 && thumbnail.height <= 225, `${thumbnail.width} × ${thumbnail.height}`);
+    assert.deepEqual([thumbnail.width, thumbnail.height], [400, 225]);
+    const previewImage = PNG.sync.read(await fileBytes(page, TRANSFORMS, saved.previewFileId));
+    assert.deepEqual([previewImage.width, previewImage.height], [1920, 1080]);
+    await page.waitForFunction((fileId) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').shadowRoot
+      .querySelector('[data-testid="transforms-grid"]').shadowRoot.querySelector(`qmw-file-image[file-id="${fileId}"]`), saved.thumbnailFileId);
+
+    assert.deepEqual(errors, []);
+  });
+
+  // The running particle effect keeps Chromium's software renderer busy: these act at once instead of waiting for frames.
+  async function pickNow(scope, field, label) {
+    const select = page.locator(`${scope} tsln-select[data-field-name="${field}"]`).first();
+    await select.locator('[data-testid=select-button]').evaluate((el) => el.click());
+    await select.locator('[role=option]', { hasText: label }).first().evaluate((el) => el.click());
+  }
+  async function fillNow(scope, field, text) {
+    await page.locator(`${scope} [data-field-name="${field}"] input`).first().evaluate((input, t) => {
+      input.focus();
+      input.value = t;
+      input.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+      input.dispatchEvent(new Event('change', { bubbles: true, composed: true }));
+      input.blur();
+    }, text);
+  }
+
+  test('a particle through setup and editor: its card thumbnail and detail preview; placed in a layout it cannot be deleted from its card', async () => {
+    await open('particles', PARTICLES, 'particles-grid');
+    await page.locator('[data-testid="particles-grid"] [data-testid="group-action"]').first().evaluate((el) => el.click());
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
+      .querySelector('[data-testid="particle-canvas"] canvas'));
+    const form = 'qmw-particles tsln-form#particleForm';
+    await page.locator(`${form} tsln-button`).filter({ hasText: 'Next' }).first().evaluate((el) => el.click());
+    assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Particle texture image is required.' });
+    const [texture] = await imageNames(PARTICLES);
+    await pickNow(form, 'textureImageId', texture.name);
+    await pickNow(form, 'presetId', 'Rain');
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogFormValues.name === 'Rain');
+    assert.equal((await state(PARTICLES)).dialogFormValues.textureImageId, texture.id);
+    await page.locator(`${form} tsln-button`).filter({ hasText: 'Next' }).first().evaluate((el) => el.click());
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogStep === 'editor');
+    await fillNow(form, 'name', 'Drizzle');
+    await page.locator(`${form} tsln-button`).filter({ hasText: 'Add Particle' }).first().evaluate((el) => el.click());
+    await page.waitForFunction(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').deps.projectService
+      .getRepositoryState().particles.items).some((p) => p.name === 'Drizzle'), undefined, { timeout: 180000 });
+    const [particleId, made] = await inPreviewPage(page, PARTICLES, ({ ps }) => Object.entries(ps.getRepositoryState().particles.items).find(([, p]) => p.name === 'Drizzle'));
+    assert.deepEqual([made.modules.emission.rate, made.modules.appearance.texture, made.seed, made.width], [220, texture.id, 20260409, 1920]);
+    const thumbnail = decodeJpeg(await fileBytes(page, PARTICLES, made.thumbnailFileId));
+    assert.deepEqual([thumbnail.width, thumbnail.height], [400, 225]);
+    await page.waitForFunction((fileId) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
+      .querySelector('[data-testid="particles-grid"]').shadowRoot.querySelector(`qmw-file-image[file-id="${fileId}"]`), made.thumbnailFileId);
+
+    // the saved effect is selected: its detail panel runs it on the one renderer
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
+      .querySelector('[data-testid="detail-preview"] canvas'), undefined, { timeout: 30000 });
+    const detail = await inPreviewPage(page, PARTICLES, ({ root }) => root.querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText);
+    assert.match(detail, /Canvas Size\s+1920 × 1080/);
+    assert.match(detail, /Emission\s+Continuous/);
+    assert.match(detail, /Seed\s+20260409/);
+    const stage = await stagePixels(page, PARTICLES);
+    assert.deepEqual([stage.width, stage.height], [1920, 1080]);
+
+    // placed in a layout, the effect stays
+    const placed = await inPreviewPage(page, PARTICLES, async ({ ps }, id) => {
+      const layoutId = Object.entries(ps.getRepositoryState().layouts.items).find(([, l]) => l.type === 'layout')[0];
+      const r = await ps.createLayoutElement({ layoutId, data: { type: 'particle', name: 'Rain', particleId: id, x: 0, y: 0, width: 1920, height: 1080 } });
+      return typeof r === 'string' ? 'placed' : JSON.stringify(r);
+    }, particleId);
+    assert.equal(placed, 'placed');
+    await page.locator('[data-testid="particles-grid"] [data-testid="resource-card"]', { hasText: 'Drizzle' }).first().click({ button: 'right', timeout: 120000 });
+    await page.getByText('Delete', { exact: true }).first().evaluate((el) => el.click());
+    assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
+    assert.ok(await inPreviewPage(page, PARTICLES, ({ ps }, id) => Boolean(ps.getRepositoryState().particles.items[id]), particleId));
     assert.deepEqual(errors, []);
   });
 });

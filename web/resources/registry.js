@@ -17,11 +17,17 @@ import * as spritesheetPreview from './spritesheets/preview/index.js';
 import * as spritesheets from './spritesheets/index.js';
 import * as characters from './characters/index.js';
 import * as characterSprites from './characters/sprites/index.js';
+import * as particles from './animation/particles/index.js';
+import * as imagePickerDialog from './shared/imagePickerDialog.js';
+import * as transforms from './style/transforms/index.js';
+import * as transformThumbnail from './style/transforms/transformThumbnail.js';
 
 export const registryEntries = {
   components: {
-    catalogResourcesView, charactersResourcesView, groupVariablesView, keyframeTimeline, mediaResourcesView,
-    spritesheetPreview, textStyleResourcesView, waveformVisualizer,
+    catalogResourcesView, charactersResourcesView, groupVariablesView, imagePickerDialog, keyframeTimeline, mediaResourcesView,
+    spritesheetPreview, textStyleResourcesView, transformThumbnail, waveformVisualizer,
   },
-  pages: { characterSprites, characters, colors, fonts, images, sounds, spritesheets, textStyles, variables, videos },
+  pages: {
+    characterSprites, characters, colors, fonts, images, particles, sounds, spritesheets, textStyles, transforms, variables, videos,
+  },
 };
