@@ -90,6 +90,8 @@ const base = createCatalogPageStore({
         ? buildEditorForm({ tab: state.dialogFormTab, editMode: state.editMode, imageOptions, tagOptions: baseViewData.tagFilterOptions })
         : buildSetupForm({ imageOptions }),
       dialogFormValues: state.dialogFormValues,
+      // each keyed form (the setup step, every editor tab) starts from these
+      dialogDefaultValues: state.dialogDefaultValues,
       dialogPreviewAspectRatio: state.dialogPreviewAspectRatio,
       hasBackgroundImage: Boolean(background),
       backgroundImageFileId: background ? background.thumbnailFileId || background.fileId : '',
