@@ -1538,11 +1538,18 @@ describe('the transforms and particles pages in the editor, with the real graphi
     await page.locator(`${form} tsln-button`).filter({ hasText: 'Next' }).first().evaluate((el) => el.click());
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogStep === 'editor');
     await fillNow(form, 'name', 'Drizzle');
+    // the Emission tab's form opens with the preset's values; its rate is changed
+    await page.locator('qmw-particles [data-testid="particle-tab-emission"]').first().evaluate((el) => el.click());
+    const rate = page.locator(`${form} [data-field-name="emissionRate"] input`).first();
+    await rate.waitFor({ timeout: 120000 });
+    assert.equal(await rate.inputValue(), '220');
+    await fillNow(form, 'emissionRate', '45');
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogFormValues.emissionRate === 45);
     await page.locator(`${form} tsln-button`).filter({ hasText: 'Add Particle' }).first().evaluate((el) => el.click());
     await page.waitForFunction(() => Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').deps.projectService
       .getRepositoryState().particles.items).some((p) => p.name === 'Drizzle'), undefined, { timeout: 180000 });
     const [particleId, made] = await inPreviewPage(page, PARTICLES, ({ ps }) => Object.entries(ps.getRepositoryState().particles.items).find(([, p]) => p.name === 'Drizzle'));
-    assert.deepEqual([made.modules.emission.rate, made.modules.appearance.texture, made.seed, made.width], [220, texture.id, 20260409, 1920]);
+    assert.deepEqual([made.name, made.modules.emission.rate, made.modules.appearance.texture, made.seed, made.width], ['Drizzle', 45, texture.id, 20260409, 1920]);
     const thumbnail = decodeJpeg(await fileBytes(page, PARTICLES, made.thumbnailFileId));
     assert.deepEqual([thumbnail.width, thumbnail.height], [400, 225]);
     await page.waitForFunction((fileId) => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
