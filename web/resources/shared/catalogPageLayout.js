@@ -2,11 +2,13 @@
 // explorer panel, the catalog grid in its keyboard scope, the detail panel,
 // the touch sheets and the folder name and create-tag dialogs. A page hands
 // in its grid attributes, detail body and own dialogs; refs and styles of the
-// frame come with it.
+// frame come with it. The outline's parts, refs and styles are the media
+// page view's; this frame keeps its own order (page dialogs first), its
+// sheets without test ids and a sizeable detail panel.
 
-const explorerTag = (testId) => 'qmw-base-file-explorer#fileExplorer :items=${flatItems} :folderContextMenuItems=${folderContextMenuItems} '
-  + ':itemContextMenuItems=${itemContextMenuItems} :emptyContextMenuItems=${emptyContextMenuItems} ?allow-drag=true ?shrinkable=true '
-  + `data-testid="${testId}-explorer"`;
+import { mediaExplorer, pageFrameRefs, pageFrameStyles } from '../views/shared/mediaPageView.js';
+
+export { detailHeader } from '../views/shared/mediaPageView.js';
 
 /**
  * @param {{ testId: string, grid: string, detailBody: object[], detailPanel?: string, dialogs?: object[] }} o
@@ -20,7 +22,7 @@ export function catalogPageTemplate({ testId, grid, detailBody, detailPanel = 'w
           'qmw-resizable-panel panel-type="file-explorer" w="300" min-w="200" max-w="500" resize-side="right"': [{
             'div.explorerPanel slot="content"': [
               { 'qmw-resource-types resource-category="${resourceCategory}" selected-resource-id="${selectedResourceId}"': '' },
-              { [explorerTag(testId)]: '' },
+              { [mediaExplorer(testId)]: '' },
             ],
           }],
         }],
@@ -44,7 +46,7 @@ export function catalogPageTemplate({ testId, grid, detailBody, detailPanel = 'w
                     { 'button#mobileFileExplorerClose.iconButton type="button" title="Close"': [{ 'tsln-svg svg="x" wh="16"': '' }] },
                   ],
                 },
-                { '$if showMobileFileExplorer': [{ [explorerTag(testId)]: '' }] },
+                { '$if showMobileFileExplorer': [{ [mediaExplorer(testId)]: '' }] },
               ],
             }],
           },
@@ -76,62 +78,27 @@ export function catalogPageTemplate({ testId, grid, detailBody, detailPanel = 'w
 
 const on = (handler) => ({ handler });
 
-/** The detail header (name and edit icon) every detail body starts with. */
-export const detailHeader = {
-  'div#detailHeader.detailHeader data-testid="detail-header"': [
-    { 'span.detailName data-testid="detail-name"': '${selectedDetailName}' },
-    { 'tsln-svg svg="edit" wh="16"': '' },
-  ],
-};
-
 /** The frame's refs; `grid` and `explorer` add the page's own events. */
 export function catalogPageRefs({ grid = {}, explorer = {} } = {}) {
-  const scope = { eventListeners: { click: on('handleFileExplorerKeyboardScopeClick'), keydown: on('handleFileExplorerKeyboardScopeKeyDown') } };
   return {
+    ...pageFrameRefs,
     fileExplorer: {
       eventListeners: {
         'file-action': on('handleFileExplorerAction'), 'target-changed': on('handleFileExplorerTargetChanged'), 'item-click': on('handleFileExplorerSelectionChanged'),
         ...explorer,
       },
     },
-    fileExplorerKeyboardScope: scope,
-    fileExplorerDetailKeyboardScope: scope,
     groupview: {
       eventListeners: {
         'item-click': on('handleItemClick'), 'search-input': on('handleSearchInput'), 'tag-filter-change': on('handleTagFilterChange'),
         'tag-filter-add-option-click': on('handleTagFilterAddOptionClick'), 'menu-click': on('handleMobileFileExplorerOpen'), ...grid,
       },
     },
-    detailHeader: { eventListeners: { click: on('handleDetailHeaderClick') } },
-    detailTagSelect: {
-      eventListeners: {
-        'value-change': on('handleDetailTagValueChange'), 'draft-value-change': on('handleDetailTagDraftValueChange'),
-        'open-change': on('handleDetailTagOpenChange'), 'add-option-click': on('handleDetailTagAddOptionClick'),
-      },
-    },
-    mobileFileExplorerSheet: { eventListeners: { close: on('handleMobileFileExplorerClose') } },
-    mobileFileExplorerClose: { eventListeners: { click: on('handleMobileFileExplorerClose') } },
-    mobileDetailSheet: { eventListeners: { close: on('handleMobileDetailSheetClose') } },
-    folderNameDialog: { eventListeners: { close: on('handleFolderNameDialogClose') } },
-    folderNameForm: { eventListeners: { 'form-action': on('handleFolderNameFormAction') } },
-    createTagDialog: { eventListeners: { close: on('handleCreateTagDialogClose') } },
-    createTagForm: { eventListeners: { 'form-action': on('handleCreateTagFormAction') } },
   };
 }
 
 export const catalogPageStyles = {
-  '.page': { display: 'flex', 'flex-direction': 'row', width: '100%', height: '100%', 'min-height': '0', flex: '1' },
-  '.explorerPanel': { display: 'flex', 'flex-direction': 'column', height: '100%', overflow: 'auto' },
-  '.center': { position: 'relative', display: 'flex', 'flex-direction': 'column', flex: '1', 'min-width': '0', height: '100%', outline: 'none' },
-  '.detailPanel': { display: 'flex', 'flex-direction': 'column', height: '100%', overflow: 'auto', outline: 'none' },
-  '.detailHeader': {
-    display: 'flex', 'align-items': 'center', 'justify-content': 'space-between', gap: '8px', height: '48px', padding: '0 12px', flex: 'none', cursor: 'pointer',
-  },
-  '.detailName': { overflow: 'hidden', 'text-overflow': 'ellipsis', 'white-space': 'nowrap' },
-  '.noSelection': { padding: 'var(--spacing-lg)', color: 'var(--muted-foreground)', 'font-size': 'var(--sm-font-size)' },
-  '.sheetContent': { display: 'flex', 'flex-direction': 'column', height: '100%', overflow: 'auto', outline: 'none' },
-  '.sheetHeader': { display: 'flex', 'align-items': 'center', 'justify-content': 'space-between', height: '48px', padding: '0 12px' },
-  '.iconButton': { display: 'flex', border: 'none', background: 'transparent', color: 'var(--foreground)', cursor: 'pointer' },
+  ...pageFrameStyles,
   '.twoColumns': { display: 'flex', gap: 'var(--spacing-lg)', 'align-items': 'flex-start', 'flex-wrap': 'wrap' },
   '.formColumn': { flex: '1 1 320px', 'min-width': '0' },
   '.previewColumn': { flex: '1 1 420px', 'min-width': '0', display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-md)' },

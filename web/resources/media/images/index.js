@@ -4,7 +4,8 @@
 // A touch layout (explorer and detail in sheets) follows a touch uiConfig.
 import { parseTemplate } from '../../../framework/mortise/parse.js';
 import {
-  detailTagSelect, mediaDetailBody, mediaEditDialog, mediaExplorer, mediaGrid, mediaPageRefs, mediaPageStyles, mediaPageTemplate, uploadPlaceholderStyle,
+  detailTagSelect, fullImagePreview, fullImagePreviewRefs, fullImagePreviewStyles, mediaDetailBody, mediaEditDialog, mediaExplorer, mediaGrid,
+  mediaPageRefs, mediaPageStyles, mediaPageTemplate, uploadPlaceholderStyle,
 } from '../../views/shared/mediaPageView.js';
 import { store } from './imagesPage.store.js';
 import { handlers } from './imagesPage.handlers.js';
@@ -33,15 +34,7 @@ const template = parseTemplate(mediaPageTemplate({
         $else: [{ 'div.editPlaceholder': 'Click to Upload' }],
       }],
     }),
-    {
-      '$if fullImagePreviewVisible': [{
-        'div#fullImagePreview.previewOverlay tabindex="-1" data-testid="full-image-preview"': [
-          { 'div#previewFrame.previewFrame data-testid="preview-frame"': [{ 'qmw-file-image file-id="${fullImagePreviewFileId}" w="f" h="f" data-testid="preview-image"': '' }] },
-          { '$if hasPreviousImage': [{ 'div#previewPrevious.edge.previous title="Previous image" aria-label="Previous image" data-testid="preview-previous"': '' }] },
-          { '$if hasNextImage': [{ 'div#previewNext.edge.next title="Next image" aria-label="Next image" data-testid="preview-next"': '' }] },
-        ],
-      }],
-    },
+    fullImagePreview,
   ],
 }));
 
@@ -55,24 +48,13 @@ const refs = {
     },
   }),
   detailImage: { eventListeners: { click: { handler: 'handleDetailImageClick' } } },
-  fullImagePreview: { eventListeners: { keydown: { handler: 'handleFullImagePreviewKeyDown' }, click: { handler: 'handleFullImagePreviewClick' } } },
-  previewFrame: { eventListeners: { click: { handler: 'handlePreviewFrameClick', stopPropagation: true } } },
-  previewPrevious: { eventListeners: { click: { handler: 'handlePreviewPrevious', stopPropagation: true } } },
-  previewNext: { eventListeners: { click: { handler: 'handlePreviewNext', stopPropagation: true } } },
+  ...fullImagePreviewRefs,
 };
 
 const styles = {
   ...mediaPageStyles,
   '.editPlaceholder': uploadPlaceholderStyle(120, 120),
-  '.previewOverlay': {
-    position: 'fixed', inset: '0', 'z-index': '3000', display: 'flex', 'align-items': 'center', 'justify-content': 'center',
-    background: 'rgba(0, 0, 0, 0.9)', outline: 'none',
-  },
-  '.previewFrame': { width: '92vw', height: '92vh', display: 'flex', 'align-items': 'center', 'justify-content': 'center' },
-  '.edge': { position: 'absolute', top: '0', bottom: '0', width: 'max(28%, 72px)', opacity: '0', transition: 'opacity 140ms', cursor: 'pointer' },
-  '.edge:hover': { opacity: '1' },
-  '.edge.previous': { left: '0', background: 'linear-gradient(to right, rgba(0, 0, 0, 0.62), transparent)' },
-  '.edge.next': { right: '0', background: 'linear-gradient(to left, rgba(0, 0, 0, 0.62), transparent)' },
+  ...fullImagePreviewStyles,
 };
 
 export const schema = Object.freeze({ componentName: 'qmw-images' });

@@ -5,7 +5,9 @@
 import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { store } from './colorsPage.store.js';
 import { handlers } from './colorsPage.handlers.js';
-import { catalogPageRefs, catalogPageStyles, catalogPageTemplate } from '../../views/shared/pageLayout.js';
+import {
+  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles,
+} from '../../views/shared/mediaPageView.js';
 
 const grid = [
   'qmw-catalog-resources-view#groupview nav-title="${title}" :groups=${catalogGroups} :selectedItemId=${selectedItemId} :selectedFolderId=${selectedFolderId}',
@@ -48,10 +50,12 @@ const dialogs = [
   },
 ];
 
-const template = parseTemplate(catalogPageTemplate({ testId: 'colors', grid, detailSlots, dialogs }));
+const template = parseTemplate(mediaPageTemplate({
+  testid: 'colors', explorer: mediaExplorer('colors'), grid, detailBody: mediaDetailBody(detailSlots), extras: dialogs,
+}));
 
 const refs = {
-  ...catalogPageRefs,
+  ...pageFrameRefs,
   fileExplorer: {
     eventListeners: {
       'item-click': { handler: 'handleFileExplorerSelectionChanged' },
@@ -81,7 +85,7 @@ const refs = {
 };
 
 const styles = {
-  ...catalogPageStyles,
+  ...pageFrameStyles,
   '.detailSwatch': { height: '130px', width: '100%', 'border-radius': 'var(--border-radius-md)', border: '1px solid var(--border)', cursor: 'pointer', 'box-sizing': 'border-box' },
   '.previewSwatch': { height: '240px', width: '100%', 'border-radius': 'var(--border-radius-md)', border: '1px solid var(--border)', 'box-sizing': 'border-box' },
 };

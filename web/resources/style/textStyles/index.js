@@ -3,7 +3,9 @@
 // previews, right the detail panel; the two-column style dialog with its
 // preview, "Add New Color" and "Add New Font", the folder and tag dialogs.
 import { parseTemplate } from '../../../framework/mortise/parse.js';
-import { catalogPageRefs, catalogPageStyles, catalogPageTemplate } from '../../views/shared/pageLayout.js';
+import {
+  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles,
+} from '../../views/shared/mediaPageView.js';
 import { store } from './textStylesPage.store.js';
 import { handlers } from './textStylesPage.handlers.js';
 
@@ -76,10 +78,12 @@ const dialogs = [
   },
 ];
 
-const template = parseTemplate(catalogPageTemplate({ testId: 'text-styles', grid, detailSlots, dialogs }));
+const template = parseTemplate(mediaPageTemplate({
+  testid: 'text-styles', explorer: mediaExplorer('text-styles'), grid, detailBody: mediaDetailBody(detailSlots), extras: dialogs,
+}));
 
 const refs = {
-  ...catalogPageRefs,
+  ...pageFrameRefs,
   fileExplorer: {
     eventListeners: {
       'item-click': { handler: 'handleFileExplorerSelectionChanged' },
@@ -119,7 +123,7 @@ const refs = {
 };
 
 const styles = {
-  ...catalogPageStyles,
+  ...pageFrameStyles,
   '.detailPreview': { width: '100%', 'aspect-ratio': '16 / 9', cursor: 'pointer', overflow: 'hidden', 'border-radius': 'var(--border-radius-md)' },
   '.styleDialog': { display: 'flex', 'flex-direction': 'column', gap: 'var(--spacing-md)' },
   '.dialogTitle': { 'font-size': 'var(--lg-font-size)', padding: '0 var(--spacing-md)' },

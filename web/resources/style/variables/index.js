@@ -3,7 +3,9 @@
 // folder as a table (the group view owns the add and edit dialog), right the
 // detail panel; the folder and tag dialogs.
 import { parseTemplate } from '../../../framework/mortise/parse.js';
-import { catalogPageRefs, catalogPageStyles, catalogPageTemplate } from '../../views/shared/pageLayout.js';
+import {
+  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles,
+} from '../../views/shared/mediaPageView.js';
 import { store } from './variablesPage.store.js';
 import { handlers } from './variablesPage.handlers.js';
 
@@ -20,10 +22,12 @@ const detailSlots = [{
   }],
 }];
 
-const template = parseTemplate(catalogPageTemplate({ testId: 'variables', grid, detailSlots }));
+const template = parseTemplate(mediaPageTemplate({
+  testid: 'variables', explorer: mediaExplorer('variables'), grid, detailBody: mediaDetailBody(detailSlots),
+}));
 
 const refs = {
-  ...catalogPageRefs,
+  ...pageFrameRefs,
   fileExplorer: {
     eventListeners: {
       'item-click': { handler: 'handleFileExplorerSelectionChanged' },
@@ -46,5 +50,5 @@ const refs = {
 };
 
 export const schema = Object.freeze({ componentName: 'qmw-variables' });
-export const view = { template, refs, styles: catalogPageStyles };
+export const view = { template, refs, styles: pageFrameStyles };
 export { store, handlers };

@@ -11,4 +11,3 @@ export * from './groupHeader.js';
 export * from './zoomControls.js';
 export * from './resourcesView.js';
 export * from './mediaPageView.js';
-export * from './pageLayout.js';

@@ -1,7 +1,8 @@
-// The view parts every media page shares: the three-column layout (explorer
-// panel, keyboard scope with the grid, detail panel), the touch sheets, the
-// folder and tag dialogs, their refs and styles. A page gives its own grid
-// attributes, detail body, dialogs and refs.
+// The view parts resource pages share: the page outline (explorer panel,
+// keyboard scope with the grid, detail panel, touch sheets, folder and tag
+// dialogs, their refs and styles) and the media grid, edit dialog and full
+// image preview of the media pages. A page gives its own grid, detail body,
+// dialogs and refs.
 
 /** The explorer element of a media page, with the page's own attributes. */
 export const mediaExplorer = (testid, ownAttributes = '') => `qmw-base-file-explorer#fileExplorer :items=\${flatItems} :folderContextMenuItems=\${folderContextMenuItems} :itemContextMenuItems=\${itemContextMenuItems} :emptyContextMenuItems=\${emptyContextMenuItems} ?allow-drag=true ?shrinkable=true ${ownAttributes ? `${ownAttributes} ` : ''}data-testid="${testid}-explorer"`;
@@ -18,15 +19,18 @@ export function mediaGrid(testid, ownAttributes) {
   ].join(' ');
 }
 
+/** The detail header (name and edit icon) every detail body starts with. */
+export const detailHeader = Object.freeze({
+  'div#detailHeader.detailHeader data-testid="detail-header"': [
+    { 'span.detailName data-testid="detail-name"': '${selectedDetailName}' },
+    { 'tsln-svg svg="edit" wh="16"': '' },
+  ],
+});
+
 /** The detail panel's body: header and fields with the page's slots, or "No selection". */
 export const mediaDetailBody = (slots) => [{
   '$if hasDetail': [
-    {
-      'div#detailHeader.detailHeader data-testid="detail-header"': [
-        { 'span.detailName data-testid="detail-name"': '${selectedDetailName}' },
-        { 'tsln-svg svg="edit" wh="16"': '' },
-      ],
-    },
+    detailHeader,
     { 'qmw-detail-view :fields=${detailFields} data-testid="detail-view"': slots },
   ],
   $else: [{ 'div.noSelection data-testid="no-selection"': 'No selection' }],
@@ -41,9 +45,9 @@ export const detailTagSelect = (slot) => ({
  * The page: panels, the touch sheets and the dialogs every media page has,
  * then the page's own `extras` (its edit dialog, previews, bars).
  */
-export function mediaPageTemplate({ testid, explorer, grid, detailBody, extras = [] }) {
+export function mediaPageTemplate({ testid, pageTestid = `${testid}-page`, explorer, grid, detailBody, extras = [] }) {
   return [{
-    [`div.page data-testid="${testid}-page"`]: [
+    [`div.page data-testid="${pageTestid}"`]: [
       {
         '$if showExplorerPanel': [{
           'qmw-resizable-panel panel-type="file-explorer" w="300" min-w="200" max-w="500" resize-side="right"': [{
@@ -104,22 +108,46 @@ export function mediaPageTemplate({ testid, explorer, grid, detailBody, extras =
 }
 
 /** The edit dialog with the page's file slot (`slotBody` shows the preview or the placeholder). */
-export const mediaEditDialog = ({ testid, slot, slotBody }) => ({
+export const mediaEditDialog = ({ testid, slot, slotBody, slotId = 'editSlot', slotTestid = 'edit-slot' }) => ({
   'tsln-dialog#editDialog ?open=${isEditDialogOpen} s="md"': [{
     [`div slot="content" data-testid="${testid}"`]: [{
       '$if isEditDialogOpen': [{
         'tsln-form#editForm key="edit-${editItemId}" :form=${editForm} :defaultValues=${editDefaultValues}': [{
-          [`div#editSlot.editSlot slot="${slot}" data-testid="edit-slot"`]: slotBody,
+          [`div#${slotId}.${slotId} slot="${slot}" data-testid="${slotTestid}"`]: slotBody,
         }],
       }],
     }],
   }],
 });
 
-/** Refs of the shared parts; `grid` adds or overrides grid events. */
+const scope = { eventListeners: { click: { handler: 'handleFileExplorerKeyboardScopeClick' }, keydown: { handler: 'handleFileExplorerKeyboardScopeKeyDown' } } };
+
+/** Refs of the page outline every resource page has (the page adds its explorer's and grid's). */
+export const pageFrameRefs = Object.freeze({
+  fileExplorerKeyboardScope: scope,
+  fileExplorerDetailKeyboardScope: scope,
+  detailHeader: { eventListeners: { click: { handler: 'handleDetailHeaderClick' } } },
+  detailTagSelect: {
+    eventListeners: {
+      'value-change': { handler: 'handleDetailTagValueChange' },
+      'draft-value-change': { handler: 'handleDetailTagDraftValueChange' },
+      'open-change': { handler: 'handleDetailTagOpenChange' },
+      'add-option-click': { handler: 'handleDetailTagAddOptionClick' },
+    },
+  },
+  mobileFileExplorerSheet: { eventListeners: { close: { handler: 'handleMobileFileExplorerClose' } } },
+  mobileFileExplorerClose: { eventListeners: { click: { handler: 'handleMobileFileExplorerClose' } } },
+  mobileDetailSheet: { eventListeners: { close: { handler: 'handleMobileDetailSheetClose' } } },
+  folderNameDialog: { eventListeners: { close: { handler: 'handleFolderNameDialogClose' } } },
+  folderNameForm: { eventListeners: { 'form-action': { handler: 'handleFolderNameFormAction' } } },
+  createTagDialog: { eventListeners: { close: { handler: 'handleCreateTagDialogClose' } } },
+  createTagForm: { eventListeners: { 'form-action': { handler: 'handleCreateTagFormAction' } } },
+});
+
+/** Refs of a media page: the outline's, the explorer's, the grid's and the edit dialog's; `grid` adds or overrides grid events. */
 export function mediaPageRefs({ explorer = {}, grid = {} } = {}) {
-  const scope = { eventListeners: { click: { handler: 'handleFileExplorerKeyboardScopeClick' }, keydown: { handler: 'handleFileExplorerKeyboardScopeKeyDown' } } };
   return {
+    ...pageFrameRefs,
     fileExplorer: {
       eventListeners: {
         'item-click': { handler: 'handleFileExplorerSelectionChanged' },
@@ -129,8 +157,6 @@ export function mediaPageRefs({ explorer = {}, grid = {} } = {}) {
         ...explorer,
       },
     },
-    fileExplorerKeyboardScope: scope,
-    fileExplorerDetailKeyboardScope: scope,
     groupview: {
       eventListeners: {
         'item-click': { handler: 'handleItemClick' },
@@ -145,27 +171,41 @@ export function mediaPageRefs({ explorer = {}, grid = {} } = {}) {
         ...grid,
       },
     },
-    detailHeader: { eventListeners: { click: { handler: 'handleDetailHeaderClick' } } },
-    detailTagSelect: {
-      eventListeners: {
-        'value-change': { handler: 'handleDetailTagValueChange' },
-        'draft-value-change': { handler: 'handleDetailTagDraftValueChange' },
-        'open-change': { handler: 'handleDetailTagOpenChange' },
-        'add-option-click': { handler: 'handleDetailTagAddOptionClick' },
-      },
-    },
-    mobileFileExplorerSheet: { eventListeners: { close: { handler: 'handleMobileFileExplorerClose' } } },
-    mobileFileExplorerClose: { eventListeners: { click: { handler: 'handleMobileFileExplorerClose' } } },
-    mobileDetailSheet: { eventListeners: { close: { handler: 'handleMobileDetailSheetClose' } } },
     editDialog: { eventListeners: { close: { handler: 'handleEditDialogClose' } } },
     editForm: { eventListeners: { 'form-action': { handler: 'handleEditFormAction' }, 'add-option-click': { handler: 'handleEditFormAddTag' } } },
     editSlot: { eventListeners: { click: { handler: 'handleEditSlotClick' } } },
-    folderNameDialog: { eventListeners: { close: { handler: 'handleFolderNameDialogClose' } } },
-    folderNameForm: { eventListeners: { 'form-action': { handler: 'handleFolderNameFormAction' } } },
-    createTagDialog: { eventListeners: { close: { handler: 'handleCreateTagDialogClose' } } },
-    createTagForm: { eventListeners: { 'form-action': { handler: 'handleCreateTagFormAction' } } },
   };
 }
+
+/** The full image preview over the page, with previous and next edges. */
+export const fullImagePreview = {
+  '$if fullImagePreviewVisible': [{
+    'div#fullImagePreview.previewOverlay tabindex="-1" data-testid="full-image-preview"': [
+      { 'div#previewFrame.previewFrame data-testid="preview-frame"': [{ 'qmw-file-image file-id="${fullImagePreviewFileId}" w="f" h="f" data-testid="preview-image"': '' }] },
+      { '$if hasPreviousImage': [{ 'div#previewPrevious.edge.previous title="Previous image" aria-label="Previous image" data-testid="preview-previous"': '' }] },
+      { '$if hasNextImage': [{ 'div#previewNext.edge.next title="Next image" aria-label="Next image" data-testid="preview-next"': '' }] },
+    ],
+  }],
+};
+
+export const fullImagePreviewRefs = Object.freeze({
+  fullImagePreview: { eventListeners: { keydown: { handler: 'handleFullImagePreviewKeyDown' }, click: { handler: 'handleFullImagePreviewClick' } } },
+  previewFrame: { eventListeners: { click: { handler: 'handlePreviewFrameClick', stopPropagation: true } } },
+  previewPrevious: { eventListeners: { click: { handler: 'handlePreviewPrevious', stopPropagation: true } } },
+  previewNext: { eventListeners: { click: { handler: 'handlePreviewNext', stopPropagation: true } } },
+});
+
+export const fullImagePreviewStyles = Object.freeze({
+  '.previewOverlay': {
+    position: 'fixed', inset: '0', 'z-index': '3000', display: 'flex', 'align-items': 'center', 'justify-content': 'center',
+    background: 'rgba(0, 0, 0, 0.9)', outline: 'none',
+  },
+  '.previewFrame': { width: '92vw', height: '92vh', display: 'flex', 'align-items': 'center', 'justify-content': 'center' },
+  '.edge': { position: 'absolute', top: '0', bottom: '0', width: 'max(28%, 72px)', opacity: '0', transition: 'opacity 140ms', cursor: 'pointer' },
+  '.edge:hover': { opacity: '1' },
+  '.edge.previous': { left: '0', background: 'linear-gradient(to right, rgba(0, 0, 0, 0.62), transparent)' },
+  '.edge.next': { right: '0', background: 'linear-gradient(to left, rgba(0, 0, 0, 0.62), transparent)' },
+});
 
 const placeholder = (height, width) => ({
   ...(width ? { width: `${width}px` } : { width: '100%' }), height: `${height}px`, 'box-sizing': 'border-box', display: 'flex', 'align-items': 'center',
@@ -176,7 +216,8 @@ const placeholder = (height, width) => ({
 /** A "Click to Upload" box style of the given height (and width; else the full width). */
 export const uploadPlaceholderStyle = placeholder;
 
-export const mediaPageStyles = Object.freeze({
+/** Styles of the page outline every resource page has. */
+export const pageFrameStyles = Object.freeze({
   '.page': { display: 'flex', 'flex-direction': 'row', width: '100%', height: '100%', 'min-height': '0', flex: '1' },
   '.explorerPanel': { display: 'flex', 'flex-direction': 'column', height: '100%', overflow: 'auto' },
   '.center': { position: 'relative', display: 'flex', 'flex-direction': 'column', flex: '1', 'min-width': '0', height: '100%', outline: 'none' },
@@ -186,9 +227,13 @@ export const mediaPageStyles = Object.freeze({
   },
   '.detailName': { overflow: 'hidden', 'text-overflow': 'ellipsis', 'white-space': 'nowrap' },
   '.noSelection': { padding: 'var(--spacing-lg)', color: 'var(--muted-foreground)', 'font-size': 'var(--sm-font-size)' },
-  '.editSlot': { cursor: 'pointer', display: 'flex' },
-  '.detailPreview': { cursor: 'pointer' },
   '.sheetContent': { display: 'flex', 'flex-direction': 'column', height: '100%', overflow: 'auto', outline: 'none' },
   '.sheetHeader': { display: 'flex', 'align-items': 'center', 'justify-content': 'space-between', height: '48px', padding: '0 12px' },
   '.iconButton': { display: 'flex', border: 'none', background: 'transparent', color: 'var(--foreground)', cursor: 'pointer' },
+});
+
+export const mediaPageStyles = Object.freeze({
+  ...pageFrameStyles,
+  '.editSlot': { cursor: 'pointer', display: 'flex' },
+  '.detailPreview': { cursor: 'pointer' },
 });
