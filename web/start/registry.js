@@ -11,6 +11,7 @@ import { registryEntries as scenes } from '../scenes/registry.js';
 import { registryEntries as resources } from '../resources/registry.js';
 import { registryEntries as release } from '../release/registry.js';
 import { registryEntries as collab } from '../collab/registry.js';
+import { registryEntries as layouts } from '../layouts/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -24,6 +25,7 @@ export const REGISTRY_SOURCES = [
   resources,
   release,
   collab,
+  layouts,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);
