@@ -132,37 +132,35 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   assert.equal(await render(audioState('a0d', [{ id: 'n1', type: 'narration' }])), 'No audio plugin found for type: narration');
   assert.equal(await call(() => window.__efx.stage._inspect().channels.size), 0, 'no audio yet, no context made');
 
-  // enter: from 0 up to the sound's 50 % over 300 ms; exit: down to 0 over 300 ms, then disposed
-  const bgmFx = fade('bgm', { enter: { from: 0, duration: 300, easing: 'linear' }, exit: { to: 0, duration: 300, easing: 'linear' } });
+  // enter: from 0 up to the sound's 50 % over 1 s; exit: down to 0 over 1 s, then disposed
+  // (the audio clock runs unevenly on a loaded machine: fades long enough to look
+  // at while they run, and long waits for them to end)
+  const bgmFx = fade('bgm', { enter: { from: 0, duration: 1000, easing: 'linear' }, exit: { to: 0, duration: 1000, easing: 'linear' } });
   assert.equal(await render(audioState('a1', [sound('bgm', { volume: 50 })], [bgmFx])), null);
   let view = await inspect();
   const key = view.soundKeys.bgm;
   assert.match(key, /^render:bgm:\d+$/);
   assert.ok(view.instances[key].gain < 0.3, `entering at ${view.instances[key].gain}`);
   assert.equal(view.instances[key].channel, '__quill_graphics_audio_root__');
-  await wait(450);
-  view = await inspectWhen((v) => v.instances[key]?.gain === 0.5);
+  view = await readUntil(inspect, (v) => v.instances[key]?.gain === 0.5, 15000);
   assert.equal(view.instances[key].gain, 0.5);
   assert.equal(view.channels.__quill_graphics_audio_root__.gain, 1);
   await render(audioState('a2', []));
-  await wait(150);
-  view = await inspect();
+  view = await inspectWhen((v) => v.instances[key]?.gain < 0.5);
   assert.ok(view.instances[key].closing && view.instances[key].gain > 0 && view.instances[key].gain < 0.5, JSON.stringify(view.instances[key]));
   assert.equal(view.soundKeys.bgm, undefined);
-  await wait(350);
-  assert.equal((await inspectWhen((v) => v.instances[key] === undefined)).instances[key], undefined);
+  assert.equal((await readUntil(inspect, (v) => v.instances[key] === undefined, 15000)).instances[key], undefined);
 
-  // a channel leaving over 200 ms waits for its sound's 500 ms exit
+  // a channel leaving over 200 ms waits for its sound's 1 s exit
   const music = (extra = {}) => ({ id: 'music', type: 'audio-channel', children: [sound('song')], ...extra });
-  const waits = [fade('music', { exit: { to: 0, duration: 200, easing: 'linear' } }), fade('song', { exit: { to: 0, duration: 500, easing: 'linear' } })];
+  const waits = [fade('music', { exit: { to: 0, duration: 200, easing: 'linear' } }), fade('song', { exit: { to: 0, duration: 1000, easing: 'linear' } })];
   await render(audioState('a3', [music()], waits));
   await wait(50);
   await render(audioState('a4', []));
   await wait(300);
   view = await inspect();
   assert.ok(view.channels.music?.closing, 'channel still there after its own fade');
-  await wait(400);
-  view = await inspectWhen((v) => v.channels.music === undefined && Object.keys(v.instances).length === 0);
+  view = await readUntil(inspect, (v) => v.channels.music === undefined && Object.keys(v.instances).length === 0, 15000);
   assert.equal(view.channels.music, undefined);
   assert.deepEqual(Object.keys(view.instances), []);
 
@@ -172,15 +170,13 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   await render(audioState('a6', [music({ muted: true })]));
   await wait(40);
   assert.equal((await inspectWhen((v) => v.channels.music?.gain === 0)).channels.music.gain, 0);
-  await render(audioState('a7', [music()], [fade('music', { update: { duration: 400, easing: 'linear' } })]));
-  await wait(150);
-  const ramping = (await inspect()).channels.music.gain;
+  await render(audioState('a7', [music()], [fade('music', { update: { duration: 1000, easing: 'linear' } })]));
+  const ramping = (await inspectWhen((v) => v.channels.music?.gain > 0.05)).channels.music.gain;
   assert.ok(ramping > 0.05 && ramping < 0.9, `ramping at ${ramping}`);
-  await wait(400);
-  assert.equal((await inspectWhen((v) => v.channels.music?.gain === 1)).channels.music.gain, 1);
+  assert.equal((await readUntil(inspect, (v) => v.channels.music?.gain === 1, 15000)).channels.music.gain, 1);
 
   // a new src restarts the sound under a new key with its enter fade
-  const songFx = [fade('song', { enter: { from: 0, duration: 400, easing: 'linear' } })];
+  const songFx = [fade('song', { enter: { from: 0, duration: 1000, easing: 'linear' } })];
   const songKey = (await inspect()).soundKeys.song;
   await render(audioState('a8', [{ ...music(), children: [sound('song', { src: 'other' })] }], songFx));
   await wait(40);
@@ -197,13 +193,12 @@ test('audio stage: enter and exit fades, channel waits, mute, src restarts, loop
   });
   // a delayed start waits; a missing asset warns and plays nothing
   await call(() => window.__efx.logged.splice(0));
-  await render(audioState('a10', [sound('late', { startDelayMs: 300 }), sound('ghost', { src: 'nothing' })]));
+  await render(audioState('a10', [sound('late', { startDelayMs: 1000 }), sound('ghost', { src: 'nothing' })]));
   view = await inspect();
   assert.equal(view.instances[view.soundKeys.late].waiting, true);
   assert.equal(view.instances[view.soundKeys.ghost].playing, false);
   assert.deepEqual(await call(() => window.__efx.logged.splice(0)), [['warn', 'AudioStage: asset not found nothing']]);
-  await wait(400);
-  view = await inspectWhen((v) => v.instances[v.soundKeys.late]?.playing === true);
+  view = await readUntil(inspect, (v) => v.instances[v.soundKeys.late]?.playing === true, 15000);
   assert.equal(view.instances[view.soundKeys.late].playing, true);
   await render(audioState('a11', []));
 
