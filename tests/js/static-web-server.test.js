@@ -19,7 +19,9 @@ function portLock() {
   });
 }
 
-test('start, serve, list and stop a release folder', async () => {
+// A stuck step must fail the test and end the process, which frees the lock for
+// every other checkout's tests.
+test('start, serve, list and stop a release folder', { timeout: 120_000 }, async () => {
   const lock = await portLock();
   const tmp = tempDir('qz-static-js-');
   const release = path.join(tmp.dir, 'Release');
@@ -35,11 +37,11 @@ test('start, serve, list and stop a release folder', async () => {
     assert.equal(info.rootPath, realpathSync(release));
     assert.match(info.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
 
-    const page = await fetch(info.url);
+    const page = await fetch(info.url, { signal: AbortSignal.timeout(30_000) });
     assert.equal(page.status, 200);
     assert.equal(page.headers.get('content-type'), 'text/html; charset=utf-8');
     assert.equal(await page.text(), '<!doctype html><p>release</p>');
-    assert.equal((await fetch(`${info.url}missing.js`)).status, 404);
+    assert.equal((await fetch(`${info.url}missing.js`, { signal: AbortSignal.timeout(30_000) })).status, 404);
 
     const listed = await host.invoke('list_static_web_servers');
     assert.deepEqual(listed, [info]);
@@ -48,7 +50,7 @@ test('start, serve, list and stop a release folder', async () => {
       (e) => e === 'Please select a valid folder.');
     assert.equal(await host.invoke('stop_static_web_server', { serverId: '1' }), true);
     assert.equal(await host.invoke('stop_static_web_server', { serverId: '1' }), false);
-    await assert.rejects(fetch(info.url));
+    await assert.rejects(fetch(info.url, { signal: AbortSignal.timeout(30_000) }));
     assert.deepEqual(await host.invoke('list_static_web_servers'), []);
   } finally {
     assert.equal(await host.close(), 0);
