@@ -25,15 +25,16 @@ function failure(message, code) {
   return Object.assign(new Error(message), { code });
 }
 
-// The face is made from the bytes themselves: no object URL to fetch them back from.
 async function loadFont(key, entry) {
+  const url = URL.createObjectURL(new Blob([entry.buffer], { type: entry.type }));
   try {
-    const bytes = bytesOf(entry.buffer);
-    const face = new FontFace(key, bytes instanceof Blob ? await bytes.arrayBuffer() : bytes);
+    const face = new FontFace(key, `url(${url})`);
     await face.load();
     document.fonts.add(face);
   } catch (error) {
     console.error(`Failed to load font ${key}:`, error);
+  } finally {
+    URL.revokeObjectURL(url);
   }
 }
 
