@@ -74,10 +74,19 @@ export const PLAYER_STUBBED_PIXI_MODULES = [
   { file: /node_modules\/pixi\.js\/lib\/accessibility\/init\.mjs$/, exports: [] },
 ];
 
+/**
+ * The "debug" logger a dependency of the package reader's type sniffing
+ * pulls in reads localStorage as the script starts (a quarter of a second on
+ * a fresh profile) for logging a release never turns on: a silent one instead.
+ */
+export const PLAYER_SILENT_DEBUG = 'export default function createDebug() { const log = () => {}; log.enabled = false; log.extend = () => log; return log; }';
+
 function stubPixiModulesPlugin() {
   return {
     name: 'player-pixi-stubs',
     setup(build) {
+      build.onResolve({ filter: /^debug$/ }, () => ({ path: 'debug', namespace: 'player-silent-debug' }));
+      build.onLoad({ filter: /.*/, namespace: 'player-silent-debug' }, () => ({ contents: PLAYER_SILENT_DEBUG, loader: 'js' }));
       build.onResolve({ filter: /(WebGPURenderer|CanvasRenderer|init)\.mjs$/ }, (args) => {
         const file = path.resolve(args.resolveDir, args.path);
         const stub = PLAYER_STUBBED_PIXI_MODULES.find((s) => s.file.test(file));
