@@ -1,21 +1,24 @@
 // The player of an exported release: fetches "package.bin" from beside the
-// page, unpacks it, sets up the renderer, the saves of the release's namespace,
-// the effects handler and the story engine, and starts the story on the first
-// click, so nothing of the story (sound included) runs before the player has
-// interacted with the page. Evaluating this script is its only entry point.
+// page, reads its manifest and instructions, sets up the renderer, the saves
+// of the release's namespace, the effects handler and the story engine, and
+// starts the story on the first click, so nothing of the story (sound
+// included) runs before the player has interacted with the page. An asset is
+// assembled and decoded only when a screen needs it (see playerAssets.js).
+// Evaluating this script is its only entry point.
 //
 // The package comes from the network: it is read only through the package
 // reader's bounds checks, and its instructions are JSON data, never code.
 
 import { Ticker } from 'pixi.js';
-import createQuillGraphics, { createAssetBufferManager } from '../web/renderer/index.js';
+import createQuillGraphics from '../web/renderer/index.js';
 import { loadGraphicsPlugins } from '../web/renderer/plugins.js';
 import { prepareSaveSlotActions } from '../web/renderer/saveSlots.js';
 import { applyKeyboardBindings } from '../web/project/model/keyboardBindings.js';
 import { createEngine } from '../web/engine/engine.js';
 import { createEffectsHandler } from '../web/engine/effects.js';
 import { createIndexedDbPersistence } from '../web/engine/persistence.js';
-import { decodePackageAssets } from './packageReader.js';
+import { readPackageAssets } from './packageReader.js';
+import { createPlayerAssets } from './playerAssets.js';
 import {
   createLoadedAssetFacade, preloadSavedThumbnails, requireStageSize, resolvePlayerNamespace,
 } from './playerData.js';
@@ -24,19 +27,18 @@ import { isPlainObject as isObject } from '../web/values/values.js';
 export { preloadSavedThumbnails, resolvePlayerNamespace };
 
 /**
- * Fetches and unpacks the release's package.
- * @returns {Promise<{ jsonData: object, assetBufferMap: Record<string, object>, bundleMetadata: object }>}
+ * Fetches the release's package and reads its manifest and instructions;
+ * assets stay in the package until a screen needs them.
+ * @returns {Promise<{ jsonData: object, packageAssets: ReturnType<typeof readPackageAssets>, bundleMetadata: object }>}
  */
 export async function loadPackageBundle() {
   const response = await fetch(new URL('./package.bin', document.baseURI));
   if (!response.ok) throw new Error(`Failed to fetch BIN bundle: ${response.statusText}`);
-  const { assets, instructions } = await decodePackageAssets(new Uint8Array(await response.arrayBuffer()));
-  const manager = createAssetBufferManager();
-  // Every decoded asset is an object URL, so the manager fetches each into a buffer.
-  await manager.load(Object.fromEntries(Object.entries(assets).map(([id, { url, type }]) => [id, { url, type }])));
+  const packageAssets = readPackageAssets(new Uint8Array(await response.arrayBuffer()));
+  const { instructions } = packageAssets;
   return {
     jsonData: { ...(isObject(instructions?.projectData) ? instructions.projectData : {}) },
-    assetBufferMap: manager.getBufferMap(),
+    packageAssets,
     bundleMetadata: instructions?.bundleMetadata,
   };
 }
@@ -52,30 +54,57 @@ function eventActions(payload) {
   return null;
 }
 
+/** The scene of each section of the story. */
+function sceneOfSections(projectData) {
+  const out = new Map();
+  for (const [sceneId, scene] of Object.entries(projectData?.story?.scenes ?? {})) {
+    for (const sectionId of Object.keys(isObject(scene?.sections) ? scene.sections : {})) out.set(sectionId, sceneId);
+  }
+  return out;
+}
+
 /**
- * Wires renderer, saves, effects and engine for one release; the story starts with `startEngine`.
- * @param {{ jsonData: object, assetBufferMap: Record<string, object>, bundleMetadata?: object }} bundle
+ * Wires renderer, saves, effects and engine for one release; the story starts
+ * with `startEngine`. The renderer's start, the saves' read and the first
+ * scene's assets run side by side.
+ * @param {{ jsonData: object, packageAssets: ReturnType<typeof readPackageAssets>, bundleMetadata?: object,
+ *   plugins?: Promise<object> }} bundle
  * @returns {Promise<{ startEngine: () => void }>}
  */
-export async function createPlayer({ jsonData, assetBufferMap, bundleMetadata }) {
-  const plugins = await loadGraphicsPlugins();
+export async function createPlayer({ jsonData, packageAssets, bundleMetadata, plugins = loadGraphicsPlugins() }) {
   const namespace = resolvePlayerNamespace(bundleMetadata);
   const ticker = new Ticker();
   ticker.start();
   const renderer = createQuillGraphics();
   const graphics = createLoadedAssetFacade(renderer);
   const { width, height } = requireStageSize(jsonData?.screen);
+  const assets = createPlayerAssets({ packageAssets, graphics, projectData: jsonData });
 
   const host = document.getElementById('canvas');
   host?.style.setProperty('--project-screen-width', String(width));
   host?.style.setProperty('--project-screen-height', String(height));
 
-  const render = (renderState) => renderer.render(applyKeyboardBindings({ renderState, enableGlobalKeyboardBindings: true }));
+  let engine = null;
+  const sceneOf = sceneOfSections(jsonData);
+  // A state whose assets are not all loaded is drawn once they are, unless a newer state came meanwhile.
+  let latest = null;
+  const draw = (state) => {
+    renderer.render(state);
+    const sectionId = engine?.selectCurrentPointer?.()?.pointer?.sectionId;
+    assets.warmFrom(sceneOf.get(sectionId));
+  };
+  const render = (renderState) => {
+    const state = applyKeyboardBindings({ renderState, enableGlobalKeyboardBindings: true });
+    latest = state;
+    const missing = assets.missing(state);
+    if (missing.length === 0) {
+      draw(state);
+      return;
+    }
+    assets.load(missing).then(() => { if (latest === state) draw(state); });
+  };
 
   const persistence = createIndexedDbPersistence({ namespace });
-  const saved = await persistence.load();
-
-  let engine = null;
   const effects = createEffectsHandler({ getEngine: () => engine, persistence, quillGraphics: { render }, ticker });
 
   const eventHandler = effects.createQuillGraphicsEventHandler({
@@ -88,17 +117,26 @@ export async function createPlayer({ jsonData, assetBufferMap, bundleMetadata })
         graphicsService: graphics,
         canvasRoot: renderer.canvas,
         swallowThumbnailPreloadError: true,
+        // the screens that show it load it before they are drawn; the save does not wait for that
+        preloadThumbnail: false,
       });
       if (thumbnailPreloadError) console.warn('Failed to preload save thumbnail image.', thumbnailPreloadError);
       return found.replace(preparedActions);
     },
   });
 
-  await renderer.init({ width, height, plugins, eventHandler });
-  await graphics.loadAssets(assetBufferMap);
-  host?.appendChild(renderer.canvas);
-  host?.addEventListener('contextmenu', (event) => event.preventDefault());
-
+  const started = (async () => {
+    await renderer.init({ width, height, plugins: await plugins, eventHandler });
+    // nothing moves before the story starts: no stage drawn per frame behind the overlay
+    renderer.setAnimationPlaybackMode('manual');
+    host?.appendChild(renderer.canvas);
+    host?.addEventListener('contextmenu', (event) => event.preventDefault());
+  })();
+  const [saved] = await Promise.all([
+    persistence.load(),
+    started,
+    assets.loadScene(jsonData?.story?.initialSceneId),
+  ]);
   engine = createEngine({ handlePendingEffects: effects });
 
   const { failed } = await preloadSavedThumbnails(graphics, saved.saveSlots);
@@ -106,6 +144,7 @@ export async function createPlayer({ jsonData, assetBufferMap, bundleMetadata })
 
   return {
     startEngine() {
+      renderer.setAnimationPlaybackMode('auto');
       engine.init({
         namespace,
         initialState: {
@@ -147,9 +186,11 @@ function showTitle(bundleMetadata) {
 export async function startPlayer() {
   const overlay = document.getElementById('loading');
   try {
+    // the renderer module is evaluated while the package is on its way
+    const plugins = loadGraphicsPlugins();
     const bundle = await loadPackageBundle();
     showTitle(bundle.bundleMetadata);
-    const player = await createPlayer(bundle);
+    const player = await createPlayer({ ...bundle, plugins });
     await waitForStartClick(overlay);
     player.startEngine();
     overlay?.classList.add('hidden');

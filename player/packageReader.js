@@ -168,13 +168,17 @@ export function normalizeFontMimeType(value) {
   return dot >= 0 ? FONT_BY_EXTENSION[v.slice(dot + 1)] ?? '' : '';
 }
 
+/** The type a package's declared type gives on its own ("" when the bytes must tell). */
+export function declaredAssetMime(bundleMime) {
+  const declared = typeof bundleMime === 'string' ? bundleMime : '';
+  if (declared === '' || declared === 'application/octet-stream') return '';
+  return isFontMimeType(declared) ? normalizeFontMimeType(declared) : declared;
+}
+
 export function resolveAssetMime({ bundleMime, detectedMime }) {
   const declared = typeof bundleMime === 'string' ? bundleMime : '';
   const wasFont = isFontMimeType(declared);
-  let preferred = '';
-  if (declared !== '' && declared !== 'application/octet-stream') {
-    preferred = wasFont ? normalizeFontMimeType(declared) : declared;
-  }
+  const preferred = declaredAssetMime(declared);
   if (preferred) return preferred;
   if (typeof detectedMime === 'string' && detectedMime !== '') return detectedMime;
   if (wasFont) return 'application/octet-stream';
@@ -347,4 +351,45 @@ export async function decodePackageAssets(input, { imageApi, createObjectUrl } =
     decoded[id] = { url: byType.get(type), type, size: buffer.length };
   }
   return { assets: decoded, instructions };
+}
+
+/**
+ * The package read for a player that loads assets when a screen needs them:
+ * only the manifest and the instructions are read at once; an asset is
+ * assembled, typed (sniffed only when its declared type does not say) and,
+ * for a diced image, rebuilt on its first `entry` call. Entries are what the
+ * renderer's loader takes: bytes (a view of the package, not a copy) or the
+ * object URL of a rebuilt image.
+ * @returns {{ instructions: object, has: (id: string) => boolean, ids: () => string[],
+ *   entry: (id: string) => Promise<{ type: string, source: 'buffer'|'url', buffer?: Uint8Array, url?: string }> }}
+ */
+export function readPackageAssets(input, { imageApi, createObjectUrl } = {}) {
+  const { assets, atlases, instructions } = readPackageBin(input);
+  const atlasCache = new Map();
+  const entries = new Map();
+  async function load(id) {
+    const asset = assets[id];
+    if (asset.encoding === 'diced-image') {
+      const { url, type } = await rebuildDicedImage({ asset, atlases, atlasCache, imageApi, createObjectUrl });
+      return { url, type, source: 'url' };
+    }
+    const { buffer } = asset;
+    let type = declaredAssetMime(asset.mime);
+    if (!type) {
+      const sniffed = buffer.length > 0 ? await fileTypeFromBuffer(buffer) : undefined;
+      type = resolveAssetMime({ bundleMime: asset.mime, detectedMime: sniffed?.mime });
+    }
+    return { buffer, type, source: 'buffer' };
+  }
+  const has = (id) => typeof id === 'string' && Object.hasOwn(assets, id);
+  return {
+    instructions,
+    has,
+    ids: () => Object.keys(assets),
+    entry(id) {
+      if (!has(id)) return Promise.reject(Object.assign(new Error(`The package holds no asset "${id}".`), { code: 'asset_missing' }));
+      if (!entries.has(id)) entries.set(id, load(id));
+      return entries.get(id);
+    },
+  };
 }

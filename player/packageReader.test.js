@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { PNG } from 'pngjs';
 import {
-  readPackageBin, decodePackageAssets, resolveAssetMime, normalizeFontMimeType,
+  readPackageBin, decodePackageAssets, readPackageAssets, resolveAssetMime, normalizeFontMimeType,
   rasterizeDicedMesh, rebuildDicedImage,
 } from './packageReader.js';
 
@@ -324,4 +324,39 @@ test('a package that would assemble far more than it holds is refused; equal ent
   const { assets } = await decodePackageAssets(shared, services);
   assert.equal(new Set(Object.values(assets).map((a) => a.url)).size, 1);
   assert.equal(services.blobs.size, 1);
+});
+
+test('read for the player, an asset is assembled, typed and rebuilt only when asked for, as the full decode does it', async () => {
+  const bytes = fixture('mixed.package.bin');
+  const services = nodeServices();
+  const full = await decodePackageAssets(bytes, nodeServices());
+  const lazy = readPackageAssets(bytes, services);
+  assert.deepEqual(lazy.instructions, full.instructions);
+  assert.deepEqual(lazy.ids().sort(), Object.keys(full.assets).sort());
+  assert.equal(services.decoded.length, 0, 'no atlas is decoded before a diced image is asked for');
+  assert.equal(services.blobs.size, 0, 'no object URL is made for raw assets');
+
+  for (const id of ['font', 'styles', 'photo']) {
+    const entry = await lazy.entry(id);
+    assert.equal(entry.source, 'buffer', id);
+    assert.equal(entry.type, full.assets[id].type, id);
+    assert.deepEqual(entry.buffer, readPackageBin(bytes).assets[id].buffer, id);
+  }
+  assert.equal(services.decoded.length, 0);
+  const diced = await lazy.entry('pose-a');
+  assert.deepEqual([diced.source, diced.type], ['url', 'image/png']);
+  assert.equal(decodePng(services.blobs.get(diced.url).bytes).width, decodePng(fixture('pose-a.png')).width);
+  assert.equal(services.decoded.length, 1, 'one atlas for the one image asked for');
+  assert.equal(await lazy.entry('pose-a'), diced, 'an entry is made once');
+
+  assert.equal(lazy.has('nothing'), false);
+  await assert.rejects(lazy.entry('nothing'), { code: 'asset_missing' });
+  assert.equal(lazy.has('__proto__'), false);
+});
+
+test('read for the player, an untyped asset is typed from its bytes', async () => {
+  const png = fixture('pose-a.png');
+  const bytes = smallPackage({ assets: { octet: { encoding: 'raw', ...entry(png, 'application/octet-stream') } }, extraChunks: [png] });
+  const got = await readPackageAssets(bytes).entry('octet');
+  assert.equal(got.type, 'image/png');
 });

@@ -2,7 +2,7 @@
 // renderer and package reader, and none of the editor's own machinery.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildPlayerBundle, playerExcludedInputs } from '../scripts/build-web.mjs';
+import { PLAYER_STUBBED_PIXI_MODULES, buildPlayerBundle, playerExcludedInputs } from '../scripts/build-web.mjs';
 
 test('the player builds into one file without the bridge, Lexical, the UI library, the services or the event store', async () => {
   const { contents, metafile } = await buildPlayerBundle();
@@ -13,6 +13,9 @@ test('the player builds into one file without the bridge, Lexical, the UI librar
     assert.ok(inputs.includes(needed), needed);
   }
   assert.ok(inputs.some((i) => i.includes('node_modules/pixi.js/')), 'PixiJS is bundled in');
+  const stubbedIn = inputs.filter((i) => !i.startsWith('player-stub:') && PLAYER_STUBBED_PIXI_MODULES.some((s) => s.file.test(i)));
+  assert.deepEqual(stubbedIn, [], 'the WebGPU and canvas renderers and the accessibility overlay are left out');
+  assert.ok(inputs.includes('node_modules/pixi.js/lib/rendering/renderers/gl/WebGLRenderer.mjs'), 'the WebGL renderer is kept');
   const text = Buffer.from(contents).toString('utf8');
   assert.doesNotMatch(text, /\bimport\s*\(\s*["'`]/, 'no chunk is loaded later');
   assert.doesNotMatch(text, /^import\s/m, 'nothing is imported from elsewhere');

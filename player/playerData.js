@@ -50,6 +50,7 @@ export function createLoadedAssetFacade(renderer) {
     get canvas() { return renderer.canvas; },
     render: (state) => renderer.render(state),
     extractBase64: (label) => renderer.extractBase64(label),
+    extractThumbnail: (label, options) => renderer.extractThumbnail(label, options),
     findElementByLabel: (label) => renderer.findElementByLabel(label),
     async loadAssets(map) {
       const result = await renderer.loadAssets(map);
@@ -75,16 +76,8 @@ export async function preloadSavedThumbnails(renderer, saveSlots) {
     const image = slot.image !== undefined ? slot.image : slot.thumbnailImage;
     if (typeof image === 'string' && image.startsWith('data:')) urls.add(image);
   }
-  let attempted = 0;
-  let failed = 0;
-  for (const url of urls) {
-    if (renderer.hasLoadedAsset?.(url)) continue;
-    attempted += 1;
-    try {
-      await renderer.loadAssets({ [url]: { source: 'url', url, type: dataUrlMediaType(url) } });
-    } catch {
-      failed += 1;
-    }
-  }
-  return { attempted, failed };
+  const fresh = [...urls].filter((url) => !renderer.hasLoadedAsset?.(url));
+  // side by side: each is small, and a failure of one leaves the others
+  const results = await Promise.allSettled(fresh.map((url) => renderer.loadAssets({ [url]: { source: 'url', url, type: dataUrlMediaType(url) } })));
+  return { attempted: fresh.length, failed: results.filter((r) => r.status === 'rejected').length };
 }

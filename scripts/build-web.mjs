@@ -62,6 +62,45 @@ export function playerExcludedInputs(metafile) {
 }
 
 /**
+ * PixiJS modules the player leaves out, each replaced by a module exporting
+ * the same names as nothing: the player draws with WebGL only (as the
+ * editor's previews do), so the WebGPU and canvas renderers, which PixiJS
+ * would load only where WebGL is missing, and the screen-reader overlay of
+ * the accessibility extension are dead weight (about 90 kB of 1 MB).
+ */
+export const PLAYER_STUBBED_PIXI_MODULES = [
+  { file: /node_modules\/pixi\.js\/lib\/rendering\/renderers\/gpu\/WebGPURenderer\.mjs$/, exports: ['WebGPURenderer'] },
+  { file: /node_modules\/pixi\.js\/lib\/rendering\/renderers\/canvas\/CanvasRenderer\.mjs$/, exports: ['CanvasRenderer'] },
+  { file: /node_modules\/pixi\.js\/lib\/accessibility\/init\.mjs$/, exports: [] },
+];
+
+/**
+ * The "debug" logger a dependency of the package reader's type sniffing
+ * pulls in reads localStorage as the script starts (a quarter of a second on
+ * a fresh profile) for logging a release never turns on: a silent one instead.
+ */
+export const PLAYER_SILENT_DEBUG = 'export default function createDebug() { const log = () => {}; log.enabled = false; log.extend = () => log; return log; }';
+
+function stubPixiModulesPlugin() {
+  return {
+    name: 'player-pixi-stubs',
+    setup(build) {
+      build.onResolve({ filter: /^debug$/ }, () => ({ path: 'debug', namespace: 'player-silent-debug' }));
+      build.onLoad({ filter: /.*/, namespace: 'player-silent-debug' }, () => ({ contents: PLAYER_SILENT_DEBUG, loader: 'js' }));
+      build.onResolve({ filter: /(WebGPURenderer|CanvasRenderer|init)\.mjs$/ }, (args) => {
+        const file = path.resolve(args.resolveDir, args.path);
+        const stub = PLAYER_STUBBED_PIXI_MODULES.find((s) => s.file.test(file));
+        return stub ? { path: file, namespace: 'player-stub', pluginData: stub } : undefined;
+      });
+      build.onLoad({ filter: /.*/, namespace: 'player-stub' }, ({ pluginData }) => ({
+        contents: pluginData.exports.map((name) => `export const ${name} = undefined;`).join('\n') || 'export {};',
+        loader: 'js',
+      }));
+    },
+  };
+}
+
+/**
  * Builds the player as one minified ES module with no split chunks.
  * @returns {Promise<{ contents: Uint8Array, metafile: object }>}
  */
@@ -80,6 +119,7 @@ export async function buildPlayerBundle() {
     outfile: path.join(root, 'build/player/main.js'),
     write: false,
     metafile: true,
+    plugins: [stubPixiModulesPlugin()],
   });
   const files = result.outputFiles.filter((f) => f.path.endsWith('.js'));
   if (files.length !== 1) throw new Error(`The player must build into one file, not ${files.length}.`);

@@ -14,7 +14,7 @@ import { launchBrowser } from './lib/browser.js';
 import { repoRoot } from './lib/fixtures.js';
 import { startBridgeStdio, tempDir } from './lib/host.js';
 import { readUntil } from './lib/poll.js';
-import { builtPlayerScript, exportRelease, templateDir, templateRelease } from './lib/release.js';
+import { INTERLUDE, builtPlayerScript, exportRelease, largeTemplateRelease, templateDir, templateRelease } from './lib/release.js';
 import { SERVE_RELEASE_MESSAGE, buildBundleInstructions } from '../../web/release/exportService.js';
 
 const fixtureDir = path.join(repoRoot, 'tests/fixtures/player');
@@ -335,6 +335,196 @@ test('a release whose texts and names look like template syntax plays through th
     reached = await readUntil(viewed, (id) => id !== from, 1500);
   }
   assert.equal(reached, third);
+  assert.deepEqual(log.errors, []);
+  assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
+  await page.close();
+});
+
+/** The colour at a project position of the stage. */
+async function stageColour(page, x, y, screen) {
+  const png = await stagePixels(page);
+  const at = ((Math.round((y * png.height) / screen.height)) * png.width + Math.round((x * png.width) / screen.width)) * 4;
+  return [png.data[at], png.data[at + 1], png.data[at + 2]];
+}
+
+const near = (a, b, by = 12) => a.every((v, i) => Math.abs(v - b[i]) <= by);
+
+/** Clicks the stage until `read` gives something other than `from`; the value it reached. */
+async function clickOn(page, screen, read, from, tries = 6) {
+  let reached = from;
+  for (let i = 0; i < tries && reached === from; i += 1) {
+    await clickStage(page, screen.width / 2, screen.height / 4, screen);
+    reached = await readUntil(read, (v) => v !== from, 1500);
+  }
+  return reached;
+}
+
+test('a release with 50 MB of later-scene backgrounds shows its first line without decoding them, then each when its scene comes', async () => {
+  const namespace = 'large-release';
+  const { release, projectPath, later } = largeTemplateRelease({ dir: folder.dir, namespace });
+  await exportTo(release.instructions, release.fileEntries, projectPath, path.join(folder.dir, 'large'));
+  const url = await serve(path.join(folder.dir, 'large'));
+  const { page, log } = await playerPage();
+  // every image decoded from a blob and every object URL made, by size
+  await page.addInitScript(() => {
+    window.__blobSizes = [];
+    const decode = window.createImageBitmap;
+    window.createImageBitmap = function recordedDecode(source, ...rest) {
+      if (source instanceof Blob) window.__blobSizes.push(source.size);
+      return decode.call(this, source, ...rest);
+    };
+    const toUrl = URL.createObjectURL;
+    URL.createObjectURL = (object) => {
+      if (object instanceof Blob) window.__blobSizes.push(object.size);
+      return toUrl(object);
+    };
+  });
+  await page.goto(url);
+  await waitForOverlay(page, 'Click to start');
+  await page.mouse.click(20, 20);
+  const { screen } = release.projectData;
+  const start = Object.values(release.projectData.resources.layouts).find((l) => l.name === 'Title').elements.find((e) => e.text === 'Start');
+  const { sectionId } = start.click.payload.actions.sectionTransition;
+  const prologue = release.projectData.story.scenes[start.click.payload.actions.sectionTransition.sceneId].sections[sectionId];
+  const viewedIn = (id) => async () => (await savedRecord(page, namespace))?.accountViewedRegistry?.sections?.find((s) => s.sectionId === id)?.lastLineId;
+  let reached;
+  for (let tries = 0; tries < 5 && reached === undefined; tries += 1) {
+    await clickStage(page, start.x, start.y, screen);
+    reached = await readUntil(viewedIn(sectionId), (id) => id !== undefined, 3000);
+  }
+  assert.equal(reached, prologue.lines[0].id, 'the first line shows');
+  const smallest = Math.min(...later.flatMap((scene) => scene.lines.map((line) => line.bytes)));
+  const sizes = await page.evaluate(() => window.__blobSizes);
+  assert.ok(sizes.length > 0, 'the first screens decoded their own images');
+  assert.deepEqual(sizes.filter((n) => n >= smallest), [], 'no later background was assembled into a blob or decoded');
+
+  // on through the Prologue and the interlude into the first later scene: its background is drawn
+  for (let clicks = 0; clicks < 20 && reached !== INTERLUDE.lineId; clicks += 1) {
+    const inInterlude = await viewedIn(INTERLUDE.sectionId)();
+    if (inInterlude !== undefined) break;
+    reached = await clickOn(page, screen, viewedIn(sectionId), reached);
+  }
+  const first = later[0];
+  let shown;
+  for (let clicks = 0; clicks < 8 && shown === undefined; clicks += 1) {
+    await clickStage(page, screen.width / 2, screen.height / 4, screen);
+    shown = await readUntil(viewedIn(first.sectionId), (id) => id !== undefined, 1500);
+  }
+  const line = first.lines.find((l) => l.id === shown);
+  assert.ok(line, `the first later scene is reached: ${shown}`);
+  // the background of the line shown (or of the next, should a click have moved on meanwhile)
+  const expected = first.lines.slice(first.lines.indexOf(line)).map((l) => l.colour);
+  const colour = await readUntil(() => stageColour(page, screen.width / 2, screen.height / 4, screen), (c) => expected.some((e) => near(c, e)), 10000);
+  assert.ok(expected.some((e) => near(colour, e)), `its background is drawn: ${colour} for one of ${JSON.stringify(expected)}`);
+  assert.deepEqual(log.errors, []);
+  assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
+  await page.close();
+});
+
+test('a release saves to a slot with its thumbnail, rolls back a line and loads the save', async () => {
+  const namespace = 'save-load';
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const texts = ['The first line', 'A second line', 'And a third'];
+  const release = templateRelease({
+    namespace,
+    edit(state) {
+      const section = Object.values(state.scenes.items[PROLOGUE].sections.items)[0];
+      const lines = section.lines.tree.map((n) => section.lines.items[n.id]);
+      const box = lines[0].actions.dialogue.ui ?? lines[0].actions.dialogue.gui;
+      texts.forEach((text, i) => { lines[i].actions = { ...lines[i].actions, dialogue: { ui: box, mode: 'adv', content: [{ text }] } }; });
+    },
+  });
+  await exportTo(release.instructions, release.fileEntries, templateDir, path.join(folder.dir, 'save-load'));
+  const url = await serve(path.join(folder.dir, 'save-load'));
+  const { page, log } = await playerPage();
+  await page.goto(url);
+  await waitForOverlay(page, 'Click to start');
+  await page.mouse.click(20, 20);
+  const { screen } = release.projectData;
+  const layouts = Object.values(release.projectData.resources.layouts);
+  const start = layouts.find((l) => l.name === 'Title').elements.find((e) => e.text === 'Start');
+  const { sceneId, sectionId } = start.click.payload.actions.sectionTransition;
+  const lines = release.projectData.story.scenes[sceneId].sections[sectionId].lines;
+  const viewed = async () => (await savedRecord(page, namespace))?.accountViewedRegistry?.sections?.find((s) => s.sectionId === sectionId)?.lastLineId;
+  let reached;
+  for (let tries = 0; tries < 5 && reached !== lines[0].id; tries += 1) {
+    await clickStage(page, start.x, start.y, screen);
+    reached = await readUntil(viewed, (id) => id === lines[0].id, 3000);
+  }
+  assert.equal(reached, lines[0].id);
+
+  // the dialogue text, once it has stopped revealing
+  const textArea = async () => {
+    const box = await page.locator('#canvas canvas').boundingBox();
+    const k = box.width / screen.width;
+    return PNG.sync.read(await page.screenshot({ clip: { x: box.x + 133 * k, y: box.y + 560 * k, width: 800 * k, height: 60 * k } }));
+  };
+  const differs = (a, b) => a.width !== b.width || a.height !== b.height || pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }) > 20;
+  const settled = async () => {
+    let last = await textArea();
+    for (let i = 0; i < 40; i += 1) {
+      await page.evaluate(() => new Promise((r) => { setTimeout(r, 100); }));
+      const next = await textArea();
+      if (!differs(last, next)) return next;
+      last = next;
+    }
+    return last;
+  };
+  const firstText = await settled();
+  const showsFirst = async (what) => {
+    const shown = await readUntil(settled, (png) => !differs(png, firstText), 8000);
+    assert.ok(!differs(shown, firstText), `${what}: the first line's text shows`);
+  };
+  const moveOn = async (what) => {
+    let shown = firstText;
+    for (let clicks = 0; clicks < 4 && !differs(shown, firstText); clicks += 1) {
+      await clickStage(page, screen.width / 2, screen.height / 4, screen);
+      shown = await readUntil(settled, (png) => differs(png, firstText), 3000);
+    }
+    assert.ok(differs(shown, firstText), `${what}: another line shows`);
+  };
+
+  // save: the dialogue box's Save, then the first slot of the save page
+  const textsOf = (els, out = []) => { for (const e of els ?? []) { if (e.type === 'text') out.push(e); textsOf(e.children, out); } return out; };
+  const box = textsOf(release.projectData.resources.layouts[lines[0].actions.dialogue.ui.resourceId].elements);
+  const saveButton = box.find((e) => e.text === 'Save');
+  const loadButton = box.find((e) => e.text === 'Load');
+  const slot = { x: 347 + 133, y: 147 + 75 };
+  const slotColour = () => stageColour(page, slot.x, slot.y, screen);
+  const onBox = await slotColour();
+  await clickStage(page, saveButton.x, saveButton.y, screen);
+  const emptySlot = await readUntil(slotColour, (c) => !near(c, onBox, 2), 5000);
+  assert.ok(!near(emptySlot, onBox, 2), 'the save page shows');
+  await clickStage(page, slot.x, slot.y, screen);
+  const saved = await readUntil(async () => (await savedRecord(page, namespace))?.saveSlots?.['1'], (v) => v !== undefined, 5000);
+  assert.match(saved?.image ?? '', /^data:image\/jpeg;base64,/, 'the save carries its thumbnail');
+  const thumb = await page.evaluate(async (src) => {
+    const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+    return { width: bitmap.width, height: bitmap.height };
+  }, saved.image);
+  assert.deepEqual(thumb, { width: 400, height: 225 }, 'the thumbnail is fitted into 400 x 225');
+  const withThumb = await readUntil(slotColour, (c) => !near(c, emptySlot, 2), 5000);
+  assert.ok(!near(withThumb, emptySlot, 2), 'the slot shows the thumbnail');
+
+  // back to the story, on a line, then the wheel rolls back to the first
+  const back = textsOf(layouts.find((l) => l.name === 'Menu Page').elements).find((e) => e.text === 'Back');
+  await clickStage(page, back.x + 10, back.y, screen);
+  await readUntil(slotColour, (c) => near(c, onBox, 2), 5000);
+  await moveOn('after the save');
+  let rolled = false;
+  for (let rolls = 0; rolls < 3 && !rolled; rolls += 1) {
+    await page.mouse.move(640, 200);
+    await page.mouse.wheel(0, -120);
+    rolled = !differs(await readUntil(settled, (png) => !differs(png, firstText), 3000), firstText);
+  }
+  await showsFirst('rolled back');
+
+  // on again, then the save loads: the first line again
+  await moveOn('after the rollback');
+  await clickStage(page, loadButton.x, loadButton.y, screen);
+  await readUntil(slotColour, (c) => near(c, withThumb, 8), 5000);
+  await clickStage(page, slot.x, slot.y, screen);
+  await showsFirst('loaded');
   assert.deepEqual(log.errors, []);
   assert.deepEqual(log.console.filter((m) => m.type === 'error'), []);
   await page.close();

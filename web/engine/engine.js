@@ -293,6 +293,7 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     selectPresentationChanges: select('selectPresentationChanges'),
     selectSectionLineChanges: select('selectSectionLineChanges'),
     selectSystemState: select('selectSystemState'),
+    selectCurrentPointer: select('selectCurrentPointer'),
     selectSaveSlotMap: select('selectSaveSlotMap'),
     selectSaveSlots: select('selectSaveSlots'),
     selectSaveSlot: select('selectSaveSlot'),

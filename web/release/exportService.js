@@ -16,12 +16,19 @@ export const PLAYER_SCRIPT_PATH = '/bundle/main.js';
  */
 export const SERVE_RELEASE_MESSAGE = 'This release must be served by a web server to play. Open its folder on the Web Server page of the editor, or put it on a web host.';
 
-/** The "index.html" of every distribution: a letterboxed stage under a loading overlay. */
+/**
+ * The "index.html" of every distribution: a letterboxed stage under a loading
+ * overlay. The package and the player's script are both asked for at once
+ * (the preload's mode and credentials are those of the player's own fetch,
+ * so the player takes the preloaded answer).
+ */
 export const playerIndexHtml = `<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="UTF-8">
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
+<link rel="preload" href="./package.bin" as="fetch" type="application/octet-stream" crossorigin="anonymous">
+<script type="module" src="./main.js"></script>
 <style>
 html, body { width: 100%; height: 100%; margin: 0; overflow: hidden; background: #000; }
 body { display: grid; place-items: center; }
@@ -47,7 +54,6 @@ body { display: grid; place-items: center; }
 <script>
 if (location.protocol === 'file:') document.getElementById('loading').textContent = ${JSON.stringify(SERVE_RELEASE_MESSAGE)};
 </script>
-<script type="module" src="./main.js"></script>
 </body>
 </html>
 `;

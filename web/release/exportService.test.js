@@ -82,7 +82,9 @@ test('the page template: the overlay text, the stage with its default aspect and
   const cases = [
     /<div id="loading">Loading\.\.\.<\/div>/,
     /<div id="canvas"><\/div>/,
-    /<script type="module" src="\.\/main\.js"><\/script>\s*<\/body>/,
+    // both fetches start from the head: the script (a module, run once the page is parsed) and the package
+    /<head>[^]*<script type="module" src="\.\/main\.js"><\/script>[^]*<\/head>/,
+    /<head>[^]*<link rel="preload" href="\.\/package\.bin" as="fetch" type="application\/octet-stream" crossorigin="anonymous">[^]*<\/head>/,
     /--project-screen-width: 16;/,
     /--project-screen-height: 9;/,
     /#loading\.hidden \{ display: none; \}/,

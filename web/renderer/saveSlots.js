@@ -2,6 +2,8 @@
 // number of the clicked slot bound into payloads that name none, and a
 // thumbnail of the stage captured for saves and preloaded as an asset so slot
 // layouts can show it at once. Shared by the editor's preview and the player.
+// The capture is on the way from the click to the save stored: it is drawn
+// small by the renderer where the renderer offers that.
 import { isPlainObject } from '../values/values.js';
 
 export const THUMBNAIL_MAX_WIDTH = 400;
@@ -65,6 +67,19 @@ async function stageImage(graphicsService) {
   return typeof url === 'string' && url !== '' ? url : undefined;
 }
 
+// Drawn small by the renderer itself when it can: the story container, else the whole stage.
+async function smallStageImage(graphicsService, canvas) {
+  const size = fittedThumbnailSize(canvas?.width, canvas?.height);
+  if (!size) return undefined;
+  for (const label of ['story', undefined]) {
+    try {
+      const url = await graphicsService.extractThumbnail(label, { width: size.width, quality: THUMBNAIL_QUALITY });
+      if (typeof url === 'string' && url !== '') return url;
+    } catch { /* the next target */ }
+  }
+  return undefined;
+}
+
 /**
  * A JPEG data URL of the stage fitted into 400 × 225, or nothing.
  * @param {{extractBase64?: (label?: string) => Promise<string>|string} | undefined} graphicsService
@@ -73,6 +88,10 @@ async function stageImage(graphicsService) {
  */
 export async function captureCanvasThumbnail(graphicsService, canvasRoot) {
   const canvas = canvasUnder(canvasRoot);
+  if (typeof graphicsService?.extractThumbnail === 'function') {
+    const url = await smallStageImage(graphicsService, canvas);
+    if (url) return url;
+  }
   if (typeof graphicsService?.extractBase64 === 'function') {
     let url = await stageImage(graphicsService);
     if (!url && canvas) {
@@ -125,14 +144,15 @@ function dataUrlType(url) {
 /**
  * @param {{actions: object, eventContext?: {_event?: object}, graphicsService?: object, canvasRoot?: Element,
  *   resolveEventBindings?: (actions: object, eventData: unknown) => object,
- *   captureThumbnail?: 'always'|'save-only'|'never', swallowThumbnailPreloadError?: boolean,
- *   captureFn?: typeof captureCanvasThumbnail}} options  `captureFn` stands in for the capture where no canvas exists
+ *   captureThumbnail?: 'always'|'save-only'|'never', swallowThumbnailPreloadError?: boolean, preloadThumbnail?: boolean,
+ *   captureFn?: typeof captureCanvasThumbnail}} options  `captureFn` stands in for the capture where no canvas exists;
+ *   `preloadThumbnail: false` leaves loading the thumbnail to a host that loads what a screen shows before drawing it
  * @returns {Promise<{eventData: unknown, preparedActions: object, resolvedActions: object, thumbnailImage: string|undefined,
  *   thumbnailPreloadError: unknown}>}
  */
 export async function prepareSaveSlotActions({
   actions, eventContext, graphicsService, canvasRoot, resolveEventBindings,
-  captureThumbnail = 'save-only', swallowThumbnailPreloadError = false, captureFn = captureCanvasThumbnail,
+  captureThumbnail = 'save-only', swallowThumbnailPreloadError = false, preloadThumbnail = true, captureFn = captureCanvasThumbnail,
 } = {}) {
   const eventData = isPlainObject(eventContext) ? eventContext._event : undefined;
   const preparedActions = isPlainObject(actions) ? structuredClone(actions) : actions;
@@ -148,7 +168,7 @@ export async function prepareSaveSlotActions({
   let thumbnailPreloadError;
   if (thumbnailImage) {
     for (const payload of saves) if (payload.thumbnailImage === undefined || payload.thumbnailImage === null) payload.thumbnailImage = thumbnailImage;
-    if (graphicsService && !graphicsService.hasLoadedAsset?.(thumbnailImage)) {
+    if (preloadThumbnail && graphicsService && !graphicsService.hasLoadedAsset?.(thumbnailImage)) {
       try {
         await graphicsService.loadAssets?.({ [thumbnailImage]: { source: 'url', url: thumbnailImage, type: dataUrlType(thumbnailImage) } });
       } catch (error) {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fittedThumbnailSize, prepareSaveSlotActions } from './saveSlots.js';
+import { captureCanvasThumbnail, fittedThumbnailSize, prepareSaveSlotActions } from './saveSlots.js';
 import { graphicsPluginsOf } from './plugins.js';
 import { resolveEventPlaceholders } from '../project/model/preload.js';
 
@@ -105,6 +105,31 @@ test('capture modes, the preload of the thumbnail and its failure', async () => 
   // No thumbnail (nothing to capture): the save goes on without one.
   const blank = await run({ saveSlot: {} }, { graphicsService: failing, captureFn: async () => undefined });
   assert.deepEqual(blank.preparedActions.saveSlot, { slotId: 1 });
+});
+
+test('a renderer that draws thumbnails small is asked for the fitted width, story container first', async () => {
+  const asked = [];
+  const service = (answers) => ({
+    extractThumbnail: async (label, options) => {
+      asked.push([label, options]);
+      const answer = answers[String(label)];
+      if (answer instanceof Error) throw answer;
+      return answer;
+    },
+    extractBase64: async () => { throw new Error('not this way'); },
+  });
+  const canvas = { width: 1280, height: 720, toDataURL: () => 'data:image/png;base64,full' };
+  assert.equal(await captureCanvasThumbnail(service({ story: THUMB }), canvas), THUMB);
+  assert.deepEqual(asked, [['story', { width: 400, quality: 0.75 }]]);
+  asked.length = 0;
+  assert.equal(await captureCanvasThumbnail(service({ story: new Error('no story'), undefined: THUMB }), canvas), THUMB);
+  assert.deepEqual(asked.map(([label]) => label), ['story', undefined], 'the whole stage when there is no story container');
+
+  // A save leaves the thumbnail's load to the host when told so.
+  const gs = serviceStub();
+  const r = await prepareSaveSlotActions({ actions: { saveSlot: {} }, graphicsService: gs, captureFn: async () => THUMB, preloadThumbnail: false });
+  assert.equal(r.preparedActions.saveSlot.thumbnailImage, THUMB);
+  assert.deepEqual(gs.calls, []);
 });
 
 test('resolved actions come from the event placeholders of the prepared ones', async () => {

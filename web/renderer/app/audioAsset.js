@@ -2,7 +2,14 @@
 // replace the operations (the graphics service installs managed ones); the
 // renderer always calls them through this object.
 
-const context = typeof AudioContext === 'function' ? new AudioContext() : null;
+import { sharedAudioContext } from '../audio/audioStage.js';
+
+// The page's one context, asked for only when a sound is decoded: making one
+// opens the audio device, a cost a release without sounds never pays.
+function decodingContext() {
+  if (typeof AudioContext !== 'function') return null;
+  return sharedAudioContext();
+}
 const decoded = new Map();
 const decoding = new Map();
 
@@ -11,7 +18,8 @@ export const AudioAsset = {
   load(key, bytes) {
     if (decoded.has(key)) return Promise.resolve(decoded.get(key));
     if (decoding.has(key)) return decoding.get(key);
-    if (!bytes || bytes.byteLength === 0 || !context) return Promise.resolve(undefined);
+    const context = bytes && bytes.byteLength > 0 ? decodingContext() : null;
+    if (!context) return Promise.resolve(undefined);
     const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).buffer;
     const pending = context.decodeAudioData(copy).then(
       (buffer) => {

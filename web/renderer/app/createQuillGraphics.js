@@ -235,6 +235,20 @@ export default function createQuillGraphics() {
       return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, app.renderer.width, app.renderer.height) });
     },
 
+    /**
+     * A JPEG data URL of the stage or of one labelled object (the full stage
+     * frame), drawn straight at `width` pixels wide: a save's thumbnail costs
+     * one small draw and read-back, not a full-size image to scale down.
+     */
+    extractThumbnail(label, { width, quality }) {
+      renderStage();
+      const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
+      if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
+      const frame = new Rectangle(0, 0, app.renderer.width, app.renderer.height);
+      const canvas = app.renderer.extract.canvas({ target, frame, resolution: width / app.renderer.width });
+      return canvas.toDataURL('image/jpeg', quality);
+    },
+
     assignStageEvent(name, handler) {
       app.stage.eventMode = 'static';
       app.stage.on(name, handler);

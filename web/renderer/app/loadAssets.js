@@ -1,7 +1,6 @@
-// Loads an asset map into the renderer's caches, by class: sounds first
-// (decoded through AudioAsset), then fonts, then textures and videos in
-// parallel. Keys are the names elements use as `src`; nothing is fetched on an
-// element's say later.
+// Loads an asset map into the renderer's caches, every class at once: sounds
+// (decoded through AudioAsset), fonts, textures and videos. Keys are the
+// names elements use as `src`; nothing is fetched on an element's say later.
 
 import { Assets, Texture, VideoSource } from 'pixi.js';
 import { AudioAsset } from './audioAsset.js';
@@ -106,10 +105,14 @@ export async function loadAssets(map, videoSources) {
   if (!map) throw failure('assetBufferMap is required', 'asset_map_required');
   const entries = Object.entries(map);
   const ofClass = (name) => entries.filter(([, entry]) => assetClass(entry?.type) === name);
-  await Promise.all(ofClass('audio').map(([key, entry]) => AudioAsset.load(key, entry.buffer)));
-  await Promise.all(ofClass('font').map(([key, entry]) => loadFont(key, entry)));
-  return Promise.all([
-    ...ofClass('texture').map(([key, entry]) => loadTexture(key, entry)),
-    ...ofClass('video').map(([key, entry]) => loadVideo(key, entry, videoSources)),
+  // the classes do not wait on each other: all decode at once
+  const [, , textures] = await Promise.all([
+    Promise.all(ofClass('audio').map(([key, entry]) => AudioAsset.load(key, entry.buffer))),
+    Promise.all(ofClass('font').map(([key, entry]) => loadFont(key, entry))),
+    Promise.all([
+      ...ofClass('texture').map(([key, entry]) => loadTexture(key, entry)),
+      ...ofClass('video').map(([key, entry]) => loadVideo(key, entry, videoSources)),
+    ]),
   ]);
+  return textures;
 }
