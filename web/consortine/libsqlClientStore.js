@@ -623,9 +623,9 @@ export function createLibsqlClientStore(client, options = {}) {
     return out;
   }
 
-  async function readLatestPositions({ partitions, types, typePrefixes, upTo } = {}) {
+  async function readLatestPositions({ partitions, types, typePrefixes, upTo } = {}, tables) {
     const latest = {};
-    for (const t of await logTables()) {
+    for (const t of tables ?? await logTables()) {
       const rows = await rankedRows(t, { partitions, types, typePrefixes }, upTo,
         (where) => `SELECT partition, MAX(${t.key}) AS k FROM ${t.table} WHERE ${where} GROUP BY partition`);
       // Drafts come after every committed event: the later table's answer wins.
@@ -780,6 +780,14 @@ export function createLibsqlClientStore(client, options = {}) {
     async latestPartitionPositions(query = {}) {
       await ensureOpen();
       return readLatestPositions(query);
+    },
+    /** `latestPartitionPositions` of each query, over one look at the log's tables. */
+    async latestPartitionPositionsOf(queries = []) {
+      await ensureOpen();
+      const tables = await logTables();
+      const out = [];
+      for (const query of queries) out.push(await readLatestPositions(query, tables));
+      return out;
     },
     async loadMaterializedView(args) {
       await ensureOpen();

@@ -402,12 +402,17 @@ test('partition reads number and bound rows as the whole-log ranking does, with 
       { partitions: [A, 'nowhere'], types: ['line.create'], typePrefixes: ['line.update'] },
     ];
     for (const read of latest) {
+      const expectedAll = [];
       for (const upTo of bounds) {
         const query = upTo === undefined ? read : { ...read, upTo };
         const { where, args } = oracleFilter(query);
         const rows = await raw(db, `SELECT partition, MAX(position) AS position FROM ${WHOLE_LOG_RANKING} WHERE ${where} GROUP BY partition`, args);
-        assert.deepEqual(await store.latestPartitionPositions(query), Object.fromEntries(rows.map((r) => [r.partition, r.position])), JSON.stringify({ name, query }));
+        const expected = Object.fromEntries(rows.map((r) => [r.partition, r.position]));
+        assert.deepEqual(await store.latestPartitionPositions(query), expected, JSON.stringify({ name, query }));
+        expectedAll.push(expected);
       }
+      // several queries at once answer as each alone
+      assert.deepEqual(await store.latestPartitionPositionsOf(bounds.map((upTo) => (upTo === undefined ? read : { ...read, upTo }))), expectedAll, name);
     }
     await store.close();
   }

@@ -459,6 +459,18 @@ test('the open that replays drafts keeps each changed scene as a checkpoint, and
   assert.deepEqual(reads, []);
   await manager.releaseCurrentRepository();
 
+  // A line's scene is found through the checkpoint that names it: no other scene is loaded.
+  const loads = [];
+  manager = makeManager({
+    openRepository: (o) => openProjectRepository({ ...o, store: { ...o.store, loadMaterializedViewCheckpoint: (q) => { loads.push(q.partition); return o.store.loadMaterializedViewCheckpoint(q); } } }),
+  });
+  repo = await manager.ensureRepository();
+  loads.length = 0;
+  state = await repo.getContextState({ lineIds: ['JNX724jmuXqK'] });
+  assert.deepEqual(state.scenes.items[PROLOGUE], whole.scenes.items[PROLOGUE]);
+  assert.deepEqual(loads, [scenePartition(PROLOGUE)]);
+  await manager.releaseCurrentRepository();
+
   // A checkpoint that later events passed: only what came after it is read.
   store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
   // the scene as the first line edit (revision 2) left it

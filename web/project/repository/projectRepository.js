@@ -442,8 +442,10 @@ export async function createProjectRepository(options) {
     if (!storedLatest.has(sceneId)) {
       const lines = scenePartition(sceneId);
       const structure = storyScenePartition(sceneId);
-      const any = await store.latestPartitionPositions({ partitions: [lines], upTo: base });
-      const some = await store.latestPartitionPositions({ partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base });
+      const queries = [{ partitions: [lines], upTo: base }, { partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base }];
+      const [any, some] = typeof store.latestPartitionPositionsOf === 'function'
+        ? await store.latestPartitionPositionsOf(queries)
+        : [await store.latestPartitionPositions(queries[0]), await store.latestPartitionPositions(queries[1])];
       storedLatest.set(sceneId, Math.max(any[lines] ?? 0, some[structure] ?? 0));
     }
     return storedLatest.get(sceneId);
@@ -599,11 +601,24 @@ export async function createProjectRepository(options) {
     for (const section of Object.values(sections)) if (Object.hasOwn(section?.lines?.items ?? {}, lineId)) return true;
     return false;
   };
-  // The scene of a line: the active scene, the loaded ones, then scene by
-  // scene (each projected one is kept loaded).
+  // Scenes whose stored checkpoint names the line (its id as a JSON key),
+  // found by the store without reading the checkpoints.
+  async function candidateScenesOf(lineId) {
+    if (typeof store.findMaterializedViewPartitionsHolding !== 'function') return [];
+    const partitions = new Set(await store.findMaterializedViewPartitionsHolding({ viewName: SCENE_VIEW_NAME, text: `${JSON.stringify(lineId)}:` }));
+    if (partitions.size === 0) return [];
+    return Object.keys(mainState?.scenes?.items ?? {}).filter((id) => partitions.has(scenePartition(id)));
+  }
+  // The scene of a line: the active scene, the loaded ones, the scenes whose
+  // checkpoint names it, then scene by scene (each projected one is kept
+  // loaded).
   async function sceneOfLine(lineId) {
     if (activeSceneId && activeValue && holdsLine(activeValue, activeSceneId, lineId)) return activeSceneId;
     for (const [id, value] of loaded) if (sceneExists(id) && holdsLine(value, id, lineId)) return id;
+    for (const id of await candidateScenesOf(lineId)) {
+      if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
+      if (holdsLine(await loadedScene(id), id, lineId)) return id;
+    }
     for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
       if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
       if (holdsLine(await loadedScene(id), id, lineId)) return id;
