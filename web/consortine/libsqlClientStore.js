@@ -574,12 +574,23 @@ export function createLibsqlClientStore(client, options = {}) {
    * each with its `position`. `shape(where)` is the SELECT of the rows to
    * rank, with the key as column `k` (rows themselves, or one per partition).
    */
-  async function rankedRows(t, filter, upTo, shape) {
+  async function rankedRows(t, filter, upTo, shape, after) {
     if (t.count === 0) return [];
     const bound = await keyBound(t, upTo);
     if (bound === null) return [];
-    const { where, args } = rowFilter(filter);
-    const bounded = bound === undefined ? { where, args } : { where: `${where} AND ${t.key} <= ?`, args: [...args, bound] };
+    // rows after a position: those past the largest key at or before it
+    const low = Number.isFinite(after) ? await keyBound(t, after) : null;
+    if (low === undefined) return [];
+    const filtered = rowFilter(filter);
+    const bounded = { where: filtered.where, args: filtered.args };
+    if (bound !== undefined) {
+      bounded.where += ` AND ${t.key} <= ?`;
+      bounded.args.push(bound);
+    }
+    if (low !== null) {
+      bounded.where += ` AND ${t.key} > ?`;
+      bounded.args.push(low);
+    }
     const picked = shape(bounded.where);
     if (t.dense) {
       const rows = await select(`SELECT * FROM (${picked}) ORDER BY k`, bounded.args);
@@ -601,10 +612,10 @@ export function createLibsqlClientStore(client, options = {}) {
     return rows;
   }
 
-  async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo } = {}) {
+  async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo, after } = {}) {
     const out = [];
     for (const t of await logTables()) {
-      const rows = await rankedRows(t, { partitions, partitionPrefixes, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`);
+      const rows = await rankedRows(t, { partitions, partitionPrefixes, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`, after);
       for (const row of await withPayloads(rows, t.table, t.key)) {
         out.push({ ...t.fromRow(row), position: row.position, source: t.source });
       }
@@ -612,9 +623,9 @@ export function createLibsqlClientStore(client, options = {}) {
     return out;
   }
 
-  async function readLatestPositions({ partitions, types, typePrefixes, upTo } = {}) {
+  async function readLatestPositions({ partitions, types, typePrefixes, upTo } = {}, tables) {
     const latest = {};
-    for (const t of await logTables()) {
+    for (const t of tables ?? await logTables()) {
       const rows = await rankedRows(t, { partitions, types, typePrefixes }, upTo,
         (where) => `SELECT partition, MAX(${t.key}) AS k FROM ${t.table} WHERE ${where} GROUP BY partition`);
       // Drafts come after every committed event: the later table's answer wins.
@@ -753,8 +764,8 @@ export function createLibsqlClientStore(client, options = {}) {
      * Events of some partitions (and of the partitions that start with one of
      * `partitionPrefixes`, and, with `alsoTypes`, of those types in any
      * partition), each with its `position` in the whole log, optionally only
-     * up to a position; in log order.
-     * @param {{ partitions?: string[], partitionPrefixes?: string[], alsoTypes?: string[], upTo?: number }} query
+     * up to a position and only after one; in log order.
+     * @param {{ partitions?: string[], partitionPrefixes?: string[], alsoTypes?: string[], upTo?: number, after?: number }} query
      */
     async listPartitionEvents(query = {}) {
       await ensureOpen();
@@ -769,6 +780,14 @@ export function createLibsqlClientStore(client, options = {}) {
     async latestPartitionPositions(query = {}) {
       await ensureOpen();
       return readLatestPositions(query);
+    },
+    /** `latestPartitionPositions` of each query, over one look at the log's tables. */
+    async latestPartitionPositionsOf(queries = []) {
+      await ensureOpen();
+      const tables = await logTables();
+      const out = [];
+      for (const query of queries) out.push(await readLatestPositions(query, tables));
+      return out;
     },
     async loadMaterializedView(args) {
       await ensureOpen();

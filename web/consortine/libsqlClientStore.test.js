@@ -324,7 +324,7 @@ const WHOLE_LOG_RANKING = `(
 ) AS ranked`;
 
 /** The oracle's WHERE clause of a query (the same filter the reads take). */
-function oracleFilter({ partitions = [], alsoTypes = [], types, typePrefixes, upTo }) {
+function oracleFilter({ partitions = [], alsoTypes = [], types, typePrefixes, upTo, after }) {
   const marks = (list) => list.map(() => '?').join(', ');
   const either = [];
   const args = [];
@@ -336,6 +336,7 @@ function oracleFilter({ partitions = [], alsoTypes = [], types, typePrefixes, up
   for (const prefix of typePrefixes ?? []) any.push('substr(type, 1, ?) = ?') && args.push(prefix.length, prefix);
   if (any.length > 0) where.push(`(${any.join(' OR ')})`);
   if (upTo !== undefined) where.push('position <= ?') && args.push(upTo);
+  if (after !== undefined) where.push('position > ?') && args.push(after);
   return { where: where.join(' AND '), args };
 }
 
@@ -377,9 +378,11 @@ test('partition reads number and bound rows as the whole-log ranking does, with 
       { partitions: ['m', A, B, SA] },
       { partitions: ['nowhere'] },
     ];
+    // rows after a position too, alone and with an upper bound past it
+    const windows = [...bounds.map((upTo) => ({ upTo })), ...bounds.slice(1).flatMap((after) => [{ after }, { after, upTo: after + 3 }])];
     for (const read of reads) {
-      for (const upTo of bounds) {
-        const query = upTo === undefined ? read : { ...read, upTo };
+      for (const { upTo, after } of windows) {
+        const query = { ...read, ...(upTo === undefined ? {} : { upTo }), ...(after === undefined ? {} : { after }) };
         const { where, args } = oracleFilter(query);
         const expected = await raw(db, `SELECT src, k, position FROM ${WHOLE_LOG_RANKING} WHERE ${where} ORDER BY position`, args);
         const got = await store.listPartitionEvents(query);
@@ -399,12 +402,17 @@ test('partition reads number and bound rows as the whole-log ranking does, with 
       { partitions: [A, 'nowhere'], types: ['line.create'], typePrefixes: ['line.update'] },
     ];
     for (const read of latest) {
+      const expectedAll = [];
       for (const upTo of bounds) {
         const query = upTo === undefined ? read : { ...read, upTo };
         const { where, args } = oracleFilter(query);
         const rows = await raw(db, `SELECT partition, MAX(position) AS position FROM ${WHOLE_LOG_RANKING} WHERE ${where} GROUP BY partition`, args);
-        assert.deepEqual(await store.latestPartitionPositions(query), Object.fromEntries(rows.map((r) => [r.partition, r.position])), JSON.stringify({ name, query }));
+        const expected = Object.fromEntries(rows.map((r) => [r.partition, r.position]));
+        assert.deepEqual(await store.latestPartitionPositions(query), expected, JSON.stringify({ name, query }));
+        expectedAll.push(expected);
       }
+      // several queries at once answer as each alone
+      assert.deepEqual(await store.latestPartitionPositionsOf(bounds.map((upTo) => (upTo === undefined ? read : { ...read, upTo }))), expectedAll, name);
     }
     await store.close();
   }

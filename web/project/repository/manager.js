@@ -20,6 +20,7 @@ import { assertRepositoryState as defaultAssertState } from './modelAdapter.js';
 import { openProjectRepository } from './openRepository.js';
 import { MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION } from './partitions.js';
 import { PROJECT_CHANGED_BY_NEWER_VERSION, readProjectEvents } from './projectEvents.js';
+import { replayedSceneCheckpoints } from './sceneProjection.js';
 import {
   assertDirectFormatVersion, assertProjectCompatible, assertStoreFormatVersion, createStoreFormatError, failureText,
   PROJECT_STORE_FORMAT_UNSUPPORTED,
@@ -295,6 +296,7 @@ export function createRepositoryManager(options) {
     const onRejected = (count) => rejectedByProject.set(reference.projectId, (rejectedByProject.get(reference.projectId) ?? 0) + count);
 
     const attempt = async (reused) => {
+      let replayedScenes = [];
       let stats;
       let initialRevision;
       if (reused) {
@@ -325,7 +327,17 @@ export function createRepositoryManager(options) {
         // Its value has just passed the same check (`valuePasses`).
         mainCheckpointChecked: Boolean(reused),
         assertState: assertRepositoryState,
-        loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, { logger, onRejected }),
+        // The drafts' replay builds every scene's lines: the repository keeps
+        // them as scene checkpoints when it flushes its views, so a scene
+        // later loads without replaying its history.
+        loadEvents: () => loadEvents(store, reference.repositoryProjectId, onEventLoadProgress, {
+          logger, onRejected, onReplayed: ({ state, events: replayed }) => { replayedScenes = replayedSceneCheckpoints(state, replayed); },
+        }),
+        takeReplayedScenes: () => {
+          const taken = replayedScenes;
+          replayedScenes = [];
+          return taken;
+        },
         // The default loader replays every draft and prunes those that fail.
         loadChecksEvents: loadEvents === readProjectEvents,
         onHydrationProgress,

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBridgeStdio, tempDir } from '../../../tests/e2e/lib/host.js';
 import {
-  MAIN_CHECKPOINT_DAMAGE, addProjectEntries, brokenDraft, createTestKeyValueStore, damageMainCheckpoint,
+  MAIN_CHECKPOINT_DAMAGE, addProjectEntries, brokenDraft, commandEvent, createTestKeyValueStore, damageMainCheckpoint,
   executeOn, projectTemplate, quietLogger, renameScene, replayStoredLog, selectOn, TITLE_SCENE, writeProject,
 } from '../../../tests/js/lib/projectFixtures.js';
 import { createDesktopStorageAdapter } from '../desktop/storageAdapter.js';
@@ -18,8 +18,9 @@ import {
 import { addVersion, readVersions } from '../metadata/versions.js';
 import { createRepositoryManager } from './manager.js';
 import { openProjectRepository } from './openRepository.js';
-import { MAIN_VIEW_NAME } from './partitions.js';
-import { createProjectCreateEvent } from './modelAdapter.js';
+import { MAIN_VIEW_NAME, SCENE_VIEW_NAME, scenePartition } from './partitions.js';
+import { applyRepositoryEvents, createEmptyRepositoryState, createProjectCreateEvent } from './modelAdapter.js';
+import { readProjectEvents } from './projectEvents.js';
 import { createFaultyRoad } from '../../../tests/js/lib/hostRoads.js';
 
 let host;
@@ -396,4 +397,101 @@ test("the manager's state check holds for the opened state, whatever the opener'
     await manager.releaseCurrentRepository();
     await closeProjectStore({ projectPath, invoke });
   }
+});
+
+test('the open that replays drafts keeps each changed scene as a checkpoint, and a scene loads from it without its history', async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const lineEdit = (id, sceneId, lineId, text, eventId) => commandEvent(id, 'line.update_actions', scenePartition(sceneId), {
+    lineId, data: { dialogue: { content: [{ text }] } },
+  }, eventId);
+  const { projectId, projectPath } = await project({
+    drafts: [
+      (id) => lineEdit(id, PROLOGUE, 'qYr54ryyhRQP', 'first', 'edit-1'),
+      (id) => brokenDraft(id, 'bad-3'),
+      (id) => lineEdit(id, PROLOGUE, 'JNX724jmuXqK', 'second', 'edit-2'),
+      (id) => lineEdit(id, PROLOGUE, 'qYr54ryyhRQP', 'third', 'edit-3'),
+      (id) => renameScene(id, 'Renamed'),
+    ],
+  });
+  p = projectId;
+  const sceneCheckpoint = (store, sceneId) => store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
+  const replayOf = async (store) => applyRepositoryEvents({
+    repositoryState: createEmptyRepositoryState(), events: await readProjectEvents(store, projectId, undefined, { logger: quietLogger }),
+  }).repositoryState;
+  const first = makeManager();
+  await first.ensureRepository();
+  await first.releaseCurrentRepository();
+  let store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  let whole = await replayOf(store);
+  let checkpoint = await sceneCheckpoint(store, PROLOGUE);
+  assert.deepEqual(checkpoint.value, { scenes: { items: { [PROLOGUE]: whole.scenes.items[PROLOGUE] } } });
+  // the bootstrap is 1, the refused draft is gone: the last line edit is 4
+  assert.equal(checkpoint.lastCommittedId, 4);
+  const title = await sceneCheckpoint(store, TITLE_SCENE);
+  assert.deepEqual([title.lastCommittedId, title.value], [0, { scenes: { items: { [TITLE_SCENE]: whole.scenes.items[TITLE_SCENE] } } }], 'a scene with no line events of its own');
+  await store.close();
+
+  // A checkpoint written since the open is not overwritten by the replay's older one.
+  await executeOn(invoke, projectPath, 'DELETE FROM materialized_view_state');
+  const second = makeManager();
+  const opened = await second.ensureRepository();
+  await opened.setActiveSceneId(PROLOGUE);
+  const later = lineEdit(projectId, PROLOGUE, 'JNX724jmuXqK', 'fourth', 'edit-4');
+  await second.getCachedStore().insertDraft(later);
+  await opened.addEvent(later);
+  await second.releaseCurrentRepository();
+  store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  whole = await replayOf(store);
+  checkpoint = await sceneCheckpoint(store, PROLOGUE);
+  assert.equal(checkpoint.lastCommittedId, 6);
+  assert.deepEqual(checkpoint.value, { scenes: { items: { [PROLOGUE]: whole.scenes.items[PROLOGUE] } } });
+  await store.close();
+
+  // Opened again from its checked main checkpoint: the scene's events are not read.
+  const reads = [];
+  const spied = () => makeManager({
+    openRepository: (o) => openProjectRepository({ ...o, store: { ...o.store, listPartitionEvents: (q) => { reads.push(q); return o.store.listPartitionEvents(q); } } }),
+  });
+  let manager = spied();
+  let repo = await manager.ensureRepository();
+  let state = await repo.getContextState({ sceneIds: [PROLOGUE] });
+  assert.deepEqual(state.scenes.items[PROLOGUE], whole.scenes.items[PROLOGUE]);
+  assert.deepEqual(reads, []);
+  await manager.releaseCurrentRepository();
+
+  // A line's scene is found through the checkpoint that names it: no other scene is loaded.
+  const loads = [];
+  manager = makeManager({
+    openRepository: (o) => openProjectRepository({ ...o, store: { ...o.store, loadMaterializedViewCheckpoint: (q) => { loads.push(q.partition); return o.store.loadMaterializedViewCheckpoint(q); } } }),
+  });
+  repo = await manager.ensureRepository();
+  loads.length = 0;
+  state = await repo.getContextState({ lineIds: ['JNX724jmuXqK'] });
+  assert.deepEqual(state.scenes.items[PROLOGUE], whole.scenes.items[PROLOGUE]);
+  assert.deepEqual(loads, [scenePartition(PROLOGUE)]);
+  await manager.releaseCurrentRepository();
+
+  // A checkpoint that later events passed: only what came after it is read.
+  store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  // the scene as the first line edit (revision 2) left it
+  const early = applyRepositoryEvents({
+    repositoryState: createEmptyRepositoryState(), events: (await readProjectEvents(store, projectId, undefined, { logger: quietLogger })).slice(0, 2),
+  }).repositoryState;
+  await store.saveMaterializedViewCheckpoint({
+    ...(await sceneCheckpoint(store, PROLOGUE)), viewName: SCENE_VIEW_NAME, lastCommittedId: 2, value: { scenes: { items: { [PROLOGUE]: early.scenes.items[PROLOGUE] } } },
+  });
+  await store.close();
+  manager = spied();
+  repo = await manager.ensureRepository();
+  const fifth = lineEdit(projectId, PROLOGUE, 'qYr54ryyhRQP', 'fifth', 'edit-5');
+  await manager.getCachedStore().insertDraft(fifth);
+  await repo.addEvent(fifth);
+  state = await repo.getContextState({ sceneIds: [PROLOGUE] });
+  assert.equal(state.scenes.items[PROLOGUE].sections.items.vVsBKgmCcNHX.lines.items.qYr54ryyhRQP.actions.dialogue.content[0].text, 'fifth');
+  assert.ok(reads.length > 0 && reads.every((q) => q.after === 2), JSON.stringify(reads));
+  await manager.releaseCurrentRepository();
+  store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  assert.deepEqual(state.scenes.items[PROLOGUE], (await replayOf(store)).scenes.items[PROLOGUE]);
+  await store.close();
+  await closeProjectStore({ projectPath, invoke });
 });

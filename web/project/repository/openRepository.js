@@ -7,7 +7,8 @@ import { createProjectRepository } from './projectRepository.js';
 /**
  * @param {{ projectId: string, store: any, events?: any[], historyLoaded?: boolean, initialRevision?: number,
  *   historyStats?: object, mainCheckpoint?: object, mainCheckpointChecked?: boolean, loadEvents?: Function,
- *   loadChecksEvents?: boolean, onHydrationProgress?: Function, logger?: Console, assertState?: Function }} options
+ *   loadChecksEvents?: boolean, takeReplayedScenes?: () => any[], onHydrationProgress?: Function, logger?: Console,
+ *   assertState?: Function }} options
  */
 export function openProjectRepository(options) {
   return createProjectRepository({

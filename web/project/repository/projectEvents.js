@@ -119,11 +119,13 @@ function findFailingIndex(state, drafts) {
  * @param {any} store  the project store (listCommittedAfter, listDraftsOrdered, applySubmitResult)
  * @param {string} projectId
  * @param {(p: {phase: string, label: string, current: number, total: number}) => void} [onProgress]
- * @param {{ logger?: Console, onRejected?: (count: number) => void }} [options] `onRejected` hears once, at the
- *   end, how many drafts were skipped and deleted (only when there were any).
+ * @param {{ logger?: Console, onRejected?: (count: number) => void, onReplayed?: Function }} [options] `onRejected`
+ *   hears once, at the end, how many drafts were skipped and deleted (only when there were any); `onReplayed`
+ *   gets `{ state, events }`, the document the drafts' replay ended with and the events returned, and may keep
+ *   what it needs of it (a failure there is logged, never fails the load).
  * @returns {Promise<any[]>} committed events followed by the accepted drafts
  */
-export async function readProjectEvents(store, projectId, onProgress, { logger = console, onRejected } = {}) {
+export async function readProjectEvents(store, projectId, onProgress, { logger = console, onRejected, onReplayed } = {}) {
   let last;
   const report = (phase, label, current, total, force = false) => {
     if (!force && last !== undefined && last === current) return;
@@ -220,7 +222,15 @@ export async function readProjectEvents(store, projectId, onProgress, { logger =
       // telling never stops the load
     }
   }
-  return [...committed, ...accepted];
+  const events = [...committed, ...accepted];
+  if (typeof onReplayed === 'function') {
+    try {
+      await onReplayed({ state, events });
+    } catch (err) {
+      logger.warn('Failed to keep the replayed project state', { projectId, message: err?.message ?? String(err) });
+    }
+  }
+  return events;
 
   async function reject(list, at, failed = {}) {
     const draft = list[at];

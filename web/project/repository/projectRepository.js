@@ -18,17 +18,25 @@
 // log, and the events added since are kept here. Anything else (no such mark,
 // historical states, the event list) loads the whole log, checking every
 // draft and pruning those that fail, as before.
+//
+// Replayed scenes: the load that replays every draft builds every scene's
+// lines on the way. `takeReplayedScenes()` hands them over as scene
+// checkpoints ({sceneId, value, lastCommittedId}, each its scene's slice of
+// the replay at its latest relevant revision); the views' flush stores those
+// that no checkpoint written since has overtaken. A later open then loads a
+// scene from its checkpoint instead of replaying the scene's history.
 
 import { isPlainObject } from '../../values/values.js';
 import { createMaterializedViewRuntime } from '../../consortine/materializedViews.js';
 import { iterateHistoryPages, toRepositoryEvent, toRepositoryEventInPlace } from '../../consortine/eventMapping.js';
 import {
-  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, STORY_SCENE_PREFIX, createMainViewDefinition,
+  HISTORY_PAGE_SIZE, MAIN_PARTITION, MAIN_VIEW_NAME, MAIN_VIEW_VERSION, OVERVIEW_MAIN_COMMAND_TYPES, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, STORY_SCENE_PREFIX,
+  createMainViewDefinition,
   findSceneIdByPartition, isScenePartition, isStoryScenePartition, scenePartition, storyScenePartition, stripSceneLines,
 } from './partitions.js';
 import {
   STRUCTURE_COMMAND_TYPES, applySceneEventsToComposed, composeSceneState, composeScenesState, currentSceneValue, deleteSceneCheckpoint,
-  isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint, sliceById,
+  isSceneEvent, isStructureEvent, loadSceneProjection, loadSceneProjections, saveSceneCheckpoint, saveSceneCheckpoints, sliceById,
 } from './sceneProjection.js';
 import { createSceneOverviewRuntime } from './sceneOverviews.js';
 import { assertKnownToThisBuild, assertReconstructedEvent, storedRowToRepositoryEvent } from './projectEvents.js';
@@ -418,12 +426,26 @@ export async function createProjectRepository(options) {
     return events;
   }
 
+  /** The scenes' events, the bootstraps and the structure events after a revision, stored and added since. */
+  async function partitionEventsAfter(sceneIds, after) {
+    const partitions = partitionsOf(sceneIds);
+    const wanted = (e) => partitions.has(e?.partition) || e?.type === BOOTSTRAP_TYPE || isStructureEvent(e);
+    const rows = after < base ? await store.listPartitionEvents({ partitions: [...partitions], alsoTypes: [BOOTSTRAP_TYPE, ...STRUCTURE_COMMAND_TYPES], upTo: base, after }) : [];
+    const events = rows.map(storedEventAt).filter(wanted);
+    added.forEach((e, k) => {
+      if (base + k + 1 > after && wanted(e)) events.push(repoEventAt(e, base + k));
+    });
+    return events;
+  }
+
   async function storedSceneRevision(sceneId) {
     if (!storedLatest.has(sceneId)) {
       const lines = scenePartition(sceneId);
       const structure = storyScenePartition(sceneId);
-      const any = await store.latestPartitionPositions({ partitions: [lines], upTo: base });
-      const some = await store.latestPartitionPositions({ partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base });
+      const queries = [{ partitions: [lines], upTo: base }, { partitions: [structure], typePrefixes: STRUCTURE_PREFIXES, upTo: base }];
+      const [any, some] = typeof store.latestPartitionPositionsOf === 'function'
+        ? await store.latestPartitionPositionsOf(queries)
+        : [await store.latestPartitionPositions(queries[0]), await store.latestPartitionPositions(queries[1])];
       storedLatest.set(sceneId, Math.max(any[lines] ?? 0, some[structure] ?? 0));
     }
     return storedLatest.get(sceneId);
@@ -466,10 +488,19 @@ export async function createProjectRepository(options) {
   // With the stored log not loaded, a scene's latest revision costs two index
   // lookups and its events a read of its partitions: a current checkpoint is
   // taken without that read.
+  // A checkpoint that later events have passed is brought up to date from
+  // the events after it alone when it can be (no section has left the scene
+  // since); else the scene's partitions are read whole.
   async function projectScene(sceneId) {
     if (reading()) {
-      const value = await currentSceneValue({ store, mainState, sceneId, latest: () => latestRelevantRevision(sceneId) });
+      let behind;
+      const value = await currentSceneValue({ store, mainState, sceneId, latest: () => latestRelevantRevision(sceneId), onBehind: (c) => { behind = c; } });
       if (value !== undefined) return value;
+      if (behind) {
+        const after = behind.lastCommittedId;
+        const since = await loadSceneProjection({ ...baseArgs(), events: await partitionEventsAfter([sceneId], after), after, sceneId });
+        if (since !== undefined) return since;
+      }
     }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
@@ -570,11 +601,24 @@ export async function createProjectRepository(options) {
     for (const section of Object.values(sections)) if (Object.hasOwn(section?.lines?.items ?? {}, lineId)) return true;
     return false;
   };
-  // The scene of a line: the active scene, the loaded ones, then scene by
-  // scene (each projected one is kept loaded).
+  // Scenes whose stored checkpoint names the line (its id as a JSON key),
+  // found by the store without reading the checkpoints.
+  async function candidateScenesOf(lineId) {
+    if (typeof store.findMaterializedViewPartitionsHolding !== 'function') return [];
+    const partitions = new Set(await store.findMaterializedViewPartitionsHolding({ viewName: SCENE_VIEW_NAME, text: `${JSON.stringify(lineId)}:` }));
+    if (partitions.size === 0) return [];
+    return Object.keys(mainState?.scenes?.items ?? {}).filter((id) => partitions.has(scenePartition(id)));
+  }
+  // The scene of a line: the active scene, the loaded ones, the scenes whose
+  // checkpoint names it, then scene by scene (each projected one is kept
+  // loaded).
   async function sceneOfLine(lineId) {
     if (activeSceneId && activeValue && holdsLine(activeValue, activeSceneId, lineId)) return activeSceneId;
     for (const [id, value] of loaded) if (sceneExists(id) && holdsLine(value, id, lineId)) return id;
+    for (const id of await candidateScenesOf(lineId)) {
+      if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
+      if (holdsLine(await loadedScene(id), id, lineId)) return id;
+    }
     for (const id of Object.keys(mainState?.scenes?.items ?? {})) {
       if (id === activeSceneId || loaded.has(id) || !sceneExists(id)) continue;
       if (holdsLine(await loadedScene(id), id, lineId)) return id;
@@ -781,6 +825,23 @@ export async function createProjectRepository(options) {
     persisted = saving;
   }
 
+  // The replay's scenes that still exist, where no newer checkpoint is stored.
+  const replayedScenes = [];
+  async function writeReplayedScenes() {
+    replayedScenes.push(...(options.takeReplayedScenes?.() ?? []));
+    const list = replayedScenes.splice(0).filter(({ sceneId }) => sceneExists(sceneId));
+    if (list.length === 0) return;
+    const stored = typeof store.loadMaterializedViewCheckpoints === 'function'
+      ? await store.loadMaterializedViewCheckpoints({ viewName: SCENE_VIEW_NAME, partitions: list.map((c) => scenePartition(c.sceneId)) })
+      : await Promise.all(list.map(({ sceneId }) => store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) })));
+    const byPartition = new Map((stored ?? []).filter(Boolean).map((c) => [c.partition, c]));
+    const overtaken = (c) => String(c?.viewVersion) === SCENE_VIEW_VERSION && Number(c.lastCommittedId) >= 0;
+    await saveSceneCheckpoints(store, list.filter(({ sceneId, lastCommittedId }) => {
+      const known = byPartition.get(scenePartition(sceneId));
+      return !(overtaken(known) && Number(known.lastCommittedId) >= lastCommittedId);
+    }));
+  }
+
   const repository = {
     projectId,
     getState(rev) {
@@ -886,6 +947,7 @@ export async function createProjectRepository(options) {
     async flushMaterializedViews() {
       await views.flushMaterializedViews();
       await writeMainCheckpoint();
+      await writeReplayedScenes();
       await overviews.flushSceneOverviews();
     },
     async dispose() {

@@ -350,6 +350,27 @@ export async function saveSceneCheckpoints(store, list) {
     viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
   })));
 }
+/**
+ * The scene checkpoints a replay of the whole log gives: for each scene its
+ * slice of `state` (the document after `events`, event i being revision i+1)
+ * at its latest relevant revision (0 when it has no events of its own). A
+ * later projection of the scene starts from here instead of replaying its
+ * history or reading the bootstrap.
+ */
+export function replayedSceneCheckpoints(state, events, updatedAt = Date.now()) {
+  const items = state?.scenes?.items;
+  if (!isPlainObject(items)) return [];
+  const byPartition = new Map();
+  for (const [id, scene] of Object.entries(items)) {
+    if (!scene || scene.type === 'folder') continue;
+    for (const p of [scenePartition(id), storyScenePartition(id)]) byPartition.set(p, [...(byPartition.get(p) ?? []), id]);
+  }
+  const latest = new Map([...new Set([...byPartition.values()].flat())].map((id) => [id, 0]));
+  (events ?? []).forEach((e, i) => {
+    for (const id of byPartition.get(e?.partition) ?? []) if (isSceneEvent(e, id)) latest.set(id, i + 1);
+  });
+  return [...latest].map(([sceneId, lastCommittedId]) => ({ sceneId, value: sliceById(state, sceneId), lastCommittedId, updatedAt }));
+}
 export async function deleteSceneCheckpoint(store, sceneId) {
   await store.deleteMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
 }
@@ -374,11 +395,16 @@ const isCurrentCheckpoint = (checkpoint, sceneId) =>
  * otherwise, when the projection must decide.
  * @param {{ store: any, mainState: any, sceneId: string, latest: () => Promise<number> }} args
  */
-export async function currentSceneValue({ store, mainState, sceneId, latest }) {
+export async function currentSceneValue({ store, mainState, sceneId, latest, onBehind }) {
   const mainScene = mainState?.scenes?.items?.[sceneId];
   if (!isText(sceneId) || !mainScene || mainScene.type === 'folder') return undefined;
   const checkpoint = await loadSceneCheckpoint(store, sceneId);
-  if (!isCurrentCheckpoint(checkpoint, sceneId) || checkpoint.lastCommittedId !== (await latest())) return undefined;
+  if (!isCurrentCheckpoint(checkpoint, sceneId)) return undefined;
+  if (checkpoint.lastCommittedId !== (await latest())) {
+    // `onBehind` hears of a usable checkpoint that later events have passed
+    onBehind?.(checkpoint);
+    return undefined;
+  }
   return structuredClone(checkpoint.value);
 }
 
@@ -403,7 +429,10 @@ function bootstrapStateOf(bootstrap, args) {
  *   sceneId: string, now?: () => number, logger?: Console }} args
  *   `events` holds at least the scenes' events, the bootstrap and the structure events of the
  *   main partitions (`isStructureEvent`); `mainEvents` gives every event of the main partitions,
- *   numbered, for an exact replay (else they are taken from the scan).
+ *   numbered, for an exact replay (else they are taken from the scan). With `after`, `events`
+ *   holds only those after that revision: a scene is projected only when its checkpoint is at
+ *   exactly that revision and its line events since apply on today's structure; any other
+ *   scene comes back undefined (and nothing is saved for it), for a caller to read it whole.
  */
 export async function loadSceneProjection(args) {
   const values = await loadSceneProjections({ ...args, sceneIds: [args.sceneId] });
@@ -445,8 +474,10 @@ export async function loadSceneProjections(args) {
     addPartition(scenePartition(id), id);
     addPartition(storyScenePartition(id), id);
   }
-  const latest = new Map(sceneIds.map((id) => [id, 0]));
-  const seeded = new Set();
+  const after = Number.isFinite(args.after) ? args.after : undefined;
+  const latest = new Map(sceneIds.map((id) => [id, after ?? 0]));
+  // The latest bootstrap that holds each scene: a checkpoint before it does not count.
+  const seededAt = new Map();
   const sceneEvents = new Map(sceneIds.map((id) => [id, []]));
   const structure = [];
   const scannedMain = typeof args.mainEvents === 'function' ? null : [];
@@ -464,7 +495,7 @@ export async function loadSceneProjections(args) {
       if (e?.type === 'project.create') {
         if (!bootstrap) bootstrap = e;
         const items = e.payload?.state?.scenes?.items;
-        if (isPlainObject(items)) for (const id of sceneIds) if (Object.hasOwn(items, id)) seeded.add(id);
+        if (isPlainObject(items)) for (const id of sceneIds) if (Object.hasOwn(items, id)) seededAt.set(id, e.committedId);
       }
     }
   }
@@ -518,13 +549,18 @@ export async function loadSceneProjections(args) {
     }
     let startRevision = 0;
     let startValue;
-    if (usable && !seeded.has(sceneId)) {
+    // A checkpoint holds every event up to its revision, the bootstrap's too.
+    if (usable && !(seededAt.get(sceneId) > checkpoint.lastCommittedId)) {
       startRevision = checkpoint.lastCommittedId;
       startValue = checkpoint.value;
     } else {
       startValue = sliceById(bootstrapped(), sceneId);
     }
     const fast = keepsItsSections(structure, sceneId, startValue, startRevision);
+    if (after !== undefined && !(fast && usable && startRevision === after)) {
+      out.set(sceneId, undefined);
+      continue;
+    }
     // Structure is today's on the fast path: only the line events are replayed.
     const pending = fast ? sceneEvents.get(sceneId).filter((e) => e.committedId > startRevision && isLineEvent(e)) : [];
     let result;

@@ -526,6 +526,9 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     listCommittedAfter: (q) => read(() => client.listCommittedAfter(q)),
     listPartitionEvents: (q) => read(() => client.listPartitionEvents(q)),
     latestPartitionPositions: (q) => read(() => client.latestPartitionPositions(q)),
+    latestPartitionPositionsOf: (queries) => read(async () => (typeof client.latestPartitionPositionsOf === 'function'
+      ? client.latestPartitionPositionsOf(queries)
+      : Promise.all((queries ?? []).map((q) => client.latestPartitionPositions(q))))),
     applySubmitResult: (a) => write(() => client.applySubmitResult(a)),
     applyCommittedBatch: (a) => write(() => client.applyCommittedBatch(a)),
     loadMaterializedView: (a) => read(() => client.loadMaterializedView(a)),
@@ -544,6 +547,16 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       }),
     loadMaterializedViewCheckpoint: (q) =>
       isMainCheckpoint(q) ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows)) : read(() => loadCheckpointRaw(q)),
+    /** Partitions of a view whose stored checkpoint text holds `text` (a bound value, searched by SQLite). */
+    findMaterializedViewPartitionsHolding: ({ viewName, text } = {}) =>
+      read(async () => {
+        if (typeof text !== 'string' || text.length === 0) return [];
+        const { rows } = await adapter.execute({
+          sql: 'SELECT partition FROM materialized_view_state WHERE view_name = $1 AND instr(value, $2) > 0',
+          args: [viewName, text],
+        });
+        return rows.map((r) => String(r.partition));
+      }),
     loadMaterializedViewCheckpoints: ({ viewName, partitions } = {}) =>
       read(async () => {
         const list = (partitions ?? []).filter((p) => typeof p === 'string' && p.length > 0);
