@@ -71,7 +71,7 @@ const HELPERS = `
         const render = gs.render;
         gs.render = (state) => {
           le.drawn.push(le.texts(state?.elements));
-          le.overlays.push(JSON.stringify(state?.elements ?? []).includes('"selected-border"') ? le.canvas()?.selectedItemId : undefined);
+          le.overlays.push(JSON.stringify(state?.elements ?? []).includes('"selected-border"') ? le.state().selectedItemId : undefined);
           return render(state);
         };
         ps.__leSpied = true;
@@ -138,7 +138,10 @@ test('a real mouse drag of the selection border moves the element and writes it 
   await page.waitForFunction((id) => {
     const end = le.events.findLast((e) => e.type === 'update');
     return end && le.stored('dTZmJFizSDGF', id).x === end.x && !le.state().pendingPersistPayload;
-  }, TITLE_TEXT);
+  }, TITLE_TEXT).catch(async (error) => {
+    const seen = await page.evaluate((id) => ({ events: le.events, stored: le.stored('dTZmJFizSDGF', id).x, pending: le.state().pendingPersistPayload?.updatedItem?.x }), TITLE_TEXT);
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
   const after = await page.evaluate((id) => ({ x: le.stored('dTZmJFizSDGF', id).x, y: le.stored('dTZmJFizSDGF', id).y, events: le.events.map((e) => e.type) }), TITLE_TEXT);
   assert.ok(Math.abs(after.x - (before + 120)) <= 3, `moved by about 120 stage pixels: ${before} → ${after.x}`);
   assert.equal(after.y, 360);
@@ -193,9 +196,10 @@ test('arrow keys under a fake clock: five drag-updates, one "update" 1000 ms aft
   await page.waitForFunction(() => le.state().selectedElementMetrics?.width > 0);
   const before = await page.evaluate((id) => le.stored('dTZmJFizSDGF', id).x, TITLE_TEXT);
   await page.evaluate(() => { le.writes.length = 0; le.events.length = 0; document.activeElement?.blur?.(); });
-  await page.clock.install();
+  const now = Date.now();
+  await page.clock.install({ time: now });
   // time stands still from here on but for runFor
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await page.clock.pauseAt(now + 5000);
   for (let i = 0; i < 5; i += 1) {
     await page.keyboard.press('ArrowRight');
     await page.clock.runFor(100);
