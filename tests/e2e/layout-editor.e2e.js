@@ -6,7 +6,7 @@
 // of an edit still writes it; the choice layout's preview form drives the
 // canvas text; "Save Preview", then a re-sync keeps edited preview data;
 // arrow keys under a fake clock give one "update" 1000 ms after the last key
-// and one element write.
+// and one element write; Ctrl + arrow resizes a sprite.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditorProject } from './lib/fixtureSession.js';
@@ -218,5 +218,11 @@ test('arrow keys under a fake clock: five drag-updates, one "update" 1000 ms aft
   await page.clock.runFor(1500);
   assert.equal(await page.evaluate((id) => le.stored('dTZmJFizSDGF', id).x, TITLE_TEXT), before + 5);
   await page.clock.resume();
+  // on a sprite, Ctrl + arrow resizes: the page takes the key before the browser does anything with it
+  await page.evaluate((id) => le.root().querySelector('#fileExplorer').dispatchEvent(new CustomEvent('item-click', { detail: { itemId: id } })), TITLE_BACKGROUND);
+  await page.waitForFunction((id) => le.overlays.at(-1) === id, TITLE_BACKGROUND);
+  await page.keyboard.press('Control+ArrowDown');
+  await page.waitForFunction((id) => le.stored('dTZmJFizSDGF', id).height === 1081 && !le.state().pendingPersistPayload, TITLE_BACKGROUND);
+  assert.equal(await page.evaluate((id) => le.stored('dTZmJFizSDGF', id).y, TITLE_BACKGROUND), 0);
   assert.deepEqual(errors, []);
 });
