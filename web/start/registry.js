@@ -9,6 +9,7 @@ import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';
 import { registryEntries as resources } from '../resources/registry.js';
+import { registryEntries as layouts } from '../layouts/registry.js';
 import { registryEntries as release } from '../release/registry.js';
 import { registryEntries as collab } from '../collab/registry.js';
 
@@ -22,6 +23,7 @@ export const REGISTRY_SOURCES = [
   sceneActions,
   scenes,
   resources,
+  layouts,
   release,
   collab,
 ];
