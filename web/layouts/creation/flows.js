@@ -1,8 +1,8 @@
 // The creation flows of the layout editor's element tree. The tree's
 // "file-action" lands here: a save/load slot, a fragment, a spritesheet
 // animation, a particle, a sprite or a slider first asks for what it needs
-// (or warns when the project has nothing to offer); every other entry goes to
-// the shared element-tree handler. A warning creates nothing.
+// (or warns when the project has nothing to offer); every other entry is left
+// to the shared element-tree handler. A warning creates nothing.
 import { generateId } from '../../project/model/ids.js';
 import { isSqliteBusyError } from '../../host/sqliteBusyRetry.js';
 import { explorerActionValue, resolveErrorMessage, isFailure } from '../../resources/pageKit/index.js';
@@ -19,21 +19,17 @@ const trimmed = (v) => (typeof v === 'string' ? v.trim() : '');
 const BUSY = "The project database is busy. Quillmere couldn't create the layout item. Please wait a moment and try again.";
 const CANCEL = Object.freeze({ id: 'cancel', variant: 'se', label: 'Cancel', align: 'left', role: 'cancel' });
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return isPlainObject(d) ? d : {};
-};
-
 /**
- * @param {{getOwner: (deps) => {id?: string, resourceType: string}, refresh: (deps, o: {selectedItemId?: string}) => unknown,
- *   sharedHandler: (deps, payload) => unknown}} o
+ * The creation flows. Each runs with a context: `owner` {id, resourceType} of
+ * the edited layout or control, and `refresh(selectedItemId)`, which re-reads
+ * the page and selects the new element.
  */
-export function createElementCreationFlows({ getOwner, refresh, sharedHandler }) {
+export function createElementCreationFlows() {
   const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Warning' })).catch(() => {});
   const fail = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Error' })).catch(() => {});
 
-  function ownerOf(deps) {
-    const owner = getOwner(deps) ?? {};
+  function ownerOf(deps, ctx) {
+    const owner = ctx.owner ?? {};
     const controls = owner.resourceType === 'controls';
     return {
       id: hasText(owner.id) ? owner.id : undefined, controls,
@@ -58,13 +54,13 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     return typeof result === 'string' && result !== '' ? result : elementId;
   }
 
-  async function finish(deps, owner, data, parentId, failure) {
+  async function finish(deps, ctx, owner, data, parentId, failure) {
     const id = await create(deps, owner, { data, parentId, failure });
-    if (id) await refresh(deps, { selectedItemId: id });
+    if (id) await ctx.refresh(id);
   }
 
-  async function saveLoadSlot(deps, parentId) {
-    const owner = ownerOf(deps);
+  async function saveLoadSlot(deps, ctx, parentId) {
+    const owner = ownerOf(deps, ctx);
     if (!owner.id || owner.controls) return fail(deps, 'Layout is missing.');
     await deps.projectService.ensureRepository();
     const res = resolutionOf(deps);
@@ -74,11 +70,11 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     if (!image) return undefined;
     const date = await create(deps, owner, { data: templateOf('text-save-load-slot-date', res), parentId: slot, failure: 'Failed to create save/load slot date.' });
     if (!date) return undefined;
-    return refresh(deps, { selectedItemId: slot });
+    return ctx.refresh(slot);
   }
 
-  async function fragment(deps, parentId) {
-    const owner = ownerOf(deps);
+  async function fragment(deps, ctx, parentId) {
+    const owner = ownerOf(deps, ctx);
     const layouts = repository(deps).layouts;
     const options = fragmentLayoutOptions(layouts, { excludeId: owner.controls ? undefined : owner.id });
     if (options.length === 0) return warn(deps, 'Mark a layout as a fragment first.');
@@ -96,10 +92,10 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     const layout = fragmentLayoutOf(repository(deps).layouts, layoutId);
     if (!layout) return fail(deps, 'Selected fragment is invalid.');
     if (!owner.id || owner.controls) return fail(deps, 'Layout is missing.');
-    return finish(deps, owner, fragmentElementData({ layout, layoutId, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create fragment.');
+    return finish(deps, ctx, owner, fragmentElementData({ layout, layoutId, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create fragment.');
   }
 
-  async function spritesheet(deps, parentId) {
+  async function spritesheet(deps, ctx, parentId) {
     const spritesheets = repository(deps).spritesheets;
     const options = getSpritesheetAnimationOptions(spritesheets).map(({ label, value }) => ({ label, value }));
     if (options.length === 0) return warn(deps, 'Import a spritesheet first.');
@@ -119,12 +115,12 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     if (trimmed(name) === '') return warn(deps, 'Animation name is required.');
     const data = spritesheetElementData({ name, selection: spritesheetSelection, spritesheets, projectResolution: resolutionOf(deps) });
     if (!hasText(data.resourceId)) return warn(deps, 'Spritesheet animation is required.');
-    const owner = ownerOf(deps);
+    const owner = ownerOf(deps, ctx);
     if (!owner.id) return fail(deps, owner.missing);
-    return finish(deps, owner, data, parentId, 'Failed to create spritesheet animation.');
+    return finish(deps, ctx, owner, data, parentId, 'Failed to create spritesheet animation.');
   }
 
-  async function particle(deps, parentId) {
+  async function particle(deps, ctx, parentId) {
     const particles = repository(deps).particles;
     const options = getParticleOptions(particles);
     if (options.length === 0) return warn(deps, 'Create a particle effect first.');
@@ -143,9 +139,9 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     const { name, particleId } = answer.values ?? {};
     if (trimmed(name) === '') return warn(deps, 'Particle name is required.');
     if (!hasText(particleId)) return warn(deps, 'Particle is required.');
-    const owner = ownerOf(deps);
+    const owner = ownerOf(deps, ctx);
     if (!owner.id) return fail(deps, owner.missing);
-    return finish(deps, owner, particleElementData({ name, particleId, particles, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create particle.');
+    return finish(deps, ctx, owner, particleElementData({ name, particleId, particles, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create particle.');
   }
 
   async function componentDialog(deps, options, openFailure) {
@@ -158,7 +154,7 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     }
   }
 
-  async function sprite(deps, parentId, template) {
+  async function sprite(deps, ctx, parentId, template) {
     const answer = await componentDialog(deps, {
       component: 'qmw-layout-editor-sprite-create-dialog', title: 'Create Sprite', description: 'Choose the sprite image before inserting it into the layout', size: 'md',
       props: { defaultValues: { name: hasText(template?.name) ? template.name : 'Sprite' } },
@@ -168,13 +164,13 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     const values = answer.values ?? {};
     const warning = spriteDialogWarning(values);
     if (warning) return warn(deps, warning);
-    const owner = ownerOf(deps);
+    const owner = ownerOf(deps, ctx);
     if (!owner.id) return fail(deps, owner.missing);
     const data = spriteElementData({ name: trimmed(values.name), imageId: values.imageId, images: repository(deps).images, projectResolution: resolutionOf(deps) });
-    return finish(deps, owner, data, parentId, 'Failed to create sprite.');
+    return finish(deps, ctx, owner, data, parentId, 'Failed to create sprite.');
   }
 
-  async function slider(deps, parentId, template) {
+  async function slider(deps, ctx, parentId, template) {
     const answer = await componentDialog(deps, {
       component: 'qmw-layout-editor-slider-create-dialog', title: 'Create Slider', description: 'Choose the slider images before inserting it into the layout', size: 'md',
       props: { direction: template?.direction === 'vertical' ? 'vertical' : 'horizontal', defaultValues: { name: hasText(template?.name) ? template.name : 'Slider' } },
@@ -184,31 +180,36 @@ export function createElementCreationFlows({ getOwner, refresh, sharedHandler })
     const values = answer.values ?? {};
     const warning = sliderDialogWarning(values);
     if (warning) return warn(deps, warning);
-    const owner = ownerOf(deps);
+    const owner = ownerOf(deps, ctx);
     if (!owner.id) return fail(deps, owner.missing);
-    return finish(deps, owner, sliderElementData({ values, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create slider.');
+    return finish(deps, ctx, owner, sliderElementData({ values, projectResolution: resolutionOf(deps) }), parentId, 'Failed to create slider.');
   }
 
   const FLOWS = Object.freeze({
     'container-ref-save-load-slot': saveLoadSlot, 'fragment-ref': fragment, 'spritesheet-animation': spritesheet, particle, sprite, slider,
   });
 
-  /** The tree's "file-action": a creation flow, else the shared element-tree handler. */
-  async function handleFileExplorerAction(deps, payload) {
-    const detail = detailOf(payload);
-    const value = explorerActionValue(detail);
+  /** The flow a tree "file-action" asks for, else undefined (the shared element-tree handler's). */
+  function flowOf(detail) {
+    const value = explorerActionValue(isPlainObject(detail) ? detail : {});
     const type = isPlainObject(value) && value.action === 'new-child-item' ? value.type : undefined;
-    if (typeof type !== 'string' || !Object.hasOwn(FLOWS, type)) return sharedHandler(deps, payload);
+    return typeof type === 'string' && Object.hasOwn(FLOWS, type) ? { flow: FLOWS[type], template: value } : undefined;
+  }
+
+  /** Runs the flow of a "file-action" detail; false when it is none of these (the shared handler's). */
+  async function run(deps, detail, ctx) {
+    const found = flowOf(detail);
+    if (!found) return false;
     const parentId = typeof detail.itemId === 'string' && detail.itemId !== '' ? detail.itemId : null;
     try {
-      return await FLOWS[type](deps, parentId, value);
+      await found.flow(deps, ctx, parentId, found.template);
     } catch (error) {
       console.error('[layoutEditor] Failed to create layout item', error);
       const message = isSqliteBusyError(error) ? BUSY : (typeof error?.message === 'string' && error.message !== '' ? error.message : 'Failed to create layout item.');
       await fail(deps, message);
-      return undefined;
     }
+    return true;
   }
 
-  return { handleFileExplorerAction };
+  return { run, takesOver: (detail) => flowOf(detail) !== undefined };
 }
