@@ -7,6 +7,7 @@
 // address, why redirects are refused (the header would follow them), and why
 // no token is ever copied into an error, a log line or a URL. Response bodies
 // are read as JSON data and nothing else.
+import { isPlainObject as isObject } from '../values/values.js';
 
 export const DEFAULT_LOCAL_API_BASE_URL = 'http://127.0.0.1:8787';
 export const DEFAULT_REMOTE_API_BASE_URL = 'https://127.0.0.1:8787';
@@ -18,7 +19,6 @@ const REDACTED = '[redacted]';
 // the only hosts that parameter may point to.
 const LOCAL_PAGE_HOSTS = new Set(['localhost', '127.0.0.1', '::1']);
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 const trimmed = (v) => text(v).trim();
 const withoutTrailingSlashes = (v) => v.replace(/\/+$/, '');

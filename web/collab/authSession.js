@@ -7,6 +7,7 @@
 // credential commands): read, write and remove one secret text by key. When it
 // answers "Credential storage is unavailable." the session is kept in memory
 // for this run only and the author is told so once.
+import { isPlainObject as isObject } from '../values/values.js';
 
 export const AUTH_SESSION_KEY = 'auth.session';
 export const AUTH_USER_KEY = 'auth.user';
@@ -14,7 +15,6 @@ export const CREDENTIAL_STORAGE_UNAVAILABLE = 'Credential storage is unavailable
 export const MEMORY_SESSION_NOTICE = 'Credential storage is unavailable. You stay signed in only until the editor is closed.';
 const DEFAULT_DISPLAY_COLOR = '#E2E8F0';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 
 /** Whether a credential command failed because there is no credential service (host errors are strings). */

@@ -2,7 +2,7 @@
 // runtime actions that write them: definitions, chooser entries, the form of
 // the one runtime action editor, its payload and its summary. Pure data and
 // functions; the field table itself lives with the project model.
-import { isNonEmptyString } from '../values/values.js';
+import { isPlainObject as isObject, isNonEmptyString } from '../values/values.js';
 import { RUNTIME_FIELD_DEFINITIONS, createRuntimeField } from '../project/model/runtimeFields.js';
 import { getRuntimeConditionTargets } from '../project/model/runtimeConditions.js';
 
@@ -22,7 +22,6 @@ const RUNTIME_FIELD_MAP = Object.freeze(Object.fromEntries(
   RUNTIME_FIELD_DEFINITIONS.map((definition) => [definition.id, Object.freeze(createRuntimeField(definition))]),
 ));
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 /** "runtime." + id; undefined unless the id is a non-empty string. @param {unknown} id */
 export function toRuntimeTarget(id) {

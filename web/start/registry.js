@@ -9,9 +9,9 @@ import { registryEntries as renderer } from '../renderer/preview/registry.js';
 import { registryEntries as sceneActions } from '../scene-actions/registry.js';
 import { registryEntries as scenes } from '../scenes/registry.js';
 import { registryEntries as resources } from '../resources/registry.js';
-import { registryEntries as layouts } from '../layouts/registry.js';
 import { registryEntries as release } from '../release/registry.js';
 import { registryEntries as collab } from '../collab/registry.js';
+import { registryEntries as layouts } from '../layouts/registry.js';
 
 /** Each subsystem's entries; the UI library's own elements come with its script. */
 export const REGISTRY_SOURCES = [
@@ -23,9 +23,9 @@ export const REGISTRY_SOURCES = [
   sceneActions,
   scenes,
   resources,
-  layouts,
   release,
   collab,
+  layouts,
 ];
 
 export const registry = mergeRegistryEntries(REGISTRY_SOURCES);

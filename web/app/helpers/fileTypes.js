@@ -15,4 +15,3 @@ export function matchesAcceptedFileTypes(file, types) {
   return list.some((t) => name.endsWith(t.trim().toLowerCase()));
 }
 
-export { isVisualTestMode } from '../../host/visualTestMode.js';

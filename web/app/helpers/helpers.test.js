@@ -1,7 +1,8 @@
 // Tables of the shell's helpers: accept filters and the visual test flag.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { toAcceptAttribute, matchesAcceptedFileTypes, isVisualTestMode } from './index.js';
+import { toAcceptAttribute, matchesAcceptedFileTypes } from './index.js';
+import { isVisualTestMode } from '../../host/visualTestMode.js';
 
 test('accept attribute, accepted files and the visual test flag', () => {
   for (const [types, want] of [[['.png', ' .jpg ', ''], '.png,.jpg'], ['.mp3, .ogg,', '.mp3,.ogg'], [[], '*/*'], [undefined, '*/*'], [' , ', '*/*']]) {

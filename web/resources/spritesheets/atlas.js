@@ -29,8 +29,7 @@ export const ATLAS_MESSAGES = Object.freeze({
 
 const FORBIDDEN = '__proto__';
 const MAX_COPY_DEPTH = 64;
-const isRecord = (v) => isPlainObject(v);
-const own = (o, k) => (isRecord(o) && Object.hasOwn(o, k) && o[k] !== null && o[k] !== undefined ? o[k] : undefined);
+const own = (o, k) => (isPlainObject(o) && Object.hasOwn(o, k) && o[k] !== null && o[k] !== undefined ? o[k] : undefined);
 const whole = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : fallback);
 const size = (v, fallback) => Math.max(0, whole(v, fallback));
 const failure = (message) => Object.assign(new Error(message), { code: 'spritesheet_import' });
@@ -52,14 +51,14 @@ export function copyPlainData(value, depth = 0) {
 
 /** One frame record in either form (`frame` rect, or flat x/y/width/height). */
 export function normalizeSpritesheetFrame(source) {
-  const rec = isRecord(source) ? source : {};
+  const rec = isPlainObject(source) ? source : {};
   let out;
-  if (isRecord(own(rec, 'frame'))) {
+  if (isPlainObject(own(rec, 'frame'))) {
     const f = rec.frame;
     const w = size(own(f, 'w'), 0);
     const h = size(own(f, 'h'), 0);
-    const sss = isRecord(own(rec, 'spriteSourceSize')) ? rec.spriteSourceSize : {};
-    const ss = isRecord(own(rec, 'sourceSize')) ? rec.sourceSize : {};
+    const sss = isPlainObject(own(rec, 'spriteSourceSize')) ? rec.spriteSourceSize : {};
+    const ss = isPlainObject(own(rec, 'sourceSize')) ? rec.sourceSize : {};
     out = {
       frame: { x: whole(own(f, 'x'), 0), y: whole(own(f, 'y'), 0), w, h },
       rotated: own(rec, 'rotated') === true,
@@ -93,7 +92,7 @@ function frameEntries(frames) {
       // a later entry of the same name replaces the earlier one where it stood
       byName.set(name, normalizeSpritesheetFrame(entry));
     }
-  } else if (isRecord(frames)) {
+  } else if (isPlainObject(frames)) {
     for (const name of Object.keys(frames)) if (name !== FORBIDDEN) byName.set(name, normalizeSpritesheetFrame(frames[name]));
   }
   return byName;
@@ -105,19 +104,19 @@ function frameEntries(frames) {
  * with `scale` as text and, given a top-level width or height, `size`).
  */
 export function normalizeSpritesheetAtlas(raw) {
-  const source = isRecord(raw) ? raw : {};
+  const source = isPlainObject(raw) ? raw : {};
   const atlas = { frames: toRecord(frameEntries(own(source, 'frames'))) };
   const animations = own(source, 'animations');
-  if (isRecord(animations)) {
+  if (isPlainObject(animations)) {
     const lists = Object.keys(animations).filter((k) => k !== '' && k !== FORBIDDEN)
       .map((k) => [k, Array.isArray(animations[k]) ? animations[k].map((n) => String(n)) : []]);
     if (lists.length > 0) atlas.animations = toRecord(lists);
   }
-  const meta = isRecord(own(source, 'meta')) ? copyPlainData(source.meta) : {};
+  const meta = isPlainObject(own(source, 'meta')) ? copyPlainData(source.meta) : {};
   const scale = own(source, 'scale') ?? own(meta, 'scale') ?? 1;
   meta.scale = String(scale);
   if (own(source, 'width') !== undefined || own(source, 'height') !== undefined) {
-    const metaSize = isRecord(own(meta, 'size')) ? meta.size : {};
+    const metaSize = isPlainObject(own(meta, 'size')) ? meta.size : {};
     meta.size = { w: size(own(source, 'width') ?? own(metaSize, 'w'), 0), h: size(own(source, 'height') ?? own(metaSize, 'h'), 0) };
   }
   atlas.meta = meta;
@@ -186,7 +185,7 @@ export function defaultSpritesheetSize(atlas, firstName) {
 
 /** The summaries the dialog lists: name, frame count, rate by the clip rule, loop (default true). */
 export function clipSummaries(animations) {
-  return Object.entries(isRecord(animations) ? animations : {}).map(([name, clip]) => ({
+  return Object.entries(isPlainObject(animations) ? animations : {}).map(([name, clip]) => ({
     name, frameCount: Array.isArray(clip?.frames) ? clip.frames.length : 0, fps: getClipFps(clip), loop: clip?.loop !== false,
   }));
 }

@@ -6,9 +6,9 @@ import { createEmptyDialogueContent, normalizeSceneLines } from '../lineContent.
 import { treeOrder } from './selectors.js';
 import { findNonCloneablePaths } from '../preview/nonCloneable.js';
 import { escapeTemplateValue } from '../../framework/mortise/index.js';
+import { isPlainObject as isObject } from '../../values/values.js';
 
 const hasOwn = Object.hasOwn;
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const itemsOf = (collection) => (isObject(collection) && isObject(collection.items) ? collection.items : {});
 

@@ -22,6 +22,7 @@ import { createPagePreview } from './previewPort.js';
 import {
   selectCommittedScene, selectEffectivePresentationState, selectScene, selectSelectedLine, selectSelectedSection,
 } from './selectors.js';
+import { isPlainObject as isObject } from '../../values/values.js';
 
 export const RESOLUTION_MISSING_MESSAGE = 'Project is missing required resolution settings.';
 export const UNKNOWN_SCENE_MESSAGE = 'This scene does not exist. It may have been deleted.';
@@ -30,7 +31,6 @@ const SETTING_MUTED = 'sceneEditor.isMuted';
 const RENDER = 'sceneEditor.renderCanvas';
 const EDITOR_SYNC = Object.freeze({ skipRender: true, syncPresentationState: true, skipAnimations: true });
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const alertError = (deps, message) => deps.appService?.showAlert?.({ title: 'Error', message });
 const dispatchRender = (deps, payload = {}) => deps.subject?.dispatch?.(RENDER, payload);

@@ -1,7 +1,7 @@
 // The scene editor page's store: the open scene and selection, copies of the
 // project state (held by reference), the draft and its timing fields, the
 // dialogs and menus, and the view data of the page.
-import { deepFreeze } from '../../values/values.js';
+import { isPlainObject as isObject, deepFreeze } from '../../values/values.js';
 import { createDraftPersistenceState, draftPersistenceStoreActions } from '../draftScheduler.js';
 import { buildLineDecorations, updateLineDecorations } from '../lineDecorations.js';
 import {
@@ -18,7 +18,6 @@ export {
 };
 
 const closedMenu = () => ({ isOpen: false, position: { x: 0, y: 0 }, items: [], sectionId: null, actionsType: null, lineId: undefined });
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 export function createInitialState() {
   return {

@@ -6,7 +6,7 @@
 // Every function takes the page state ({sceneId, selectedSectionId,
 // repositoryState, domainState, draftSection, ...}) and returns new values;
 // nothing here touches the DOM or a service.
-import { deepFreeze } from '../../values/values.js';
+import { isPlainObject as isObject, deepFreeze } from '../../values/values.js';
 import { nvlLayoutIds, toEngineLine, toEngineProjectData } from '../../project/model/engineData.js';
 import { buildSectionOverview } from '../../project/model/sectionOverview.js';
 import { applyDraftSectionToScene } from '../draftSection.js';
@@ -16,7 +16,6 @@ import { treeOrder } from '../treeOrder.js';
 export { treeOrder };
 
 const hasOwn = Object.hasOwn;
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isText = (value) => typeof value === 'string' && value.length > 0;
 const itemsOf = (collection) => (isObject(collection) && isObject(collection.items) ? collection.items : {});
 

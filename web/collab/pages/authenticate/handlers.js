@@ -4,11 +4,11 @@ import {
   ACCEPT_BOTH, EMAIL_REQUIRED, OTP_REQUIRED, REGISTRATION_EXPIRED, REGISTRATION_FAILED_NO_CODE, REISSUE_CODES,
   registerMessage, requestOtpMessage, trimmedText, verifyOtpMessage,
 } from '../accountForms.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 const alert = (deps, message) => deps.appService.showAlert({ message });
 // Tests hand in their own helpers; the page otherwise uses the run's.
 const authOf = (deps) => deps.authSession ?? authSession;
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 /** A sign-in or registration result that carries a session. */
 const hasSession = (result) => isRecord(result) && trimmedText(result.authToken) !== '';
 

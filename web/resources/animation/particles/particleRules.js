@@ -3,6 +3,7 @@
 // the effect built back from form values over its base, the texture checks
 // and the preview's render state.
 import { isBuiltInParticleTexture } from '../../../project/model/particleTextures.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 export const PARTICLE_TAG_SCOPE_KEY = 'particles';
 export const DEFAULT_PRESET_ID = 'snow';
@@ -17,7 +18,6 @@ export const MESSAGES = Object.freeze({
   updateTags: 'Failed to update particle tags.',
 });
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v !== '';
 const clone = (v) => (v === undefined ? undefined : structuredClone(v));
 /** A typed number, or undefined when it is not finite (empty text included). */

@@ -6,8 +6,8 @@ import { createCatalogPageStore, matchesResourceSearch } from '../../pageKit/ind
 import { getImageOptions } from '../../../project/model/index.js';
 import { DEFAULT_PRESET_ID, PARTICLE_PRESETS, imageWithFile, presetScreen, toParticleFormValues } from './particleRules.js';
 import { FORM_TABS, buildEditorForm, buildSetupForm, isFormTab } from './particleForms.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v !== '';
 const capitalised = (v) => (hasText(v) ? v[0].toUpperCase() + v.slice(1) : '');
 const finite = (v) => (Number.isFinite(Number(v)) && v !== '' && v !== null ? Number(v) : undefined);

@@ -6,8 +6,8 @@ import { parseTemplate } from '../../../framework/mortise/parse.js';
 import {
   hoverTargetAt, indicatorOf, keyframeClickAction, propertyEntries, rulerHover, rulerTicks, timelineDuration, trackRows,
 } from './timelineModel.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const n2 = (v) => (Math.round(v * 100) / 100).toString();
 
 const template = parseTemplate([{

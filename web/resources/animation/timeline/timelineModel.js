@@ -7,6 +7,7 @@
 // A keyframe whose duration is 0 or not a number lasts 1000 ms, so a fresh
 // keyframe always has a visible width; an auto tween's length is its own
 // duration (0 when not a number).
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 export const LEFT_ZONE = 18;
 export const RIGHT_ZONE = LEFT_ZONE * 2;
@@ -17,7 +18,6 @@ export const MINOR_PER_MAJOR = 5;
 const DEFAULT_KEYFRAME_MS = 1000;
 const NICE_STEPS = [1, 2, 2.5, 5, 10];
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const num = (v) => (typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN);
 

@@ -2,6 +2,7 @@
 // form of a transform and its values, the data a save writes, the preview's
 // render elements, the cards and the detail fields.
 import { createTagSelectField } from '../../pageKit/index.js';
+import { isPlainObject as isRecord } from '../../../values/values.js';
 
 export const TRANSFORM_TAG_SCOPE_KEY = 'transforms';
 export const DEFAULT_RESOLUTION = Object.freeze({ width: 1920, height: 1080 });
@@ -26,7 +27,6 @@ export const ANCHOR_PRESETS = Object.freeze([
   preset('bl', 'Bottom Left', 0, 1), preset('bc', 'Bottom Center', 0.5, 1), preset('br', 'Bottom Right', 1, 1),
 ]);
 
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v !== '';
 /** A typed number, or the fallback when it is not finite (an empty text included). */
 const finite = (v, fallback) => {

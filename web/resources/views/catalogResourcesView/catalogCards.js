@@ -1,9 +1,10 @@
 // The cards of the catalog grid: colour swatches, layout thumbnails and
 // boxes, transform previews, animations with their keyframe timelines, and
 // name boxes for anything else.
+import { isPlainObject as isRecord } from '../../../values/values.js';
+
 const HEX_RE = /^#[0-9a-fA-F]{3,8}$/;
 const text = (v) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
-const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 const nameBox = [{
   'div.box style="${card.boxStyle}"': [
