@@ -20,7 +20,7 @@ const valueRow = {
 const fieldRow = (tag, id) => ({
   'div.field': [
     { 'span.label': '${row.label}' },
-    { [`${tag}#${id}\${row.index} data-name="\${row.name}" :options=\${row.options} :selectedValue=\${row.value} ?noClear=true w="f" data-testid="field-\${row.name}"`]: '' },
+    { [`${tag}#${id}\${row.index} data-name="\${row.name}" :options=\${row.options} :selectedValue=\${row.value} ?no-clear=true w="f" data-testid="field-\${row.name}"`]: '' },
   ],
 });
 
