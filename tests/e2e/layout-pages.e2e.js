@@ -79,7 +79,7 @@ describe('the layouts and controls pages and the edit panel in the editor', () =
     assert.equal((await ps((s, id) => s.checkResourceUsage({ itemId: id, checkTargets: ['scenes'] }), title)).isUsed, true);
     await row(title).click({ button: 'right' });
     await pageMenuItem('qmw-layouts qmw-base-file-explorer', 'Delete').click();
-    assert.deepEqual(await takeAlert(page), { title: '', message: IN_USE });
+    assert.equal((await takeAlert(page)).message, IN_USE);
     assert.deepEqual(errors, []);
   });
 
@@ -97,17 +97,32 @@ describe('the layouts and controls pages and the edit panel in the editor', () =
     assert.deepEqual([stored.layoutType, stored.isFragment, stored.layoutSchemaVersion, Object.keys(stored.elements.items).length], ['general', true, 2, 0]);
     await page.locator('qmw-layouts [data-testid="resource-card"]', { hasText: 'Side Panel' }).first().click();
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-layouts').shadowRoot.querySelector('[data-testid="detail-name"]')?.textContent === 'Side Panel');
-    const details = await page.locator('qmw-layouts [data-testid="detail-view"]').first().innerText();
-    assert.match(details, /Layout Type\s+General/);
-    assert.match(details, /Fragment\s+Yes/);
+    const details = await page.evaluate(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-layouts').shadowRoot
+      .querySelector('[data-testid="detail-view"]').shadowRoot.textContent);
+    assert.match(details, /Layout Type\s*General/);
+    assert.match(details, /Fragment\s*Yes/);
+    const card = await page.evaluate(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-layouts').store.selectViewData().catalogGroups
+      .flatMap((g) => g.children).find((c) => c.name === 'Side Panel'));
+    assert.deepEqual([card.typeInfo, card.typeInfoSvg], ['General', 'fragment']);
     assert.deepEqual(errors, []);
   });
 
-  test('a control gets a keydown binding, a second action keeps the first, removing the last binding leaves no keyboard field', async () => {
+  test('a new control covers the project; it gets a keydown binding, a second action keeps the first, removing the last binding leaves no keyboard field', async () => {
     await go('/project/controls', 'qmw-controls');
-    const [controlId] = await ps((s) => Object.entries(s.getRepositoryState().controls.items).filter(([, i]) => i.type === 'control' && !i.keyboard).map(([id]) => id));
-    assert.ok(controlId, 'the template has a control without bindings');
-    const name = await ps((s, id) => s.getRepositoryState().controls.items[id].name, controlId);
+    await page.locator('qmw-controls [data-testid="group-action"]').first().click();
+    const form = '#controlForm';
+    await page.locator(`qmw-controls ${form} tsln-input[data-field-name="name"] input`).first().fill('Pad');
+    await page.locator(`qmw-controls ${form} tsln-button`).filter({ hasText: 'Add Control' }).first().click();
+    await page.waitForFunction(() => document.querySelector('tsln-global-ui')?.shadowRoot?.getElementById('alertDialog')?.hasAttribute('open')
+      || Object.values(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-controls').store.getState().data.items).some((i) => i.name === 'Pad'));
+    const alerted = await page.evaluate(() => document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertDialog')?.hasAttribute('open'));
+    if (alerted) assert.fail(JSON.stringify(await takeAlert(page)));
+    const [controlId] = await ps((s) => Object.entries(s.getRepositoryState().controls.items).filter(([, i]) => i.name === 'Pad').map(([id]) => id));
+    const made = await ps((s, id) => s.getRepositoryState().controls.items[id], controlId);
+    const [sprite] = Object.values(made.elements.items);
+    assert.deepEqual([sprite.type, sprite.name, sprite.x, sprite.y, sprite.width, sprite.height, 'tagIds' in made, 'keyboard' in made], ['sprite', 'Control Sprite', 0, 0, 1920, 1080, false, false]);
+    assert.deepEqual(sprite.click.payload.actions, { nextLine: {} });
+
     await page.locator(`qmw-controls [data-testid="explorer-row"][data-id="${controlId}"]`).first().click();
     await page.locator('qmw-controls [data-testid="control-keyboard"]').first().waitFor();
     assert.match(await page.locator('qmw-controls [data-testid="control-keyboard"]').first().innerText(), /No keydown actions added yet/);
@@ -117,13 +132,12 @@ describe('the layouts and controls pages and the edit panel in the editor', () =
     await menuItem('Enter').click();
     await page.locator('qmw-controls qmw-command-line-actions [data-testid="chooser-item"]', { hasText: 'Next Line' }).first().click();
     await page.locator('qmw-controls qmw-command-line-next-line #submitButton').first().click();
-    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-controls').store.getState().keyboardEditorKey === undefined);
-    await page.waitForFunction(async () => true);
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-controls').shadowRoot.querySelector('[data-testid="keydown-row"]'));
     assert.deepEqual(await keyboard(), { enter: { payload: { actions: { nextLine: {} } } } });
 
     // one action: the row opens its form; back to the list for a second one
     await page.locator('qmw-controls [data-testid="keydown-row"]').first().click();
-    await page.locator('qmw-controls qmw-command-line-next-line').first().waitFor();
+    await page.locator('qmw-controls qmw-command-line-next-line').first().waitFor({ state: 'attached' });
     await page.locator('qmw-controls qmw-command-line-next-line tsln-breadcrumb #entry0').first().click();
     await page.locator('qmw-controls qmw-command-line-actions [data-testid="chooser-item"]', { hasText: 'Toggle Auto Mode' }).first().click();
     await page.locator('qmw-controls qmw-command-line-toggle-auto-mode #submitButton').first().click();
@@ -136,56 +150,100 @@ describe('the layouts and controls pages and the edit panel in the editor', () =
     await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-controls').shadowRoot.querySelector('[data-testid="keydown-row"]'));
     const stored = await ps((s, id) => s.getRepositoryState().controls.items[id], controlId);
     assert.equal(Object.hasOwn(stored, 'keyboard'), false, 'no empty keyboard map is stored');
-    assert.equal(stored.name, name);
+    assert.equal(stored.name, 'Pad');
     assert.deepEqual(errors, []);
   });
 
-  test('the edit panel: a boolean visibility condition keeps "line.characterName"; deleting it restores it', async () => {
+  const editor = (sel) => page.locator(`qmw-layout-editor ${sel}`);
+  const inRepo = (fn, arg) => page.waitForFunction(({ src, arg }) => {
+    const app = document.querySelector('qmw-app').shadowRoot;
+    const el = [...app.querySelectorAll('*')].find((e) => e.deps?.projectService);
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return new Function('s', 'arg', `return (${src})(s, arg);`)(el.deps.projectService.getRepositoryState(), arg);
+  }, { src: fn.toString(), arg }, { timeout: 30000 });
+  async function openEditor(name) {
+    await go('/project/layouts', 'qmw-layouts');
+    await page.locator('qmw-layouts [data-testid="resource-card"]', { hasText: name }).first().dblclick();
+    await page.waitForFunction(() => location.pathname === '/project/layout-editor');
+    await editor('[data-testid="layout-editor-explorer"]').waitFor();
+  }
+  /** Right-clicks the empty area of the editor's tree and picks a menu entry. */
+  async function fromEmptyMenu(label) {
+    await page.evaluate(() => {
+      const explorer = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-layout-editor').shadowRoot.querySelector('[data-testid="layout-editor-explorer"]');
+      const area = explorer.shadowRoot.querySelector('#explorer');
+      const r = area.getBoundingClientRect();
+      area.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, composed: true, cancelable: true, clientX: r.left + 20, clientY: r.bottom - 4 }));
+    });
+    await editor('[data-testid="layout-editor-explorer"] tsln-dropdown-menu').getByText(label, { exact: true }).first().click();
+  }
+
+  test('the edit panel in the editor: a boolean visibility condition keeps "line.characterName"; deleting it restores it', async () => {
     const made = await ps((s) => s.createVariable({ variableId: 'showName', data: { type: 'variable', name: 'Show Name', variableType: 'boolean', scope: 'context', default: true, value: true } }));
     assert.notEqual(made?.valid, false, JSON.stringify(made));
-    const element = await ps((s) => {
-      const layout = Object.values(s.getRepositoryState().layouts.items).find((i) => i.name === 'Default NVL');
-      return Object.values(layout.elements.items).find((e) => e.$when === 'line.characterName');
+    const [layoutId, elementId] = await ps((s) => {
+      const [id, layout] = Object.entries(s.getRepositoryState().layouts.items).find(([, i]) => i.name === 'Default NVL');
+      return [id, Object.keys(layout.elements.items).find((e) => layout.elements.items[e].$when === 'line.characterName')];
     });
-    assert.ok(element, 'the NVL layout has a character name text shown only with a name');
-    await page.evaluate(async (values) => {
-      const app = document.querySelector('qmw-app').shadowRoot;
-      const { projectService } = [...app.querySelectorAll('*')].find((e) => e.deps?.projectService).deps;
-      const state = projectService.getRepositoryState();
-      const panel = document.createElement('qmw-layout-edit-panel');
-      panel.id = 'probePanel';
-      Object.assign(panel, {
-        values, projectResolution: state.project.resolution, variablesData: state.variables, textStylesData: state.textStyles, charactersData: state.characters,
-        imagesData: state.images, soundsData: state.sounds, layoutsData: state.layouts,
-      });
-      panel.setAttribute('layout-type', 'dialogue-nvl');
-      panel.setAttribute('resource-type', 'layouts');
-      window.panelUpdates = [];
-      panel.addEventListener('update', (e) => window.panelUpdates.push({ name: e.detail.name, value: e.detail.value }));
-      Object.assign(panel.style, { position: 'fixed', right: '0', top: '0', width: '320px', height: '100vh', overflow: 'auto', background: 'white', zIndex: '10' });
-      document.body.append(panel);
-    }, element);
-    const panel = page.locator('#probePanel');
-    await panel.locator('[data-testid="section-visibilityCondition"]').waitFor();
-    const titles = await panel.locator('[data-testid^="section-"] .title').allTextContents();
+    assert.ok(elementId, 'the NVL layout has a character name text shown only with a name');
+    await openEditor('Default NVL');
+    await editor(`[data-testid="explorer-row"][data-id="${elementId}"]`).first().click();
+    const panel = (sel) => editor(`qmw-layout-edit-panel ${sel}`);
+    await panel('[data-testid="section-visibilityCondition"]').waitFor();
+    const titles = await panel('[data-testid^="section-"] .title').allTextContents();
     assert.deepEqual(titles, ['Position', 'Layout', 'Appearance', 'Text Styles', 'Sound', 'Text Alignment', 'Visibility', 'Conditional']);
 
-    await panel.locator('[data-testid="plus-visibilityCondition"]').click();
-    const form = panel.locator('#visibilityForm');
-    await form.locator('tsln-select[data-field-name="target"] [data-testid=select-button]').click();
-    await form.locator('tsln-select[data-field-name="target"] [role=option]', { hasText: 'Show Name' }).first().click();
-    await form.locator('tsln-segmented-control[data-field-name="booleanValue"]').getByText('False', { exact: true }).click();
-    await form.locator('tsln-button').filter({ hasText: 'Save' }).first().click();
-    await page.waitForFunction(() => window.panelUpdates.length === 1);
-    assert.deepEqual(await page.evaluate(() => window.panelUpdates), [{ name: '$when', value: '(line.characterName) && (variables.showName == false)' }]);
-    assert.equal(await panel.locator('[data-testid="visibility-summary"]').textContent(), 'Show Name == false');
+    await panel('[data-testid="plus-visibilityCondition"]').click();
+    const form = (sel) => panel(`#visibilityForm ${sel}`);
+    await form('tsln-select[data-field-name="target"] [data-testid=select-button]').click();
+    await form('tsln-select[data-field-name="target"] [role=option]').filter({ hasText: 'Show Name' }).first().click();
+    await form('tsln-segmented-control[data-field-name="booleanValue"]').getByText('False', { exact: true }).click();
+    await form('tsln-button').filter({ hasText: 'Save' }).first().click();
+    await inRepo((s, [l, e]) => s.layouts.items[l].elements.items[e].$when === '(line.characterName) && (variables.showName == false)', [layoutId, elementId]);
+    assert.equal(await panel('[data-testid="visibility-summary"]').textContent(), 'Show Name == false');
 
-    await panel.locator('[data-testid="visibility-summary"]').click({ button: 'right' });
+    await panel('[data-testid="visibility-summary"]').click({ button: 'right' });
     await menuItem('Delete').click();
-    await page.waitForFunction(() => window.panelUpdates.length === 2);
-    assert.deepEqual((await page.evaluate(() => window.panelUpdates))[1], { name: '$when', value: 'line.characterName' });
-    assert.equal(await panel.locator('[data-testid="visibility-summary"]').count(), 0);
-    await page.evaluate(() => document.getElementById('probePanel').remove());
+    await inRepo((s, [l, e]) => s.layouts.items[l].elements.items[e].$when === 'line.characterName', [layoutId, elementId]);
+    assert.equal(await panel('[data-testid="visibility-summary"]').count(), 0);
+    assert.deepEqual(errors, []);
+  });
+
+  test('from the editor tree: a sprite from a 640 × 360 image is 640 × 360; a text gets its text from the panel', async () => {
+    const imageId = await page.evaluate(async () => {
+      const app = document.querySelector('qmw-app').shadowRoot;
+      const { projectService: ps } = [...app.querySelectorAll('*')].find((e) => e.deps?.projectService).deps;
+      const canvas = new OffscreenCanvas(640, 360);
+      canvas.getContext('2d').fillRect(0, 0, 640, 360);
+      const blob = await canvas.convertToBlob({ type: 'image/png' });
+      const stored = await ps.storeFile({ file: new File([blob], 'wide.png', { type: 'image/png' }) });
+      const folder = ps.getRepositoryState().images.tree[0].id;
+      const id = 'wideImage1';
+      const r = await ps.createImage({ imageId: id, data: { type: 'image', name: 'Wide', fileId: stored.fileId, width: 640, height: 360 }, fileRecords: stored.fileRecords, parentId: folder, position: 'last' });
+      return r?.valid === false ? JSON.stringify(r) : id;
+    });
+    assert.equal(imageId, 'wideImage1');
+    await openEditor('Side Panel');
+    const [layoutId] = await layoutsByName('Side Panel');
+
+    await fromEmptyMenu('Sprite');
+    const dialog = (sel) => page.locator(`tsln-global-ui qmw-layout-editor-sprite-create-dialog ${sel}`);
+    await dialog('[data-testid="image-box-imageId"]').click();
+    await dialog(`qmw-image-picker-dialog qmw-image-selector [data-image-id="${imageId}"]`).first().click();
+    await dialog('[data-testid="image-picker-ok"]').first().click();
+    await page.locator('tsln-global-ui tsln-button').filter({ hasText: 'Create Sprite' }).first().click();
+    await inRepo((s, l) => Object.values(s.layouts.items[l].elements.items).some((e) => e.type === 'sprite'), layoutId);
+    const sprite = await ps((s, l) => Object.values(s.getRepositoryState().layouts.items[l].elements.items).find((e) => e.type === 'sprite'), layoutId);
+    assert.deepEqual([sprite.name, sprite.imageId, sprite.width, sprite.height, sprite.aspectRatioLock], ['Sprite', imageId, 640, 360, 640 / 360]);
+
+    await fromEmptyMenu('Text');
+    await inRepo((s, l) => Object.values(s.layouts.items[l].elements.items).some((e) => e.type === 'text'), layoutId);
+    const panel = (sel) => editor(`qmw-layout-edit-panel ${sel}`);
+    await panel('[data-testid="value-text"]').click();
+    const input = panel('#popoverForm tsln-input input').first();
+    await input.fill('Hello there');
+    await panel('#popoverForm tsln-button').filter({ hasText: 'Submit' }).first().click();
+    await inRepo((s, l) => Object.values(s.layouts.items[l].elements.items).some((e) => e.type === 'text' && e.text === 'Hello there'), layoutId);
     assert.deepEqual(errors, []);
   });
 });

@@ -39,7 +39,7 @@ export function createControlTemplate(resolution, { createId = generateId } = {}
   const target = requireProjectResolution(resolution, 'Project resolution');
   const id = createId();
   const sprite = {
-    type: 'sprite', name: 'Control Sprite', x: 0, y: 0, width: 1920, height: 1080, anchorX: 0, anchorY: 0, rotation: 0, scaleX: 1, scaleY: 1,
+    id, type: 'sprite', name: 'Control Sprite', x: 0, y: 0, width: 1920, height: 1080, anchorX: 0, anchorY: 0, rotation: 0, scaleX: 1, scaleY: 1,
     click: { payload: { actions: { nextLine: {} } } },
   };
   return scaleCollectionToResolution({ items: { [id]: sprite }, tree: [{ id, children: [] }] }, target);
