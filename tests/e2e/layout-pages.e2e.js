@@ -164,8 +164,8 @@ describe('the layouts and controls pages and the edit panel in the editor', () =
   async function openEditor(name) {
     await go('/project/layouts', 'qmw-layouts');
     await page.locator('qmw-layouts [data-testid="resource-card"]', { hasText: name }).first().dblclick();
-    await page.waitForFunction(() => location.pathname === '/project/layout-editor');
-    await editor('[data-testid="layout-editor-explorer"]').waitFor();
+    await page.waitForFunction(() => location.pathname === '/project/layout-editor'
+      && document.querySelector('qmw-app').shadowRoot.querySelector('qmw-layout-editor')?.store?.getState().layout?.id);
   }
   /** Right-clicks the empty area of the editor's tree and picks a menu entry. */
   async function fromEmptyMenu(label) {

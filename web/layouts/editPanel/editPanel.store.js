@@ -102,15 +102,20 @@ export const store = Object.freeze({
   selectViewData({ state }) {
     const shown = shownValues(state.values, { textStyles: state.textStylesData });
     const ctx = { ...Object.fromEntries(COLLECTION_KEYS.map((k) => [k, state[k]])), isInsideSaveLoadSlot: state.isInsideSaveLoadSlot, isInsideDirectedContainer: state.isInsideDirectedContainer };
-    const sections = (state.resourceType === 'controls' ? controlSections : layoutSections)(shown, ctx).map((s) => ({
-      ...s, plus: s.plus === true, hasRows: s.rows.length > 0,
-      rows: s.rows.map((r, i) => ({ ...r, index: `${s.id}-${i}` })),
+    // element ids must be camel case: rows, entries and attributes are numbered
+    const sections = (state.resourceType === 'controls' ? controlSections : layoutSections)(shown, ctx).map((s, si) => ({
+      ...s, index: String(si), plus: s.plus === true, hasRows: s.rows.length > 0,
+      rows: s.rows.map((r, i) => ({
+        ...r, index: `s${si}r${i}`,
+        ...(Array.isArray(r.items) ? { items: r.items.map((e, n) => ({ ...e, index: String(n) })) } : {}),
+        ...(Array.isArray(r.rules) ? { rules: r.rules.map((rule) => ({ ...rule, attributes: rule.attributes.map((a, n) => ({ ...a, index: `${rule.index}x${n}` })) })) } : {}),
+      })),
     }));
     const p = state.popover;
     const image = state.imageSelectorDialog;
     return {
       sections,
-      popover: { ...p, x: String(p.x), y: String(p.y), isPosition: p.name === 'x' || p.name === 'y', presets: p.context.presets ?? [] },
+      popover: { ...p, x: String(p.x), y: String(p.y), isPosition: p.name === 'x' || p.name === 'y', presets: (p.context.presets ?? []).map((preset, n) => ({ ...preset, index: String(n) })) },
       visibilityDialog: state.visibilityConditionDialog,
       visibilityForm: state.visibilityConditionDialog.form ?? { fields: [] },
       visibilityDefaults: state.visibilityConditionDialog.defaultValues ?? {},

@@ -53,11 +53,11 @@ const overridesRow = {
           ],
         },
         {
-          '$if rule.attributes.length': [{
+          '$if rule.hasAttributes': [{
             '$for attribute in rule.attributes': [{
               'div.attribute': [
-                { 'div#attrRow${rule.index}-${attribute.fieldName}.attributeText data-index="${rule.index}" data-field="${attribute.fieldName}" data-testid="override-attribute"': '${attribute.text}' },
-                { 'tsln-button#removeAttr${rule.index}-${attribute.fieldName} data-index="${rule.index}" data-field="${attribute.fieldName}" v="gh" s="sm"': 'Remove' },
+                { 'div#attrRow${attribute.index}.attributeText data-index="${rule.index}" data-field="${attribute.fieldName}" data-testid="override-attribute"': '${attribute.text}' },
+                { 'tsln-button#removeAttr${attribute.index} data-index="${rule.index}" data-field="${attribute.fieldName}" v="gh" s="sm"': 'Remove' },
               ],
             }],
           }],
@@ -81,7 +81,7 @@ const row = {
   '$elif row.kind == "list"': [{
     'div.list': [{
       '$for entry in row.items': [{
-        'div#actionEntry${entry.interactionType}-${entry.id}.entry data-interaction="${entry.interactionType}" data-action="${entry.id}" data-testid="action-entry"': [
+        'div#actionEntry${entry.index}.entry data-interaction="${entry.interactionType}" data-action="${entry.id}" data-testid="action-entry"': [
           { 'tsln-svg svg="${entry.svg}" wh="16"': '' },
           { 'span.shown': '${entry.label}' },
         ],
@@ -110,7 +110,7 @@ const template = parseTemplate([{
           {
             'div.sectionHead': [
               { 'span.title': '${section.title}' },
-              { '$if section.plus': [{ 'button#plus${section.id}.plus type="button" data-section="${section.id}" title="Add" data-testid="plus-${section.id}"': '+' }] },
+              { '$if section.plus': [{ 'button#plus${section.index}.plus type="button" data-section="${section.id}" title="Add" data-testid="plus-${section.id}"': '+' }] },
             ],
           },
           { '$for row in section.rows': [row] },
@@ -128,7 +128,7 @@ const template = parseTemplate([{
               '$if popover.isPosition': [{
                 'div.presets': [
                   { 'span.label': 'Presets' },
-                  { 'div.presetButtons': [{ '$for preset in popover.presets': [{ 'tsln-button#preset${preset.label} data-preset="${preset.label}" v="se" s="sm"': '${preset.label}' }] }] },
+                  { 'div.presetButtons': [{ '$for preset in popover.presets': [{ 'tsln-button#preset${preset.index} data-preset="${preset.label}" v="se" s="sm"': '${preset.label}' }] }] },
                 ],
               }],
             },

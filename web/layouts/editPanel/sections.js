@@ -81,11 +81,10 @@ function actionsSection(values) {
 
 function overridesSection(values, capabilities, ctx) {
   const targets = conditionTargets({ variables: ctx.variablesData, isInsideSaveLoadSlot: ctx.isInsideSaveLoadSlot });
-  const rules = values.conditionalOverrides.map((rule, index) => ({
-    index: String(index),
-    summary: conditionSummary(rule.when, { targets, characters: ctx.charactersData }),
-    attributes: attributeEntries(rule, capabilities, { textStyles: ctx.textStylesData, images: ctx.imagesData }),
-  }));
+  const rules = values.conditionalOverrides.map((rule, index) => {
+    const attributes = attributeEntries(rule, capabilities, { textStyles: ctx.textStylesData, images: ctx.imagesData });
+    return { index: String(index), summary: conditionSummary(rule.when, { targets, characters: ctx.charactersData }), attributes, hasAttributes: attributes.length > 0 };
+  });
   return { id: 'conditionalOverrides', title: 'Conditional', plus: true, rows: rules.length > 0 ? [{ kind: 'overrides', name: 'conditionalOverrides', rules }] : [] };
 }
 
