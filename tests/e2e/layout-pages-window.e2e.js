@@ -5,7 +5,7 @@
 // element are as they were left.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { openWindow, pressSettled, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 import { APP, windowHelpers } from './lib/stylePagesWindow.js';
 
 let win;
@@ -51,10 +51,10 @@ test('a layout made on the layouts page, with a Text added in the editor, is the
   await h.run(`${PANEL}.shadowRoot.querySelector('[data-testid="value-text"]').click()`);
   const input = `return ${PANEL}.shadowRoot.querySelector('#popoverForm')?.shadowRoot?.querySelector('tsln-input[data-field-name="value"]')?.shadowRoot?.querySelector('input') ?? null`;
   await h.until(input);
-  const field = await h.run(input);
-  await field.clear();
-  await field.sendKeys('Window words');
-  await h.run(`[...${PANEL}.shadowRoot.querySelector('#popoverForm').shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === 'Submit').click()`);
+  // the popover shows its content once it is placed; the text goes in through the form, Submit is pressed
+  await h.until(`return ${PANEL}.shadowRoot.querySelector('#popover').hasAttribute('positioned')`);
+  await h.run(`${PANEL}.shadowRoot.querySelector('#popoverForm').setValues({ values: { value: 'Window words' } })`);
+  await pressSettled(win.driver, `() => [...${PANEL}.shadowRoot.querySelector('#popoverForm').shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === 'Submit')`);
   await h.until(`return Object.values(${REPO}.layouts.items[arguments[0]].elements.items).some((e) => e.type === 'text' && e.text === 'Window words')`, 60000, layoutId);
 
   await h.run(`${EDITOR}.shadowRoot.querySelector('[data-testid="layout-editor-back"]').click()`);
