@@ -21,6 +21,7 @@ import * as particles from './animation/particles/index.js';
 import * as imagePickerDialog from './shared/imagePickerDialog.js';
 import * as transforms from './style/transforms/index.js';
 import * as transformThumbnail from './style/transforms/transformThumbnail.js';
+import * as controls from './style/controls/index.js';
 
 export const registryEntries = {
   components: {
@@ -28,6 +29,6 @@ export const registryEntries = {
     spritesheetPreview, textStyleResourcesView, transformThumbnail, waveformVisualizer,
   },
   pages: {
-    characterSprites, characters, colors, fonts, images, particles, sounds, spritesheets, textStyles, transforms, variables, videos,
+    characterSprites, characters, colors, controls, fonts, images, particles, sounds, spritesheets, textStyles, transforms, variables, videos,
   },
 };

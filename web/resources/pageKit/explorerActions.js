@@ -8,6 +8,7 @@ import { checkItemUsage, checkResourceDeletable, collectDescendantIds, deleteRef
 import { resolveErrorMessage, showErrorAlert } from './errorAlerts.js';
 import { toRepositoryMove } from './moves.js';
 import { DELETE_FAILED, RESOURCE_IN_USE, isFailure, isPlainObject, ownItem, serviceMethodsFor } from './serviceMethods.js';
+import { lastOfTypeRefusal } from '../../layouts/layouts/layoutRules.js';
 
 const noop = () => {};
 const NEW_FOLDER = 'New Folder';
@@ -147,7 +148,7 @@ async function usedInScenes(deps, state, collection, id, item) {
   return false;
 }
 
-function ownerItemOps({ collection, idField, listField, create, rename, remove, move, duplicate, selectsCreated }) {
+function ownerItemOps({ collection, idField, listField, create, rename, remove, move, duplicate, selectsCreated, refusal = () => undefined }) {
   return {
     selectsCreated,
     lookup: (deps, state, id) => ownItem(state?.[collection], id),
@@ -159,6 +160,11 @@ function ownerItemOps({ collection, idField, listField, create, rename, remove, 
     async remove(deps, id, item, state) {
       if (await usedInScenes(deps, state, state?.[collection], id, item)) {
         await alert(deps, RESOURCE_IN_USE);
+        return false;
+      }
+      const refused = refusal(state?.[collection], id, item);
+      if (refused) {
+        await Promise.resolve(deps.appService?.showAlert?.({ message: refused })).catch(() => {});
         return false;
       }
       if (isFailure(await deps.projectService[remove]({ [listField]: [id] }))) {
@@ -178,6 +184,8 @@ export function createLayoutExplorerActionHandlers({ refresh = noop } = {}) {
     collection: 'layouts', idField: 'layoutId', listField: 'layoutIds', selectsCreated: false,
     create: 'createLayoutItem', rename: 'renameLayoutItem', remove: 'deleteLayoutItem', move: 'reorderLayoutItem',
     duplicate: (deps, id, item) => (item.type === 'layout' ? deps.projectService.duplicateLayoutItem({ layoutId: id }) : undefined),
+    // the last layout of a dialogue or choice type stays, as on the page's cards
+    refusal: (layouts, id, item) => lastOfTypeRefusal(layouts, item?.type === 'folder' ? collectDescendantIds(layouts, id) : [id]),
   });
   ops.duplicateFallback = 'Failed to duplicate layout.';
   return createExplorerHandlers(ops, refresh);
