@@ -9,13 +9,17 @@
 // unchanged without a look inside, and when the next list holds the same ids
 // in the same order as the last (the usual frame), no maps are built and no
 // child's order is touched. Only a list whose ids come, go or move pays for
-// the maps and the walk over the parent's children.
+// the maps and the walk over the parent's children. When the next list
+// carries a change note against the last (`web/values/changes.js`, written by
+// the parse), only the noted places and the elements that may ask for an
+// update are looked at: one moved among thousands costs about as much as one.
 //
 // Transition animations are routed by the transition machinery when it is
 // given as `transitions`; without it every element goes through its plug-in.
 
 import { roundHalfUp } from '../state/round.js';
 import { fail } from '../state/shape.js';
+import { changedPlaces } from '../../values/changes.js';
 import { deepEqual } from './deepEqual.js';
 import { dispatchUpdateAnimations } from './updateAnimations.js';
 
@@ -142,6 +146,11 @@ export function askersOf(list, elementPlugins, like) {
 /** Whether two lists hold the same ids in the same order (the same objects count at once). */
 function sameOrder(prev, next) {
   if (prev.length !== next.length) return false;
+  const places = changedPlaces(next, prev);
+  if (places !== undefined) {
+    for (let n = 0; n < places.length; n += 1) if (prev[places[n]].id !== next[places[n]].id) return false;
+    return true;
+  }
   for (let i = 0; i < next.length; i += 1) {
     const p = prev[i];
     const n = next[i];
@@ -204,7 +213,11 @@ export function renderElements(args) {
     // the next list's askers: the same objects' answers carry over, changed places are asked after the updates
     nextAskers = [];
     let k = 0;
-    for (let index = 0; index < nextComputedTree.length; index += 1) {
+    // with a note, the places to look at: the noted ones and the askers, in order
+    const visits = visitsOf(changedPlaces(nextComputedTree, prevComputedTree), askers);
+    const count = visits === null ? nextComputedTree.length : visits.length;
+    for (let n = 0; n < count; n += 1) {
+      const index = visits === null ? n : visits[n];
       const prev = prevComputedTree[index];
       const next = nextComputedTree[index];
       while (k < askers.length && askers[k] < index) k += 1;
@@ -291,6 +304,21 @@ export function renderElements(args) {
   // after the updates, so that changed containers already know their children's askers
   if (nextAskers !== null) settleAskers(nextComputedTree, nextAskers, elementPlugins);
   else askersOf(nextComputedTree, elementPlugins, prevComputedTree);
+}
+
+/** The noted places and the askers' places merged in ascending order (null without a note). */
+function visitsOf(noted, askers) {
+  if (noted === undefined) return null;
+  if (askers.length === 0) return noted;
+  const out = [];
+  let a = 0;
+  for (let n = 0; n < noted.length; n += 1) {
+    while (a < askers.length && askers[a] < noted[n]) out.push(askers[a++]);
+    if (askers[a] === noted[n]) a += 1;
+    out.push(noted[n]);
+  }
+  while (a < askers.length) out.push(askers[a++]);
+  return out;
 }
 
 /** Records a list's askers from places already known (>= 0) and changed places still to ask (-1 - index). */
