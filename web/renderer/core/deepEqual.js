@@ -8,7 +8,7 @@
 // element, container fields), and render states are never changed once
 // handed over, so the lists' identities stand for their contents.
 //
-// A pair of lists whose second carries a change note against the first
+// A pair of lists one of which carries a change note against the other
 // (`web/values/changes.js`) is compared at the noted places only: the note
 // promises the same length and the same items everywhere else.
 
@@ -28,7 +28,7 @@ export function deepEqual(a, b) {
   const isArray = Array.isArray(a);
   if (isArray !== Array.isArray(b)) return false;
   if (isArray) {
-    const places = changedPlaces(b, a);
+    const places = changedPlaces(b, a) ?? changedPlaces(a, b);
     if (places !== undefined) {
       for (let i = 0; i < places.length; i += 1) if (!deepEqual(a[places[i]], b[places[i]])) return false;
       return true;
