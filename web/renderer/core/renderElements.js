@@ -19,7 +19,7 @@
 
 import { roundHalfUp } from '../state/round.js';
 import { fail } from '../state/shape.js';
-import { changedPlaces } from '../../values/changes.js';
+import { changeOf, changedPlaces } from '../../values/changes.js';
 import { deepEqual } from './deepEqual.js';
 import { dispatchUpdateAnimations } from './updateAnimations.js';
 
@@ -214,8 +214,10 @@ export function renderElements(args) {
     nextAskers = [];
     let k = 0;
     // with a note, the places to look at: the noted ones and the askers, in order
-    const visits = visitsOf(changedPlaces(nextComputedTree, prevComputedTree), askers);
+    const note = changeOf(nextComputedTree, prevComputedTree);
+    const visits = visitsOf(note?.places, askers);
     const count = visits === null ? nextComputedTree.length : visits.length;
+    let p = 0;
     for (let n = 0; n < count; n += 1) {
       const index = visits === null ? n : visits[n];
       const prev = prevComputedTree[index];
@@ -233,7 +235,13 @@ export function renderElements(args) {
         break;
       }
       nextAskers.push(-1 - index);
-      if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+      // the keys that may differ, when the note names them
+      while (note !== undefined && note.places[p] < index) p += 1;
+      const noted = note?.keys?.[p];
+      if (noted) {
+        const keys = noted.filter((key) => !deepEqual(prev[key], next[key]));
+        if (keys.length > 0 || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index, keys });
+      } else if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
     }
   } else if (aligned) {
     aligned = sameOrder(prevComputedTree, nextComputedTree);
@@ -292,18 +300,32 @@ export function renderElements(args) {
     }
     pluginOf(element).add({ ...shared, element, zIndex });
   }
-  for (const { prev, next, zIndex } of updates) {
+  for (const { prev, next, zIndex, keys } of updates) {
     const transition = transitionOf(next.id);
     if (transition && !args.animationBus?.hasContext(transition.id)) {
       transitions.run({ ...shared, animation: transition, prevElement: prev, nextElement: next, zIndex });
       continue;
     }
     if (transition) args.animationBus.updateContinuation(transition.id, { zIndex });
-    pluginOf(next).update({ ...shared, prevElement: prev, nextElement: next, zIndex });
+    pluginOf(next).update(updateArgs(shared, prev, next, zIndex, keys));
   }
   // after the updates, so that changed containers already know their children's askers
   if (nextAskers !== null) settleAskers(nextComputedTree, nextAskers, elementPlugins);
   else askersOf(nextComputedTree, elementPlugins, prevComputedTree);
+}
+
+/**
+ * One update's arguments: the shared ones, the pair and its place, and, when
+ * the parse's change note named them, `changedKeys` (the keys whose values
+ * differ). Written out, not spread: one is made per changed element.
+ */
+function updateArgs(shared, prevElement, nextElement, zIndex, changedKeys) {
+  return {
+    app: shared.app, parent: shared.parent, animations: shared.animations, animationBus: shared.animationBus,
+    completionTracker: shared.completionTracker, eventHandler: shared.eventHandler, elementPlugins: shared.elementPlugins,
+    renderContext: shared.renderContext, signal: shared.signal, transitions: shared.transitions,
+    prevElement, nextElement, zIndex, changedKeys,
+  };
 }
 
 /** The noted places and the askers' places merged in ascending order (null without a note). */

@@ -162,6 +162,7 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
   const children = noted === undefined ? new Array(inputs.length) : reusable.parsed.slice();
   const count = noted === undefined ? inputs.length : noted.places.length;
   const places = noted === undefined ? null : [];
+  const keys = [];
   for (let n = 0; n < count; n += 1) {
     const index = noted === undefined ? n : noted.places[n];
     const input = inputs[index];
@@ -176,7 +177,10 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
     const parsed = parseChild(state, scalable(state, input), parserPlugins, hint);
     children[index] = parsed;
     if (parsed === lastParsed) continue;
-    places?.push(index);
+    if (places !== null) {
+      places.push(index);
+      keys.push(hint?.differing ?? null);
+    }
     if (carried && lastParsed !== undefined && (rightEdge(lastParsed) >= last.width || bottomEdge(lastParsed) >= last.height)) carried = false;
     contentWidth = Math.max(contentWidth, rightEdge(parsed));
     contentHeight = Math.max(contentHeight, bottomEdge(parsed));
@@ -191,7 +195,7 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
   }
   contentSizes.set(children, { width: contentWidth, height: contentHeight });
   if (places === null) noteNewPlaces(children, reusable.parsed);
-  else noteChange(children, reusable.parsed, places);
+  else noteChange(children, reusable.parsed, places, keys);
   return { children, contentWidth, contentHeight };
 }
 

@@ -115,7 +115,7 @@ const targetState = (element, blurEntries = {}) => {
 };
 
 /** An update's arguments without the ones the update itself takes. */
-const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) => rest;
+const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, changedKeys: known, ...rest }) => rest;
 
 // the parsed element the sprite shows in full (placement, picture, filters, wiring)
 const APPLIED = Symbol('quillGraphics.spriteApplied');
@@ -197,7 +197,7 @@ export const spritePlugin = createElementPlugin({
     const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
-    const keys = changedKeys(prevElement, nextElement);
+    const keys = args.changedKeys ?? changedKeys(prevElement, nextElement);
     const changed = keys.length > 0;
     const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, args.animations);
     // most updates have no animations: no target state or completion hook to build for them

@@ -45,6 +45,10 @@ function scaledSize(element, size, scaleKey) {
 /** The parsed top-left coordinate on one axis, from the scaled size along it. */
 const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(element, axis), 0) - scaled * anchor);
 
+const X = Object.freeze(['x']);
+const Y = Object.freeze(['y']);
+const XY = Object.freeze(['x', 'y']);
+
 /**
  * The parsed form of a fixed-size element (`width` and `height` given) that
  * differs from the last input in `x` or `y` only (`previous.changed`, from
@@ -53,8 +57,10 @@ const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(ele
  * other fields came from inputs that are the same objects, so they stand as
  * validated. Undefined when that does not hold (then it is parsed in full).
  * Only for types in which x and y reach the parsed form through the corner alone.
+ * A moved copy's differing keys are left in `previous.differing` (exactly
+ * those, for the diff to use without comparing).
  * @param {object} element
- * @param {{input: object, parsed: object, changed?: string[] | null} | undefined} previous
+ * @param {{input: object, parsed: object, changed?: string[] | null, differing?: string[]} | undefined} previous
  */
 export function movedOnly(element, previous) {
   const changed = previous?.changed;
@@ -66,10 +72,13 @@ export function movedOnly(element, previous) {
   const last = previous.parsed;
   const x = cornerOf(element, 'x', scaledSize(element, width, 'scaleX'), numberOr(own(element, 'anchorX'), 0));
   const y = cornerOf(element, 'y', scaledSize(element, height, 'scaleY'), numberOr(own(element, 'anchorY'), 0));
-  if (x === last.x && y === last.y) return last;
+  const movedX = x !== last.x;
+  const movedY = y !== last.y;
+  if (!movedX && !movedY) return last;
   const parsed = { ...last };
   parsed.x = x;
   parsed.y = y;
+  previous.differing = movedX ? (movedY ? XY : X) : Y;
   return parsed;
 }
 

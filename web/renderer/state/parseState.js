@@ -15,7 +15,8 @@
 // noted places are looked at, and each changed element's parser learns the
 // keys that may differ (`previous.changed`). A parsed list of the same length as the last
 // gets a note of its own naming the places whose parsed forms are new, so the
-// diff after it walks those only.
+// diff after it walks those only; where a parser left the exact differing keys
+// (`previous.differing`), the note carries them, so the diff need not compare.
 
 import { validateAnimations } from './animations.js';
 import { validateAudioState } from './audio.js';
@@ -89,16 +90,20 @@ export function parseList(inputs, parseOne, previous) {
 function parseNoted(inputs, noted, parseOne, lastIn, lastOut) {
   const out = lastOut.slice();
   const places = [];
+  const keys = [];
   for (let n = 0; n < noted.places.length; n += 1) {
     const i = noted.places[n];
     const input = inputs[i];
     const before = lastIn[i];
     if (input === before) continue;
     const same = isObject(input) && isObject(before) && own(input, 'id') === own(before, 'id');
-    out[i] = parseOne(input, same ? { input: before, parsed: lastOut[i], changed: noted.keys?.[n] ?? null } : undefined);
-    if (out[i] !== lastOut[i]) places.push(i);
+    const hint = same ? { input: before, parsed: lastOut[i], changed: noted.keys?.[n] ?? null } : undefined;
+    out[i] = parseOne(input, hint);
+    if (out[i] === lastOut[i]) continue;
+    places.push(i);
+    keys.push(hint?.differing ?? null);
   }
-  noteChange(out, lastOut, places);
+  noteChange(out, lastOut, places, keys);
   return out;
 }
 
