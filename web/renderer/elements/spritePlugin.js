@@ -10,7 +10,7 @@ import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
-import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress, mayHoldStaleProgress } from './rectPlugin.js';
 import { childByLabel } from '../core/displayChildIndex.js';
@@ -199,6 +199,12 @@ export const spritePlugin = createElementPlugin({
     sprite.zIndex = zIndex;
     const keys = args.changedKeys ?? changedKeys(prevElement, nextElement);
     const changed = keys.length > 0;
+    if (args.animations instanceof Map && args.animations.size === 0) {
+      // the usual frame: nothing animates, so no filter is forced and no animation waits
+      resetShaderProgress(sprite);
+      if (changed && !applyDifference(sprite, prevElement, nextElement, keys, false)) applySprite(sprite, nextElement, eventHandler, args.app, false);
+      return;
+    }
     const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, args.animations);
     // most updates have no animations: no target state or completion hook to build for them
     if (updateAnimationsOf(args.animations, nextElement.id).length === 0) {
