@@ -226,9 +226,14 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 :
   const counter = { raw: 0 };
   quill.render(feed.take(1)[0]);
   drawing = measure === 'draw';
-  const plan = measure === 'js'
-    ? { raw: calibrate((n) => rawBlock(sprites, places, mode, n, counter), 15), quill: calibrate((n) => quillBlock(feed, n), 15) }
-    : null;
+  const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
+  const quillRun = (n) => quillBlock(feed, n);
+  // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
+  if (measure === 'js') {
+    calibrate(rawRun, 15);
+    calibrate(quillRun, 15);
+  }
+  const plan = measure === 'js' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15) } : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
     const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);
