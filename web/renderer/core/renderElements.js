@@ -237,7 +237,7 @@ export function renderElements(args) {
       nextAskers.push(-1 - index);
       // the keys that may differ, when the note names them
       while (note !== undefined && note.places[p] < index) p += 1;
-      const noted = note?.keys?.[p];
+      const noted = note?.places[p] === index ? note.keys?.[p] : undefined;
       if (noted) {
         const keys = noted.filter((key) => !deepEqual(prev[key], next[key]));
         if (keys.length > 0 || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index, keys });
