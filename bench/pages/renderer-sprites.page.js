@@ -178,8 +178,12 @@ function drawRound(sprites, places, feed, frames, mode, counter) {
   return { raw: rawTime / frames, quill: quillTime / frames };
 }
 
+/** A clean heap before a timed block, where the page may collect (the bench starts it with gc exposed). */
+const collect = () => window.gc?.();
+
 /** Raw frames timed as one block. */
 function rawBlock(sprites, places, mode, frames, counter) {
+  collect();
   const start = performance.now();
   for (let f = 0; f < frames; f++) rawFrame(sprites, places[counter.raw++ % RING], mode);
   return performance.now() - start;
@@ -188,6 +192,7 @@ function rawBlock(sprites, places, mode, frames, counter) {
 /** Renderer frames timed as one block; their states are built and handed over before. */
 function quillBlock(feed, frames) {
   const states = feed.take(frames);
+  collect();
   const start = performance.now();
   for (let f = 0; f < frames; f++) quill.render(states[f]);
   return performance.now() - start;

@@ -346,11 +346,17 @@ function visitsOf(noted, askers) {
 /** Records a list's askers from places already known (>= 0) and changed places still to ask (-1 - index). */
 function settleAskers(list, places, elementPlugins) {
   const known = [];
+  let lastType;
+  let plugin;
   for (const place of places) {
     if (place >= 0) known.push(place);
     else {
       const element = list[-1 - place];
-      if (mayAsk(element, elementPlugins.find((p) => p.type === element.type), elementPlugins)) known.push(-1 - place);
+      if (element.type !== lastType) {
+        lastType = element.type;
+        plugin = elementPlugins.find((p) => p.type === lastType);
+      }
+      if (mayAsk(element, plugin, elementPlugins)) known.push(-1 - place);
     }
   }
   askerLists.set(list, known);
