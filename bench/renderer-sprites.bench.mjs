@@ -19,7 +19,8 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x < 0.1 ? x.toFixed(4) : x.toFixed(2));
 
 const pages = await buildFixturePages({ 'renderer-sprites': 'bench/pages/renderer-sprites.page.js' }, { sourcemap: false });
-const browser = await launchBrowser({ viewport: { width: 1920, height: 1080 } });
+// gc() between blocks: the garbage of the states built before a block is not collected inside it
+const browser = await launchBrowser({ viewport: { width: 1920, height: 1080 }, args: ['--js-flags=--expose-gc'] });
 let missed = 0;
 try {
   const page = await browser.newPage();

@@ -7,7 +7,9 @@
 //   clock.
 // States are built the way the story engine builds them (a story container
 // holding every sprite, all objects new in every build) and passed through
-// the engine's hand-over before the time starts.
+// the engine's hand-over, each against the one before, before the time starts. The hand-written side gets
+// its positions worked out before the time as well, and writes only the
+// sprites that move: the plain fastest way to do the same.
 import { Application, Container, Graphics, Sprite, Texture } from 'pixi.js';
 import createQuillGraphics, { containerPlugin, spritePlugin } from '../../web/renderer/index.js';
 import { keepUnchangedParts } from '../../web/engine/handOver.js';
@@ -15,7 +17,7 @@ import { keepUnchangedParts } from '../../web/engine/handOver.js';
 const WIDTH = 1920;
 const HEIGHT = 1080;
 const SIZE = 32;
-// distinct frames in the ring of prebuilt states; the ring wraps from its last to its first
+// distinct frames that the states cycle through
 const RING = 8;
 
 async function pngBytes() {
@@ -82,22 +84,33 @@ function engineState(count, frame, mode) {
 }
 
 /**
- * RING states for frames 1..RING, each handed over after the one before; the
- * chain starts from frame 0, so the wrap from the last to the first is a
- * frame like any other.
+ * Hand-over as the engine does it, one state after the other from frame 0:
+ * `take(n)` builds and hands over the next n states (frames cycle through
+ * 1..RING), each against the one before, as a running game would. Only the
+ * hand-over itself is timed (into `handOver`, per state).
  */
-function stateRing(count, mode) {
+function stateFeed(count, mode) {
   let last = engineState(count, 0, mode);
-  const ring = [];
-  let handOver = 0;
-  for (let f = 1; f <= RING; f++) {
-    const built = engineState(count, f, mode);
-    const start = performance.now();
-    last = keepUnchangedParts(last, built);
-    handOver += performance.now() - start;
-    ring.push({ ...last, id: `${mode}-${count}-${f}` });
-  }
-  return { ring, handOver: handOver / RING };
+  let built = 0;
+  let handOverTime = 0;
+  return {
+    take(n) {
+      const states = new Array(n);
+      for (let i = 0; i < n; i++) {
+        const next = engineState(count, 1 + (built % RING), mode);
+        const start = performance.now();
+        last = keepUnchangedParts(last, next);
+        handOverTime += performance.now() - start;
+        last.id = `${mode}-${count}-${built}`;
+        built += 1;
+        states[i] = last;
+      }
+      return states;
+    },
+    get handOver() {
+      return handOverTime / Math.max(built, 1);
+    },
+  };
 }
 
 /** A background and the story container of N sprites on the hand-written side (outside the time). */
@@ -119,53 +132,83 @@ function rawScene(count) {
   return sprites;
 }
 
-/** The same frame by hand: the sprites that move are moved in place. */
-function rawFrame(sprites, frame, mode) {
-  for (let i = 0; i < sprites.length; i++) {
-    if (mode === 'one' && i !== sprites.length - 1) continue;
-    const p = place(i, frameOf(i, sprites.length, frame, mode));
-    sprites[i].position.set(p.x, p.y);
+/**
+ * Each frame's positions by hand, worked out before the time as the states
+ * are: one array of x, y pairs per frame of the ring (frame k + 1 at k, as
+ * the feed's states).
+ */
+function rawPlaces(count, mode) {
+  const frames = [];
+  for (let f = 1; f <= RING; f++) {
+    const xy = new Float64Array(2 * count);
+    for (let i = 0; i < count; i++) {
+      const p = place(i, frameOf(i, count, f, mode));
+      xy[2 * i] = p.x;
+      xy[2 * i + 1] = p.y;
+    }
+    frames.push(xy);
   }
+  return frames;
+}
+
+/**
+ * The same frame by hand, the plain fastest way: the code that moves a sprite
+ * knows which one it is, so with one changed only that one is written.
+ */
+function rawFrame(sprites, xy, mode) {
+  const from = mode === 'one' ? sprites.length - 1 : 0;
+  for (let i = from; i < sprites.length; i++) sprites[i].position.set(xy[2 * i], xy[2 * i + 1]);
   raw.renderer.render(raw.stage);
 }
 
-function drawRound(sprites, ring, frames, mode, counter) {
+function drawRound(sprites, places, feed, frames, mode, counter) {
   let rawTime = 0;
   let quillTime = 0;
+  const states = feed.take(frames);
   for (let f = 0; f < frames; f++) {
-    const k = counter.next++ % RING;
     let start = performance.now();
-    rawFrame(sprites, k + 1, mode);
+    rawFrame(sprites, places[counter.raw++ % RING], mode);
     readBack(raw.canvas);
     rawTime += performance.now() - start;
     start = performance.now();
-    quill.render(ring[k]);
+    quill.render(states[f]);
     readBack(quill.canvas);
     quillTime += performance.now() - start;
   }
   return { raw: rawTime / frames, quill: quillTime / frames };
 }
 
-/** Frames of one side, timed as one block. */
-function block(run, frames, counter) {
+/** A clean heap before a timed block, where the page may collect (the bench starts it with gc exposed). */
+const collect = () => window.gc?.();
+
+/** Raw frames timed as one block. */
+function rawBlock(sprites, places, mode, frames, counter) {
+  collect();
   const start = performance.now();
-  for (let f = 0; f < frames; f++) run(counter.next++ % RING);
+  for (let f = 0; f < frames; f++) rawFrame(sprites, places[counter.raw++ % RING], mode);
+  return performance.now() - start;
+}
+
+/** Renderer frames timed as one block; their states are built and handed over before. */
+function quillBlock(feed, frames) {
+  const states = feed.take(frames);
+  collect();
+  const start = performance.now();
+  for (let f = 0; f < frames; f++) quill.render(states[f]);
   return performance.now() - start;
 }
 
 /** Enough frames for a block of at least `ms`. */
-function calibrate(run, counter, ms) {
+function calibrate(run, ms) {
   let frames = 1;
-  while (block(run, frames, counter) < ms && frames < 1 << 20) frames *= 2;
+  while (run(frames) < ms && frames < 1 << 20) frames *= 2;
   return frames;
 }
 
-function jsRound(sprites, ring, mode, counter, plan) {
-  const rawRun = (k) => rawFrame(sprites, k + 1, mode);
-  const quillRun = (k) => quill.render(ring[k]);
+function jsRound(sprites, places, feed, mode, counter, plan) {
   return {
-    raw: block(rawRun, plan.raw, counter) / plan.raw,
-    quill: block(quillRun, plan.quill, counter) / plan.quill,
+    raw: rawBlock(sprites, places, mode, plan.raw, counter) / plan.raw,
+    quill: quillBlock(feed, plan.quill) / plan.quill,
   };
 }
 
@@ -183,32 +226,38 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 :
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
   const sprites = rawScene(count);
-  const { ring, handOver } = stateRing(count, mode);
-  const counter = { next: 0 };
-  quill.render(ring[RING - 1]);
+  const places = rawPlaces(count, mode);
+  const feed = stateFeed(count, mode);
+  const counter = { raw: 0 };
+  quill.render(feed.take(1)[0]);
   drawing = measure === 'draw';
-  const plan = measure === 'js'
-    ? { raw: calibrate((k) => rawFrame(sprites, k + 1, mode), counter, 15), quill: calibrate((k) => quill.render(ring[k]), counter, 15) }
-    : null;
+  const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
+  const quillRun = (n) => quillBlock(feed, n);
+  // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
+  if (measure === 'js') {
+    calibrate(rawRun, 15);
+    calibrate(quillRun, 15);
+  }
+  const plan = measure === 'js' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15) } : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
-    const result = measure === 'draw' ? drawRound(sprites, ring, frames, mode, counter) : jsRound(sprites, ring, mode, counter, plan);
+    const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);
     if (r > 0) results.push(result);
   }
   drawing = true;
-  return { results, handOver };
+  return { results, handOver: feed.handOver };
 };
 
 /** Prepares `frames` renderer frames without the draw, run by `window.runProfiled()` (for a profile). */
 window.prepareProfile = (count, mode, frames) => {
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
-  const { ring } = stateRing(count, mode);
-  quill.render(ring[RING - 1]);
-  const counter = { next: 0 };
+  const feed = stateFeed(count, mode);
+  quill.render(feed.take(1)[0]);
+  const states = feed.take(frames);
   window.runProfiled = () => {
     drawing = false;
-    block((k) => quill.render(ring[k]), frames, counter);
+    for (const state of states) quill.render(state);
     drawing = true;
   };
 };

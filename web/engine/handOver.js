@@ -5,11 +5,20 @@
 // look inside. Nothing is changed in place: a part that differs is a new
 // object, and both states stay as they were.
 //
+// Every new list of the same length as the earlier one at its place carries a
+// change note (`web/values/changes.js`): the places whose items are not the
+// earlier objects, and for each changed record of the same keys as the one at
+// its place before, the keys whose values are not. A list whose length
+// changed carries none. The renderer follows the notes to the changed parts
+// without walking the rest.
+//
 // Equality is the renderer's: own enumerable string keys, values by
 // `Object.is`. Only plain objects and arrays are shared, and only with one of
 // the same prototype; anything else passes on as built. Lists are matched
 // item by item, by `id` where an item moved.
 // Cost: one walk over the new state, and new objects only along what changed.
+
+import { noteChange } from '../values/changes.js';
 
 const isPlain = (value) => {
   if (value === null || typeof value !== 'object') return false;
@@ -19,8 +28,14 @@ const isPlain = (value) => {
 
 const idOf = (item) => (item !== null && typeof item === 'object' && Object.hasOwn(item, 'id') ? item.id : undefined);
 
+// the keys that differ of the record shareRecord built last (null: its keys changed)
+let differingKeys = null;
+
 function shareList(prev, next) {
-  let out = prev.length === next.length ? null : new Array(next.length);
+  const aligned = prev.length === next.length;
+  let out = aligned ? null : new Array(next.length);
+  let places = null;
+  let keys = null;
   let byId = null;
   for (let i = 0; i < next.length; i += 1) {
     const item = next[i];
@@ -30,15 +45,25 @@ function shareList(prev, next) {
       byId ??= new Map(prev.map((p) => [idOf(p), p]).filter(([key]) => key !== undefined).reverse());
       before = byId.get(id);
     }
+    differingKeys = null;
     const value = share(before, item);
+    const itemKeys = before === prev[i] ? differingKeys : null;
     if (out === null) {
       if (value === prev[i]) continue;
       // the first difference: the items before it were the earlier ones
       out = new Array(next.length);
       for (let j = 0; j < i; j += 1) out[j] = prev[j];
+      places = [];
+      keys = [];
     }
     out[i] = value;
+    if (places !== null && value !== prev[i]) {
+      places.push(i);
+      keys.push(itemKeys);
+    }
   }
+  if (out !== null && aligned) noteChange(out, prev, places, keys);
+  differingKeys = null;
   return out ?? prev;
 }
 
@@ -51,11 +76,15 @@ function put(record, key, value) {
 function shareRecord(prev, next) {
   const keys = Object.keys(next);
   const fresh = () => Object.create(Object.getPrototypeOf(next));
-  let out = keys.length === Object.keys(prev).length ? null : fresh();
+  let sameKeys = keys.length === Object.keys(prev).length;
+  let differing = null;
+  let out = sameKeys ? null : fresh();
   for (let i = 0; i < keys.length; i += 1) {
     const key = keys[i];
     const had = Object.hasOwn(prev, key);
     const value = had ? share(prev[key], next[key]) : next[key];
+    if (!had) sameKeys = false;
+    else if (value !== prev[key]) (differing ??= []).push(key);
     if (out === null) {
       if (had && value === prev[key]) continue;
       out = fresh();
@@ -63,6 +92,7 @@ function shareRecord(prev, next) {
     }
     put(out, key, value);
   }
+  differingKeys = sameKeys ? differing ?? [] : null;
   return out ?? prev;
 }
 
@@ -74,16 +104,16 @@ function share(prev, next) {
 
 /**
  * `next` with every part that equals the same part of `prev` replaced by
- * `prev`'s object; the result is always a new top-level record.
+ * `prev`'s object; the result is always a new top-level record, without a
+ * change note (the engine stamps it after).
  * @param {object | null | undefined} prev  the state handed over before
  * @param {object} next  the state just built
  * @returns {object}
  */
 export function keepUnchangedParts(prev, next) {
   if (!isPlain(prev) || !isPlain(next) || Array.isArray(next)) return next;
-  const shared = share(prev, next);
-  if (shared !== prev) return shared;
-  const top = Object.create(Object.getPrototypeOf(prev));
-  for (const key of Object.keys(prev)) put(top, key, prev[key]);
+  if (Object.getPrototypeOf(prev) !== Object.getPrototypeOf(next)) return next;
+  const top = Object.create(Object.getPrototypeOf(next));
+  for (const key of Object.keys(next)) put(top, key, Object.hasOwn(prev, key) ? share(prev[key], next[key]) : next[key]);
   return top;
 }

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { keepUnchangedParts } from './handOver.js';
+import { changeOf } from '../values/changes.js';
 
 const sprite = (id, x) => ({ type: 'sprite', id, src: 'tex', x, y: 0, width: 32, height: 32 });
 const state = (xs, more = {}) => ({ elements: [{ id: 'story', type: 'container', x: 0, y: 0, children: xs.map((x, i) => sprite(`s${i}`, x)) }], animations: [], global: {}, ...more });
@@ -62,7 +63,51 @@ test('hand-over: only plain data is shared; a "__proto__" key stays data; no las
   assert.equal(keepUnchangedParts(null, fresh), fresh);
 });
 
-test('hand-over: the result always equals the state built, and shares only equal parts (property)', () => {
+/** Every list note in `now` against `was` at the same place holds: same length, unnamed places and keys the same objects. */
+function assertNotesHold(was, now) {
+  if (was === null || typeof was !== 'object' || now === null || typeof now !== 'object') return;
+  const note = changeOf(now, was);
+  if (note !== undefined) {
+    assert.equal(now.length, was.length);
+    now.forEach((item, i) => {
+      const n = note.places.indexOf(i);
+      if (n === -1) return assert.equal(item, was[i]);
+      const keys = note.keys[n];
+      if (keys === null) return undefined;
+      assert.deepEqual(Object.keys(item).sort(), Object.keys(was[i]).sort());
+      for (const key of Object.keys(item)) if (!keys.includes(key)) assert.equal(item[key], was[i][key]);
+      return undefined;
+    });
+  }
+  for (const key of Object.keys(now)) if (Object.hasOwn(was, key)) assertNotesHold(was[key], now[key]);
+}
+
+test('hand-over: a changed list of the same length names its changed places and their changed keys; one that grows names none', () => {
+  const before = state([1, 2, 3, 4]);
+  const handed = keepUnchangedParts(before, state([1, 20, 3, 40]));
+  const [was, now] = [before.elements[0], handed.elements[0]];
+  assert.deepEqual(changeOf(handed.elements, before.elements).places, [0]);
+  assert.deepEqual(changeOf(handed.elements, before.elements).keys, [['children']]);
+  assert.deepEqual(changeOf(now.children, was.children).places, [1, 3]);
+  assert.deepEqual(changeOf(now.children, was.children).keys, [['x'], ['x']]);
+  // a note is only about the list it names
+  assert.equal(changeOf(now.children, now.children), undefined);
+  assert.equal(changeOf(now.children, handed.elements), undefined);
+  const longer = keepUnchangedParts(before, state([1, 2, 3, 4, 5]));
+  assert.equal(changeOf(longer.elements[0].children, was.children), undefined);
+  // a record whose keys changed, and an item that moved, are named without keys
+  const keyed = state([1, 2, 3, 4]);
+  keyed.elements[0].children[2] = { ...sprite('s2', 3), alpha: 1 };
+  delete keyed.elements[0].children[2].y;
+  [keyed.elements[0].children[0], keyed.elements[0].children[1]] = [keyed.elements[0].children[1], keyed.elements[0].children[0]];
+  const swapped = keepUnchangedParts(before, keyed);
+  const note = changeOf(swapped.elements[0].children, was.children);
+  assert.deepEqual(note.places, [0, 1, 2]);
+  assert.deepEqual(note.keys, [null, null, null]);
+  assert.equal(swapped.elements[0].children[0], was.children[1]);
+});
+
+test('hand-over: the result always equals the state built, shares only equal parts, and its notes hold (property)', () => {
   const tree = fc.letrec((tie) => ({
     value: fc.oneof({ depthSize: 'small' }, fc.integer({ min: 0, max: 3 }), fc.constantFrom('a', 'b'), tie('list'), tie('record')),
     list: fc.array(tie('value'), { maxLength: 4 }),
@@ -72,6 +117,7 @@ test('hand-over: the result always equals the state built, and shares only equal
     const [prevText, nextText] = [JSON.stringify(prev), JSON.stringify(next)];
     const handed = keepUnchangedParts(prev, next);
     assert.deepEqual(handed, next);
+    assertNotesHold(prev, handed);
     assert.equal(JSON.stringify(prev), prevText);
     assert.equal(JSON.stringify(next), nextText);
   }));

@@ -7,14 +7,21 @@
 //
 // What the hand-over promises (the story engine and the graphics service keep
 // it): a state handed to `render` is never changed afterwards, nor is any part
-// of it; and a part that did not change since the last state is, as far as
-// the engine can tell, the same object as in the last state (the engine's
-// hand-over shares every part equal to the one before). The renderer's work
-// per frame follows from that: an element that is the same object as at its
-// place last time is neither parsed nor compared nor applied again; one that
-// changed writes only the properties that differ; the children's order and
-// the containers are touched only when they change. A state built afresh
-// every time still draws the same, only at the cost of comparing it whole.
+// of it; a part that did not change since the last state is, as far as the
+// engine can tell, the same object as in the last state (the engine's
+// hand-over shares every part equal to the one before); and a list that
+// replaces the list at its place in the last state with the same length says
+// what changed in a change note (`web/values/changes.js`): the places whose
+// items are new and, for each changed record, the keys whose values are.
+// The renderer's work per frame follows from that: it visits the noted places
+// only, so one element changed among thousands costs about as much as one;
+// an element that is the same object as at its place last time is neither
+// parsed nor compared nor applied again; a sprite or rect whose note names
+// only x or y keeps its last parsed form with the corner moved, and the diff
+// hands the exact differing keys to its update; one that changed writes only
+// the properties that differ; the children's order and the containers are
+// touched only when they change. A state without notes, or built afresh every
+// time, still draws the same, only at the cost of walking and comparing it whole.
 
 import { Application, Graphics, Rectangle } from 'pixi.js';
 import { animationSignature } from '../state/animations.js';

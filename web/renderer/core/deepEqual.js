@@ -7,6 +7,12 @@
 // same two child lists of a changed container several times (whole state,
 // element, container fields), and render states are never changed once
 // handed over, so the lists' identities stand for their contents.
+//
+// A pair of lists one of which carries a change note against the other
+// (`web/values/changes.js`) is compared at the noted places only: the note
+// promises the same length and the same items everywhere else.
+
+import { changedPlaces } from '../../values/changes.js';
 
 const LONG = 64;
 let lastLong = { a: null, b: null, equal: false };
@@ -22,6 +28,11 @@ export function deepEqual(a, b) {
   const isArray = Array.isArray(a);
   if (isArray !== Array.isArray(b)) return false;
   if (isArray) {
+    const places = changedPlaces(b, a) ?? changedPlaces(a, b);
+    if (places !== undefined) {
+      for (let i = 0; i < places.length; i += 1) if (!deepEqual(a[places[i]], b[places[i]])) return false;
+      return true;
+    }
     if (a.length !== b.length) return false;
     if (a.length >= LONG && lastLong.a === a && lastLong.b === b) return lastLong.equal;
     let equal = true;

@@ -9,13 +9,17 @@
 // unchanged without a look inside, and when the next list holds the same ids
 // in the same order as the last (the usual frame), no maps are built and no
 // child's order is touched. Only a list whose ids come, go or move pays for
-// the maps and the walk over the parent's children.
+// the maps and the walk over the parent's children. When the next list
+// carries a change note against the last (`web/values/changes.js`, written by
+// the parse), only the noted places and the elements that may ask for an
+// update are looked at: one moved among thousands costs about as much as one.
 //
 // Transition animations are routed by the transition machinery when it is
 // given as `transitions`; without it every element goes through its plug-in.
 
 import { roundHalfUp } from '../state/round.js';
 import { fail } from '../state/shape.js';
+import { changeOf, changedPlaces } from '../../values/changes.js';
 import { deepEqual } from './deepEqual.js';
 import { dispatchUpdateAnimations } from './updateAnimations.js';
 
@@ -142,6 +146,11 @@ export function askersOf(list, elementPlugins, like) {
 /** Whether two lists hold the same ids in the same order (the same objects count at once). */
 function sameOrder(prev, next) {
   if (prev.length !== next.length) return false;
+  const places = changedPlaces(next, prev);
+  if (places !== undefined) {
+    for (let n = 0; n < places.length; n += 1) if (prev[places[n]].id !== next[places[n]].id) return false;
+    return true;
+  }
   for (let i = 0; i < next.length; i += 1) {
     const p = prev[i];
     const n = next[i];
@@ -204,7 +213,13 @@ export function renderElements(args) {
     // the next list's askers: the same objects' answers carry over, changed places are asked after the updates
     nextAskers = [];
     let k = 0;
-    for (let index = 0; index < nextComputedTree.length; index += 1) {
+    // with a note, the places to look at: the noted ones and the askers, in order
+    const note = changeOf(nextComputedTree, prevComputedTree);
+    const visits = visitsOf(note?.places, askers);
+    const count = visits === null ? nextComputedTree.length : visits.length;
+    let p = 0;
+    for (let n = 0; n < count; n += 1) {
+      const index = visits === null ? n : visits[n];
       const prev = prevComputedTree[index];
       const next = nextComputedTree[index];
       while (k < askers.length && askers[k] < index) k += 1;
@@ -220,7 +235,13 @@ export function renderElements(args) {
         break;
       }
       nextAskers.push(-1 - index);
-      if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
+      // the keys that may differ, when the note names them
+      while (note !== undefined && note.places[p] < index) p += 1;
+      const noted = note?.places[p] === index ? note.keys?.[p] : undefined;
+      if (noted) {
+        const keys = noted.filter((key) => !deepEqual(prev[key], next[key]));
+        if (keys.length > 0 || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index, keys });
+      } else if (!deepEqual(prev, next) || asksForUpdate(prev, next, index)) updates.push({ prev, next, zIndex: index });
     }
   } else if (aligned) {
     aligned = sameOrder(prevComputedTree, nextComputedTree);
@@ -279,28 +300,63 @@ export function renderElements(args) {
     }
     pluginOf(element).add({ ...shared, element, zIndex });
   }
-  for (const { prev, next, zIndex } of updates) {
+  for (const { prev, next, zIndex, keys } of updates) {
     const transition = transitionOf(next.id);
     if (transition && !args.animationBus?.hasContext(transition.id)) {
       transitions.run({ ...shared, animation: transition, prevElement: prev, nextElement: next, zIndex });
       continue;
     }
     if (transition) args.animationBus.updateContinuation(transition.id, { zIndex });
-    pluginOf(next).update({ ...shared, prevElement: prev, nextElement: next, zIndex });
+    pluginOf(next).update(updateArgs(shared, prev, next, zIndex, keys));
   }
   // after the updates, so that changed containers already know their children's askers
   if (nextAskers !== null) settleAskers(nextComputedTree, nextAskers, elementPlugins);
   else askersOf(nextComputedTree, elementPlugins, prevComputedTree);
 }
 
+/**
+ * One update's arguments: the shared ones, the pair and its place, and, when
+ * the parse's change note named them, `changedKeys` (the keys whose values
+ * differ). Written out, not spread: one is made per changed element.
+ */
+function updateArgs(shared, prevElement, nextElement, zIndex, changedKeys) {
+  return {
+    app: shared.app, parent: shared.parent, animations: shared.animations, animationBus: shared.animationBus,
+    completionTracker: shared.completionTracker, eventHandler: shared.eventHandler, elementPlugins: shared.elementPlugins,
+    renderContext: shared.renderContext, signal: shared.signal, transitions: shared.transitions,
+    prevElement, nextElement, zIndex, changedKeys,
+  };
+}
+
+/** The noted places and the askers' places merged in ascending order (null without a note). */
+function visitsOf(noted, askers) {
+  if (noted === undefined) return null;
+  if (askers.length === 0) return noted;
+  const out = [];
+  let a = 0;
+  for (let n = 0; n < noted.length; n += 1) {
+    while (a < askers.length && askers[a] < noted[n]) out.push(askers[a++]);
+    if (askers[a] === noted[n]) a += 1;
+    out.push(noted[n]);
+  }
+  while (a < askers.length) out.push(askers[a++]);
+  return out;
+}
+
 /** Records a list's askers from places already known (>= 0) and changed places still to ask (-1 - index). */
 function settleAskers(list, places, elementPlugins) {
   const known = [];
+  let lastType;
+  let plugin;
   for (const place of places) {
     if (place >= 0) known.push(place);
     else {
       const element = list[-1 - place];
-      if (mayAsk(element, elementPlugins.find((p) => p.type === element.type), elementPlugins)) known.push(-1 - place);
+      if (element.type !== lastType) {
+        lastType = element.type;
+        plugin = elementPlugins.find((p) => p.type === lastType);
+      }
+      if (mayAsk(element, plugin, elementPlugins)) known.push(-1 - place);
     }
   }
   askerLists.set(list, known);

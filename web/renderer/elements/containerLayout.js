@@ -9,7 +9,8 @@
 
 import { parseCommonAttributes } from '../state/commonAttributes.js';
 import { validateBlur } from '../state/blur.js';
-import { findParser } from '../state/parseState.js';
+import { findParser, noteNewPlaces } from '../state/parseState.js';
+import { changeOf, noteChange } from '../../values/changes.js';
 import { copyData, fail, has, isFiniteNumber, isObject, own } from '../state/shape.js';
 
 const numberOr = (value, fallback) => (isFiniteNumber(value) ? value : fallback);
@@ -156,8 +157,14 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
   let carried = last !== undefined && inputs.length >= reusable.parsed.length;
   let contentWidth = carried ? last.width : 0;
   let contentHeight = carried ? last.height : 0;
-  const children = new Array(inputs.length);
-  for (let index = 0; index < inputs.length; index += 1) {
+  // with a change note on the inputs, the places it names are the only ones to look at
+  const noted = inputs.length === reusable.parsed.length ? changeOf(inputs, reusable.input) : undefined;
+  const children = noted === undefined ? new Array(inputs.length) : reusable.parsed.slice();
+  const count = noted === undefined ? inputs.length : noted.places.length;
+  const places = noted === undefined ? null : [];
+  const keys = [];
+  for (let n = 0; n < count; n += 1) {
+    const index = noted === undefined ? n : noted.places[n];
     const input = inputs[index];
     const lastInput = reusable.input[index];
     if (lastInput === input) {
@@ -165,10 +172,16 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
       continue;
     }
     const lastParsed = reusable.parsed[index];
-    if (carried && lastParsed !== undefined && (rightEdge(lastParsed) >= last.width || bottomEdge(lastParsed) >= last.height)) carried = false;
     const same = isObject(lastInput) && isObject(input) && own(lastInput, 'id') === own(input, 'id');
-    const parsed = parseChild(state, scalable(state, input), parserPlugins, same ? { input: lastInput, parsed: lastParsed } : undefined);
+    const hint = same ? { input: lastInput, parsed: lastParsed, changed: noted?.keys?.[n] ?? null } : undefined;
+    const parsed = parseChild(state, scalable(state, input), parserPlugins, hint);
     children[index] = parsed;
+    if (parsed === lastParsed) continue;
+    if (places !== null) {
+      places.push(index);
+      keys.push(hint?.differing ?? null);
+    }
+    if (carried && lastParsed !== undefined && (rightEdge(lastParsed) >= last.width || bottomEdge(lastParsed) >= last.height)) carried = false;
     contentWidth = Math.max(contentWidth, rightEdge(parsed));
     contentHeight = Math.max(contentHeight, bottomEdge(parsed));
   }
@@ -181,6 +194,8 @@ function layoutReusing(state, inputs, parserPlugins, reusable) {
     }
   }
   contentSizes.set(children, { width: contentWidth, height: contentHeight });
+  if (places === null) noteNewPlaces(children, reusable.parsed);
+  else noteChange(children, reusable.parsed, places, keys);
   return { children, contentWidth, contentHeight };
 }
 

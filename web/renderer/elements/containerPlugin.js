@@ -417,11 +417,11 @@ export const containerPlugin = createElementPlugin({
     container[APPLIED] = element;
     startUpdateAnimations({ ...rest, element, displayObject: container, targetState: targetState(element, entries) });
   },
-  update({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) {
+  update({ parent, prevElement, nextElement, zIndex, eventHandler, changedKeys: known, ...rest }) {
     const container = childByLabel(parent, prevElement.id);
     if (!container) return;
     container.zIndex = zIndex;
-    const differing = changedKeys(prevElement, nextElement);
+    const differing = known ?? changedKeys(prevElement, nextElement);
     const changed = differing.length > 0;
     const childrenChanged = differing.includes('children');
     const { entries, progressForced } = prepareFilterUpdate(container, prevElement, nextElement, rest.animations);

@@ -2,7 +2,7 @@
 // attributes plus each type's own, with defaults. No display library here, so
 // the parsers run (and are tested) anywhere.
 
-import { parseCommonAttributes } from '../state/commonAttributes.js';
+import { movedOnly, parseCommonAttributes } from '../state/commonAttributes.js';
 import { validateBlur } from '../state/blur.js';
 import { has, isFiniteNumber, own } from '../state/shape.js';
 
@@ -13,8 +13,10 @@ function copyPresent(parsed, element, keys) {
 
 const rotationOf = (element) => (isFiniteNumber(own(element, 'rotation')) ? element.rotation : 0);
 
-/** @param {{state: object}} args */
-export function parseRect({ state }) {
+/** @param {{state: object, previous?: {input: object, parsed: object}}} args */
+export function parseRect({ state, previous }) {
+  const moved = movedOnly(state, previous);
+  if (moved !== undefined) return moved;
   const parsed = parseCommonAttributes(state);
   if (has(state, 'fill')) parsed.fill = state.fill;
   const border = own(state, 'border');
@@ -30,8 +32,10 @@ export function parseRect({ state }) {
   return copyPresent(parsed, state, ['rightClick', 'scrollUp', 'scrollDown', 'drag']);
 }
 
-/** @param {{state: object}} args */
-export function parseSprite({ state }) {
+/** @param {{state: object, previous?: {input: object, parsed: object}}} args */
+export function parseSprite({ state, previous }) {
+  const moved = movedOnly(state, previous);
+  if (moved !== undefined) return moved;
   const parsed = parseCommonAttributes(state);
   parsed.src = typeof own(state, 'src') === 'string' ? state.src : '';
   parsed.rotation = rotationOf(state);

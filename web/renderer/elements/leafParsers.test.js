@@ -36,3 +36,33 @@ test('sprite looks: right press, then press, then hover, each only with a src', 
   }
   assert.equal(spriteLook({ ...sprite, rightClick: { src: 'menu' } }, { hovered: true, pressed: true, rightPressed: true }), 'menu');
 });
+
+test('a rect or sprite told that only x or y changed parses as it would in full (property)', async () => {
+  const { default: fc } = await import('fast-check');
+  const maybe = (arb) => fc.option(arb, { nil: undefined });
+  const input = fc.record({
+    type: fc.constantFrom('rect', 'sprite'),
+    id: fc.constant('e'),
+    width: fc.integer({ min: 0, max: 50 }),
+    height: fc.integer({ min: 0, max: 50 }),
+    x: maybe(fc.double({ min: -100, max: 100, noNaN: true })),
+    y: maybe(fc.double({ min: -100, max: 100, noNaN: true })),
+    anchorX: maybe(fc.constantFrom(0, 0.5, 1)),
+    anchorY: maybe(fc.constantFrom(0, 0.5, 1)),
+    scaleX: maybe(fc.constantFrom(0, 0.5, 2)),
+    scaleY: maybe(fc.constantFrom(0, 0.5, 2)),
+    originX: maybe(fc.integer({ min: 0, max: 9 })),
+  }, { requiredKeys: ['type', 'id', 'width', 'height'] });
+  const coordinate = fc.oneof(fc.double({ min: -100, max: 100, noNaN: true }), fc.constant(undefined), fc.constant('3'));
+  fc.assert(fc.property(input, coordinate, coordinate, (before, x, y) => {
+    const parse = before.type === 'rect' ? parseRect : parseSprite;
+    const after = { ...before, x, y };
+    const parsed = parse({ state: before });
+    const moved = parse({ state: after, previous: { input: before, parsed, changed: ['x', 'y'] } });
+    assert.deepEqual(moved, parse({ state: after }));
+    if (moved.x === parsed.x && moved.y === parsed.y) assert.equal(moved, parsed);
+    // any other key changed: parsed in full
+    const sized = { ...after, width: before.width + 1 };
+    assert.deepEqual(parse({ state: sized, previous: { input: before, parsed, changed: ['x', 'width'] } }), parse({ state: sized }));
+  }));
+});

@@ -53,9 +53,9 @@ const MOVES = new Set(['x', 'y', 'originX', 'originY', 'rotation', 'alpha']);
  * differs is written. False (nothing written) when more than that differs or
  * the rectangle may not show `prev` in full.
  */
-function moveOnly(g, prev, next) {
+function moveOnly(g, prev, next, known) {
   if (g[APPLIED] !== prev || g.destroyed) return false;
-  const keys = changedKeys(prev, next);
+  const keys = known ?? changedKeys(prev, next);
   if (!keys.every((key) => MOVES.has(key))) return false;
   const has = (key) => keys.includes(key);
   if (has('alpha')) g.alpha = next.alpha;
@@ -148,10 +148,10 @@ export const rectPlugin = createElementPlugin({
     const g = childByLabel(parent, prevElement.id);
     if (!g) return;
     g.zIndex = zIndex;
-    const changed = !deepEqual(prevElement, nextElement);
+    const changed = rest.changedKeys ? rest.changedKeys.length > 0 : !deepEqual(prevElement, nextElement);
     const forced = progressAnimated(rest.animations, nextElement.id);
     if (!forced) resetShaderProgress(g);
-    if (changed && !forced && updateAnimationsOf(rest.animations, nextElement.id).length === 0 && moveOnly(g, prevElement, nextElement)) return;
+    if (changed && !forced && updateAnimationsOf(rest.animations, nextElement.id).length === 0 && moveOnly(g, prevElement, nextElement, rest.changedKeys)) return;
     else if (!changed) applyShaderFilters(g, nextElement.filters, { width: nextElement.width, height: nextElement.height, forced });
     let applied = false;
     const apply = () => {

@@ -10,7 +10,7 @@ import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
 import { installStateReceivers, installWheelScrolling, playInteractionSound, raise, teardownInteraction } from './interaction.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
-import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
+import { applyShaderFilters, progressAnimated, resetShaderProgress } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import { holdsStaleProgress, mayHoldStaleProgress } from './rectPlugin.js';
 import { childByLabel } from '../core/displayChildIndex.js';
@@ -115,7 +115,7 @@ const targetState = (element, blurEntries = {}) => {
 };
 
 /** An update's arguments without the ones the update itself takes. */
-const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, ...rest }) => rest;
+const restOf = ({ parent, prevElement, nextElement, zIndex, eventHandler, changedKeys: known, ...rest }) => rest;
 
 // the parsed element the sprite shows in full (placement, picture, filters, wiring)
 const APPLIED = Symbol('quillGraphics.spriteApplied');
@@ -197,8 +197,14 @@ export const spritePlugin = createElementPlugin({
     const sprite = childByLabel(parent, prevElement.id);
     if (!sprite) return;
     sprite.zIndex = zIndex;
-    const keys = changedKeys(prevElement, nextElement);
+    const keys = args.changedKeys ?? changedKeys(prevElement, nextElement);
     const changed = keys.length > 0;
+    if (args.animations instanceof Map && args.animations.size === 0) {
+      // the usual frame: nothing animates, so no filter is forced and no animation waits
+      resetShaderProgress(sprite);
+      if (changed && !applyDifference(sprite, prevElement, nextElement, keys, false)) applySprite(sprite, nextElement, eventHandler, args.app, false);
+      return;
+    }
     const { entries: blurEntries, progressForced } = prepareFilterUpdate(sprite, prevElement, nextElement, args.animations);
     // most updates have no animations: no target state or completion hook to build for them
     if (updateAnimationsOf(args.animations, nextElement.id).length === 0) {

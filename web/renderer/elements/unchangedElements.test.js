@@ -137,3 +137,53 @@ test('in a container, only the changed child is parsed and updated; the parse eq
   const holder = parent.children[0];
   assert.deepEqual(holder.children.map((c) => [c.label, c.x]), [['s0', 0], ['s1', 9], ['s2', 4], ['s3', 49]]);
 });
+
+test('states handed over with their change notes draw as the same states built afresh (property)', async () => {
+  const { default: fc } = await import('fast-check');
+  const plugins = [spritePlugin, containerPlugin, rectPlugin];
+  const item = fc.record({
+    n: fc.integer({ min: 0, max: 5 }),
+    rect: fc.boolean(),
+    x: fc.integer({ min: 0, max: 3 }),
+    y: fc.integer({ min: 0, max: 3 }),
+    width: fc.constantFrom(32, 40),
+    anchorX: fc.constantFrom(0, 0.5),
+    alpha: fc.constantFrom(1, 0.5),
+  });
+  const element = ({ n, rect, x, y, width, anchorX, alpha }) => (rect
+    ? { type: 'rect', id: `r${n}`, x: x * 10, y: y * 10, width, height: 20, fill: 'red', anchorX, alpha }
+    : { type: 'sprite', id: `s${n}`, src: n % 2 ? 'tex' : 'other', x: x * 10, y: y * 10, width, height: 20, anchorX, alpha });
+  const unique = (items) => items.filter((it, i) => items.findIndex((o) => o.n === it.n && o.rect === it.rect) === i);
+  const frame = fc.record({ top: fc.array(item, { maxLength: 4 }), inner: fc.array(item, { maxLength: 6 }), cx: fc.integer({ min: 0, max: 2 }) });
+  const build = ({ top, inner, cx }) => ({
+    elements: [
+      { id: 'story', type: 'container', x: cx * 5, y: 0, children: unique(inner).map(element) },
+      ...unique(top).map((it) => ({ ...element(it), id: `t${element(it).id}` })),
+    ],
+  });
+  // the stand-in stage keeps what the renderer destroys
+  const shown = (object) => (object.children ?? []).filter((c) => !c.destroyed && c.label !== undefined).sort((a, b) => a.zIndex - b.zIndex);
+  const look = (object) => [object.label, object.x, object.y, object.width, object.height, object.alpha, object.zIndex, object.texture === Texture.WHITE,
+    ...shown(object).map(look)];
+  // frames that mostly move what is there, now and then change the lists
+  const frames = fc.array(fc.tuple(frame, fc.array(fc.tuple(fc.nat(5), fc.nat(3)), { maxLength: 4 })), { minLength: 1, maxLength: 6 });
+  fc.assert(fc.property(frame, frames, (first, rest) => {
+    const handed = standInStage();
+    const fresh = standInStage();
+    const [renderHanded, renderFresh] = [renderer(plugins), renderer(plugins)];
+    let last = build(first);
+    renderHanded(handed.parent, last);
+    renderFresh(fresh.parent, build(first));
+    let spec = first;
+    for (const [next, moves] of rest) {
+      // a move shifts an item already there; otherwise the frame's own lists
+      spec = moves.length > 0
+        ? { ...spec, inner: spec.inner.map((it, i) => { const m = moves.find(([k]) => k === i); return m ? { ...it, x: m[1] } : it; }) }
+        : next;
+      last = keepUnchangedParts(last, build(spec));
+      renderHanded(handed.parent, last);
+      renderFresh(fresh.parent, build(spec));
+      assert.deepEqual(shown(handed.parent).map(look), shown(fresh.parent).map(look));
+    }
+  }), { numRuns: 60 });
+});

@@ -42,6 +42,46 @@ function scaledSize(element, size, scaleKey) {
   return own(element, 'type') !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
 }
 
+/** The parsed top-left coordinate on one axis, from the scaled size along it. */
+const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(element, axis), 0) - scaled * anchor);
+
+const X = Object.freeze(['x']);
+const Y = Object.freeze(['y']);
+const XY = Object.freeze(['x', 'y']);
+
+/**
+ * The parsed form of a fixed-size element (`width` and `height` given) that
+ * differs from the last input in `x` or `y` only (`previous.changed`, from
+ * the hand-over's change note, names the keys that may differ): the last parsed
+ * form with its corner moved, or that form itself when the corner stays; the
+ * other fields came from inputs that are the same objects, so they stand as
+ * validated. Undefined when that does not hold (then it is parsed in full).
+ * Only for types in which x and y reach the parsed form through the corner alone.
+ * A moved copy's differing keys are left in `previous.differing` (exactly
+ * those, for the diff to use without comparing).
+ * @param {object} element
+ * @param {{input: object, parsed: object, changed?: string[] | null, differing?: string[]} | undefined} previous
+ */
+export function movedOnly(element, previous) {
+  const changed = previous?.changed;
+  if (changed === undefined || changed === null) return undefined;
+  for (let i = 0; i < changed.length; i += 1) if (changed[i] !== 'x' && changed[i] !== 'y') return undefined;
+  const width = own(element, 'width');
+  const height = own(element, 'height');
+  if (!isFiniteNumber(width) || !isFiniteNumber(height)) return undefined;
+  const last = previous.parsed;
+  const x = cornerOf(element, 'x', scaledSize(element, width, 'scaleX'), numberOr(own(element, 'anchorX'), 0));
+  const y = cornerOf(element, 'y', scaledSize(element, height, 'scaleY'), numberOr(own(element, 'anchorY'), 0));
+  const movedX = x !== last.x;
+  const movedY = y !== last.y;
+  if (!movedX && !movedY) return last;
+  const parsed = { ...last };
+  parsed.x = x;
+  parsed.y = y;
+  previous.differing = movedX ? (movedY ? XY : X) : Y;
+  return parsed;
+}
+
 /**
  * Scaled size, top-left position and origin of an element whose unscaled size
  * is known.
@@ -59,8 +99,8 @@ export function placeElement(element, width, height) {
   return {
     width: roundHalfUp(w),
     height: roundHalfUp(h),
-    x: roundHalfUp(numberOr(own(element, 'x'), 0) - w * anchorX),
-    y: roundHalfUp(numberOr(own(element, 'y'), 0) - h * anchorY),
+    x: cornerOf(element, 'x', w, anchorX),
+    y: cornerOf(element, 'y', h, anchorY),
     originX: roundHalfUp(isFiniteNumber(originX) ? originX : w * anchorX),
     originY: roundHalfUp(isFiniteNumber(originY) ? originY : h * anchorY),
   };

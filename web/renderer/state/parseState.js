@@ -10,11 +10,19 @@
 // the last {input, parsed} of its id as its own `previous` (containers reuse
 // their unchanged children through it). Inputs are never changed, so an
 // object seen again means the same description.
+//
+// When the list carries a change note against the last input list, only the
+// noted places are looked at, and each changed element's parser learns the
+// keys that may differ (`previous.changed`). A parsed list of the same length as the last
+// gets a note of its own naming the places whose parsed forms are new, so the
+// diff after it walks those only; where a parser left the exact differing keys
+// (`previous.differing`), the note carries them, so the diff need not compare.
 
 import { validateAnimations } from './animations.js';
 import { validateAudioState } from './audio.js';
 import { checkEnvelope } from './envelope.js';
 import { fail, isObject, own } from './shape.js';
+import { changeOf, noteChange } from '../../values/changes.js';
 
 /**
  * @typedef {{type: string, parse: (args: {state: object, parserPlugins: ParserPlugin[]}) => object}} ParserPlugin
@@ -54,29 +62,57 @@ export function parseElement(element, parserPlugins, previous) {
  * @returns {object[]}
  */
 export function parseList(inputs, parseOne, previous) {
-  const out = new Array(inputs.length);
   const lastIn = previous?.input;
   const lastOut = previous?.parsed;
+  const noted = lastIn === undefined ? undefined : changeOf(inputs, lastIn);
+  if (noted !== undefined && lastOut.length === inputs.length) return parseNoted(inputs, noted, parseOne, lastIn, lastOut);
+  const out = new Array(inputs.length);
   let byId = null;
+  const hintOf = (input, i) => {
+    if (lastIn === undefined || input === null || typeof input !== 'object') return undefined;
+    const id = Object.hasOwn(input, 'id') ? input.id : undefined;
+    let at = lastIn[i]?.id === id ? i : -1;
+    if (at === -1 && id !== undefined) {
+      byId ??= new Map(lastIn.map((e, k) => [e?.id, k]).reverse());
+      at = byId.get(id) ?? -1;
+    }
+    return at === -1 ? undefined : { input: lastIn[at], parsed: lastOut[at] };
+  };
   for (let i = 0; i < inputs.length; i += 1) {
     const input = inputs[i];
-    if (lastIn !== undefined && lastIn[i] === input) {
-      out[i] = lastOut[i];
-      continue;
-    }
-    let hint;
-    if (lastIn !== undefined && input !== null && typeof input === 'object') {
-      const id = Object.hasOwn(input, 'id') ? input.id : undefined;
-      let at = lastIn[i]?.id === id ? i : -1;
-      if (at === -1 && id !== undefined) {
-        byId ??= new Map(lastIn.map((e, k) => [e?.id, k]).reverse());
-        at = byId.get(id) ?? -1;
-      }
-      if (at !== -1) hint = { input: lastIn[at], parsed: lastOut[at] };
-    }
-    out[i] = parseOne(input, hint);
+    out[i] = lastIn !== undefined && lastIn[i] === input ? lastOut[i] : parseOne(input, hintOf(input, i));
   }
+  if (lastOut !== undefined) noteNewPlaces(out, lastOut);
   return out;
+}
+
+/** The inputs parsed at the noted places only; everywhere else they are the last inputs. */
+function parseNoted(inputs, noted, parseOne, lastIn, lastOut) {
+  const out = lastOut.slice();
+  const places = [];
+  const keys = [];
+  for (let n = 0; n < noted.places.length; n += 1) {
+    const i = noted.places[n];
+    const input = inputs[i];
+    const before = lastIn[i];
+    if (input === before) continue;
+    const same = isObject(input) && isObject(before) && own(input, 'id') === own(before, 'id');
+    const hint = same ? { input: before, parsed: lastOut[i], changed: noted.keys?.[n] ?? null } : undefined;
+    out[i] = parseOne(input, hint);
+    if (out[i] === lastOut[i]) continue;
+    places.push(i);
+    keys.push(hint?.differing ?? null);
+  }
+  noteChange(out, lastOut, places, keys);
+  return out;
+}
+
+/** Notes the places of a parsed list whose forms are not the last list's (same length only). */
+export function noteNewPlaces(out, lastOut) {
+  if (out.length !== lastOut.length) return;
+  const places = [];
+  for (let i = 0; i < out.length; i += 1) if (out[i] !== lastOut[i]) places.push(i);
+  noteChange(out, lastOut, places);
 }
 
 /**
