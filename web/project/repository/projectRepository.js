@@ -302,9 +302,12 @@ export async function createProjectRepository(options) {
   let views = createViews();
 
   let mainState;
+  // set once the overviews exist: what they keep in memory goes with a rebuild
+  let forgetOverviews = () => {};
   async function rebuildFromHistory() {
     (logger ?? console).warn('Rebuilding project state: the history no longer holds every event its checkpoint counted', { projectId, revision });
     await store.clearMaterializedViewCheckpoints?.();
+    forgetOverviews();
     const old = views;
     views = createViews();
     await old.close();
@@ -519,6 +522,7 @@ export async function createProjectRepository(options) {
     loadSceneProjections: projectScenes,
     overviewRevisions,
   });
+  forgetOverviews = () => overviews.forgetSceneOverviews();
 
   // The state subscribers and callers see: the main state with the active
   // scene's lines, shared with both (never copied) and kept while neither
