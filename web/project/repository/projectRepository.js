@@ -785,6 +785,38 @@ export async function createProjectRepository(options) {
     persisted = saving;
   }
 
+  const flushMain = async () => {
+    await views.flushMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+    await writeMainCheckpoint();
+  };
+  // A scene moved on the map changes the main state, whose checkpoint is then
+  // written whole. Its submitter acknowledges the move once its event is
+  // stored and lets the write follow: one loop, each round writing the newest
+  // state, so a run of drops costs a write or two and none waits for one. The
+  // checkpoint is a cache over the log: a write lost to a crash leaves an
+  // older one that the next open catches up from. Flushes wait for the loop.
+  let mainBehind = null;
+  let mainAgain = false;
+  function followMain() {
+    mainAgain = true;
+    if (mainBehind) return;
+    mainBehind = (async () => {
+      try {
+        while (mainAgain) {
+          mainAgain = false;
+          await flushMain();
+        }
+      } catch (err) {
+        (logger ?? console).warn('Failed to write the main checkpoint', err);
+      } finally {
+        mainBehind = null;
+      }
+    })();
+  }
+  const mainWritten = async () => {
+    while (mainBehind) await mainBehind;
+  };
+
   const repository = {
     projectId,
     getState(rev) {
@@ -884,16 +916,26 @@ export async function createProjectRepository(options) {
       await applyNew(events ?? []);
     },
     async flushMainCheckpoint() {
-      await views.flushMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
-      await writeMainCheckpoint();
+      await mainWritten();
+      await flushMain();
+    },
+    /** After a command: a moved checkpoint position is written now, a changed main state behind it. */
+    async followMainCheckpoint() {
+      if (!mainBehind && persisted && persisted.state === mainState && persisted.checked === checked) {
+        await flushMain();
+        return;
+      }
+      followMain();
     },
     async flushMaterializedViews() {
+      await mainWritten();
       await views.flushMaterializedViews();
       await writeMainCheckpoint();
       await overviews.flushSceneOverviews();
     },
     async dispose() {
       overviews.dispose();
+      await mainWritten();
       await views.close();
     },
   };

@@ -461,3 +461,39 @@ test('overviews built in an open are kept: a move of one scene rebuilds only its
   await repo.dispose();
   await store.close();
 });
+
+test('a main checkpoint written behind a move: the caller does not wait for it, a flush does and stores the last move', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot]);
+  const done = [];
+  const watched = {
+    ...store,
+    saveMaterializedViewCheckpoint: async (cp) => {
+      const saved = await store.saveMaterializedViewCheckpoint(cp);
+      if (cp?.viewName === MAIN_VIEW_NAME) done.push(cp.value.scenes.items[TITLE].position?.x);
+      return saved;
+    },
+  };
+  const repo = await createProjectRepository(adapter(watched, { events: await store.listDraftsOrdered() }));
+  await repo.flushMainCheckpoint();
+  const before = done.length;
+  const move = async (x, id) => {
+    const e = event('scene.update', storyScenePartition(TITLE), { sceneId: TITLE, data: { position: { x, y: 1 } } }, id);
+    await store.insertDraft(e);
+    await repo.addEvent(e);
+    await repo.followMainCheckpoint();
+  };
+  // the write goes through the host: it cannot have ended when the call returns
+  await move(11, 'move11');
+  assert.equal(done.length, before, 'the move did not wait for the write');
+  await move(12, 'move12');
+  await move(13, 'move13');
+  assert.equal(repo.getState().scenes.items[TITLE].position.x, 13);
+  await repo.flushMainCheckpoint();
+  assert.equal(done.at(-1), 13, 'the last write holds the last move');
+  const main = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.equal(main.lastCommittedId, repo.getRevision());
+  assert.deepEqual(main.value.scenes.items[TITLE].position, { x: 13, y: 1 });
+  await repo.dispose();
+  await store.close();
+});
