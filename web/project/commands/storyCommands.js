@@ -245,9 +245,14 @@ export function createStoryCommandApi({ submitter }) {
     return idOr(await one(context, 'scene.create', payload, storyPartition(context, [id])), id);
   }
 
+  // A change of place only (a box dropped on the map) lets the main checkpoint's write follow it.
+  const isMoveOnly = (data) => isPlainObject(data) && Object.keys(data).length === 1 && Object.hasOwn(data, 'position');
+
   async function updateSceneItem({ sceneId, data }) {
     const context = await s.ensureCommandContext({ sceneIds: [sceneId] });
-    return one(context, 'scene.update', { sceneId, data: deepCopy(data) }, storyPartition(context, [sceneId]));
+    return s.submitCommandWithContext({
+      context, scope: 'story', type: 'scene.update', payload: { sceneId, data: deepCopy(data) }, partition: storyPartition(context, [sceneId]), checkpointBehind: isMoveOnly(data),
+    });
   }
 
   async function deleteSceneItem({ sceneIds }) {

@@ -198,6 +198,12 @@ export function createCommandSubmitter(deps) {
     }
   }
 
+  // A box moved on the map: the command is stored and shown, and the whole
+  // main state it changed is written behind it, where the repository can.
+  const followCheckpoint = (context) => (typeof context.repository.followMainCheckpoint === 'function'
+    ? context.repository.followMainCheckpoint()
+    : flushCheckpoint(context));
+
   function advance(context, checked) {
     try {
       context.state = isPlainObject(checked.repositoryState) ? checked.repositoryState : context.repository.getState();
@@ -214,7 +220,7 @@ export function createCommandSubmitter(deps) {
     const submitted = await context.session.submitCommand(command);
     if (!isPlainObject(submitted) || submitted.valid === false) return refusedBySession(submitted);
     await projectCommandIntoRepository({ repository: context.repository, command, projectId: context.projectId });
-    await flushCheckpoint(context);
+    await (args.checkpointBehind === true ? followCheckpoint(context) : flushCheckpoint(context));
     advance(context, checked);
     return { valid: true, commandId: command.id, eventCount: 1, applyMode: APPLY_MODE };
   }

@@ -310,9 +310,12 @@ export async function createProjectRepository(options) {
   let views = createViews();
 
   let mainState;
+  // set once the overviews exist: what they keep in memory goes with a rebuild
+  let forgetOverviews = () => {};
   async function rebuildFromHistory() {
     (logger ?? console).warn('Rebuilding project state: the history no longer holds every event its checkpoint counted', { projectId, revision });
     await store.clearMaterializedViewCheckpoints?.();
+    forgetOverviews();
     const old = views;
     views = createViews();
     await old.close();
@@ -550,6 +553,7 @@ export async function createProjectRepository(options) {
     loadSceneProjections: projectScenes,
     overviewRevisions,
   });
+  forgetOverviews = () => overviews.forgetSceneOverviews();
 
   // The state subscribers and callers see: the main state with the active
   // scene's lines, shared with both (never copied) and kept while neither
@@ -841,6 +845,37 @@ export async function createProjectRepository(options) {
       return !(overtaken(known) && Number(known.lastCommittedId) >= lastCommittedId);
     }));
   }
+  const flushMain = async () => {
+    await views.flushMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
+    await writeMainCheckpoint();
+  };
+  // A scene moved on the map changes the main state, whose checkpoint is then
+  // written whole. Its submitter acknowledges the move once its event is
+  // stored and lets the write follow: one loop, each round writing the newest
+  // state, so a run of drops costs a write or two and none waits for one. The
+  // checkpoint is a cache over the log: a write lost to a crash leaves an
+  // older one that the next open catches up from. Flushes wait for the loop.
+  let mainBehind = null;
+  let mainAgain = false;
+  function followMain() {
+    mainAgain = true;
+    if (mainBehind) return;
+    mainBehind = (async () => {
+      try {
+        while (mainAgain) {
+          mainAgain = false;
+          await flushMain();
+        }
+      } catch (err) {
+        (logger ?? console).warn('Failed to write the main checkpoint', err);
+      } finally {
+        mainBehind = null;
+      }
+    })();
+  }
+  const mainWritten = async () => {
+    while (mainBehind) await mainBehind;
+  };
 
   const repository = {
     projectId,
@@ -941,10 +976,19 @@ export async function createProjectRepository(options) {
       await applyNew(events ?? []);
     },
     async flushMainCheckpoint() {
-      await views.flushMaterializedView({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION });
-      await writeMainCheckpoint();
+      await mainWritten();
+      await flushMain();
+    },
+    /** After a command: a moved checkpoint position is written now, a changed main state behind it. */
+    async followMainCheckpoint() {
+      if (!mainBehind && persisted && persisted.state === mainState && persisted.checked === checked) {
+        await flushMain();
+        return;
+      }
+      followMain();
     },
     async flushMaterializedViews() {
+      await mainWritten();
       await views.flushMaterializedViews();
       await writeMainCheckpoint();
       await writeReplayedScenes();
@@ -952,6 +996,7 @@ export async function createProjectRepository(options) {
     },
     async dispose() {
       overviews.dispose();
+      await mainWritten();
       await views.close();
     },
   };

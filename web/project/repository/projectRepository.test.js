@@ -412,3 +412,88 @@ test('an edit costs what it changes: the state is shared and checked, and a load
   await repo.dispose();
   await store.close();
 });
+
+test('overviews built in an open are kept: a move of one scene rebuilds only its own, line events and resets follow', async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const PROLOGUE_SECTION = 'vVsBKgmCcNHX';
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot]);
+  const repo = await createProjectRepository(adapter(store, { events: await store.listDraftsOrdered() }));
+  // the title scene is the active one (rebuilt on every call); the prologue is kept
+  await repo.setActiveSceneId(TITLE);
+  const add = async (e) => {
+    await store.insertDraft(e);
+    await repo.addEvent(e);
+  };
+  const ids = [TITLE, PROLOGUE];
+  const first = await repo.loadSceneOverviews({ sceneIds: ids });
+  assert.ok(Object.isFrozen(first[PROLOGUE]), 'kept overviews are frozen, not copied');
+
+  // a move of the title scene: the prologue's overview is the same object
+  await add(event('scene.update', storyScenePartition(TITLE), { sceneId: TITLE, data: { position: { x: 7, y: 9 } } }, 'moveTitle'));
+  const moved = await repo.loadSceneOverviews({ sceneIds: ids });
+  assert.equal(moved[PROLOGUE], first[PROLOGUE]);
+  assert.deepEqual(moved[TITLE].position, { x: 7, y: 9 });
+
+  // a move of the prologue: its own is rebuilt
+  await add(event('scene.update', storyScenePartition(PROLOGUE), { sceneId: PROLOGUE, data: { position: { x: 1, y: 2 } } }, 'movePrologue'));
+  const own = await repo.loadSceneOverviews({ sceneIds: ids });
+  assert.deepEqual(own[PROLOGUE].position, { x: 1, y: 2 });
+
+  // a line of the prologue leading to the title, and a reset to the title's section: both show at once
+  await add(event('line.create', scenePartition(PROLOGUE), {
+    sectionId: PROLOGUE_SECTION,
+    lines: [
+      { lineId: 'leadOn', data: { actions: { sectionTransition: { sceneId: TITLE, sectionId: SECTION } } } },
+      { lineId: 'reset1', data: { actions: { resetStoryAtSection: { sectionId: SECTION } } } },
+    ],
+    position: 'last',
+  }, 'leadOn'));
+  const led = await repo.loadSceneOverviews({ sceneIds: ids });
+  assert.deepEqual(led[PROLOGUE].outgoingSceneIds, [TITLE]);
+
+  // the reset read the title's sections: a change of the title's structure rebuilds the prologue's overview too
+  await add(event('scene.update', storyScenePartition(TITLE), { sceneId: TITLE, data: { position: { x: 8, y: 9 } } }, 'moveTitle2'));
+  const after = await repo.loadSceneOverviews({ sceneIds: ids });
+  assert.notEqual(after[PROLOGUE], led[PROLOGUE]);
+  assert.deepEqual(after[PROLOGUE], led[PROLOGUE]);
+  await repo.flushMaterializedViews();
+  await repo.dispose();
+  await store.close();
+});
+
+test('a main checkpoint written behind a move: the caller does not wait for it, a flush does and stores the last move', async () => {
+  const boot = createProjectCreateEvent({ projectId: 'p1', state: template });
+  const store = await storeWith([boot]);
+  const done = [];
+  const watched = {
+    ...store,
+    saveMaterializedViewCheckpoint: async (cp) => {
+      const saved = await store.saveMaterializedViewCheckpoint(cp);
+      if (cp?.viewName === MAIN_VIEW_NAME) done.push(cp.value.scenes.items[TITLE].position?.x);
+      return saved;
+    },
+  };
+  const repo = await createProjectRepository(adapter(watched, { events: await store.listDraftsOrdered() }));
+  await repo.flushMainCheckpoint();
+  const before = done.length;
+  const move = async (x, id) => {
+    const e = event('scene.update', storyScenePartition(TITLE), { sceneId: TITLE, data: { position: { x, y: 1 } } }, id);
+    await store.insertDraft(e);
+    await repo.addEvent(e);
+    await repo.followMainCheckpoint();
+  };
+  // the write goes through the host: it cannot have ended when the call returns
+  await move(11, 'move11');
+  assert.equal(done.length, before, 'the move did not wait for the write');
+  await move(12, 'move12');
+  await move(13, 'move13');
+  assert.equal(repo.getState().scenes.items[TITLE].position.x, 13);
+  await repo.flushMainCheckpoint();
+  assert.equal(done.at(-1), 13, 'the last write holds the last move');
+  const main = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.equal(main.lastCommittedId, repo.getRevision());
+  assert.deepEqual(main.value.scenes.items[TITLE].position, { x: 13, y: 1 });
+  await repo.dispose();
+  await store.close();
+});

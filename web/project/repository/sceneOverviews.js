@@ -2,13 +2,21 @@
 // the scenes each section leads to) for the scene map, built from the
 // projected lines and kept as checkpoints. Committed events mark overviews
 // stale; writes are gathered and persisted 1000 ms after the first change.
+//
+// Within an open, each overview built or read is also kept in memory, frozen,
+// until an event that can change it arrives: one in its scene's partitions, a
+// main event naming its scene, one that moves sections or lines between
+// scenes, and, for an overview that looked beyond its scene, a change of the
+// scenes (a section reset) or of the layouts and controls (their bindings).
+// A map opened again, or refreshed after one scene changed, rebuilds what
+// changed and reads no history or checkpoint for the rest.
 
-import { isPlainObject } from '../../values/values.js';
+import { deepFreeze, isPlainObject } from '../../values/values.js';
 import { iterateHistoryPages } from '../../consortine/eventMapping.js';
 import { getPayloadActions, normalizeLineActions } from '../model/index.js';
 import {
   MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, STORY_SCENE_PREFIX,
-  findSceneIdByPartition, partitionToken, scenePartition, storyScenePartition,
+  findSceneIdByPartition, isStoryScenePartition, partitionToken, scenePartition, storyScenePartition,
 } from './partitions.js';
 import { composeSceneState } from './sceneProjection.js';
 
@@ -36,8 +44,11 @@ function sceneOfSection(state, sectionId) {
   return undefined;
 }
 
-/** Scene ids a value can lead to; never looks inside "when" conditions. */
-export function collectTargets(value, state, out = []) {
+/**
+ * Scene ids a value can lead to; never looks inside "when" conditions.
+ * `uses.sections` is set when the answer read other scenes' sections.
+ */
+export function collectTargets(value, state, out = [], uses = undefined) {
   const add = (id) => {
     if (typeof id === 'string' && id.length > 0 && !out.includes(id)) out.push(id);
   };
@@ -48,7 +59,10 @@ export function collectTargets(value, state, out = []) {
     }
     if (!isPlainObject(v)) return;
     if (key === 'sectionTransition') add(v.sceneId);
-    if (key === 'resetStoryAtSection' && typeof v.sectionId === 'string') add(sceneOfSection(state, v.sectionId));
+    if (key === 'resetStoryAtSection' && typeof v.sectionId === 'string') {
+      if (uses) uses.sections = true;
+      add(sceneOfSection(state, v.sectionId));
+    }
     for (const [k, child] of Object.entries(v)) {
       if (k === 'when') continue;
       walk(child, k);
@@ -72,7 +86,7 @@ function bindingActions(binding) {
   }
 }
 
-function sectionTargets(state, section) {
+function sectionTargets(state, section, uses) {
   const targets = [];
   let overlay = false;
   for (const line of linesOf(section)) {
@@ -84,18 +98,19 @@ function sectionTargets(state, section) {
     }
     if (!isPlainObject(actions)) continue;
     if (actions.pushOverlay !== undefined || actions.popOverlay !== undefined) overlay = true;
-    collectTargets(actions, state, targets);
-    for (const item of actions.choice?.items ?? []) collectTargets(item?.events?.click?.actions, state, targets);
+    collectTargets(actions, state, targets, uses);
+    for (const item of actions.choice?.items ?? []) collectTargets(item?.events?.click?.actions, state, targets, uses);
     for (const kind of ['background', 'control']) {
       const action = actions[kind];
       if (!isPlainObject(action) || typeof action.resourceId !== 'string') continue;
+      if (uses) uses.resources = true;
       const lookIn = action.resourceType === 'control' ? ['controls'] : action.resourceType === 'layout' ? ['layouts'] : ['layouts', 'controls'];
       const item = lookIn.map((c) => state?.[c]?.items?.[action.resourceId]).find(Boolean);
       for (const element of Object.values(item?.elements?.items ?? {})) {
         for (const event of BINDING_EVENTS) {
           const binding = element?.[event];
           if (binding === undefined) continue;
-          collectTargets(bindingActions(binding), state, targets);
+          collectTargets(bindingActions(binding), state, targets, uses);
         }
       }
     }
@@ -105,9 +120,10 @@ function sectionTargets(state, section) {
 
 /**
  * The overview record of a scene in a state that holds its lines, or of
- * `scene` (the scene with its lines) over a state without them.
+ * `scene` (the scene with its lines) over a state without them. `uses`
+ * learns what else it read: other scenes' sections, layouts or controls.
  */
-export function buildSceneOverview(state, sceneId, scene = state?.scenes?.items?.[sceneId]) {
+export function buildSceneOverview(state, sceneId, scene = state?.scenes?.items?.[sceneId], uses = undefined) {
   if (typeof sceneId !== 'string' || !sceneId) return undefined;
   if (!scene || scene.type === 'folder') return undefined;
   const initialSceneId = state?.story?.initialSceneId;
@@ -118,7 +134,7 @@ export function buildSceneOverview(state, sceneId, scene = state?.scenes?.items?
     const section = scene.sections?.items?.[sectionId];
     if (!section || section.type === 'folder') continue;
     position += 1;
-    const { targets, overlay } = sectionTargets(state, section);
+    const { targets, overlay } = sectionTargets(state, section, uses);
     targets.forEach((t) => {
       if (!outgoing.includes(t)) outgoing.push(t);
     });
@@ -162,6 +178,41 @@ export function createSceneOverviewRuntime(deps) {
   let timer = null;
   let chain = Promise.resolve();
   let lastFailure = null;
+  /** sceneId → {overview (frozen), sections, resources: whether it read other scenes' sections, layouts or controls} */
+  const memo = new Map();
+
+  function remember(sceneId, overview, uses) {
+    memo.set(sceneId, { overview, sections: uses.sections === true, resources: uses.resources === true });
+  }
+  const recalled = (sceneId) => memo.get(sceneId)?.overview;
+  const forgetToken = (partition) => {
+    const token = partitionToken(partition);
+    if (token === undefined) return;
+    for (const id of memo.keys()) if (partitionToken(scenePartition(id)) === token) memo.delete(id);
+  };
+  const forgetWhere = (test) => {
+    for (const [id, kept] of memo) if (test(kept)) memo.delete(id);
+  };
+  const named = (payload) => [payload?.sceneId, ...(Array.isArray(payload?.sceneIds) ? payload.sceneIds : [])].filter((id) => typeof id === 'string');
+  // What a committed event can have changed among the kept overviews.
+  function forgetFor(e) {
+    const type = typeof e.type === 'string' ? e.type : '';
+    if (e.partition !== MAIN_PARTITION) {
+      forgetToken(e.partition);
+      if (isStoryScenePartition(e.partition)) forgetWhere((kept) => kept.sections);
+      return;
+    }
+    if (!OVERVIEW_MAIN_COMMAND_TYPES.has(type)) return;
+    if (type === 'story.update') return; // an overview reads no story field that changes it
+    if (type === 'scene.update' || type === 'scene.move' || type === 'scene.create') {
+      for (const id of named(e.payload)) memo.delete(id);
+      forgetWhere((kept) => kept.sections);
+    } else if (type.startsWith('layout.') || type.startsWith('control.')) {
+      forgetWhere((kept) => kept.resources);
+    } else {
+      memo.clear();
+    }
+  }
 
   /** Latest revision touching each scene's overview, over one scan of the history. */
   async function overviewRevisions(sceneIds) {
@@ -251,13 +302,23 @@ export function createSceneOverviewRuntime(deps) {
   function overviewOf(sceneId, value, revision) {
     const mainState = deps.getMainState();
     const scene = composeSceneState({ scenes: { items: { [sceneId]: mainState?.scenes?.items?.[sceneId] } } }, sceneId, value).scenes.items[sceneId];
-    const overview = buildSceneOverview(mainState, sceneId, scene);
+    const uses = { sections: false, resources: false };
+    const overview = buildSceneOverview(mainState, sceneId, scene, uses);
     if (!overview) {
       queueDeleteScene(sceneId);
       return undefined;
     }
+    deepFreeze(overview);
     queueSave(sceneId, overview, revision);
-    return structuredClone(overview);
+    remember(sceneId, overview, uses);
+    return overview;
+  }
+
+  // A checkpoint's value, kept for the rest of the open as if it had read beyond its scene (it may have).
+  function fromCheckpoint(sceneId, checkpoint) {
+    const overview = deepFreeze(checkpoint.value);
+    remember(sceneId, overview, { sections: true, resources: true });
+    return overview;
   }
 
   async function rebuild(sceneId, checkpoint) {
@@ -278,23 +339,33 @@ export function createSceneOverviewRuntime(deps) {
       return undefined;
     }
     if (activeLoaded(sceneId)) return rebuild(sceneId, checkpoint);
-    if (isCurrent(checkpoint, await overviewRevision(sceneId))) return structuredClone(checkpoint.value);
+    const kept = recalled(sceneId);
+    if (kept) return kept;
+    if (isCurrent(checkpoint, await overviewRevision(sceneId))) return fromCheckpoint(sceneId, checkpoint);
     return rebuild(sceneId, checkpoint);
   }
 
-  // Many scenes at once: one history scan for their revisions and one projection pass for the stale ones.
+  // Many scenes at once: those kept since they were built cost a comparison;
+  // for the others one history scan for their revisions and one projection pass for the stale ones.
   async function ensureMany(ids, checkpointOf) {
-    const revisions = await overviewRevisions(ids);
     const found = new Map();
-    const stale = [];
+    const open = [];
     for (const id of ids) {
-      const checkpoint = checkpointOf(id);
+      const kept = exists(id) && !activeLoaded(id) ? recalled(id) : undefined;
+      if (kept) found.set(id, kept);
+      else open.push(id);
+    }
+    if (open.length === 0) return found;
+    const revisions = await overviewRevisions(open);
+    const stale = [];
+    for (const id of open) {
+      const checkpoint = await checkpointOf(id);
       if (!exists(id)) {
         if (checkpoint) queueDeleteScene(id);
       } else if (activeLoaded(id)) {
         found.set(id, overviewOf(id, deps.getActiveSceneValue(), revisions.get(id)));
       } else if (isCurrent(checkpoint, revisions.get(id))) {
-        found.set(id, structuredClone(checkpoint.value));
+        found.set(id, fromCheckpoint(id, checkpoint));
       } else {
         stale.push(id);
       }
@@ -321,9 +392,17 @@ export function createSceneOverviewRuntime(deps) {
       const ids = (sceneIds ?? []).filter((id) => typeof id === 'string' && id.length > 0);
       const out = {};
       if (ids.length === 0) return out;
-      const rows = await deps.store.loadMaterializedViewCheckpoints({ viewName: OVERVIEW_VIEW_NAME, partitions: ids.map(scenePartition) });
-      const byPartition = new Map((rows ?? []).map((r) => [r.partition, r]));
-      const found = await ensureMany(ids, (id) => byPartition.get(scenePartition(id)));
+      // the checkpoints are read only for scenes not kept since they were built
+      let byPartition;
+      const checkpointOf = async (id) => {
+        if (!byPartition) {
+          const wanted = ids.filter((x) => !memo.has(x) || activeLoaded(x)).map(scenePartition);
+          const rows = wanted.length > 0 ? await deps.store.loadMaterializedViewCheckpoints({ viewName: OVERVIEW_VIEW_NAME, partitions: wanted }) : [];
+          byPartition = new Map((rows ?? []).map((r) => [r.partition, r]));
+        }
+        return byPartition.get(scenePartition(id));
+      };
+      const found = await ensureMany(ids, checkpointOf);
       for (const id of ids) {
         const overview = found.get(id);
         if (overview) out[id] = overview;
@@ -338,6 +417,7 @@ export function createSceneOverviewRuntime(deps) {
       const partitions = [];
       for (const e of events ?? []) {
         if (typeof e?.partition !== 'string' || !e.partition) continue;
+        forgetFor(e);
         if (e.partition === MAIN_PARTITION) {
           if (OVERVIEW_MAIN_COMMAND_TYPES.has(e.type)) {
             mainChanged = true;
@@ -373,7 +453,12 @@ export function createSceneOverviewRuntime(deps) {
         throw err;
       }
     },
+    /** Forgets every overview kept in memory (the history was read again). */
+    forgetSceneOverviews() {
+      memo.clear();
+    },
     clearSceneOverview(sceneId) {
+      memo.delete(sceneId);
       saves.delete(sceneId);
       deletions = deletions.filter((d) => d.sceneId !== sceneId);
       chain = chain.then(() =>

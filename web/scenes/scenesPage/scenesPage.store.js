@@ -13,13 +13,35 @@ const emptyCollection = () => ({ items: {}, tree: [] });
 
 // The explorer's rows by scenes collection: the same list while the scenes do not change, so a
 // render for a selection does not hand the explorer a fresh list of every row (a full render of it).
+// A collection that differs from the last one only in what no row shows (a scene's place on the
+// map, its sections and lines: a drop, an edit in a scene) keeps its rows too.
 const flatItemsByScenes = new WeakMap();
+let lastRows = null;
+const UNSHOWN = new Set(['position', 'sections']);
+
+const sameRow = (a, b) => {
+  if (a === b) return true;
+  if (!isRecord(a) || !isRecord(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => UNSHOWN.has(k) || (Object.hasOwn(b, k) && a[k] === b[k]));
+};
+
+/** Whether `next` lists the same rows as `prev`: the same tree, the same ids, changes only in what rows do not show. */
+function sameRows(prev, next) {
+  if (prev.tree !== next.tree || !isRecord(prev.items) || !isRecord(next.items)) return false;
+  const ids = Object.keys(next.items);
+  if (ids.length !== Object.keys(prev.items).length) return false;
+  return ids.every((id) => Object.hasOwn(prev.items, id) && sameRow(prev.items[id], next.items[id]));
+}
+
 function flatItemsOf(scenesData) {
   let flat = flatItemsByScenes.get(scenesData);
   if (!flat) {
-    flat = flattenTreeCollection(scenesData);
+    flat = lastRows && sameRows(lastRows.scenes, scenesData) ? lastRows.flat : flattenTreeCollection(scenesData);
     flatItemsByScenes.set(scenesData, flat);
   }
+  lastRows = { scenes: scenesData, flat };
   return flat;
 }
 const closedMenu = () => ({ isOpen: false, x: 0, y: 0, items: [], itemId: null });

@@ -1,7 +1,8 @@
 // The whiteboard's arrows as SVG elements, one per arrow id, kept in a layer
-// the view leaves empty. A full sync adds, updates and removes by id; a box
-// drag rewrites only the arrows of the dragged box. The framework's views
-// have no SVG namespace, hence this small keyed layer of its own.
+// the view leaves empty. A full sync adds, updates and removes by id, and
+// rewrites an arrow only when an end moved or its weight changed; a box drag
+// rewrites only the arrows of the dragged box. The framework's views have no
+// SVG namespace, hence this small keyed layer of its own.
 import { arrowGeometry } from './geometry.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -59,6 +60,16 @@ export function createArrowLayer(layer) {
   const doc = layer.ownerDocument;
   const byId = new Map();
   const rects = new Map();
+  // what each arrow was last written from: its ends' places and its weight
+  const drawn = new Map();
+  const unchanged = (id, source, target, thick) => {
+    const d = drawn.get(id);
+    return d !== undefined && d.sx === source.x && d.sy === source.y && d.tx === target.x && d.ty === target.y && d.thick === thick;
+  };
+  const put = (id, svg, source, target, thick) => {
+    rects.set(id, writeArrow(svg, source, target, thick));
+    drawn.set(id, { sx: source.x, sy: source.y, tx: target.x, ty: target.y, thick });
+  };
   layer.replaceChildren(markerDefs(doc));
   return {
     get size() {
@@ -71,11 +82,10 @@ export function createArrowLayer(layer) {
     write(arrow, source, target, thick) {
       const svg = byId.get(arrow.id);
       if (!svg) return null;
-      const rect = writeArrow(svg, source, target, thick);
-      rects.set(arrow.id, rect);
+      put(arrow.id, svg, source, target, thick);
       return svg;
     },
-    /** Matches the layer to `arrows` ({id, sourceId, targetId}) at the positions `positionOf` gives. */
+    /** Matches the layer to `arrows` ({id, sourceId, targetId}) at the positions `positionOf` gives; returns the removed ids. */
     sync(arrows, positionOf, selectedId) {
       const keep = new Set();
       for (const arrow of arrows) {
@@ -86,14 +96,21 @@ export function createArrowLayer(layer) {
           byId.set(arrow.id, svg);
           layer.append(svg);
         }
-        rects.set(arrow.id, writeArrow(svg, positionOf(arrow.sourceId), positionOf(arrow.targetId), selectedId !== null && (arrow.sourceId === selectedId || arrow.targetId === selectedId)));
+        const source = positionOf(arrow.sourceId);
+        const target = positionOf(arrow.targetId);
+        const thick = selectedId !== null && (arrow.sourceId === selectedId || arrow.targetId === selectedId);
+        if (!unchanged(arrow.id, source, target, thick)) put(arrow.id, svg, source, target, thick);
       }
+      const gone = [];
       for (const [id, svg] of byId) {
         if (keep.has(id)) continue;
         svg.remove();
         byId.delete(id);
         rects.delete(id);
+        drawn.delete(id);
+        gone.push(id);
       }
+      return gone;
     },
   };
 }

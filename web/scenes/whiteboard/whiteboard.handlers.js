@@ -2,8 +2,11 @@
 // wheel, button and pinch zoom, and minimap drags. Moves never re-render:
 // they write the canvas transform, the grid, the minimap and, for a box drag,
 // that box, its arrows (through the item-to-arrows index) and its minimap
-// rectangle straight to the elements. A full render (then an arrow sync)
-// follows mode changes, the end of drags, container resizes and new props.
+// rectangle straight to the elements. A full render (then a sync of the box,
+// arrow and minimap layers) follows mode changes, the end of drags, container
+// resizes and new props. The template draws only the frame: boxes, arrows and
+// minimap rectangles are keyed layers that write what changed, so a render
+// after one drop costs a comparison per box rather than a patch of every one.
 //
 // Boxes and arrows away from the view (beyond half a view on each side) get
 // the "culled" class (display: none): at thousands of boxes, style, layout,
@@ -16,6 +19,7 @@ import {
   shownWorld, visibleWorld, rectsMeet, rectInside, boxRect,
 } from './geometry.js';
 import { createArrowLayer } from './arrowLayer.js';
+import { createBoxLayer } from './boxLayer.js';
 import { createMinimapLayer } from './minimapLayer.js';
 import { canvasTransform, gridCss, minimapTransform, viewportCss } from './whiteboard.store.js';
 
@@ -26,8 +30,8 @@ function runtimeOf(deps) {
   let rt = runtimes.get(deps.store);
   if (!rt) {
     rt = {
-      layerEl: null, arrowLayer: null, minimapEl: null, minimapLayer: null, items: [], byId: new Map(), arrows: [], arrowIndex: new Map(), bounds: null, drag: null,
-      moved: new Set(), shown: null, culled: new Set(),
+      layerEl: null, arrowLayer: null, boxEl: null, boxLayer: null, minimapEl: null, minimapLayer: null,
+      items: [], byId: new Map(), arrows: [], arrowIndex: new Map(), bounds: null, drag: null, shown: null, culled: new Set(),
     };
     runtimes.set(deps.store, rt);
   }
@@ -43,35 +47,42 @@ const emitPan = (deps) => {
 
 const selectedIdOf = (deps) => (typeof deps.props.selectedItemId === 'string' ? deps.props.selectedItemId : null);
 
-/** Renders everything, then brings the arrow layer in line with the items. */
+/** Renders the frame, then brings the box, arrow and minimap layers in line with the items. */
 function fullRender(deps) {
   deps.render();
   const rt = runtimeOf(deps);
-  rt.items = deps.store.selectItems();
-  rt.byId = new Map(rt.items.map((item) => [item.id, item]));
-  rt.arrows = collectArrows(rt.items);
-  rt.arrowIndex = arrowsByItem(rt.arrows);
-  rt.bounds = boxBounds(rt.items);
-  // A patch leaves styles alone when the item's place did not change, so a box
-  // moved by hand (a refused or undone move) is put back where the items say.
-  const root = deps.refs.container?.getRootNode();
-  for (const id of rt.moved) {
-    const item = rt.byId.get(id);
-    const el = item && root?.getElementById ? root.getElementById(`item-${id}`) : null;
-    if (!el) continue;
-    el.style.left = `${item.x}px`;
-    el.style.top = `${item.y}px`;
+  const items = deps.store.selectItems();
+  if (items !== rt.items) {
+    rt.items = items;
+    rt.byId = new Map(items.map((item) => [item.id, item]));
+    rt.arrows = collectArrows(items);
+    rt.arrowIndex = arrowsByItem(rt.arrows);
+    rt.bounds = boxBounds(items);
   }
-  rt.moved.clear();
+  if (!rt.shown) rt.shown = shownWorld(deps.store.selectView(), deps.store.getState().containerSize);
+  syncBoxes(deps);
   syncMinimap(deps);
   const layer = deps.refs.arrowLayer;
   if (!layer) return;
   if (rt.layerEl !== layer) {
     rt.layerEl = layer;
     rt.arrowLayer = createArrowLayer(layer);
+    for (const arrow of rt.arrows) rt.culled.delete(arrow.id);
   }
-  rt.arrowLayer.sync(rt.arrows, (id) => rt.byId.get(id), selectedIdOf(deps));
+  for (const id of rt.arrowLayer.sync(rt.arrows, (id) => rt.byId.get(id), selectedIdOf(deps))) rt.culled.delete(id);
   cull(deps, true);
+}
+
+/** Brings the boxes in line with the items; a new box starts culled when it lies outside the drawn area. */
+function syncBoxes(deps) {
+  const rt = runtimeOf(deps);
+  const el = deps.refs.boxLayer ?? null;
+  if (rt.boxEl !== el) {
+    rt.boxEl = el;
+    rt.boxLayer = el ? createBoxLayer(el) : null;
+  }
+  const shown = rt.shown;
+  rt.boxLayer?.sync(rt.items, selectedIdOf(deps), deps.store.getState().hoveredItemId, (item) => shown !== null && !rectsMeet(boxRect(item), shown));
 }
 
 /** Brings the minimap's rectangles in line with the items (their moved ones too). */
@@ -95,28 +106,23 @@ function setCulled(rt, el, id, hidden) {
 }
 
 /**
- * Hides the boxes and arrows outside the drawn area and shows the others.
- * Without `all`, nothing happens while the view stays inside the area drawn
- * last, and only elements whose state changes are touched.
+ * Hides the boxes and arrows outside the drawn area and shows the others,
+ * touching only those whose state changes. Without `again`, nothing happens
+ * while the view stays inside the area drawn last.
  */
-function cull(deps, all) {
+function cull(deps, again) {
   const rt = runtimeOf(deps);
   const { containerSize } = deps.store.getState();
   const view = deps.store.selectView();
-  if (!all && rt.shown && rectInside(visibleWorld(view, containerSize), rt.shown)) return;
-  const root = deps.refs.container?.getRootNode();
-  if (!root?.getElementById) return;
+  if (!again && rt.shown && rectInside(visibleWorld(view, containerSize), rt.shown)) return;
   const shown = shownWorld(view, containerSize);
   rt.shown = shown;
-  for (const item of rt.items) {
-    const id = `item-${item.id}`;
-    const hidden = shown !== null && !rectsMeet(boxRect(item), shown);
-    if (all || hidden !== rt.culled.has(id)) setCulled(rt, root.getElementById(id), id, hidden);
-  }
+  const boxes = rt.boxLayer;
+  if (boxes) for (const item of rt.items) boxes.setCulled(item.id, shown !== null && !rectsMeet(boxRect(item), shown));
   for (const arrow of rt.arrows) {
     const rect = rt.arrowLayer?.rect(arrow.id);
     const hidden = shown !== null && rect !== undefined && !rectsMeet(rect, shown);
-    if (all || hidden !== rt.culled.has(arrow.id)) setCulled(rt, rt.arrowLayer?.element(arrow.id), arrow.id, hidden);
+    if (hidden !== rt.culled.has(arrow.id)) setCulled(rt, rt.arrowLayer?.element(arrow.id), arrow.id, hidden);
   }
 }
 
@@ -247,7 +253,7 @@ export function handleMouseDown(deps, { _event: event }) {
   rt.drag = {
     rect,
     item,
-    box: root.getElementById?.(`item-${itemId}`) ?? null,
+    box: rt.boxLayer?.element(itemId) ?? root.getElementById?.(`item-${itemId}`) ?? null,
     arrows: rt.arrowIndex.get(itemId) ?? [],
   };
   deps.store.startDrag({ itemId, offset: { x: world.x - item.x, y: world.y - item.y }, position: { x: item.x, y: item.y } });
@@ -263,11 +269,7 @@ function moveBox(deps, event) {
   const world = toWorld(state, event.clientX - rect.left, event.clientY - rect.top);
   const pos = dragPosition(world.x - state.dragOffset.x, world.y - state.dragOffset.y, state, state.containerSize);
   deps.store.setLastDraggedPosition({ position: pos });
-  rt.moved.add(drag.item.id);
-  if (drag.box) {
-    drag.box.style.left = `${pos.x}px`;
-    drag.box.style.top = `${pos.y}px`;
-  }
+  rt.boxLayer?.move(drag.item.id, pos.x, pos.y);
   rt.minimapLayer?.move(drag.item.id, pos.x, pos.y);
   const moved = { ...drag.item, x: pos.x, y: pos.y };
   const at = (id) => (id === drag.item.id ? moved : rt.byId.get(id));
@@ -349,13 +351,7 @@ export function handleContextMenu(deps, { _event: event }) {
 
 // Hover changes only two boxes' classes: a full render per hover would cost a frame at thousands of boxes.
 function paintHover(deps, itemId, hovered) {
-  const box = deps.refs.container?.getRootNode().getElementById?.(`item-${itemId}`);
-  if (!box) return;
-  const selected = itemId === selectedIdOf(deps);
-  box.classList.toggle('strong', hovered || selected);
-  box.classList.toggle('accent', !hovered && !selected);
-  box.classList.toggle('thin', hovered && !selected);
-  box.classList.toggle('thick', !hovered || selected);
+  runtimeOf(deps).boxLayer?.paint(itemId, itemId === selectedIdOf(deps), hovered);
 }
 
 export function handleMouseOver(deps, { _event: event }) {

@@ -1,8 +1,9 @@
 // State of the whiteboard (zoom, pan, container size, drag and pan modes) and
-// the view data of one full render. Items come from props and never enter the
-// state: at thousands of boxes a copy per move would cost more than the move.
+// the view data of one full render (the frame: boxes and arrows are layers of
+// the handlers). Items come from props and never enter the state: at
+// thousands of boxes a copy per move would cost more than the move.
 import {
-  BOX_WIDTH, BOX_HEIGHT, MIN_ZOOM, MAX_ZOOM, gridSpacing, collectArrows, minimapLayout, minimapViewport,
+  MIN_ZOOM, MAX_ZOOM, gridSpacing, minimapLayout, minimapViewport,
 } from './geometry.js';
 
 const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
@@ -70,10 +71,18 @@ export function endMinimapDrag({ state }) {
 export const selectView = ({ state }) => ({ zoomLevel: state.zoomLevel, panX: state.panX, panY: state.panY });
 export const selectIsPanMode = ({ state }) => state.isPinnedPanMode || state.isKeyboardPanMode;
 
-/** Items as given, without entries that cannot be placed. */
+// The placeable items of each items array: the same list while the props keep theirs.
+const placeable = new WeakMap();
+
+/** Items as given, without entries that cannot be placed (the same array for the same props). */
 export function selectItems({ props }) {
   const items = Array.isArray(props?.items) ? props.items : [];
-  return items.filter((item) => item && typeof item.id === 'string' && Number.isFinite(item.x) && Number.isFinite(item.y));
+  let kept = placeable.get(items);
+  if (!kept) {
+    kept = items.filter((item) => item && typeof item.id === 'string' && Number.isFinite(item.x) && Number.isFinite(item.y));
+    placeable.set(items, kept);
+  }
+  return kept;
 }
 
 const cursorOk = (cursor) => typeof cursor === 'string' && cursor !== ''
@@ -105,7 +114,6 @@ export function selectViewData(ctx) {
   const items = selectItems(ctx);
   const view = selectView(ctx);
   const cursors = selectCursors(ctx);
-  const selectedId = typeof props?.selectedItemId === 'string' ? props.selectedItemId : null;
   const grid = gridCss(view);
   const layout = minimapLayout(items, view, state.containerSize);
   const viewport = minimapViewport(layout, view, state.containerSize);
@@ -114,20 +122,6 @@ export function selectViewData(ctx) {
   return {
     containerStyle: `cursor:${cursors.container};--wb-box-cursor:${cursors.box};background-size:${grid.backgroundSize};background-position:${grid.backgroundPosition}`,
     canvasStyle: `transform:${canvasTransform(view)}`,
-    boxes: items.map((item) => {
-      const selected = item.id === selectedId;
-      const hovered = item.id === state.hoveredItemId;
-      return {
-        id: item.id,
-        domId: `item-${item.id}`,
-        name: typeof item.name === 'string' ? item.name : '',
-        style: `left:${item.x}px;top:${item.y}px;width:${BOX_WIDTH}px;height:${BOX_HEIGHT}px`,
-        tone: selected || hovered ? 'strong' : 'accent',
-        weight: hovered && !selected ? 'thin' : 'thick',
-        isInit: item.isInit === true,
-      };
-    }),
-    arrowCount: collectArrows(items).length,
     showMinimap: !isTouchMode && items.length > 1,
     minimapItemsStyle: `transform:${minimapTransform(layout)}`,
     viewportStyle: viewportCss(viewport),
