@@ -21,6 +21,8 @@ import * as particles from './animation/particles/index.js';
 import * as imagePickerDialog from './shared/imagePickerDialog.js';
 import * as transforms from './style/transforms/index.js';
 import * as transformThumbnail from './style/transforms/transformThumbnail.js';
+import * as animationEditor from './animation/editor/index.js';
+import * as animations from './animation/animations/index.js';
 
 export const registryEntries = {
   components: {
@@ -28,6 +30,7 @@ export const registryEntries = {
     spritesheetPreview, textStyleResourcesView, transformThumbnail, waveformVisualizer,
   },
   pages: {
+    animationEditor, animations,
     characterSprites, characters, colors, fonts, images, particles, sounds, spritesheets, textStyles, transforms, variables, videos,
   },
 };

@@ -92,7 +92,7 @@ export function keyframeFromForm(values = {}) {
     duration: wholeDuration(values.duration ?? DEFAULT_DURATION),
     value: Number.isFinite(value) ? value : 0,
     easing: easingOf(values.easing),
-    relative: values.relative === true || values.relative === 'true',
+    relative: values.relative === true || values.relative === 'true' || values.relative === 'relative',
   };
 }
 
