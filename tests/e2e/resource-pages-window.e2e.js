@@ -538,6 +538,7 @@ async function openAnimProject() {
 }
 
 async function openFadeInEditor() {
+  await untilAnim(`return ${P('qmw-project')}?.deps`);
   await inAnim(`const { appService } = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-project').deps;
     appService.navigate('/project/animations', appService.getPayload());`);
   await untilAnim(`return ${ANIM_PAGE}?.shadowRoot?.querySelector('[data-testid="animations-grid"]')?.shadowRoot?.querySelector('[data-testid="resource-card"]')`, 120000);
@@ -555,10 +556,11 @@ const DEEP_FIND = `const deepFind = (root, sel) => { const hit = root.querySelec
 
 async function pickImageInAnim(imageId) {
   const picker = `${ANIM_EDITOR}.shadowRoot.querySelector('qmw-image-picker-dialog')`;
-  const image = `${DEEP_FIND} return deepFind(${picker}.shadowRoot, '[data-image-id="' + arguments[0] + '"]');`;
+  const image = `${DEEP_FIND} const selector = deepFind(${picker}.shadowRoot, 'qmw-image-selector');
+    return selector && deepFind(selector.shadowRoot, '[data-image-id="' + arguments[0] + '"]');`;
   await untilAnim(`return ${picker}?.getAttribute('open') !== null && ${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
   await untilAnim(image, 60000, imageId);
-  await inAnim(`${DEEP_FIND} deepFind(${picker}.shadowRoot, '[data-image-id="' + arguments[0] + '"]').click();`, imageId);
+  await inAnim(`(() => { ${image} })().click();`, imageId);
   await inAnim(`${picker}.shadowRoot.querySelector('[data-testid="image-picker-ok"]').click()`);
   await untilAnim(`return !${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
 }
@@ -585,9 +587,10 @@ test('the animation editor keeps a keyframe, a mask and a preview image across a
   const form = `${ANIM_EDITOR}.shadowRoot.querySelector('tsln-form#popoverForm')`;
   const duration = `return ${form}?.shadowRoot?.querySelector('[data-field-name="duration"]')?.shadowRoot?.querySelector('input') ?? null`;
   await untilAnim(duration);
-  const input = await inAnim(duration);
-  await input.clear();
-  await input.sendKeys('300');
+  // the popover's field takes the text as typing would leave it
+  await inAnim(`const input = (() => { ${duration} })(); input.focus(); input.value = '300';
+    input.dispatchEvent(new Event('input', { bubbles: true, composed: true })); input.dispatchEvent(new Event('change', { bubbles: true, composed: true })); input.blur();`);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().popover.formValues.duration === '300'`, 30000);
   await inAnim(`[...${form}.shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === 'Add Keyframe').click()`);
   await untilAnim(`return ${ANIM_EDITOR}.store.getState().tweenBySection.prev.alpha.keyframes.length === 2`);
 

@@ -1675,7 +1675,7 @@ describe('the animations page and the animation editor in the editor, with the r
     await cardTrack.first().waitFor();
     assert.deepEqual(await cardTrack.allTextContents(), ['alpha']);
     await page.locator(`qmw-animations [data-testid="resource-card"][data-item-id="${id}"]`).first().click();
-    await page.waitForFunction(() => /Duration\s+500ms/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').shadowRoot
+    await page.waitForFunction(() => /Duration\s*500ms/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').shadowRoot
       .querySelector('qmw-detail-view')?.shadowRoot?.textContent ?? ''));
     // the detail preview shows once primed
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').store.getState().animationPreviewVisible === true);
@@ -1704,7 +1704,7 @@ describe('the animations page and the animation editor in the editor, with the r
     await hoverAt(0.2);
     await untilEditor((el) => el.store.getState().previewPreparedVersion === el.store.getState().previewRenderVersion);
     const prepared = await calls();
-    assert.equal(prepared.render, 2, 'reset and render state once');
+    assert.equal(prepared.render, 3, 'an empty, the reset and the render state, once');
     for (const f of [0.4, 0.6, 0.8]) await hoverAt(f);
     await untilEditor((el) => el.store.getState().previewPlayheadTimeMs === 400);
     const seeking = await calls();

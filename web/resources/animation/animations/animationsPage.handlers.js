@@ -11,7 +11,7 @@ import { createRendererPreview } from '../../shared/rendererPreview.js';
 import {
   animationPreviewDuration, buildAnimationPreviewRenderState, buildAnimationPreviewResetState, collectPreviewAssets, previewInputOfItem,
 } from '../preview/previewStates.js';
-import { frameThenTimer } from '../preview/previewPlayback.js';
+import { EMPTY_STATE, frameThenTimer } from '../preview/previewPlayback.js';
 import { ANIMATION_TAG_SCOPE_KEY, MESSAGES, initialAnimation, loopTime } from './animationCards.js';
 
 const EDITOR_ROUTE = '/project/animation-editor';
@@ -63,13 +63,21 @@ function cancelLoop(deps) {
   deps.store.setPreviewFrame({ frameId: undefined });
 }
 
-/** Manual mode at 0 with the render state just drawn over the reset state; a transition is primed twice. */
+/**
+ * Manual mode at 0 with the render state just drawn over the reset state; a
+ * transition is primed twice. An empty state goes first, as the editor's
+ * preview does: the subject may change type between the two states.
+ */
 async function prime(deps, { reset, render, transition }, current) {
   const gs = deps.graphicsService;
+  const drawReset = () => {
+    gs.render(EMPTY_STATE);
+    gs.render(reset);
+  };
   gs.setAnimationPlaybackMode('manual');
   gs.setAnimationTime(0);
   if (transition) {
-    gs.render(reset);
+    drawReset();
     await frameThenTimer();
     if (!current()) return false;
     gs.render(render);
@@ -77,7 +85,7 @@ async function prime(deps, { reset, render, transition }, current) {
     await frameThenTimer();
     if (!current()) return false;
   }
-  gs.render(reset);
+  drawReset();
   await frameThenTimer();
   if (!current()) return false;
   gs.render(render);
@@ -127,8 +135,9 @@ export async function renderAnimationPreview(deps, { fresh = false } = {}) {
   try {
     const state = deps.store.getState();
     const { width, height } = state.projectResolution;
+    if (!deps.refs?.detailCanvas) await frameThenTimer();
     const container = deps.refs?.detailCanvas;
-    if (!container) return;
+    if (!container || !current()) return;
     if (fresh) page.preview.forget();
     await page.preview.prepare({ target: selected.id, container, width, height });
     deps.store.setPreviewRuntime({ target: selected.id, width, height });

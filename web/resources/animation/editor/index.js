@@ -114,14 +114,14 @@ const template = parseTemplate([{
                 },
                 {
                   '$if isUpdate': [timeline('updateTimeline', 'update',
-                    ':properties=${tweens.update} ?showRuler=true ?interactiveRuler=true ?indicatorVisible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true')],
+                    ':properties=${tweens.update} ?show-ruler=true ?interactive-ruler=true ?indicator-visible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true')],
                   $else: [
                     timeline('rulerTimeline', 'update',
-                      ':properties=${noProperties} :timelineDuration=${transitionDuration} ?showRuler=true ?showTracks=false ?interactiveRuler=true ?indicatorVisible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs}'),
+                      ':properties=${noProperties} :timelineDuration=${transitionDuration} ?show-ruler=true ?show-tracks=false ?interactive-ruler=true ?indicator-visible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs}'),
                     { 'div.sideLabel': 'Out' },
-                    timeline('prevTimeline', 'prev', ':properties=${tweens.prev} :timelineDuration=${transitionDuration} ?indicatorVisible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true'),
+                    timeline('prevTimeline', 'prev', ':properties=${tweens.prev} :timelineDuration=${transitionDuration} ?indicator-visible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true'),
                     { 'div.sideLabel': 'In' },
-                    timeline('nextTimeline', 'next', ':properties=${tweens.next} :timelineDuration=${transitionDuration} ?indicatorVisible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true'),
+                    timeline('nextTimeline', 'next', ':properties=${tweens.next} :timelineDuration=${transitionDuration} ?indicator-visible=${playheadVisible} :indicatorTimeMs=${playheadTimeMs} ?editable=true'),
                   ],
                 },
               ],

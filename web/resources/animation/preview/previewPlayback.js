@@ -56,12 +56,20 @@ function requestGuard(deps) {
   return () => !c.released && deps.store.getState().previewPlaybackRequestId === id;
 }
 
-/** Loads the states' files, renders the reset state, then the render state; false once superseded. */
+export const EMPTY_STATE = Object.freeze({ elements: Object.freeze([]), animations: Object.freeze([]), audio: Object.freeze([]) });
+
+/**
+ * Loads the states' files, renders the reset state, then the render state;
+ * false once superseded. An empty state goes first: the subject may change
+ * type between the states (an outgoing rect, an incoming sprite), and the
+ * renderer cannot update an element whose held transition still owns it.
+ */
 export async function prepareFrame(deps, current) {
   const i = input(deps);
   const [reset, render] = statesOf(i);
   await contextOf(deps).preview.loadFiles(collectPreviewAssets([reset, render], i.images));
   if (!current()) return false;
+  deps.graphicsService.render(EMPTY_STATE);
   deps.graphicsService.render(reset);
   if (!current()) return false;
   deps.graphicsService.render(render);
@@ -70,6 +78,7 @@ export async function prepareFrame(deps, current) {
 
 /** After opening: the runtime on the canvas, auto mode, the reset state drawn. */
 export async function setupPreview(deps) {
+  if (!deps.refs?.canvas) await frameThenTimer();
   const container = deps.refs?.canvas;
   if (!deps.graphicsService || !container) return;
   const c = contextOf(deps);
@@ -167,7 +176,7 @@ export async function refreshAfterImageChange(deps) {
   deps.render();
   const { previewPlayheadVisible, previewPlayheadTimeMs } = deps.store.getState();
   gs.setAnimationPlaybackMode('manual');
-  gs.render({ elements: [], animations: [], audio: [] });
+  gs.render(EMPTY_STATE);
   gs.setAnimationTime(0);
   await scrub(deps, previewPlayheadVisible ? previewPlayheadTimeMs : 0);
 }
