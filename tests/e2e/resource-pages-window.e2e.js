@@ -612,11 +612,12 @@ test('the animation editor keeps a keyframe, a mask and a preview image across a
   await untilAnim(`return [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')].some((n) => n.textContent === 'Animation preview saved.')`);
 
   // Play: the playhead shows and, at the end of the second, hides
-  await inAnim(`window.__sawPlayhead = false; const el = ${ANIM_EDITOR};
-    window.__playWatch = setInterval(() => { if (el.store.getState().previewPlayheadVisible) window.__sawPlayhead = true; }, 10);
+  // frames come far apart here: the playhead may be shown for one frame only, so its showing is recorded where it is set
+  await inAnim(`window.__sawPlayhead = false; const el = ${ANIM_EDITOR}; const set = el.store.setPlayhead;
+    el.store.setPlayhead = (arg) => { if (arg?.visible === true) window.__sawPlayhead = true; return set(arg); };
     el.shadowRoot.querySelector('[data-testid="play-button"]').click();`);
-  await untilAnim(`return window.__sawPlayhead && !${ANIM_EDITOR}.store.getState().previewPlayheadVisible`, 60000);
-  await inAnim('clearInterval(window.__playWatch)');
+  await untilAnim(`const s = ${ANIM_EDITOR}.store.getState();
+    return window.__sawPlayhead && !s.previewPlayheadVisible && s.previewPlaybackFrameId === undefined && s.previewPlaybackMode === 'auto'`, 60000);
 
   await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="back-button"]').click()`);
   await untilAnim(`return location.pathname === '/project/animations' && !${ANIM_EDITOR}`);
