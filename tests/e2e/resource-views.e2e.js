@@ -1771,10 +1771,23 @@ describe('the animations page and the animation editor in the editor, with the r
     await page.locator(`qmw-animation-editor qmw-image-picker-dialog qmw-image-selector [data-image-id="${images[0]}"]`).first().click();
     await page.locator('qmw-animation-editor [data-testid="image-picker-ok"]').first().click();
     await untilEditor((el, i) => el.store.getState().previewImages.background.imageId === i && !el.store.getState().imageSelectorDialog.open, images[0]);
+    // an incoming image makes the subject a sprite in the render state and a rect in the reset state: Play still runs to its end
+    await page.locator('qmw-animation-editor [data-testid="preview-incoming"]').first().click();
+    await page.locator(`qmw-animation-editor qmw-image-picker-dialog qmw-image-selector [data-image-id="${images[1]}"]`).first().click();
+    await page.locator('qmw-animation-editor [data-testid="image-picker-ok"]').first().click();
+    await untilEditor((el, i) => el.store.getState().previewImages.incoming.imageId === i && !el.store.getState().imageSelectorDialog.open, images[1]);
+    await page.evaluate(() => {
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animation-editor');
+      const set = el.store.setPlayhead;
+      window.__sawPlayhead = false;
+      el.store.setPlayhead = (arg) => { if (arg?.visible === true) window.__sawPlayhead = true; return set(arg); };
+    });
+    await page.locator('qmw-animation-editor [data-testid="play-button"]').first().click();
+    await untilEditor((el) => window.__sawPlayhead && !el.store.getState().previewPlayheadVisible && el.store.getState().previewPlaybackFrameId === undefined);
     await page.locator('qmw-animation-editor [data-testid="save-preview"]').first().click();
     await page.waitForFunction(() => [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')].some((n) => n.textContent === 'Animation preview saved.'));
     const { item } = await inPreviewPage(page, EDITOR, ({ ps }, i) => ({ item: ps.getRepositoryState().animations.items[i] }), id);
-    assert.deepEqual(item.preview, { background: { imageId: images[0] }, outgoing: {}, incoming: {} });
+    assert.deepEqual(item.preview, { background: { imageId: images[0] }, outgoing: {}, incoming: { imageId: images[1] } });
     assert.deepEqual(Object.keys(item.animation), ['type', 'prev', 'next']);
     assert.deepEqual(errors, []);
   });
