@@ -4,7 +4,9 @@
 // filter popover, zoom, the catalog and characters views and the timeline;
 // then the images page in the editor over the real host, on a project made
 // from the default template; the transforms and particles pages with the
-// real graphics service (their previews read back as pixels).
+// real graphics service (their previews read back as pixels); the animations
+// page and the animation editor on that service, the project's command log
+// read back through the SQL bridge.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
