@@ -517,3 +517,119 @@ test('a transform and a particle effect saved in a new project show their card t
     return [p.modules.emission.mode, typeof p.modules.appearance.texture, t.x, t.rotation];`);
   assert.deepEqual(stored, ['continuous', 'string', 0, 0]);
 });
+
+// The animation editor in the real window: on a project from the default
+// template, the "Fade 1s" transition gets a keyframe, a mask with an image
+// and an incoming preview image; Back, then after a restart of the host the
+// editor opens on it with the tweens, the mask and the slot as they were left.
+// Play runs to its end under WebKitGTK's own frames.
+let animWin;
+const animFolders = windowProjectFolders('qz-animations-window', () => animWin);
+const inAnim = (script, ...args) => animWin.driver.executeScript(script, ...args);
+const untilAnim = (script, timeout = 60000, ...args) => animWin.driver.wait(async () => Boolean(await inAnim(script, ...args)), timeout,
+  `waiting for: ${script.slice(0, 160)}`);
+const ANIM_EDITOR = P('qmw-animation-editor');
+const ANIM_PAGE = P('qmw-animations');
+
+async function openAnimProject() {
+  await untilAnim(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
+  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
+  await untilAnim('return location.pathname === "/project"');
+}
+
+async function openFadeInEditor() {
+  await untilAnim(`return ${P('qmw-project')}?.deps`);
+  await inAnim(`const { appService } = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-project').deps;
+    appService.navigate('/project/animations', appService.getPayload());`);
+  await untilAnim(`return ${ANIM_PAGE}?.shadowRoot?.querySelector('[data-testid="animations-grid"]')?.shadowRoot?.querySelector('[data-testid="resource-card"]')`, 120000);
+  await inAnim(`const page = ${ANIM_PAGE}; const items = page.deps.projectService.getRepositoryState().animations.items;
+    const id = Object.keys(items).find((k) => items[k].name === 'Fade 1s');
+    page.shadowRoot.querySelector('[data-testid="animations-grid"]').shadowRoot.querySelector('[data-item-id="' + id + '"]')
+      .dispatchEvent(new MouseEvent('dblclick', { bubbles: true, composed: true }));`);
+  await untilAnim(`const el = ${ANIM_EDITOR}; return el?.store?.getState().ready && el.store.getState().editMode
+    && el.shadowRoot.querySelector('[data-testid="animation-canvas"] canvas')`, 120000);
+}
+
+// the first match of a selector through the open shadow roots below a node
+const DEEP_FIND = `const deepFind = (root, sel) => { const hit = root.querySelector(sel); if (hit) return hit;
+  for (const el of root.querySelectorAll('*')) if (el.shadowRoot) { const f = deepFind(el.shadowRoot, sel); if (f) return f; } return null; };`;
+
+async function pickImageInAnim(imageId) {
+  const picker = `${ANIM_EDITOR}.shadowRoot.querySelector('qmw-image-picker-dialog')`;
+  const image = `${DEEP_FIND} const selector = deepFind(${picker}.shadowRoot, 'qmw-image-selector');
+    return selector && deepFind(selector.shadowRoot, '[data-image-id="' + arguments[0] + '"]');`;
+  await untilAnim(`return ${picker}?.getAttribute('open') !== null && ${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
+  await untilAnim(image, 60000, imageId);
+  await inAnim(`(() => { ${image} })().click();`, imageId);
+  await inAnim(`${picker}.shadowRoot.querySelector('[data-testid="image-picker-ok"]').click()`);
+  await untilAnim(`return !${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
+}
+
+test('the animation editor keeps a keyframe, a mask and a preview image across a restart; Play runs to its end', async () => {
+  animWin = await openWindow({ configDir: animFolders.config.dir, args: ['--test-hooks', '--test-dialog-answer', animFolders.story] });
+  const d = animWin.driver;
+  await d.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(d);
+  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
+  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
+  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await untilAnim(nameInput);
+  await (await inAnim(nameInput)).sendKeys('Motion Tale');
+  await inAnim(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
+  await untilAnim(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, animFolders.story);
+  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  await openAnimProject();
+  await openFadeInEditor();
+
+  // a second keyframe on the outgoing side, through the timeline's event and the popover form
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('#prevTimeline').dispatchEvent(new CustomEvent('add-keyframe',
+    { detail: { property: 'alpha', side: 'prev', index: 1, x: 400, y: 400 }, bubbles: true, composed: true }))`);
+  const form = `${ANIM_EDITOR}.shadowRoot.querySelector('tsln-form#popoverForm')`;
+  const duration = `return ${form}?.shadowRoot?.querySelector('[data-field-name="duration"]')?.shadowRoot?.querySelector('input') ?? null`;
+  await untilAnim(duration);
+  // the popover's field takes the text as typing would leave it
+  await inAnim(`const input = (() => { ${duration} })(); input.focus(); input.value = '300';
+    input.dispatchEvent(new Event('input', { bubbles: true, composed: true })); input.dispatchEvent(new Event('change', { bubbles: true, composed: true })); input.blur();`);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().popover.formValues.duration === '300'`, 30000);
+  await inAnim(`[...${form}.shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === 'Add Keyframe').click()`);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().tweenBySection.prev.alpha.keyframes.length === 2`);
+
+  // a mask with an image
+  const images = await inAnim(`return Object.entries(${ANIM_EDITOR}.deps.projectService.getRepositoryState().images.items)
+    .filter(([, i]) => i.type === 'image' && i.fileId).map(([k]) => k)`);
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="add-mask"]').click()`);
+  await untilAnim(`return ${ANIM_EDITOR}.shadowRoot.querySelector('#maskImageCard')`);
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('#maskImageCard').click()`);
+  await pickImageInAnim(images[0]);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().pendingTransitionMask?.imageId === arguments[0]`, 30000, images[0]);
+  await inAnim(`[...${ANIM_EDITOR}.shadowRoot.querySelector('tsln-form#maskForm').shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === 'Add Mask').click()`);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().transitionMask?.imageId === arguments[0]`, 30000, images[0]);
+
+  // the incoming preview image, saved
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="preview-incoming"]').click()`);
+  await pickImageInAnim(images[1]);
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="save-preview"]').click()`);
+  await untilAnim(`return [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')].some((n) => n.textContent === 'Animation preview saved.')`);
+
+  // Play: the playhead shows and, at the end of the second, hides
+  // frames come far apart here: the playhead may be shown for one frame only, so its showing is recorded where it is set
+  await inAnim(`window.__sawPlayhead = false; const el = ${ANIM_EDITOR}; const set = el.store.setPlayhead;
+    el.store.setPlayhead = (arg) => { if (arg?.visible === true) window.__sawPlayhead = true; return set(arg); };
+    el.shadowRoot.querySelector('[data-testid="play-button"]').click();`);
+  await untilAnim(`const s = ${ANIM_EDITOR}.store.getState();
+    return window.__sawPlayhead && !s.previewPlayheadVisible && s.previewPlaybackFrameId === undefined && s.previewPlaybackMode === 'auto'`, 60000);
+
+  await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="back-button"]').click()`);
+  await untilAnim(`return location.pathname === '/project/animations' && !${ANIM_EDITOR}`);
+
+  // quit, start again on the same configuration folder, and open the editor again
+  await animWin.close();
+  animWin = await openWindow({ configDir: animFolders.config.dir });
+  await animWin.driver.manage().setTimeouts({ script: 120000 });
+  await waitForProjectsPage(animWin.driver);
+  await openAnimProject();
+  await openFadeInEditor();
+  const state = await inAnim(`const s = ${ANIM_EDITOR}.store.getState();
+    return { prev: s.tweenBySection.prev.alpha.keyframes.map((k) => k.duration), next: Object.keys(s.tweenBySection.next), mask: s.transitionMask?.imageId, incoming: s.previewImages.incoming.imageId };`);
+  assert.deepEqual(state, { prev: [1000, 300], next: ['alpha'], mask: images[0], incoming: images[1] });
+});

@@ -4,13 +4,16 @@
 // filter popover, zoom, the catalog and characters views and the timeline;
 // then the images page in the editor over the real host, on a project made
 // from the default template; the transforms and particles pages with the
-// real graphics service (their previews read back as pixels).
+// real graphics service (their previews read back as pixels); the animations
+// page and the animation editor on that service, the project's command log
+// read back through the SQL bridge.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from './lib/chromium.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { filePart, makePng, makeWav, mediaFixture } from './lib/mediaFixtures.js';
 import { openEditorProject } from './lib/fixtureSession.js';
+import { startBridgeStdio } from './lib/host.js';
 import { takeAlert } from './lib/globalAlert.js';
 import { inStylePage, shownNames, untilStylePage } from './lib/stylePages.js';
 import path from 'node:path';
@@ -1576,6 +1579,218 @@ describe('the transforms and particles pages in the editor, with the real graphi
     await page.getByText('Delete', { exact: true }).first().evaluate((el) => el.click());
     assert.deepEqual(await takeAlert(page), { title: '', message: 'Cannot delete resource, it is currently in use.' });
     assert.ok(await inPreviewPage(page, PARTICLES, ({ ps }, id) => Boolean(ps.getRepositoryState().particles.items[id]), particleId));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the animations page and the animation editor in the editor, with the real graphics service', () => {
+  let session;
+  let page;
+  let bridge;
+  const errors = [];
+  before(async () => {
+    session = await openEditorProject({
+      prefix: 'qz-animations', name: 'Animations',
+      onPage: async (p) => {
+        p.setDefaultTimeout(120000);
+        await p.setViewportSize({ width: 1400, height: 900 });
+        p.on('pageerror', (e) => errors.push(String(e)));
+      },
+    });
+    ({ page } = session);
+    bridge = startBridgeStdio({ grant: [path.dirname(session.projectPath)] });
+  });
+  after(async () => {
+    await bridge?.close();
+    await session?.close();
+  });
+
+  const APP = () => document.querySelector('qmw-app').shadowRoot;
+  const EDITOR = 'qmw-animation-editor';
+  const PAGE = 'qmw-animations';
+  const db = () => `sqlite:${path.join(session.projectPath, 'project.db')}`;
+  async function animationCommands() {
+    await bridge.invoke('plugin:sql|load', { db: db() });
+    const rows = await bridge.invoke('plugin:sql|select', { db: db(), query: "SELECT type FROM local_drafts WHERE type LIKE 'animation.%' ORDER BY draft_clock", values: [] });
+    return rows.map((r) => r.type);
+  }
+  const editorState = () => inPreviewPage(page, EDITOR, ({ el }) => el.store.getState());
+  const untilEditor = (fn, arg) => page.waitForFunction(({ src, a }) => {
+    const el = document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-animation-editor');
+    // eslint-disable-next-line no-new-func -- test-only probe
+    return el?.store && new Function('el', 'a', `return (${src})(el, a);`)(el, a);
+  }, { src: fn.toString(), a: arg });
+  const animationNamed = (name) => inPreviewPage(page, PAGE, ({ ps }, n) => {
+    const items = ps.getRepositoryState().animations.items;
+    const id = Object.keys(items).find((k) => items[k].name === n);
+    return id ? { id, item: items[id] } : undefined;
+  }, name);
+  async function openAnimationsPage() {
+    await page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-project')?.deps);
+    await page.evaluate(() => {
+      const { appService } = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-project').deps;
+      appService.navigate('/project/animations', appService.getPayload());
+    });
+    await page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-animations')?.shadowRoot
+      ?.querySelector('[data-testid="animations-grid"]')?.shadowRoot?.querySelector('[data-testid="group"]'));
+  }
+  async function openEditorOn(name) {
+    const { id } = await animationNamed(name);
+    await page.locator(`qmw-animations [data-testid="animations-grid"] [data-testid="resource-card"][data-item-id="${id}"]`).first().dblclick();
+    await untilEditor((el, i) => el.store.getState().editItemId === i && el.store.getState().ready && el.shadowRoot.querySelector('[data-testid="animation-canvas"] canvas'), id);
+    return id;
+  }
+  const button = (scope, label) => page.locator(`${scope} tsln-button`).filter({ hasText: label }).first();
+
+  test('"Add Animation", alpha with a 500 ms keyframe, Back: the card\'s alpha track, "500ms" in the detail, one create then updates in the log', async () => {
+    await openAnimationsPage();
+    const before = await animationCommands();
+    await page.locator('qmw-animations [data-testid="animations-grid"] [data-testid="group-action"]').first().click();
+    const add = 'qmw-animations tsln-form#addForm';
+    await page.locator(`${add} [data-field-name="name"] input`).first().fill('Pop');
+    await button(add, 'Continue').click();
+    await untilEditor((el) => el.store.getState().editMode && el.store.getState().ready);
+    assert.equal(new URL(page.url()).pathname, '/project/animation-editor');
+
+    // the property
+    await page.locator('qmw-animation-editor [data-testid="add-property"]').first().click();
+    const form = 'qmw-animation-editor tsln-form#popoverForm';
+    await button(form, 'Add Property').click();
+    await untilEditor((el) => el.store.getState().tweenBySection.update.alpha && el.store.getState().popover.mode === 'none');
+    // a keyframe of 500 ms through the track's insertion target
+    const track = page.locator('qmw-animation-editor [data-testid="updateTimeline"] [data-testid="timeline-track"]').first();
+    await track.hover({ position: { x: 40, y: 12 } });
+    await track.click({ position: { x: 40, y: 12 } });
+    await untilEditor((el) => el.store.getState().popover.mode === 'addKeyframe');
+    const duration = page.locator(`${form} [data-field-name="duration"] input`).first();
+    await duration.fill('500');
+    await duration.press('Tab');
+    await button(form, 'Add Keyframe').click();
+    await untilEditor((el) => el.store.getState().tweenBySection.update.alpha.keyframes.length === 1);
+    assert.deepEqual((await editorState()).tweenBySection.update.alpha.keyframes, [{ duration: 500, value: 0, easing: 'linear', relative: false }]);
+
+    await page.locator('qmw-animation-editor [data-testid="back-button"]').first().click();
+    await page.waitForFunction(() => location.pathname === '/project/animations' && !new URLSearchParams(location.search).has('an'));
+    const { id, item } = await animationNamed('Pop');
+    assert.deepEqual(item.animation, { type: 'update', tween: { alpha: { keyframes: [{ duration: 500, value: 0, easing: 'linear', relative: false }] } } });
+    const cardTrack = page.locator(`qmw-animations [data-testid="resource-card"][data-item-id="${id}"] [data-testid="property-name"]`);
+    await cardTrack.first().waitFor();
+    assert.deepEqual(await cardTrack.allTextContents(), ['alpha']);
+    await page.locator(`qmw-animations [data-testid="resource-card"][data-item-id="${id}"]`).first().click();
+    await page.waitForFunction(() => /Duration\s*500ms/.test(document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').shadowRoot
+      .querySelector('qmw-detail-view')?.shadowRoot?.textContent ?? ''));
+    // the detail preview shows once primed
+    await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').store.getState().animationPreviewVisible === true);
+
+    const commands = (await animationCommands()).slice(before.length);
+    assert.equal(commands[0], 'animation.create');
+    assert.ok(commands.length >= 2 && commands.slice(1).every((c) => c === 'animation.update'), commands.join(', '));
+    assert.deepEqual(errors, []);
+  });
+
+  test('scrubbing prepares once after an edit, then only seeks; Play under the clock reaches the end; leaving during Play stops the frames', async () => {
+    await openEditorOn('Pop');
+    await page.evaluate(() => {
+      const gs = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animation-editor').deps.graphicsService;
+      window.__gsCalls = { render: 0, time: 0, destroy: 0 };
+      for (const [name, key] of [['render', 'render'], ['setAnimationTime', 'time'], ['destroy', 'destroy']]) {
+        const original = gs[name];
+        gs[`__${name}`] = original;
+        gs[name] = (...a) => { window.__gsCalls[key] += 1; return original.apply(gs, a); };
+      }
+    });
+    const calls = () => page.evaluate(() => ({ ...window.__gsCalls }));
+    const ruler = page.locator('qmw-animation-editor [data-testid="updateTimeline"] [data-testid="timeline-ruler"]').first();
+    const box = await ruler.boundingBox();
+    const hoverAt = async (fraction) => page.mouse.move(box.x + box.width * fraction, box.y + box.height / 2);
+    await hoverAt(0.2);
+    await untilEditor((el) => el.store.getState().previewPreparedVersion === el.store.getState().previewRenderVersion);
+    const prepared = await calls();
+    assert.equal(prepared.render, 3, 'an empty, the reset and the render state, once');
+    for (const f of [0.4, 0.6, 0.8]) await hoverAt(f);
+    await untilEditor((el) => el.store.getState().previewPlayheadTimeMs === 400);
+    const seeking = await calls();
+    assert.equal(seeking.render, prepared.render, 'hovering again draws nothing new');
+    assert.ok(seeking.time >= prepared.time + 3, `seeks: ${seeking.time - prepared.time}`);
+    await page.mouse.move(5, 5);
+
+    // Play under the clock: the playhead shows, then reaches 500 ms and hides
+    await page.clock.install();
+    await page.clock.pauseAt(new Date('2031-01-01T00:00:00Z'));
+    try {
+      await page.locator('qmw-animation-editor [data-testid="play-button"]').first().click();
+      let seen = false;
+      for (let i = 0; i < 200; i += 1) {
+        await page.clock.runFor(50);
+        const s = await editorState();
+        if (s.previewPlayheadVisible) seen = true;
+        if (seen && !s.previewPlayheadVisible) break;
+      }
+      const done = await editorState();
+      assert.ok(seen, 'the playhead was shown');
+      assert.deepEqual([done.previewPlayheadVisible, done.previewPlaybackFrameId, done.previewPlaybackMode], [false, undefined, 'auto']);
+
+      // Play again and leave while it runs
+      await page.locator('qmw-animation-editor [data-testid="play-button"]').first().click();
+      for (let i = 0; i < 200 && !(await editorState()).previewPlayheadVisible; i += 1) await page.clock.runFor(20);
+      await page.evaluate(() => {
+        window.__leftEditor = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animation-editor');
+      });
+      await page.locator('qmw-animation-editor [data-testid="back-button"]').first().click();
+      await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animation-editor'));
+      const left = await page.evaluate(() => window.__leftEditor.store.getState());
+      await page.clock.runFor(200);
+      const later = await page.evaluate(() => window.__leftEditor.store.getState());
+      assert.deepEqual([left.previewPlaybackFrameId, left.previewPlaybackRequestId, left.previewPlayheadVisible], [undefined, undefined, false]);
+      assert.equal(later.previewPlayheadTimeMs, left.previewPlayheadTimeMs, 'no frame moves the playhead of the page that is gone');
+      assert.ok((await calls()).destroy >= 1, 'the runtime was destroyed');
+    } finally {
+      await page.clock.resume();
+      await page.evaluate(() => {
+        const gs = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animations').deps.graphicsService;
+        for (const name of ['render', 'setAnimationTime', 'destroy']) gs[name] = gs[`__${name}`];
+      });
+    }
+    await page.waitForFunction(() => location.pathname === '/project/animations');
+    assert.deepEqual(errors, []);
+  });
+
+  test('a transition: "Add Mask" then Cancel writes nothing; a preview slot and "Save" store the preview and toast', async () => {
+    await page.waitForFunction(() => document.querySelector('qmw-app')?.shadowRoot?.querySelector('qmw-animations')?.shadowRoot
+      ?.querySelector('[data-testid="animations-grid"]')?.shadowRoot?.querySelector('[data-testid="resource-card"]'));
+    const id = await openEditorOn('Fade 1s');
+    const before = await animationCommands();
+    await page.locator('qmw-animation-editor [data-testid="add-mask"]').first().click();
+    await untilEditor((el) => el.store.getState().popover.mode === 'addMask' && el.store.getState().pendingTransitionMask);
+    await button('qmw-animation-editor tsln-form#maskForm', 'Cancel').click();
+    await untilEditor((el) => el.store.getState().popover.mode === 'none' && !el.store.getState().pendingTransitionMask);
+    assert.deepEqual(await animationCommands(), before, 'nothing was written');
+    assert.equal((await editorState()).transitionMask, undefined);
+
+    // the background slot through the image selector, then "Save"
+    const images = await inPreviewPage(page, EDITOR, ({ ps }) => Object.entries(ps.getRepositoryState().images.items).filter(([, i]) => i.type === 'image').map(([k]) => k));
+    await page.locator('qmw-animation-editor [data-testid="preview-background"]').first().click();
+    await page.locator(`qmw-animation-editor qmw-image-picker-dialog qmw-image-selector [data-image-id="${images[0]}"]`).first().click();
+    await page.locator('qmw-animation-editor [data-testid="image-picker-ok"]').first().click();
+    await untilEditor((el, i) => el.store.getState().previewImages.background.imageId === i && !el.store.getState().imageSelectorDialog.open, images[0]);
+    // an incoming image makes the subject a sprite in the render state and a rect in the reset state: Play still runs to its end
+    await page.locator('qmw-animation-editor [data-testid="preview-incoming"]').first().click();
+    await page.locator(`qmw-animation-editor qmw-image-picker-dialog qmw-image-selector [data-image-id="${images[1]}"]`).first().click();
+    await page.locator('qmw-animation-editor [data-testid="image-picker-ok"]').first().click();
+    await untilEditor((el, i) => el.store.getState().previewImages.incoming.imageId === i && !el.store.getState().imageSelectorDialog.open, images[1]);
+    await page.evaluate(() => {
+      const el = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-animation-editor');
+      const set = el.store.setPlayhead;
+      window.__sawPlayhead = false;
+      el.store.setPlayhead = (arg) => { if (arg?.visible === true) window.__sawPlayhead = true; return set(arg); };
+    });
+    await page.locator('qmw-animation-editor [data-testid="play-button"]').first().click();
+    await untilEditor((el) => window.__sawPlayhead && !el.store.getState().previewPlayheadVisible && el.store.getState().previewPlaybackFrameId === undefined);
+    await page.locator('qmw-animation-editor [data-testid="save-preview"]').first().click();
+    await page.waitForFunction(() => [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')].some((n) => n.textContent === 'Animation preview saved.'));
+    const { item } = await inPreviewPage(page, EDITOR, ({ ps }, i) => ({ item: ps.getRepositoryState().animations.items[i] }), id);
+    assert.deepEqual(item.preview, { background: { imageId: images[0] }, outgoing: {}, incoming: { imageId: images[1] } });
+    assert.deepEqual(Object.keys(item.animation), ['type', 'prev', 'next']);
     assert.deepEqual(errors, []);
   });
 });

@@ -22,6 +22,8 @@ import * as imagePickerDialog from './shared/imagePickerDialog.js';
 import * as transforms from './style/transforms/index.js';
 import * as transformThumbnail from './style/transforms/transformThumbnail.js';
 import * as controls from './style/controls/index.js';
+import * as animationEditor from './animation/editor/index.js';
+import * as animations from './animation/animations/index.js';
 
 export const registryEntries = {
   components: {
@@ -29,6 +31,7 @@ export const registryEntries = {
     spritesheetPreview, textStyleResourcesView, transformThumbnail, waveformVisualizer,
   },
   pages: {
+    animationEditor, animations,
     characterSprites, characters, colors, controls, fonts, images, particles, sounds, spritesheets, textStyles, transforms, variables, videos,
   },
 };

@@ -131,7 +131,7 @@ export async function openEditorProject({ prefix, name, onPage }) {
     const { page } = browser;
     await onPage?.(page);
     const projectId = await createProjectInEditor(page, { url: host.url, name });
-    return { host, page, projectId, close };
+    return { host, page, projectId, projectPath: tale, close };
   } catch (error) {
     await close();
     throw error;

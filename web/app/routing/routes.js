@@ -72,41 +72,5 @@ export function selectCurrentRoutePattern(currentRoute, patterns = ROUTE_PATTERN
 /** Whether the path is a project route ("/project" or below it). */
 export const isProjectPath = (path) => typeof path === 'string' && (path === '/project' || path.startsWith('/project/'));
 
-export const getAnimationsRoute = () => '/project/animations';
-
-const ANIMATION_KEYS = ['animationId', 'groupId', 'an', 'at', 'ag', 'anm', 'ads'];
-const given = (v) => v !== undefined && v !== null && v !== '';
-
-/**
- * The animation editor's query built from the current one.
- * @param {Record<string, string>} current
- * @param {{ animationId?: string, type?: string, groupId?: string, name?: string, description?: string }} target
- */
-export function buildAnimationEditorPayload(current = {}, { animationId, type, groupId, name, description } = {}) {
-  const payload = Object.fromEntries(Object.entries(current ?? {}).filter(([k]) => !ANIMATION_KEYS.includes(k)));
-  if (given(animationId)) {
-    payload.an = String(animationId);
-    return payload;
-  }
-  if (given(type)) payload.at = type === 'transition' ? 'transition' : 'update';
-  if (given(groupId)) payload.ag = String(groupId);
-  if (given(name)) payload.anm = String(name);
-  if (given(description)) payload.ads = String(description);
-  return payload;
-}
-
-/** Reads the animation editor's query; only non-empty strings count. */
-export function parseAnimationEditorPayload(payload = {}) {
-  const text = (key) => {
-    const v = ownValue(payload ?? {}, key);
-    return typeof v === 'string' && v !== '' ? v : undefined;
-  };
-  const folder = text('ag') ?? text('groupId');
-  return {
-    animationId: text('an') ?? text('animationId'),
-    groupId: folder === '_root' ? undefined : folder,
-    type: text('at') === 'transition' ? 'transition' : 'update',
-    name: text('anm'),
-    description: text('ads'),
-  };
-}
+// the animation editor's query lives with the animation pages, which cannot import the shell
+export { buildAnimationEditorPayload, getAnimationsRoute, parseAnimationEditorPayload } from '../../resources/animation/editorPayload.js';
