@@ -47,3 +47,22 @@ test('tag forms and adding a created tag to an open form', () => {
   appendTagIdToFormValues(element, 't9');
   assert.deepEqual(values, { name: 'y', tagIds: ['t9'] });
 });
+
+test('tag names in a form field render back as typed, whatever template syntax they hold', async () => {
+  const { renderDefinition } = await import('../../ui/components/form/definition.js');
+  const { spriteGroupForm } = await import('../characters/characterRules.js');
+  const names = ['${formValues.name}', '#{1}', 'a\\${b}', 'Plain'];
+  const options = names.map((name, i) => ({ label: name, value: `t${i}` }));
+  const forms = [
+    { fields: [{ name: 'name', type: 'input-text' }, createTagSelectField({ options })] },
+    spriteGroupForm(false, options),
+  ];
+  for (const form of forms) {
+    const rendered = renderDefinition(form, {}, { name: 'typed' });
+    const field = rendered.fields.find((f) => f.type === 'tag-select');
+    assert.deepEqual(field.options.map((o) => o.label), names);
+    assert.deepEqual(field.options.map((o) => o.value), ['t0', 't1', 't2', 't3']);
+  }
+  // the field's own texts are still the form's
+  assert.equal(createTagSelectField().addOption.label, 'Add tag');
+});
