@@ -5,7 +5,7 @@
 // Names typed by the author are text only; ids coming from events and routes
 // are looked up as own properties.
 import { normalizeLineActions } from '../../project/model/lineActions.js';
-import { createTagSelectField, toTagFieldOptions } from '../pageKit/index.js';
+import { createTagSelectField, toFieldOptions } from '../pageKit/index.js';
 import { isPlainObject } from '../../values/values.js';
 
 export const MESSAGES = Object.freeze({
@@ -69,7 +69,7 @@ export function spriteGroupForm(editing, spriteTagOptions = []) {
     title: editing ? 'Edit Sprite Group' : 'Add Sprite Group',
     fields: [
       { name: 'name', type: 'input-text', label: 'Name', required: true },
-      { name: 'tags', type: 'tag-select', label: 'Tags', options: toTagFieldOptions(spriteTagOptions), placeholder: 'Select tags', noAdd: true, required: true },
+      { name: 'tags', type: 'tag-select', label: 'Tags', options: toFieldOptions(spriteTagOptions), placeholder: 'Select tags', noAdd: true, required: true },
     ],
     actions: { buttons: [{ id: 'submit', variant: 'pr', label: editing ? 'Update Group' : 'Add Group', validate: true }] },
   };

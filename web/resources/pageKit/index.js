@@ -8,6 +8,7 @@ export * from './errorAlerts.js';
 export * from './deleteGuard.js';
 export * from './explorerActions.js';
 export * from './tags.js';
+export * from './fieldOptions.js';
 export * from './pageStore.js';
 export * from './keyboard.js';
 export * from './touch.js';

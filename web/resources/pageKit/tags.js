@@ -3,7 +3,7 @@
 // Tag names and search text are data: the search is a plain lower-cased
 // substring test.
 import { asCollection, isPlainObject } from './serviceMethods.js';
-import { escapeTemplateText } from '../../framework/mortise/index.js';
+import { toFieldOptions } from './fieldOptions.js';
 
 const isTag = (item) => isPlainObject(item) && item.type === 'tag';
 const lower = (v) => (typeof v === 'string' ? v.toLowerCase() : '');
@@ -95,14 +95,9 @@ export function filterGroupsByActiveTags(groups, activeTagIds) {
     .filter((group) => group.children.length > 0);
 }
 
-/** Options for a form field: forms render their definition as a template, and tag names are data. */
-export function toTagFieldOptions(options) {
-  return Array.isArray(options) ? options.map((o) => (isPlainObject(o) ? { ...o, label: escapeTemplateText(o.label) } : o)) : options;
-}
-
 export function createTagSelectField(overrides = {}) {
   const field = { name: 'tagIds', type: 'tag-select', label: 'Tags', placeholder: 'Select tags', addOption: { label: 'Add tag' }, required: false, ...overrides };
-  if (Object.hasOwn(overrides, 'options')) field.options = toTagFieldOptions(overrides.options);
+  if (Object.hasOwn(overrides, 'options')) field.options = toFieldOptions(overrides.options);
   return field;
 }
 

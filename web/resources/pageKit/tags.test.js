@@ -53,15 +53,23 @@ test('tag names in a form field render back as typed, whatever template syntax t
   const { spriteGroupForm } = await import('../characters/characterRules.js');
   const names = ['${formValues.name}', '#{1}', 'a\\${b}', 'Plain'];
   const options = names.map((name, i) => ({ label: name, value: `t${i}` }));
-  const forms = [
-    { fields: [{ name: 'name', type: 'input-text' }, createTagSelectField({ options })] },
-    spriteGroupForm(false, options),
+  const { textStyleForm } = await import('../style/textStyles/textStyleRules.js');
+  const { variableForm } = await import('../style/variables/variableRules.js');
+  const items = (type) => Object.fromEntries(names.map((name, i) => [`${type}${i}`, { type, name, fontFamily: name }]));
+  const ids = (type) => names.map((_, i) => `${type}${i}`);
+  const cases = [
+    [{ fields: [{ name: 'name', type: 'input-text' }, createTagSelectField({ options })] }, 'tagIds', ['t0', 't1', 't2', 't3']],
+    [spriteGroupForm(false, options), 'tags', ['t0', 't1', 't2', 't3']],
+    [textStyleForm({ colors: { items: items('color') }, fonts: { items: items('font') } }), 'fontColor', ids('color')],
+    [textStyleForm({ colors: { items: items('color') }, fonts: { items: items('font') } }), 'fontStyle', ids('font')],
+    // an enum's values are what gets stored, so they come back as typed too
+    [variableForm({ mode: 'add', values: { variableType: 'string', isEnum: true, enumValues: names } }), 'default', names],
   ];
-  for (const form of forms) {
+  for (const [form, name, values] of cases) {
     const rendered = renderDefinition(form, {}, { name: 'typed' });
-    const field = rendered.fields.find((f) => f.type === 'tag-select');
-    assert.deepEqual(field.options.map((o) => o.label), names);
-    assert.deepEqual(field.options.map((o) => o.value), ['t0', 't1', 't2', 't3']);
+    const field = rendered.fields.find((f) => f.name === name);
+    assert.deepEqual(field.options.map((o) => o.label), names, name);
+    assert.deepEqual(field.options.map((o) => o.value), values, name);
   }
   // the field's own texts are still the form's
   assert.equal(createTagSelectField().addOption.label, 'Add tag');

@@ -1,6 +1,6 @@
 // The particle dialog's two forms: the setup step (preset and texture) and
 // the five-tab editor. Field descriptions are shown as tooltips.
-import { createTagSelectField } from '../../pageKit/index.js';
+import { createTagSelectField, toFieldOptions } from '../../pageKit/index.js';
 import { PRESET_OPTIONS } from './particleRules.js';
 
 export const FORM_TABS = Object.freeze([
@@ -17,7 +17,7 @@ export function textureOptions(imageOptions) {
 
 const number = (name, label, tooltip, extra = {}) => ({ name, type: 'input-number', label, tooltip, ...extra });
 const textureField = (imageOptions, tooltip) => ({
-  name: 'textureImageId', type: 'select', label: 'Texture Image', options: textureOptions(imageOptions), required: true, clearable: false, tooltip,
+  name: 'textureImageId', type: 'select', label: 'Texture Image', options: toFieldOptions(textureOptions(imageOptions)), required: true, clearable: false, tooltip,
 });
 
 export function buildSetupForm({ imageOptions = [] } = {}) {

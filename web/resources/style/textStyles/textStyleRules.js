@@ -2,7 +2,7 @@
 // forms (the style dialog, "Add New Color", "Add New Font"), the submit
 // checks and the fields written, the preview text, the cards and their
 // preview props, and the detail fields.
-import { createTagSelectField } from '../../pageKit/index.js';
+import { createTagSelectField, toFieldOptions } from '../../pageKit/index.js';
 import { safeHex } from '../colors/colorRules.js';
 
 export const TEXT_STYLE_TAG_SCOPE_KEY = 'textStyles';
@@ -181,10 +181,10 @@ export function textStyleForm({ editMode, colors, fonts, tagOptions = [] }) {
       { name: 'name', type: 'input-text', label: 'Name', required: true },
       { name: 'description', type: 'input-textarea', label: 'Description', required: false },
       createTagSelectField({ options: tagOptions }),
-      { name: 'fontColor', type: 'select', label: 'Color', placeholder: 'Choose a color', options: colorList, addOption: { label: ADD_COLOR_OPTION }, required: true },
-      { name: 'strokeColor', type: 'select', label: 'Outline Color', placeholder: 'Choose an outline color', options: colorList, addOption: { label: ADD_COLOR_OPTION }, required: false },
+      { name: 'fontColor', type: 'select', label: 'Color', placeholder: 'Choose a color', options: toFieldOptions(colorList), addOption: { label: ADD_COLOR_OPTION }, required: true },
+      { name: 'strokeColor', type: 'select', label: 'Outline Color', placeholder: 'Choose an outline color', options: toFieldOptions(colorList), addOption: { label: ADD_COLOR_OPTION }, required: false },
       { name: 'strokeWidth', type: 'slider-with-input', label: 'Outline Thickness', min: 0, max: 12, step: 0.5, unit: 'px' },
-      { name: 'fontStyle', type: 'select', label: 'Font Style', placeholder: 'Choose a font', options: fontOptions(fonts), addOption: { label: ADD_FONT_OPTION }, required: true },
+      { name: 'fontStyle', type: 'select', label: 'Font Style', placeholder: 'Choose a font', options: toFieldOptions(fontOptions(fonts)), addOption: { label: ADD_FONT_OPTION }, required: true },
       { name: 'fontSize', type: 'slider-with-input', label: 'Font Size', min: 8, max: 72, step: 1, unit: 'px', required: true },
       { name: 'lineHeight', type: 'slider-with-input', label: 'Line Height', min: 0.8, max: 3, step: 0.1, required: true },
       { name: 'fontWeight', type: 'select', label: 'Font Weight', placeholder: 'Choose font weight', options: FONT_WEIGHT_OPTIONS, required: true },
@@ -201,7 +201,7 @@ export const addColorForm = (colors) => ({
     { name: 'name', type: 'input-text', label: 'Color Name', description: 'Enter the color name', required: true },
     { name: 'description', type: 'input-textarea', label: 'Description', description: 'Optional description for this color', required: false },
     { name: 'hex', type: 'color-picker', label: 'Hex Value', description: 'Choose or enter a hex color value', required: true },
-    { name: 'folderId', type: 'select', label: 'Folder', description: 'Choose where to save the color', options: folderOptions(colors), clearable: false, required: true },
+    { name: 'folderId', type: 'select', label: 'Folder', description: 'Choose where to save the color', options: toFieldOptions(folderOptions(colors)), clearable: false, required: true },
   ],
   actions: { buttons: [{ id: 'submit', variant: 'pr', label: 'Add Color', validate: true }] },
 });
@@ -212,7 +212,7 @@ export const addFontForm = (fonts) => ({
   description: 'Upload a new font for text styles',
   fields: [
     { name: 'description', type: 'input-textarea', label: 'Description', description: 'Optional description for this font', required: false },
-    { name: 'folderId', type: 'select', label: 'Folder', description: 'Choose where to save the font', options: folderOptions(fonts), clearable: false, required: false },
+    { name: 'folderId', type: 'select', label: 'Folder', description: 'Choose where to save the font', options: toFieldOptions(folderOptions(fonts)), clearable: false, required: false },
     { type: 'slot', slot: 'font-file', label: 'Font File', description: 'Click or drag and drop a font file here' },
   ],
   actions: { buttons: [{ id: 'submit', variant: 'pr', label: 'Add Font', validate: true }] },

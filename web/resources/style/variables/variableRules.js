@@ -2,7 +2,7 @@
 // their change rules, the enum values, the dialog form, the submit checks in
 // their order, the data written on create and update, the groups shown under
 // a search and tag filter, and the detail fields.
-import { createTagSelectField } from '../../pageKit/index.js';
+import { createTagSelectField, toFieldOptions } from '../../pageKit/index.js';
 
 export const VARIABLE_TAG_SCOPE_KEY = 'variables';
 export const MESSAGES = Object.freeze({
@@ -92,7 +92,7 @@ export function variableForm({ mode, values, tagOptions = [] }) {
     : type === 'number'
       ? { name: 'default', type: 'input-number', label: 'Default', required: false }
       : stringEnum
-        ? { name: 'default', type: 'select', label: 'Default', required: false, clearable: false, options: list(values.enumValues).map((v) => ({ label: v, value: v })) }
+        ? { name: 'default', type: 'select', label: 'Default', required: false, clearable: false, options: toFieldOptions(list(values.enumValues).map((v) => ({ label: v, value: v }))) }
         : { name: 'default', type: 'input-text', label: 'Default', required: false };
   return {
     title: add ? 'Add Variable' : 'Edit Variable',
