@@ -23,6 +23,8 @@ import { changeOf, changedPlaces } from '../../values/changes.js';
 import { deepEqual } from './deepEqual.js';
 import { dispatchUpdateAnimations } from './updateAnimations.js';
 
+const NO_ANIMATIONS = new Map();
+
 /** Render context: what the caller holds back (autoplay effects) while set. */
 export function createRenderContext({ suppressAnimations = false } = {}) {
   return { suppressAnimations, deferredMountOperations: [] };
@@ -301,6 +303,13 @@ export function renderElements(args) {
     pluginOf(element).add({ ...shared, element, zIndex });
   }
   for (const { prev, next, zIndex, keys } of updates) {
+    if (prev.type !== next.type) {
+      // one id that becomes another kind of element: no plug-in can update one
+      // kind's display object into another's, so the old one goes at once
+      pluginOf(prev).delete({ ...shared, animations: NO_ANIMATIONS, element: prev });
+      pluginOf(next).add({ ...shared, element: next, zIndex });
+      continue;
+    }
     const transition = transitionOf(next.id);
     if (transition && !args.animationBus?.hasContext(transition.id)) {
       transitions.run({ ...shared, animation: transition, prevElement: prev, nextElement: next, zIndex });

@@ -187,3 +187,21 @@ test('states handed over with their change notes draw as the same states built a
     }
   }), { numRuns: 60 });
 });
+
+test('an id that changes kind is drawn as its new kind, in both directions', async () => {
+  const { Container, Graphics, Sprite } = await import('pixi.js');
+  const plugins = [spritePlugin, rectPlugin];
+  const parsers = plugins.map((p) => ({ type: p.type, parse: p.parse }));
+  const parent = new Container();
+  const rect = { id: 'x', type: 'rect', x: 0, y: 0, width: 10, height: 10, fill: 'red' };
+  const pic = { id: 'x', type: 'sprite', src: 'tex', x: 5, y: 0, width: 10, height: 10 };
+  let prev = [];
+  for (const [element, kind] of [[rect, Graphics], [pic, Sprite], [rect, Graphics]]) {
+    const next = parseRenderState({ elements: [element] }, parsers).elements;
+    renderElements({ parent, prevComputedTree: prev, nextComputedTree: next, elementPlugins: plugins });
+    prev = next;
+    assert.equal(parent.children.length, 1);
+    assert.ok(parent.children[0] instanceof kind, `${element.type} drawn as ${parent.children[0].constructor.name}`);
+    assert.equal(parent.children[0].label, 'x');
+  }
+});
