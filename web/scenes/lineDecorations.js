@@ -172,9 +172,18 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     const known = frozen ? byLine.get(line) : undefined;
     if (known && known.previousId === previousId && known.out.lineNumber === i + 1) {
       if (known.lineChanges === lineChanges) return known.out;
+      const entries = [changeById.get(own(line, 'id')), changeById.get(previousId)];
+      // the engine keeps a line's change and state objects while they stay the same: no text needed then
+      if (sameEntry(entries[0], known.entries[0]) && sameEntry(entries[1], known.entries[1])) {
+        known.lineChanges = lineChanges;
+        known.entries = entries;
+        return known.out;
+      }
       const texts = [entryText(own(line, 'id')), entryText(previousId)];
-      if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === known.texts[0] && texts[1] === known.texts[1]) {
-        byLine.set(line, { ...known, lineChanges });
+      const knownTexts = known.entries.map(safeText);
+      if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === knownTexts[0] && texts[1] === knownTexts[1]) {
+        known.lineChanges = lineChanges;
+        known.entries = entries;
         return known.out;
       }
     }
@@ -182,7 +191,7 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
     const out = !hit ? decorateLine(list, i, context, project) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
     if (key !== undefined) byKey.set(key, out);
-    if (frozen) byLine.set(line, { previousId, out, lineChanges, texts: [entryText(own(line, 'id')), entryText(previousId)] });
+    if (frozen) byLine.set(line, { previousId, out, lineChanges, entries: [changeById.get(own(line, 'id')), changeById.get(previousId)] });
     return out;
   });
 }
@@ -282,6 +291,15 @@ function decorateLine(list, i, { changeById, charactersById }, project) {
   const control = own(changes, 'control');
   if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
   return out;
+}
+
+// Entries with the same fields holding the same values (the engine's kept objects) read the same.
+function sameEntry(a, b) {
+  if (a === b) return true;
+  if (!isObject(a) || !isObject(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => hasOwn(b, key) && a[key] === b[key]);
 }
 
 let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };
