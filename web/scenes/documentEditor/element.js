@@ -260,6 +260,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   set lineDecorations(value) {
     const list = Array.isArray(value) ? value : [];
     if (list === this._lineDecorations) return;
+    if (this._patchDecorations(list)) return;
     const before = this._decorationsById;
     const byId = new Map();
     for (const d of list) if (d && typeof d.id === 'string' && !byId.has(d.id)) byId.set(d.id, d);
@@ -273,6 +274,28 @@ export class SceneDocumentEditorElement extends HTMLElement {
     } else {
       this._scheduleRender(null);
     }
+  }
+
+  // A keystroke's decorations are the previous list but the edited lines' entries: only those are taken.
+  _patchDecorations(list) {
+    const old = this._lineDecorations;
+    const byId = this._decorationsById;
+    if (this._dirtyLineIds === null || !Array.isArray(old) || old.length !== list.length || byId.size === 0) return false;
+    const changed = [];
+    for (let i = 0; i < list.length; i += 1) {
+      const d = list[i];
+      if (d === old[i]) continue;
+      const id = d?.id;
+      if (typeof id !== 'string' || old[i]?.id !== id || byId.get(id) !== old[i]) return false;
+      changed.push(d);
+    }
+    this._lineDecorations = list;
+    for (const d of changed) {
+      byId.set(d.id, d);
+      this._dirtyLineIds.add(d.id);
+    }
+    this._scheduleRender();
+    return true;
   }
 
   get selectedLineId() {

@@ -94,10 +94,17 @@ function reconcileCurrentEditorSession(deps) {
   });
 }
 
-// Lines the editor reported earlier are known by identity; only the others are compared by value.
+// Lines the editor reported earlier are known by identity; only the others are compared by value, and
+// one found equal to a frozen draft line is known from then on, so the next sync compares only what changed.
 function sameAsDraftLines(lines, draftLines) {
   if (!Array.isArray(draftLines) || lines.length !== draftLines.length) return false;
-  return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
+  return lines.every((line, i) => {
+    const drafted = draftLines[i];
+    if (adopted.get(line) === drafted) return true;
+    if (!isSceneLineEqual(line, drafted)) return false;
+    if (isObject(line) && Object.isFrozen(drafted)) adopted.set(line, drafted);
+    return true;
+  });
 }
 
 // The lines read from the editor before a write: only their contents are taken. The order and the set
