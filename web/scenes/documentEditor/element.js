@@ -625,7 +625,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         if (top) selectedLineId = this.lineMetaByKey.get(top.getKey())?.id;
         trigger = this._readTrigger(selection);
       }
-      return { lines, selectedLineId, trigger, dirtyIds, sameOrder: true };
+      return { lines, selectedLineId, trigger, dirtyIds, sameOrder: true, touched: touched.map(([, index]) => index) };
     }, { editor: this.editor });
   }
 
@@ -669,7 +669,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
     if (haveLinesChanged(previous, snapshot.lines) && !this.isApplyingExternalLines) {
       const detail = {
-        lines: snapshot.lines.map((l) => this._copyOf(l)),
+        lines: this._reportOf(snapshot, previous),
         selectedLineId: this._selectedLineId,
         reason: this.pendingChangeReason,
       };
@@ -690,6 +690,20 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const top = selection.anchor.getNode().getTopLevelElement();
       return { selectedLineId: top ? this.lineMetaByKey.get(top.getKey())?.id : undefined, trigger: this._readTrigger(selection) };
     }, { editor: this.editor });
+  }
+
+  // The copies a report carries: after a keystroke the last report's list with the touched lines' copies.
+  _reportOf({ lines, touched }, previous) {
+    const last = this._reported;
+    let copies;
+    if (Array.isArray(touched) && last?.lines === previous && last.copies.length === lines.length) {
+      copies = last.copies.slice();
+      for (const i of touched) copies[i] = this._copyOf(lines[i]);
+    } else {
+      copies = lines.map((l) => this._copyOf(l));
+    }
+    this._reported = { lines, copies };
+    return copies;
   }
 
   _copyOf(line) {

@@ -123,6 +123,8 @@ function syncDraftSectionFromLines(deps, lines) {
 // The given lines in the order of the draft's, when both hold the same line ids; else as given.
 function inOrderOf(draftLines, lines) {
   if (!Array.isArray(draftLines) || draftLines.length !== lines.length) return lines;
+  // a keystroke's report: the draft's order already, seen without indexing the section
+  if (lines.every((line, i) => isObject(line) && isText(line.id) && line.id === draftLines[i]?.id)) return lines;
   const byId = new Map();
   for (const line of lines) if (isObject(line) && isText(line.id)) byId.set(line.id, line);
   if (byId.size !== lines.length) return lines;
