@@ -173,17 +173,20 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     if (known && known.previousId === previousId && known.out.lineNumber === i + 1) {
       if (known.lineChanges === lineChanges) return known.out;
       const entries = [changeById.get(own(line, 'id')), changeById.get(previousId)];
-      // the engine keeps a line's change and state objects while they stay the same: no text needed then
-      if (sameEntry(entries[0], known.entries[0]) && sameEntry(entries[1], known.entries[1])) {
+      // entries holding the same values (most often the same objects) keep the decoration without
+      // writing them out as text; only entries that differ there are compared by their text
+      if (sameValue(entries[0], known.entries[0]) && sameValue(entries[1], known.entries[1])) {
         known.lineChanges = lineChanges;
         known.entries = entries;
+        known.texts = undefined;
         return known.out;
       }
       const texts = [entryText(own(line, 'id')), entryText(previousId)];
-      const knownTexts = known.entries.map(safeText);
-      if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === knownTexts[0] && texts[1] === knownTexts[1]) {
+      known.texts ??= known.entries.map(safeText);
+      if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === known.texts[0] && texts[1] === known.texts[1]) {
         known.lineChanges = lineChanges;
         known.entries = entries;
+        known.texts = texts;
         return known.out;
       }
     }
@@ -293,13 +296,21 @@ function decorateLine(list, i, { changeById, charactersById }, project) {
   return out;
 }
 
-// Entries with the same fields holding the same values (the engine's kept objects) read the same.
-function sameEntry(a, b) {
+// Plain data equal key by key (key order aside, which no decoration reads). False where unsure
+// (NaN, very deep values): the caller compares the text then.
+function sameValue(a, b, depth = 0) {
   if (a === b) return true;
-  if (!isObject(a) || !isObject(b)) return false;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null || depth > 64) return false;
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameValue(a[i], b[i], depth + 1)) return false;
+    return true;
+  }
+  if (Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
   const keys = Object.keys(a);
   if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((key) => hasOwn(b, key) && a[key] === b[key]);
+  for (const key of keys) if (!hasOwn(b, key) || !sameValue(a[key], b[key], depth + 1)) return false;
+  return true;
 }
 
 let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };
