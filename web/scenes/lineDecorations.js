@@ -172,9 +172,21 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     const known = frozen ? byLine.get(line) : undefined;
     if (known && known.previousId === previousId && known.out.lineNumber === i + 1) {
       if (known.lineChanges === lineChanges) return known.out;
+      const entries = [changeById.get(own(line, 'id')), changeById.get(previousId)];
+      // entries holding the same values (most often the same objects) keep the decoration without
+      // writing them out as text; only entries that differ there are compared by their text
+      if (sameValue(entries[0], known.entries[0]) && sameValue(entries[1], known.entries[1])) {
+        known.lineChanges = lineChanges;
+        known.entries = entries;
+        known.texts = undefined;
+        return known.out;
+      }
       const texts = [entryText(own(line, 'id')), entryText(previousId)];
+      known.texts ??= known.entries.map(safeText);
       if (texts[0] !== undefined && texts[1] !== undefined && texts[0] === known.texts[0] && texts[1] === known.texts[1]) {
-        byLine.set(line, { ...known, lineChanges });
+        known.lineChanges = lineChanges;
+        known.entries = entries;
+        known.texts = texts;
         return known.out;
       }
     }
@@ -182,7 +194,7 @@ export function buildLineDecorations(lines, lineChanges, project = {}) {
     const hit = key === undefined ? undefined : (byKey.get(key) ?? previousMemo.get(key));
     const out = !hit ? decorateLine(list, i, context, project) : hit.lineNumber === i + 1 ? hit : { ...hit, lineNumber: i + 1 };
     if (key !== undefined) byKey.set(key, out);
-    if (frozen) byLine.set(line, { previousId, out, lineChanges, texts: [entryText(own(line, 'id')), entryText(previousId)] });
+    if (frozen) byLine.set(line, { previousId, out, lineChanges, entries: [changeById.get(own(line, 'id')), changeById.get(previousId)] });
     return out;
   });
 }
@@ -282,6 +294,23 @@ function decorateLine(list, i, { changeById, charactersById }, project) {
   const control = own(changes, 'control');
   if (isObject(control)) { out.hasControl = true; out.controlChangeType = changeTypeOf(control); }
   return out;
+}
+
+// Plain data equal key by key (key order aside, which no decoration reads). False where unsure
+// (NaN, very deep values): the caller compares the text then.
+function sameValue(a, b, depth = 0) {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null || depth > 64) return false;
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameValue(a[i], b[i], depth + 1)) return false;
+    return true;
+  }
+  if (Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  for (const key of keys) if (!hasOwn(b, key) || !sameValue(a[key], b[key], depth + 1)) return false;
+  return true;
 }
 
 let memo = { project: undefined, lineChanges: undefined, byKey: new Map(), byLine: new WeakMap() };

@@ -162,6 +162,31 @@ test('decorations: frozen lines across new change summaries keep the objects who
   }
 });
 
+test('decorations: a new summary with entries of the same values keeps every decoration without reading the entries\' text', () => {
+  const lines = [line('a'), line('b'), line('c')].map((l) => Object.freeze({ ...l, actions: Object.freeze(l.actions) }));
+  let reads = 0;
+  function toJSON() {
+    reads += 1;
+    return { ...this, toJSON: undefined };
+  }
+  const counted = (value) => Object.assign(value, { toJSON });
+  const entries = [counted(entry('a', {})), counted(entry('b', { bgm: { changeType: 'update', data: { resourceId: 'm1' } } })), counted(entry('c', {}))];
+  const first = buildLineDecorations(lines, { lines: entries }, project);
+  reads = 0;
+  // the same entry objects, then copies of them (the engine hands out copies)
+  const same = buildLineDecorations(lines, { lines: entries.slice() }, project);
+  const again = buildLineDecorations(lines, { lines: entries.map(({ toJSON: _, ...e }) => counted(structuredClone(e))) }, project);
+  assert.equal(reads, 0);
+  assert.deepEqual(same.map((d, i) => d === first[i]), [true, true, true]);
+  assert.deepEqual(again.map((d, i) => d === first[i]), [true, true, true]);
+  // one entry the engine made again: its line and the line after it are checked by their text, the rest are not
+  const changed = entries.slice();
+  changed[1] = counted(entry('b', { bgm: { changeType: 'delete', data: { resourceId: 'm1' } } }));
+  const third = buildLineDecorations(lines, { lines: changed }, project);
+  assert.deepEqual(third.map((d, i) => d === again[i]), [true, false, false]);
+  assert.equal(third[1].bgm.changeType, 'delete');
+});
+
 test('decorations: a keystroke\'s update decorates only the lines that changed, equal to the whole build', () => {
   const changes = {
     lines: [

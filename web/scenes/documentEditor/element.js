@@ -260,6 +260,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
   set lineDecorations(value) {
     const list = Array.isArray(value) ? value : [];
     if (list === this._lineDecorations) return;
+    if (this._patchDecorations(list)) return;
     const before = this._decorationsById;
     const byId = new Map();
     for (const d of list) if (d && typeof d.id === 'string' && !byId.has(d.id)) byId.set(d.id, d);
@@ -273,6 +274,28 @@ export class SceneDocumentEditorElement extends HTMLElement {
     } else {
       this._scheduleRender(null);
     }
+  }
+
+  // A keystroke's decorations are the previous list but the edited lines' entries: only those are taken.
+  _patchDecorations(list) {
+    const old = this._lineDecorations;
+    const byId = this._decorationsById;
+    if (this._dirtyLineIds === null || !Array.isArray(old) || old.length !== list.length || byId.size === 0) return false;
+    const changed = [];
+    for (let i = 0; i < list.length; i += 1) {
+      const d = list[i];
+      if (d === old[i]) continue;
+      const id = d?.id;
+      if (typeof id !== 'string' || old[i]?.id !== id || byId.get(id) !== old[i]) return false;
+      changed.push(d);
+    }
+    this._lineDecorations = list;
+    for (const d of changed) {
+      byId.set(d.id, d);
+      this._dirtyLineIds.add(d.id);
+    }
+    this._scheduleRender();
+    return true;
   }
 
   get selectedLineId() {
@@ -602,7 +625,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
         if (top) selectedLineId = this.lineMetaByKey.get(top.getKey())?.id;
         trigger = this._readTrigger(selection);
       }
-      return { lines, selectedLineId, trigger, dirtyIds, sameOrder: true };
+      return { lines, selectedLineId, trigger, dirtyIds, sameOrder: true, touched: touched.map(([, index]) => index) };
     }, { editor: this.editor });
   }
 
@@ -646,7 +669,7 @@ export class SceneDocumentEditorElement extends HTMLElement {
 
     if (haveLinesChanged(previous, snapshot.lines) && !this.isApplyingExternalLines) {
       const detail = {
-        lines: snapshot.lines.map((l) => this._copyOf(l)),
+        lines: this._reportOf(snapshot, previous),
         selectedLineId: this._selectedLineId,
         reason: this.pendingChangeReason,
       };
@@ -667,6 +690,20 @@ export class SceneDocumentEditorElement extends HTMLElement {
       const top = selection.anchor.getNode().getTopLevelElement();
       return { selectedLineId: top ? this.lineMetaByKey.get(top.getKey())?.id : undefined, trigger: this._readTrigger(selection) };
     }, { editor: this.editor });
+  }
+
+  // The copies a report carries: after a keystroke the last report's list with the touched lines' copies.
+  _reportOf({ lines, touched }, previous) {
+    const last = this._reported;
+    let copies;
+    if (Array.isArray(touched) && last?.lines === previous && last.copies.length === lines.length) {
+      copies = last.copies.slice();
+      for (const i of touched) copies[i] = this._copyOf(lines[i]);
+    } else {
+      copies = lines.map((l) => this._copyOf(l));
+    }
+    this._reported = { lines, copies };
+    return copies;
   }
 
   _copyOf(line) {

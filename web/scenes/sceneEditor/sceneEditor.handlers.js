@@ -94,10 +94,17 @@ function reconcileCurrentEditorSession(deps) {
   });
 }
 
-// Lines the editor reported earlier are known by identity; only the others are compared by value.
+// Lines the editor reported earlier are known by identity; only the others are compared by value, and
+// one found equal to a frozen draft line is known from then on, so the next sync compares only what changed.
 function sameAsDraftLines(lines, draftLines) {
   if (!Array.isArray(draftLines) || lines.length !== draftLines.length) return false;
-  return lines.every((line, i) => adopted.get(line) === draftLines[i] || isSceneLineEqual(line, draftLines[i]));
+  return lines.every((line, i) => {
+    const drafted = draftLines[i];
+    if (adopted.get(line) === drafted) return true;
+    if (!isSceneLineEqual(line, drafted)) return false;
+    if (isObject(line) && Object.isFrozen(drafted)) adopted.set(line, drafted);
+    return true;
+  });
 }
 
 // The lines read from the editor before a write: only their contents are taken. The order and the set
@@ -116,6 +123,8 @@ function syncDraftSectionFromLines(deps, lines) {
 // The given lines in the order of the draft's, when both hold the same line ids; else as given.
 function inOrderOf(draftLines, lines) {
   if (!Array.isArray(draftLines) || draftLines.length !== lines.length) return lines;
+  // a keystroke's report: the draft's order already, seen without indexing the section
+  if (lines.every((line, i) => isObject(line) && isText(line.id) && line.id === draftLines[i]?.id)) return lines;
   const byId = new Map();
   for (const line of lines) if (isObject(line) && isText(line.id)) byId.set(line.id, line);
   if (byId.size !== lines.length) return lines;
