@@ -72,6 +72,11 @@ function persistenceOf(deps) {
         syncFromRepository(deps, route);
         deps.render();
       },
+      keepNewerEdit: (pending) => {
+        if (pending.layoutId !== deps.store.selectLayoutId()) return;
+        deps.store.updateSelectedItem({ itemId: pending.selectedItemId, item: pending.updatedItem });
+        deps.render();
+      },
       showAlert: (o) => deps.appService?.showAlert?.(o),
       generateId,
     });

@@ -44,11 +44,14 @@ export function refusalMessage(result) {
  *            getLastErrorAt: () => number, setLastErrorAt: (t: number) => void },
  *   readRoute: () => { ownerId?: string, resourceType: string },
  *   resync: (route: { ownerId: string, resourceType: string }) => Promise<void> | void,
+ *   keepNewerEdit?: (pending: object) => void,
  *   showAlert: (o: { message: string, title: string }) => unknown,
  *   generateId: () => string, now?: () => number, logger?: Console,
  * }} ports
  */
-export function createElementPersistence({ projectService, state, readRoute, resync, showAlert, generateId, now = Date.now, logger = console }) {
+export function createElementPersistence({
+  projectService, state, readRoute, resync, keepNewerEdit = () => {}, showAlert, generateId, now = Date.now, logger = console,
+}) {
   function showPersistErrorAlert(error, fallback = PERSIST_FALLBACK, throttle = true) {
     const at = now();
     if (throttle && at - state.getLastErrorAt() < PERSIST_ALERT_INTERVAL_MS) return;
@@ -92,6 +95,11 @@ export function createElementPersistence({ projectService, state, readRoute, res
         resourceType: hasId(route?.ownerId) ? route.resourceType : payload.resourceType,
       });
       clearPendingFor(payload);
+      // The resync showed the stored element; an edit made while this one was
+      // being written is newer than that, so the editor goes on showing it (a
+      // later edit starts from it, not from the older stored copy).
+      const newer = state.getPending();
+      if (newer && newer !== payload && newer.updatedItem) keepNewerEdit(newer);
       return { ok: true, didPersist: true };
     } catch (error) {
       logger.error('[layoutEditor] Failed to save layout changes', error, {

@@ -6,7 +6,7 @@ import { ActionBus } from '../../app/routing/actionBus.js';
 import { createElementPersistence, PERSIST_BUSY, UPDATE_ELEMENT_ACTION } from './persistence.js';
 import { subscribeDebouncedPersistence } from './busPersistence.js';
 
-function setup({ update } = {}) {
+function setup({ update, kept = [] } = {}) {
   const elements = { a: { type: 'rect', x: 0, y: 0 }, b: { type: 'rect', x: 0, y: 0 } };
   const calls = [];
   const alerts = [];
@@ -29,6 +29,7 @@ function setup({ update } = {}) {
     },
     readRoute: () => ({ ownerId: 'L', resourceType: 'layouts' }),
     resync: () => {},
+    keepNewerEdit: (pending) => kept.push(pending.updatedItem),
     showAlert: (a) => alerts.push(a),
     generateId: () => `r${(n += 1)}`,
     now: () => Date.now(),
@@ -126,4 +127,26 @@ test('failures keep the edit, alert once per 1.5 s with the right wording, and f
   } finally {
     mock.timers.reset();
   }
+});
+
+test('an edit made while an older one is written stays what the editor shows after that write', async () => {
+  const kept = [];
+  let release;
+  const { p, calls, edit, pending } = setup({ kept, update: () => new Promise((resolve) => { release = () => resolve({ valid: true }); }) });
+  const first = p.persistLayoutElementUpdate(p.stageEdit(edit('a', { x: 1 })));
+  await settle();
+  assert.equal(calls.length, 1);
+  // two more keys while the first write waits on the project
+  p.stageEdit(edit('a', { x: 2 }));
+  const newest = p.stageEdit(edit('a', { x: 3, y: 10 }));
+  release();
+  await first;
+  assert.deepEqual(kept.map(({ x, y }) => [x, y]), [[3, 10]], 'the newer edit is shown again after the resync');
+  assert.equal(pending(), newest, 'and it is still to be written');
+  const last = p.flushLayoutElementPersistence();
+  await settle();
+  release();
+  assert.equal((await last).ok, true);
+  assert.deepEqual(calls.map((c) => c.data.x), [1, 3]);
+  assert.equal(kept.length, 1, 'nothing newer after the last write');
 });
