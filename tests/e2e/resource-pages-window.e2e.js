@@ -561,6 +561,8 @@ async function pickImageInAnim(imageId) {
   await untilAnim(`return ${picker}?.getAttribute('open') !== null && ${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
   await untilAnim(image, 60000, imageId);
   await inAnim(`(() => { ${image} })().click();`, imageId);
+  // the pick is taken by the dialog before OK is pressed (a loaded window answers the click late)
+  await untilAnim(`return ${picker}.store.getState().currentImageId === arguments[0]`, 30000, imageId);
   await inAnim(`${picker}.shadowRoot.querySelector('[data-testid="image-picker-ok"]').click()`);
   await untilAnim(`return !${ANIM_EDITOR}.store.getState().imageSelectorDialog.open`);
 }
@@ -608,6 +610,7 @@ test('the animation editor keeps a keyframe, a mask and a preview image across a
   // the incoming preview image, saved
   await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="preview-incoming"]').click()`);
   await pickImageInAnim(images[1]);
+  await untilAnim(`return ${ANIM_EDITOR}.store.getState().previewImages.incoming?.imageId === arguments[0]`, 30000, images[1]);
   await inAnim(`${ANIM_EDITOR}.shadowRoot.querySelector('[data-testid="save-preview"]').click()`);
   await untilAnim(`return [...document.querySelector('tsln-global-ui').shadowRoot.querySelectorAll('.toast .message')].some((n) => n.textContent === 'Animation preview saved.')`);
 
