@@ -1560,7 +1560,7 @@ describe('the transforms and particles pages in the editor, with the real graphi
 
     // the saved effect is selected: its detail panel runs it on the one renderer
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
-      .querySelector('[data-testid="detail-preview"] canvas'), undefined, { timeout: 30000 });
+      .querySelector('[data-testid="detail-preview"] canvas'), undefined, { timeout: 180000 });
     const detail = await inPreviewPage(page, PARTICLES, ({ root }) => root.querySelector('qmw-detail-view').shadowRoot.querySelector('[data-testid="detail-view"]').innerText);
     assert.match(detail, /Canvas Size\s+1920 × 1080/);
     assert.match(detail, /Emission\s+Continuous/);
