@@ -4,6 +4,7 @@
 // in the layout editor, duplicating it, and deleting it from its card with
 // the usage check and the last-of-type rule.
 import {
+  passesSceneUsageCheck,
   appendTagIdToFormValues, createCatalogPageHandlers, createLayoutExplorerActionHandlers, isFailure, isPlainObject, runWithErrorAlert,
 } from '../../resources/pageKit/index.js';
 import { generateId } from '../../project/model/ids.js';
@@ -117,18 +118,7 @@ async function handleItemDuplicate(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  let usage;
-  try {
-    usage = await deps.projectService.checkResourceUsage({ itemId, checkTargets: ['scenes'] });
-  } catch (error) {
-    console.error('[layouts] Failed to check usage', error);
-    await alert(deps, MESSAGES.deleteFailed);
-    return;
-  }
-  if (usage?.isUsed === true) {
-    await alert(deps, MESSAGES.inUse);
-    return;
-  }
+  if (!(await passesSceneUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'layouts' }))) return;
   const refused = lastOfTypeRefusal(deps.store.getState().data, itemId);
   if (refused) {
     await alert(deps, refused);

@@ -95,3 +95,23 @@ export function deleteRefusalMessage(check) {
   if (check?.reason === 'in-use') return check.item?.type === 'folder' ? FOLDER_IN_USE : RESOURCE_IN_USE;
   return DELETE_FAILED;
 }
+
+/**
+ * The scene check before a delete: alerts and answers false when a scene uses
+ * the item, or when asking failed (logged under `logTag`); true when it may go.
+ */
+export async function passesSceneUsageCheck({ projectService, showAlert, itemId, logTag }) {
+  let usage;
+  try {
+    usage = await projectService.checkResourceUsage({ itemId, checkTargets: ['scenes'] });
+  } catch (error) {
+    console.error(`[${logTag}] Failed to check usage`, error);
+    await showAlert(DELETE_FAILED);
+    return false;
+  }
+  if (usage?.isUsed === true) {
+    await showAlert(RESOURCE_IN_USE);
+    return false;
+  }
+  return true;
+}
