@@ -516,3 +516,24 @@ test('crop dialog: not ready without a file; a PNG gives a square PNG named afte
   // 160 × 96 at 120 %: the square is 96 / 1.2 = 80 image pixels.
   assert.deepEqual(cropped, { name: 'pose a.v2.png', type: 'image/png', w: 80, h: 80 });
 });
+
+test('crop dialog: a parent\'s late report of the file it already passed keeps the dialog ready', async () => {
+  // A parent re-render reports a changed prop at once and again on the next frame, with the props
+  // from before. On a busy machine the cropper is ready before that frame comes; Confirm must still work.
+  await mount('qmw-square-image-crop-dialog', { open: true });
+  await page.evaluate((bytes) => {
+    const el = document.querySelector('#subject');
+    el.addEventListener('confirm', () => window.seen.push('confirm'));
+    el.file = new File([new Uint8Array(bytes)], 'pose.png', { type: 'image/png' });
+  }, fixtureBytes('pose-a.png'));
+  const confirm = page.locator('#subject [data-testid="crop-confirm"]');
+  await readUntil(() => confirm.evaluate((el) => el.hasAttribute('disabled')), (d) => d === false);
+  await page.evaluate(() => {
+    const el = document.querySelector('#subject');
+    const f = el[Symbol.for('tslnElementFields')];
+    f.handlers.handleOnUpdate(f.updateDeps(), { oldProps: { open: false, file: null }, newProps: { open: true, file: el.file } });
+  });
+  assert.equal(await confirm.evaluate((el) => el.hasAttribute('disabled')), false, 'still ready');
+  await confirm.click();
+  assert.deepEqual(await seen(), ['confirm']);
+});

@@ -38,9 +38,21 @@ export const store = Object.freeze({ createInitialState, selectViewData, setRead
 
 const outward = (deps, name) => deps.dispatchEvent(new CustomEvent(name, { detail: {}, bubbles: true, composed: true }));
 
+// The file each mounted dialog last took. A parent's re-render reports a prop
+// change twice (at once, and again a frame later with the props of then), so
+// the ready flag is reset against the props as they are now, not against the
+// report's old ones: the late report must not undo the cropper's "ready".
+const takenFiles = new WeakMap();
+
 export const handlers = Object.freeze({
-  handleOnUpdate(deps, { oldProps, newProps }) {
-    if (oldProps?.file !== newProps?.file || (isOn(oldProps?.open) && !isOn(newProps?.open))) deps.store.setReady({ isReady: false });
+  handleBeforeMount(deps) {
+    takenFiles.set(deps.store, deps.props.file ?? null);
+  },
+  handleOnUpdate(deps) {
+    const file = deps.props.file ?? null;
+    const changed = takenFiles.get(deps.store) !== file;
+    takenFiles.set(deps.store, file);
+    if (changed || !isOn(deps.props.open)) deps.store.setReady({ isReady: false });
     deps.render();
   },
   handleReadyStateChanged(deps, payload) {
