@@ -5,29 +5,9 @@
 import { writeFile } from 'node:fs/promises';
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
+import { printSelfTimes, selfTimes } from './lib/cpuTrace.mjs';
 
 const [count = 5000, mode = 'one', frames = 200, out] = process.argv.slice(2);
-
-/** Self time per function from the trace's sampled profile chunks. */
-function selfTimes(events) {
-  const nodes = new Map();
-  const self = new Map();
-  let total = 0;
-  for (const event of events) {
-    if (event.name !== 'ProfileChunk') continue;
-    const data = event.args?.data?.cpuProfile ?? {};
-    for (const node of data.nodes ?? []) nodes.set(`${event.id}:${node.id}`, node.callFrame);
-    const deltas = event.args.data.timeDeltas ?? [];
-    (data.samples ?? []).forEach((id, i) => {
-      const frame = nodes.get(`${event.id}:${id}`);
-      const name = frame ? `${frame.functionName || '(anonymous)'} ${(frame.url ?? '').split('/').pop()}:${(frame.lineNumber ?? 0) + 1}` : '?';
-      const dt = (deltas[i + 1] ?? deltas[i] ?? 0) / 1000;
-      self.set(name, (self.get(name) ?? 0) + dt);
-      total += dt;
-    });
-  }
-  return { self, total };
-}
 
 const pages = await buildFixturePages({ 'renderer-sprites': 'bench/pages/renderer-sprites.page.js' }, { sourcemap: false, minify: false });
 const browser = await launchBrowser({ viewport: { width: 1920, height: 1080 } });
@@ -42,11 +22,9 @@ try {
   const wall = Date.now() - started;
   const trace = JSON.parse((await browser.browser.stopTracing()).toString());
   if (out) await writeFile(out, JSON.stringify(trace));
-  const { self, total } = selfTimes(trace.traceEvents ?? trace);
-  console.log(`${frames} frames, ${count} sprites, ${mode === 'all' ? 'all moving' : 'one changed'}: ${wall} ms wall, ${total.toFixed(0)} ms sampled`);
-  for (const [name, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
-    console.log(`${t.toFixed(1).padStart(9)} ms ${((100 * t) / total).toFixed(1).padStart(5)}%  ${name}`);
-  }
+  const times = selfTimes(trace.traceEvents ?? trace);
+  console.log(`${frames} frames, ${count} sprites, ${mode === 'all' ? 'all moving' : 'one changed'}: ${wall} ms wall, ${times.total.toFixed(0)} ms sampled`);
+  printSelfTimes(times);
 } finally {
   await browser.close();
   await pages.close();
