@@ -7,34 +7,19 @@
 // canvas text; "Save Preview", then a re-sync keeps edited preview data;
 // arrow keys under a fake clock give one "update" 1000 ms after the last key
 // and one element write; Ctrl + arrow resizes a sprite.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openEditorProject } from './lib/fixtureSession.js';
+import { editorProjectForFile, openProjectRoute } from './lib/editorPage.js';
 
 const TITLE = 'dTZmJFizSDGF';
 const TITLE_TEXT = 'z49GbbWzQHJd';
 const TITLE_BACKGROUND = 'VukGqT29UM5e';
 const CHOICE = '8tAUiA4JKC41';
-let session;
 let host;
 let page;
 let projectId;
 const errors = [];
-
-before(async () => {
-  session = await openEditorProject({
-    prefix: 'qz-layout-editor', name: 'Layout Tale',
-    onPage: (p) => {
-      p.on('pageerror', (e) => errors.push(String(e)));
-      if (process.env.QZ_DEBUG_CONSOLE) p.on('console', (m) => console.log('console:', m.text()));
-    },
-  });
-  ({ host, page, projectId } = session);
-});
-
-after(async () => {
-  await session?.close();
-});
+editorProjectForFile({ prefix: 'qz-layout-editor', name: 'Layout Tale', errors }, (s) => ({ host, page, projectId } = s));
 
 // In-page helpers: the page, its canvas and preview, their stores and services; a log of element writes and canvas events.
 const HELPERS = `
@@ -82,9 +67,7 @@ const HELPERS = `
 `;
 
 async function openLayout(layoutId) {
-  const params = new URLSearchParams({ p: projectId, l: layoutId, token: host.token });
-  await page.goto(`${host.origin}/project/layout-editor?${params}`);
-  await page.evaluate(HELPERS);
+  await openProjectRoute({ host, page, projectId }, '/project/layout-editor', { l: layoutId }, HELPERS);
   // the first renderer start of a session is slow on a loaded machine
   await page.waitForFunction((id) => le.el()?.store.getState().layoutId === id && le.state().isPreviewMounted
     && le.canvas()?.store.getState().isGraphicsReady && le.preview(), layoutId, { timeout: 120000 });

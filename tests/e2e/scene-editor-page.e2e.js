@@ -5,33 +5,18 @@
 // payload, a failing write and its retry, template text kept literal,
 // the preview canvas painting the selected line, and a key typed after Enter
 // before the next frame staying where it was typed.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openEditorProject } from './lib/fixtureSession.js';
+import { editorProjectForFile, openProjectRoute } from './lib/editorPage.js';
 import { takeAlert as takeGlobalAlert } from './lib/globalAlert.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 const TITLE = 'Lukcr7B6aXJj';
-let session;
 let host;
 let page;
 let projectId;
 const errors = [];
-
-before(async () => {
-  session = await openEditorProject({
-    prefix: 'qz-scene-editor', name: 'Scenes Tale',
-    onPage: (p) => {
-      p.on('pageerror', (e) => errors.push(String(e)));
-      if (process.env.QZ_DEBUG_CONSOLE) p.on('console', (m) => console.log('console:', m.text()));
-    },
-  });
-  ({ host, page, projectId } = session);
-});
-
-after(async () => {
-  await session?.close();
-});
+editorProjectForFile({ prefix: 'qz-scene-editor', name: 'Scenes Tale', errors }, (s) => ({ host, page, projectId } = s));
 
 // In-page helpers: the page element, its services and store, the raw editor.
 const HELPERS = `
@@ -53,9 +38,7 @@ const HELPERS = `
 `;
 
 async function openSceneEditor(query) {
-  const params = new URLSearchParams({ p: projectId, ...query, token: host.token });
-  await page.goto(`${host.origin}/project/scene-editor?${params}`);
-  await page.evaluate(HELPERS);
+  await openProjectRoute({ host, page, projectId }, '/project/scene-editor', query, HELPERS);
 }
 
 // the first mount of a session starts the preview's renderer: slow on a loaded machine
