@@ -7,7 +7,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
-import { automationHostAlive, callHost, openWindow, pageNodeScript, pressSettled, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { openWindow, pageNodeScript, pressSettled, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { createProjectInWindow, quitConfirming } from './lib/windowEditor.js';
 
 const TITLE = 'dTZmJFizSDGF';
 const TITLE_TEXT = 'z49GbbWzQHJd';
@@ -20,18 +21,6 @@ const PS = `${EDITOR}[Symbol.for('tslnElementFields')].deps.projectService`;
 const STORED = `${PS}.getRepositoryState().layouts.items['${TITLE}'].elements.items`;
 const run = (script, ...args) => win.driver.executeScript(script, ...args);
 const until = (script, timeout = 60000, ...args) => win.driver.wait(async () => Boolean(await run(script, ...args)), timeout, `waiting for: ${script.slice(0, 160)}`);
-
-async function createProject() {
-  await waitForProjectsPage(win.driver, 240000);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-  const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-  const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await until(nameInput);
-  await (await run(nameInput)).sendKeys('Layout Tale');
-  await run(`${body}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await until(`return ${body}.store.getState().projectPath === arguments[0]`, 30000, story);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-}
 
 /** Opens the project from the list and the title layout in the editor by route. */
 async function openTitleLayout() {
@@ -54,27 +43,11 @@ async function select(name, id) {
   await run('document.activeElement?.blur?.()');
 }
 
-async function quitConfirming() {
-  const d = win.driver;
-  await callHost(d, 'plugin:window|close');
-  const openScript = `const r = document.querySelector('tsln-global-ui').shadowRoot; return r.getElementById('alertDialog').hasAttribute('open')`;
-  const asked = await d.wait(async () => (await d.executeScript(openScript)) === true, 10000).then(() => true, () => false);
-  if (asked) {
-    try {
-      await d.executeScript(`document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click()`);
-    } catch { /* the application may end before the driver hears back */ }
-  }
-  const deadline = Date.now() + 30000;
-  while (automationHostAlive(win.configDir) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(automationHostAlive(win.configDir), false, 'the application ended');
-  await win.close();
-  win = undefined;
-}
-
 test('an element moved with the keyboard, Back, a restart and a reopen: the stored position', async () => {
   win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });
-  await createProject();
+  await waitForProjectsPage(win.driver, 240000);
+  await createProjectInWindow(win.driver, 'Layout Tale', story);
   await openTitleLayout();
   const x0 = await run(`return ${STORED}[arguments[0]].x`, TITLE_TEXT);
   await select('Title Text', TITLE_TEXT);
@@ -89,7 +62,8 @@ test('an element moved with the keyboard, Back, a restart and a reopen: the stor
 
   await pressSettled(win.driver, `(() => ${EDITOR}.shadowRoot.querySelector('[data-testid="layout-editor-back"]'))`);
   await until('return location.pathname === "/project/layouts"', 30000);
-  await quitConfirming();
+  await quitConfirming(win, { within: 10000, optional: true });
+  win = undefined;
 
   win = await openWindow({ configDir: config.dir });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });

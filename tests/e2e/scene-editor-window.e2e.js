@@ -12,7 +12,8 @@ import assert from 'node:assert/strict';
 import { Origin } from 'selenium-webdriver';
 import { PNG } from 'pngjs';
 import pixelmatch from 'pixelmatch';
-import { automationHostAlive, callHost, findThroughShadows, openWindow, pageNodeScript, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { findThroughShadows, openWindow, pageNodeScript, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { createProjectInWindow, quitConfirming } from './lib/windowEditor.js';
 
 const PROLOGUE = 's2ZCvYbVSVEH';
 const ADV_LAYOUT = 'uZJXyWr52c8Q';
@@ -34,20 +35,6 @@ const raw = `${EDITOR}.shadowRoot.querySelector('qmw-scene-document-editor-lexic
 const sectionLines = `(() => { const d = ${ps}.getDomainState(); const s = ${EDITOR}.store.getState().selectedSectionId;
   return (d.sections[s]?.lineIds ?? []).map((id) => d.lines[id]); })()`;
 const textsScript = `return ${sectionLines}.map((l) => (l.actions.dialogue?.content ?? []).map((s) => s.text ?? '').join(''))`;
-
-async function createAndOpen() {
-  const d = win.driver;
-  await waitForProjectsPage(d, 240000);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-  const body = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-  const nameInput = `return ${body}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await until(nameInput);
-  await (await run(nameInput)).sendKeys('Scene Tale');
-  await run(`${body}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await until(`return ${body}.store.getState().projectPath === arguments[0]`, 30000, story);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-}
 
 async function openProjectAndScene() {
   // a window just started again (or the list loaded again) can take minutes on a busy machine
@@ -168,27 +155,14 @@ async function addAction(actionId) {
 
 const changedPixels = (a, b) => (a.width !== b.width || a.height !== b.height ? Infinity : pixelmatch(a.data, b.data, null, a.width, a.height, { threshold: 0.1 }));
 
-async function quitConfirming() {
-  const d = win.driver;
-  await callHost(d, 'plugin:window|close');
-  const openScript = `const r = document.querySelector('tsln-global-ui').shadowRoot; return r.getElementById('alertDialog').hasAttribute('open')`;
-  await d.wait(async () => (await d.executeScript(openScript)) === true, 30000);
-  try {
-    await d.executeScript(`document.querySelector('tsln-global-ui').shadowRoot.getElementById('alertConfirm').shadowRoot.querySelector('button').click()`);
-  } catch { /* the application may end before the driver hears back */ }
-  const deadline = Date.now() + 30000;
-  while (automationHostAlive(win.configDir) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(automationHostAlive(win.configDir), false, 'the application ended');
-  await win.close();
-  win = undefined;
-}
-
 test('write in Prologue, set its state, reopen, type and quit at once: everything is kept', async () => {
   win = await openWindow({ configDir: config.dir, args: ['--test-hooks', '--test-dialog-answer', story] });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });
   // the renderer's picture of the canvas can take long on a busy machine
   await win.driver.manage().setTimeouts({ script: 180000 });
-  await createAndOpen();
+  await waitForProjectsPage(win.driver, 240000);
+  await createProjectInWindow(win.driver, 'Scene Tale', story);
+  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
   await openProjectAndScene();
   await until(`return ${EDITOR}.shadowRoot.querySelector('qmw-scene-editor-preview-canvas')?.getCanvasRoot?.()?.querySelector('canvas')`, 30000);
   await new Promise((r) => setTimeout(r, 1500));
@@ -307,7 +281,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
 
   // typing, then quitting at once
   await typeAtEndOfLast(' Then a knock.');
-  await quitConfirming();
+  await quitConfirming(win);
+  win = undefined;
 
   win = await openWindow({ configDir: config.dir });
   await win.driver.manage().window().setRect({ width: 1280, height: 900 });
