@@ -11,10 +11,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './lib/host.js';
-import { openWindow, pageNodeScript, runInPage, twoFrames, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
+import { openWindow, runInPage, twoFrames, waitForProjectsPage, windowProjectFolders } from './lib/webkit.js';
 import { makePng, mediaFixture } from './lib/mediaFixtures.js';
 import { buildHostTestPages } from './lib/fixtures.js';
 import { GRID as STYLE_GRID, PAGE as STYLE_PAGE, windowHelpers } from './lib/stylePagesWindow.js';
+import { createProjectInWindow, openListedProjectInWindow } from './lib/windowEditor.js';
 
 let pages;
 let granted;
@@ -92,9 +93,7 @@ const until = (script, timeout = 60000, ...args) => editorWin.driver.wait(async 
 const cardNames = `[...(${GRID}?.querySelectorAll('[data-testid="card-name"]') ?? [])].map((n) => n.textContent)`;
 
 async function openImagesPage() {
-  await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-  await until('return location.pathname === "/project"');
+  await openListedProjectInWindow(editorWin.driver);
   await run(`document.querySelector('qmw-app').shadowRoot.querySelector('qmw-sidebar').shadowRoot
     .querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
   await until(`return ${GRID}?.querySelector('[data-testid="group"]')`, 120000);
@@ -107,14 +106,7 @@ test('images dropped on the images page of a new project are in the grid and the
   const d = editorWin.driver;
   await d.manage().setTimeouts({ script: 120000 });
   await waitForProjectsPage(d);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await until(nameInput);
-  await (await run(nameInput)).sendKeys('Picture Tale');
-  await run(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await until(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, story);
-  await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  await createProjectInWindow(d, 'Picture Tale', story);
   await openImagesPage();
 
   const groupId = await run(`return ${GRID}.querySelector('[data-testid="group"]').dataset.groupId`);
@@ -196,17 +188,8 @@ describe('the sounds and fonts pages in the real window', () => {
     const d = mediaWin.driver;
     await d.manage().setTimeouts({ script: 120000 });
     await waitForProjectsPage(d);
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-    const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-    const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-    await until(nameInput);
-    await (await run(nameInput)).sendKeys('Sound Tale');
-    await run(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-    await until(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, folders.story);
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-    await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-    await until('return location.pathname === "/project"');
+    await createProjectInWindow(d, 'Sound Tale', folders.story);
+    await openListedProjectInWindow(d);
   });
 
   test('tone.ogg dropped on the sounds page plays in the audio bar', async () => {
@@ -343,17 +326,8 @@ describe('characters, their sprites and a spritesheet in the real window', () =>
     const d = castWin.driver;
     await d.manage().setTimeouts({ script: 120000 });
     await waitForProjectsPage(d);
-    await exec(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-    const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-    const projectName = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-    await waitFor(projectName);
-    await (await exec(projectName)).sendKeys('Cast Tale');
-    await exec(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-    await waitFor(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, folders.story);
-    await exec(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-    await waitFor(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-    await exec(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-    await waitFor('return location.pathname === "/project"');
+    await createProjectInWindow(d, 'Cast Tale', folders.story);
+    await openListedProjectInWindow(d);
     await exec(`${APP}.querySelector('qmw-sidebar').shadowRoot.querySelector('tsln-sidebar').shadowRoot.querySelector('[data-testid="sidebar-images"]').click()`);
     await waitFor(`return ${PAGE('qmw-images')}?.querySelector('qmw-resource-types')?.shadowRoot?.querySelector('[data-testid="resource-type-characters"]')`, 120000);
     await exec(`${PAGE('qmw-images')}.querySelector('qmw-resource-types').shadowRoot.querySelector('[data-testid="resource-type-characters"]').click()`);
@@ -460,19 +434,8 @@ test('a transform and a particle effect saved in a new project show their card t
   const d = previewWin.driver;
   await d.manage().setTimeouts({ script: 120000 });
   await waitForProjectsPage(d);
-  await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await untilPreview(nameInput);
-  await (await inPreview(nameInput)).sendKeys('Weather Tale');
-  await inPreview(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await untilPreview(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, previewFolders.story);
-  await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-  const openProject = async () => {
-    await untilPreview(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-    await inPreview(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-    await untilPreview('return location.pathname === "/project"');
-  };
+  await createProjectInWindow(d, 'Weather Tale', previewFolders.story);
+  const openProject = () => openListedProjectInWindow(previewWin.driver);
   await openProject();
 
   // a transform
@@ -531,11 +494,7 @@ const untilAnim = (script, timeout = 60000, ...args) => animWin.driver.wait(asyn
 const ANIM_EDITOR = P('qmw-animation-editor');
 const ANIM_PAGE = P('qmw-animations');
 
-async function openAnimProject() {
-  await untilAnim(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-  await untilAnim('return location.pathname === "/project"');
-}
+const openAnimProject = () => openListedProjectInWindow(animWin.driver);
 
 async function openFadeInEditor() {
   await untilAnim(`return ${P('qmw-project')}?.deps`);
@@ -572,14 +531,7 @@ test('the animation editor keeps a keyframe, a mask and a preview image across a
   const d = animWin.driver;
   await d.manage().setTimeouts({ script: 120000 });
   await waitForProjectsPage(d);
-  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-  const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-  const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-  await untilAnim(nameInput);
-  await (await inAnim(nameInput)).sendKeys('Motion Tale');
-  await inAnim(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-  await untilAnim(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, animFolders.story);
-  await inAnim(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
+  await createProjectInWindow(d, 'Motion Tale', animFolders.story);
   await openAnimProject();
   await openFadeInEditor();
 

@@ -2,7 +2,7 @@
 // that reach the page elements through the app's shadow root, a project made
 // from the default template on the projects page, and moving between pages
 // through the app's own redirect action.
-import { pageNodeScript } from './webkit.js';
+import { createProjectInWindow, openListedProjectInWindow } from './windowEditor.js';
 
 export const APP = `document.querySelector('qmw-app').shadowRoot`;
 export const PAGE = Object.freeze({ colors: `${APP}.querySelector('qmw-colors')`, textStyles: `${APP}.querySelector('qmw-text-styles')`, variables: `${APP}.querySelector('qmw-variables')` });
@@ -17,21 +17,6 @@ export function windowHelpers(driver) {
     await run(`const s = ${APP}.querySelector('qmw-sidebar'); s.deps.subject.dispatch('redirect', { path: arguments[0], payload: s.deps.appService.getPayload() })`, path);
     await until(`return ${GRID[kind]}?.querySelector('[data-testid="group"]')`, 120000);
   };
-  async function createProject(name, story) {
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-button"]')}.click()`);
-    const dialog = pageNodeScript('qmw-projects', 'qmw-project-create-dialog');
-    const nameInput = `return ${dialog}?.shadowRoot?.querySelector('tsln-form')?.shadowRoot?.querySelector('tsln-input[data-field-name="name"]')?.shadowRoot?.querySelector('input') ?? null`;
-    await until(nameInput);
-    await (await run(nameInput)).sendKeys(name);
-    await run(`${dialog}.shadowRoot.querySelector('[data-testid="project-path-browse"]').click()`);
-    await until(`return ${dialog}.store.getState().projectPath === arguments[0]`, 30000, story);
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="create-project-submit"]')}.click()`);
-  }
-  async function openProject() {
-    await until(`return ${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}`);
-    await run(`${pageNodeScript('qmw-projects', '[data-testid="project-row"]')}.click()`);
-    await until('return location.pathname === "/project"');
-  }
   /** Types into the named field of a form (a script giving the tsln-form) and presses its button of `label`. */
   async function fillAndSubmit(form, fields, label) {
     for (const [field, value] of Object.entries(fields)) {
@@ -41,5 +26,7 @@ export function windowHelpers(driver) {
     }
     await run(`[...${form}.shadowRoot.querySelectorAll('tsln-button')].find((b) => b.textContent.trim() === arguments[0]).click()`, label);
   }
+  const createProject = (name, story) => createProjectInWindow(driver, name, story);
+  const openProject = () => openListedProjectInWindow(driver);
   return { run, until, names, go, createProject, openProject, fillAndSubmit };
 }
