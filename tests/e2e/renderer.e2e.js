@@ -349,7 +349,7 @@ test('radial gradients, audio from URLs, and the automatic ticker driving animat
   }
 });
 
-test('automatic playback draws when something changed and while something moves, never while idle', async () => {
+test('automatic playback draws when the stage changed and while something moves, never while idle', async () => {
   // the stage as a player sees it: screen pixels, not the preserved buffer (there is none without debug)
   const shown = async (x, y) => {
     const { data } = PNG.sync.read(await page.screenshot({ clip: { x, y, width: 1, height: 1 }, type: 'png' }));
@@ -380,9 +380,9 @@ test('automatic playback draws when something changed and while something moves,
         idleOver: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
       });
     }));
-    assert.equal(loaded, 1, 'a finished load');
+    assert.equal(loaded, 0, 'a finished load alone changes no pixel');
     const button = { id: 'idle-btn', type: 'sprite', src: 'idleBase', x: 300, y: 100, width: 80, height: 40, hover: { src: 'idleOver' } };
-    assert.equal(await drawnOver(20, () => render({ id: 'idle', elements: [button] })), 1, 'a state handed over: drawn once');
+    assert.equal(await drawnOver(20, () => render({ id: 'idle', elements: [button] })), 1, 'the state that shows it: drawn once');
     assert.deepEqual(await shown(340, 120), GREEN);
     // a hover look changes the scene graph from a pointer handler: drawn without a render
     assert.equal(await drawnOver(20, () => page.mouse.move(340, 120)), 1, 'the hover look');

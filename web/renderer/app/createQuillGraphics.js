@@ -236,8 +236,8 @@ export default function createQuillGraphics() {
     loadAssets(map) {
       // fonts and textures change what text measures: parse everything afresh
       lastParse = null;
-      const loading = loadAssets(map, videoSources);
-      return frames ? frames.afterSettled(loading) : loading;
+      // no draw: a load only fills the caches, and what shows a loaded asset changes the scene graph
+      return loadAssets(map, videoSources);
     },
 
     async loadAudioAssets(urls) {
@@ -253,7 +253,8 @@ export default function createQuillGraphics() {
 
     /** Resolves to a data URL of the stage or of one labelled object (always the full stage frame). */
     extractBase64(label) {
-      renderStage();
+      // the extract draws its target itself: the canvas is drawn only if it is behind
+      frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
       return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, app.renderer.width, app.renderer.height) });
@@ -265,7 +266,7 @@ export default function createQuillGraphics() {
      * one small draw and read-back, not a full-size image to scale down.
      */
     extractThumbnail(label, { width, quality }) {
-      renderStage();
+      frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
       const frame = new Rectangle(0, 0, app.renderer.width, app.renderer.height);

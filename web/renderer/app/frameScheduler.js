@@ -16,8 +16,10 @@
 // What the scene graph does not report is asked for explicitly: pixels that
 // change inside a texture source (video frames, canvases drawn by hand), shader
 // uniforms (only the bus moves them), the canvas's size and visibility (watched
-// here), loads that finished, and the stage root's own transform (the renderer
-// never moves it).
+// here), and the stage root's own transform (the renderer never moves it). A
+// finished load asks for nothing: it only fills the caches, and whatever then
+// shows the texture or the font (a state, a plug-in setting a texture) changes
+// the scene graph; a frame drawn for the load alone would be the same picture.
 
 /** PixiJS's UPDATE_PRIORITY.LOW: after every ticker callback of normal priority, whose changes it draws. */
 export const FRAME_PRIORITY = -25;
@@ -62,9 +64,13 @@ export function createFrameScheduler({ ticker, draw, stageChanged = () => false,
     draw();
   }
 
-  const tick = () => {
-    if (!drawsOnTicks()) return;
+  /** Draws when a draw was asked for or the scene graph changed since the last one; else the canvas is current. */
+  function drawIfChanged() {
     if (dirty || stageChanged()) drawNow();
+  }
+
+  const tick = () => {
+    if (drawsOnTicks()) drawIfChanged();
   };
   ticker.add(tick, undefined, FRAME_PRIORITY);
 
@@ -73,13 +79,10 @@ export function createFrameScheduler({ ticker, draw, stageChanged = () => false,
   return {
     requestDraw,
     drawNow,
+    drawIfChanged,
     /** Whether a draw was asked for and not made yet. */
     get pending() {
       return dirty;
-    },
-    /** Resolves or rejects as `promise` does, asking for a draw once it settled (loaded textures and fonts). */
-    afterSettled(promise) {
-      return Promise.resolve(promise).finally(requestDraw);
     },
     /**
      * Asks for a draw whenever the canvas changes size (a window resize, a

@@ -58,7 +58,7 @@ function harness(over = {}) {
     return draws.length - before;
   };
   return {
-    ticker, frames, resize, drawn,
+    ticker, frames, resize, drawn, count: () => draws.length,
     setChanged: (v) => { changed = v; },
     setTicksDraw: (v) => { ticksDraw = v; },
   };
@@ -87,6 +87,18 @@ test('frame scheduler: draws follow changes, never ticks alone', async (t) => {
       frames.drawNow();
       assert.equal(drawn(5), 0);
     }],
+    ['a draw if changed draws only with something to draw', ({ frames, count, drawn, setChanged }) => {
+      frames.drawIfChanged();
+      assert.equal(count(), 0, 'the canvas is current');
+      frames.requestDraw();
+      frames.drawIfChanged();
+      assert.equal(count(), 1, 'a request');
+      setChanged(true);
+      frames.drawIfChanged();
+      assert.equal(count(), 2, 'a change in the scene graph');
+      setChanged(false);
+      assert.equal(drawn(3), 0, 'nothing left for the ticks');
+    }],
     ['something animating draws on every tick it asks, ahead of the draw, and not after it ends', ({ ticker, frames, drawn }) => {
       let left = 5;
       // an animation of normal priority: the draw of its tick comes after it
@@ -111,16 +123,6 @@ test('frame scheduler: draws follow changes, never ticks alone', async (t) => {
       assert.equal(frames.pending, false, 'no longer watched');
       frames.requestDraw();
       assert.equal(drawn(3), 0, 'off the ticker');
-    }],
-    ['a load asks for a draw once it settled, failed loads too, and hands its result on', async ({ frames, drawn }) => {
-      let finish;
-      const loading = frames.afterSettled(new Promise((resolve) => { finish = resolve; }));
-      assert.equal(drawn(3), 0, 'nothing while loading');
-      finish(['texture']);
-      assert.deepEqual(await loading, ['texture']);
-      assert.equal(drawn(3), 1);
-      await assert.rejects(frames.afterSettled(Promise.reject(new Error('broken'))), /broken/);
-      assert.equal(drawn(3), 1);
     }],
     ['while ticks do not draw (manual playback) requests wait, and are drawn once ticks draw again', ({ frames, drawn, setTicksDraw }) => {
       setTicksDraw(false);
