@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.js';
 import { buildFixturePages } from './lib/fixtures.js';
 import { goldenDifference } from './lib/goldens.js';
+import { PNG } from 'pngjs';
 
 let browser;
 let pages;
@@ -343,6 +344,69 @@ test('radial gradients, audio from URLs, and the automatic ticker driving animat
     await page.waitForFunction(() => window.__rfx.events.some(([name, d]) => name === 'renderComplete' && d.id === 'ticker'), null, { timeout: 10000 });
     assert.deepEqual(await events(), [['renderComplete', { id: 'ticker', aborted: false }]]);
     assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('t').x), 100);
+  } finally {
+    await call(() => window.__rfx.create());
+  }
+});
+
+test('automatic playback draws when the stage changed and while something moves, never while idle', async () => {
+  // the stage as a player sees it: screen pixels, not the preserved buffer (there is none without debug)
+  const shown = async (x, y) => {
+    const { data } = PNG.sync.read(await page.screenshot({ clip: { x, y, width: 1, height: 1 }, type: 'png' }));
+    return [...data.subarray(0, 4)];
+  };
+  const frames = (n) => call((k) => new Promise((resolve) => {
+    let i = 0;
+    const step = () => { i += 1; if (i >= k) resolve(); else requestAnimationFrame(step); };
+    requestAnimationFrame(step);
+  }), n);
+  const draws = () => call(() => window.__rfx.draws());
+  // draws over `n` frames after a change
+  const drawnOver = async (n, change) => {
+    await frames(2);
+    const before = await draws();
+    await change?.();
+    await frames(n);
+    return (await draws()) - before;
+  };
+  await page.mouse.move(600, 300);
+  await call(() => window.__rfx.create({ debug: false }));
+  try {
+    await call(() => window.__rfx.countDraws());
+    assert.equal(await drawnOver(20), 0, 'an idle stage');
+    const loaded = await drawnOver(3, () => call(async () => {
+      await window.__rfx.renderer().loadAssets({
+        idleBase: { type: 'image/png', buffer: await window.__rfx.pngBytes('#00ff00'), source: 'buffer' },
+        idleOver: { type: 'image/png', buffer: await window.__rfx.pngBytes('#0000ff'), source: 'buffer' },
+      });
+    }));
+    assert.equal(loaded, 0, 'a finished load alone changes no pixel');
+    const button = { id: 'idle-btn', type: 'sprite', src: 'idleBase', x: 300, y: 100, width: 80, height: 40, hover: { src: 'idleOver' } };
+    assert.equal(await drawnOver(20, () => render({ id: 'idle', elements: [button] })), 1, 'the state that shows it: drawn once');
+    assert.deepEqual(await shown(340, 120), GREEN);
+    // a hover look changes the scene graph from a pointer handler: drawn without a render
+    assert.equal(await drawnOver(20, () => page.mouse.move(340, 120)), 1, 'the hover look');
+    assert.deepEqual(await shown(340, 120), BLUE);
+    assert.equal(await drawnOver(20), 0, 'idle under a resting pointer');
+    assert.equal(await drawnOver(20, () => page.mouse.move(600, 300)), 1, 'the pointer left');
+    assert.deepEqual(await shown(340, 120), GREEN);
+    // an animation draws each frame it moves, then nothing
+    const slide = { id: 'slide-idle', targetId: 'idle-btn', type: 'update', tween: { x: { initialValue: 0, keyframes: [{ value: 300, duration: 400 }] } } };
+    const moving = await drawnOver(0, async () => {
+      await render({ id: 'sliding', elements: [button], animations: [slide] });
+      await page.waitForFunction(() => window.__rfx.events.some(([name, d]) => name === 'renderComplete' && d.id === 'sliding'), null, { timeout: 10000 });
+    });
+    assert.ok(moving >= 5, `drawn on the animation's frames: ${moving}`);
+    assert.deepEqual(await shown(340, 120), GREEN, 'at its end');
+    assert.equal(await drawnOver(20), 0, 'nothing after the animation ended');
+    // a resize of the canvas
+    assert.ok(await drawnOver(5, () => call(() => { window.__rfx.renderer().canvas.style.width = '320px'; })) >= 1, 'a resize');
+    assert.equal(await drawnOver(20), 0);
+    // manual playback draws on request only, as before
+    await call(() => window.__rfx.renderer().setAnimationPlaybackMode('manual'));
+    assert.equal(await drawnOver(10, () => page.mouse.move(170, 60)), 0, 'no draws on ticks in manual playback');
+    assert.equal(await drawnOver(3, () => call(() => window.__rfx.renderer().setAnimationPlaybackMode('auto'))), 1, 'the change waiting for automatic playback');
+    await events();
   } finally {
     await call(() => window.__rfx.create());
   }

@@ -1,9 +1,12 @@
 // The renderer application: one PixiJS application on one canvas, fed whole
 // render states. Each `render` validates and parses the state, works out which
 // persistent animations continue, applies the element difference through the
-// plug-ins and draws once; the stage is otherwise drawn only on demand (per
-// frame while the automatic ticker drives animations, per bus event in manual
-// playback). The completion tracker reports "renderComplete" once per render.
+// plug-ins and draws once; the stage is otherwise drawn only on demand: in
+// automatic playback by the frame scheduler (`frameScheduler.js`), on the
+// tick after something changed and on every tick while something animates;
+// in manual playback per bus event and per time set; in debug mode per
+// snapshot frame event. The completion tracker reports "renderComplete" once
+// per render.
 //
 // What the hand-over promises (the story engine and the graphics service keep
 // it): a state handed to `render` is never changed afterwards, nor is any part
@@ -41,6 +44,7 @@ import { transitions } from '../transitions/runTransition.js';
 import { cancelPendingSoundAdds, checkAudioPlugins, renderAudio } from '../audio/renderAudio.js';
 import { loadAssets } from './loadAssets.js';
 import { withActiveWheelListeners } from './activeWheelListeners.js';
+import { createFrameScheduler, renderGroupChanged } from './frameScheduler.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
 const MODES = ['auto', 'manual'];
@@ -73,10 +77,11 @@ export default function createQuillGraphics() {
   let audioTick = null;
   let contextMenuListener = null;
   let background = null;
+  let frames = null;
   let size = { width: 0, height: 0 };
   const videoSources = new Map();
 
-  const renderStage = () => app?.renderer.render(app.stage);
+  const renderStage = () => frames?.drawNow();
 
   function paintBackground(color) {
     background.clear();
@@ -142,6 +147,16 @@ export default function createQuillGraphics() {
       // rendering happens on demand only
       app.ticker.remove(app.render, app);
       app.debug = options.debug === true;
+      const drawn = app;
+      frames = createFrameScheduler({
+        ticker: app.ticker,
+        draw: () => drawn.renderer.render(drawn.stage),
+        stageChanged: () => renderGroupChanged(drawn.stage.renderGroup),
+        drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug,
+      });
+      frames.watch(app.canvas);
+      // for the plug-ins whose pixels change where the scene graph does not see it
+      app.frameScheduler = frames;
       app.inputDomBridge = createInputDomBridge(app);
       app.audioStage = createAudioStage();
       audioTick = () => app?.audioStage?.tick();
@@ -170,10 +185,11 @@ export default function createQuillGraphics() {
         };
         window.addEventListener('snapShotKeyFrame', debugListener);
       } else {
+        // the scheduler draws after this callback, in the same tick
         tickerCallback = (ticker) => {
           if (playbackMode !== 'auto') return;
+          if (bus.hasWork()) frames.requestDraw();
           bus.tick(ticker.deltaMS);
-          renderStage();
         };
         app.ticker.add(tickerCallback);
       }
@@ -220,6 +236,7 @@ export default function createQuillGraphics() {
     loadAssets(map) {
       // fonts and textures change what text measures: parse everything afresh
       lastParse = null;
+      // no draw: a load only fills the caches, and what shows a loaded asset changes the scene graph
       return loadAssets(map, videoSources);
     },
 
@@ -236,7 +253,8 @@ export default function createQuillGraphics() {
 
     /** Resolves to a data URL of the stage or of one labelled object (always the full stage frame). */
     extractBase64(label) {
-      renderStage();
+      // the extract draws its target itself: the canvas is drawn only if it is behind
+      frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
       return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, app.renderer.width, app.renderer.height) });
@@ -248,7 +266,7 @@ export default function createQuillGraphics() {
      * one small draw and read-back, not a full-size image to scale down.
      */
     extractThumbnail(label, { width, quality }) {
-      renderStage();
+      frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
       const frame = new Rectangle(0, 0, app.renderer.width, app.renderer.height);
@@ -293,6 +311,8 @@ export default function createQuillGraphics() {
       renderSignal?.abort();
       if (debugListener) window.removeEventListener('snapShotKeyFrame', debugListener);
       if (tickerCallback) app?.ticker.remove(tickerCallback);
+      frames?.destroy();
+      frames = null;
       if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
       app?.inputDomBridge?.destroy();
       if (audioTick) app?.ticker.remove(audioTick);

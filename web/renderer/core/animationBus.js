@@ -394,6 +394,8 @@ export function createAnimationBus() {
         })),
       };
     },
+    /** Whether a tick would move anything: starts or cancels queued, or contexts running. */
+    hasWork: () => queue.length > 0 || active.size > 0,
     isAnimating: (id) => active.has(id),
     hasContext: (id) => active.has(id) || pending.has(id),
     updateContinuation(id, update) {

@@ -106,7 +106,10 @@ function startTicking(container, app) {
       app.ticker.remove(runtime.tick);
       return;
     }
+    const before = runtime.emitter.particleCount;
     runtime.emitter.update(frameStep(ticker.deltaMS));
+    // drawn while particles move, and once more when the last one went
+    if (before > 0 || runtime.emitter.particleCount > 0) app.frameScheduler?.requestDraw();
   };
   // ahead of the stage render the application's own ticker callback does
   app?.ticker.add(runtime.tick, undefined, UPDATE_PRIORITY.HIGH);

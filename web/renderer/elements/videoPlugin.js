@@ -63,6 +63,27 @@ function arm(sprite, video, element, tracker) {
   video.addEventListener('ended', runtime.listener);
 }
 
+/**
+ * A playing video's frames arrive in its texture source, which the scene
+ * graph does not watch: each one asks the frame scheduler for a draw.
+ */
+function followFrames(sprite, app) {
+  const runtime = sprite[RUNTIME];
+  runtime.source?.off('update', runtime.onFrame);
+  runtime.source = videoOf(sprite.texture) ? sprite.texture.source : null;
+  runtime.onFrame ??= () => {
+    if (sprite.destroyed) unfollowFrames(sprite);
+    else app?.frameScheduler?.requestDraw();
+  };
+  runtime.source?.on('update', runtime.onFrame);
+}
+
+function unfollowFrames(sprite) {
+  const runtime = sprite[RUNTIME];
+  runtime?.source?.off('update', runtime.onFrame);
+  if (runtime) runtime.source = null;
+}
+
 function prepare(video, element) {
   if (!video) return;
   video.pause();
@@ -96,7 +117,8 @@ export const videoPlugin = createElementPlugin({
     const sprite = new Sprite(texture);
     sprite.label = element.id;
     sprite.zIndex = zIndex;
-    sprite[RUNTIME] = { video: null, listener: null, version: null, tracker: completionTracker };
+    sprite[RUNTIME] = { video: null, listener: null, version: null, tracker: completionTracker, source: null, onFrame: null };
+    followFrames(sprite, rest.app);
     place(sprite, element);
     const blurEntries = applyBlur(sprite, element.blur, blurAnimated(rest.animations, element.id));
     Object.assign(blurEntries, applyShaderFilters(sprite, element.filters, { width: element.width, height: element.height, forced: progressAnimated(rest.animations, element.id) }));
@@ -122,6 +144,7 @@ export const videoPlugin = createElementPlugin({
         disarm(sprite);
         video?.pause();
         sprite.texture = textureOf(nextElement.src);
+        followFrames(sprite, rest.app);
         video = videoOf(sprite.texture);
         prepare(video, nextElement);
       }
@@ -161,6 +184,7 @@ export const videoPlugin = createElementPlugin({
       const runtime = sprite[RUNTIME];
       if (runtime?.version !== null && runtime?.version !== undefined) runtime.tracker?.complete(runtime.version);
       disarm(sprite);
+      unfollowFrames(sprite);
       runtime?.video?.pause();
       sprite.removeFromParent();
       sprite.destroy();
