@@ -7,7 +7,7 @@ import { appendTagIdToFormValues, createCatalogPageHandlers, createFileExplorerA
 import { buildAnimationEditorPayload } from '../editorPayload.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
-import { createRendererPreview } from '../../shared/rendererPreview.js';
+import { createPagePreviews } from '../../shared/rendererPreview.js';
 import {
   animationPreviewDuration, buildAnimationPreviewRenderState, buildAnimationPreviewResetState, collectPreviewAssets, previewInputOfItem,
 } from '../preview/previewStates.js';
@@ -48,14 +48,9 @@ const core = createCatalogPageHandlers({
 
 // ------------------------------------------------------------ the detail preview
 
-// per mounted page: the renderer preview helper and whether the page is gone
-const pages = new WeakMap();
+// one preview helper per mounted page; leaving destroys the graphics service whether or not a runtime is there then
+const previews = createPagePreviews({ label: 'animations', always: true });
 let lastRequest = 0;
-function pageOf(deps) {
-  let p = pages.get(deps.store);
-  if (!p) pages.set(deps.store, (p = { preview: createRendererPreview({ graphicsService: deps.graphicsService, projectService: deps.projectService }), released: false }));
-  return p;
-}
 
 function cancelLoop(deps) {
   const frameId = deps.store.getState().animationPreviewFrameId;
@@ -116,13 +111,13 @@ function startLoop(deps, states, duration, current) {
 /** Renders the selected animation in the detail panel and loops it; a newer request or another selection stops it. */
 export async function renderAnimationPreview(deps, { fresh = false } = {}) {
   if (!deps.graphicsService) return;
-  const page = pageOf(deps);
+  const preview = previews.of(deps);
   const selected = deps.store.selectSelectedItem();
   cancelLoop(deps);
   if (!selected) {
     deps.store.setPreviewRequest({ requestId: undefined });
     deps.store.setPreviewVisible({ visible: false });
-    page.preview.forget();
+    preview.forget();
     deps.render();
     return;
   }
@@ -131,22 +126,22 @@ export async function renderAnimationPreview(deps, { fresh = false } = {}) {
   lastRequest += 1;
   const requestId = lastRequest;
   deps.store.setPreviewRequest({ requestId });
-  const current = () => !page.released && deps.store.getState().animationPreviewRequestId === requestId && deps.store.getState().selectedItemId === selected.id;
+  const current = () => !preview.released() && deps.store.getState().animationPreviewRequestId === requestId && deps.store.getState().selectedItemId === selected.id;
   try {
     const state = deps.store.getState();
     const { width, height } = state.projectResolution;
     if (!deps.refs?.detailCanvas) await frameThenTimer();
     const container = deps.refs?.detailCanvas;
     if (!container || !current()) return;
-    if (fresh) page.preview.forget();
-    await page.preview.prepare({ target: selected.id, container, width, height });
+    if (fresh) preview.forget();
+    await preview.prepare({ target: selected.id, container, width, height });
     deps.store.setPreviewRuntime({ target: selected.id, width, height });
     if (!current()) return;
     if (container.isConnected) await frameThenTimer();
     if (!current()) return;
     const input = previewInputOfItem(selected, state.imagesData.items, state.projectResolution);
     const states = { reset: buildAnimationPreviewResetState(input), render: buildAnimationPreviewRenderState(input) };
-    await page.preview.loadFiles(collectPreviewAssets([states.reset, states.render], input.images));
+    await preview.loadFiles(collectPreviewAssets([states.reset, states.render], input.images));
     if (!current()) return;
     const transition = states.render.animations.some((a) => a.type === 'transition');
     if (!(await prime(deps, { ...states, transition }, current))) return;
@@ -168,12 +163,9 @@ function handleBeforeMount(deps) {
   const cleanup = core.handleBeforeMount(deps);
   return () => {
     cleanup?.();
-    const page = pages.get(deps.store);
-    pages.delete(deps.store);
-    if (page) page.released = true;
     cancelLoop(deps);
     deps.store.setPreviewRequest({ requestId: undefined });
-    if (deps.graphicsService) Promise.resolve(deps.graphicsService.destroy?.()).catch((error) => console.error('[animations] Failed to release the preview', error));
+    previews.leave(deps);
   };
 }
 
