@@ -3,7 +3,7 @@
 // once and the editor opens on it), the edit dialog, opening the editor,
 // duplicating, deleting with the usage check, and the detail panel's looping
 // live preview (prime, play, hold, prime again) on the graphics service.
-import { appendTagIdToFormValues, createCatalogPageHandlers, createFileExplorerActionHandlers, runWithErrorAlert } from '../../pageKit/index.js';
+import { appendTagIdToFormValues, createCatalogPageHandlers, runWithErrorAlert } from '../../pageKit/index.js';
 import { buildAnimationEditorPayload } from '../editorPayload.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
@@ -29,8 +29,8 @@ const tagList = (v) => (Array.isArray(v) ? v.filter(hasId) : []);
 
 const core = createCatalogPageHandlers({
   resourceType: 'animations',
-  // the explorer's actions refresh through this page's refresh, which renders the preview again
-  createExplorerHandlers: () => createFileExplorerActionHandlers({ resourceType: 'animations', refresh: (deps, o) => handleDataChanged(deps, o) }),
+  // the explorer's actions and the duplicate refresh through this page's refresh, which renders the preview again
+  refresh: (deps, o) => handleDataChanged(deps, o),
   tagging: {
     scopeKey: ANIMATION_TAG_SCOPE_KEY,
     updateItemTagIds: (deps, animationId, tagIds) => deps.projectService.updateAnimation({ animationId, data: { tagIds } }),
@@ -44,6 +44,7 @@ const core = createCatalogPageHandlers({
     deps.store.setImagesData({ images: repositoryState?.images });
     deps.store.setProjectResolution({ resolution: repositoryState?.project?.resolution });
   },
+  duplicating: { duplicate: (deps, animationId) => deps.projectService.duplicateAnimation({ animationId }), message: MESSAGES.duplicate },
 });
 
 // ------------------------------------------------------------ the detail preview
@@ -330,13 +331,6 @@ async function handleItemDelete(deps, payload) {
   if (outcome.ok) await handleDataChanged(deps);
 }
 
-async function handleItemDuplicate(deps, payload) {
-  const { itemId } = detailOf(payload);
-  if (!deps.store.selectItemById({ itemId })) return;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.duplicateAnimation({ animationId: itemId }), MESSAGES.duplicate);
-  if (outcome.ok) await handleDataChanged(deps, { selectedItemId: hasId(outcome.result) ? outcome.result : undefined });
-}
-
 export const handlers = Object.freeze({
   ...core,
   handleBeforeMount,
@@ -357,6 +351,5 @@ export const handlers = Object.freeze({
   handleEditFormAddOptionClick,
   handleDetailHeaderClick,
   handleItemDelete,
-  handleItemDuplicate,
   renderAnimationPreview,
 });
