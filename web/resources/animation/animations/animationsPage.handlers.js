@@ -222,19 +222,26 @@ function handleAddDialogClose(deps) {
   deps.render();
 }
 
-async function handleAddFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return;
+/** The name, description and tags of a submitted add or edit form; undefined for another action or a blank name (warned of). */
+async function submittedFields(deps, { actionId, values }) {
+  if (actionId !== 'submit') return undefined;
   const name = trimmed(values?.name);
   if (name === '') {
     await alert(deps, MESSAGES.nameRequired, 'Warning');
-    return;
+    return undefined;
   }
+  return { name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds) };
+}
+
+async function handleAddFormAction(deps, payload) {
+  const detail = detailOf(payload);
+  const fields = await submittedFields(deps, detail);
+  if (!fields) return;
   const animationId = generateId();
-  const type = values?.type === 'transition' ? 'transition' : 'update';
+  const type = detail.values?.type === 'transition' ? 'transition' : 'update';
   const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.createAnimation({
     animationId,
-    data: { type: 'animation', name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds), animation: initialAnimation(type) },
+    data: { type: 'animation', ...fields, animation: initialAnimation(type) },
     parentId: toParentFolderId(deps.store.getState().targetGroupId),
     position: 'last',
   }), MESSAGES.create);
@@ -272,18 +279,11 @@ function handleEditDialogClose(deps) {
 }
 
 async function handleEditFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return;
-  const name = trimmed(values?.name);
-  if (name === '') {
-    await alert(deps, MESSAGES.nameRequired, 'Warning');
-    return;
-  }
+  const fields = await submittedFields(deps, detailOf(payload));
+  if (!fields) return;
   const itemId = deps.store.getState().editItemId;
   if (!hasId(itemId)) return;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateAnimation({
-    animationId: itemId, data: { name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds) },
-  }), MESSAGES.update);
+  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateAnimation({ animationId: itemId, data: fields }), MESSAGES.update);
   if (!outcome.ok) return;
   deps.store.closeEditDialog();
   deps.render();
