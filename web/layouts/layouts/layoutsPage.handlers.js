@@ -4,7 +4,7 @@
 // in the layout editor, duplicating it, and deleting it from its card with
 // the usage check and the last-of-type rule.
 import {
-  passesSceneUsageCheck,
+  passesUsageCheck,
   appendTagIdToFormValues, createCatalogPageHandlers, createLayoutExplorerActionHandlers, isFailure, isPlainObject,
 } from '../../resources/pageKit/index.js';
 import { generateId } from '../../project/model/ids.js';
@@ -83,7 +83,7 @@ function handleDetailHeaderClick(deps) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  if (!(await passesSceneUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'layouts' }))) return;
+  if (!(await passesUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'layouts' }))) return;
   const refused = lastOfTypeRefusal(deps.store.getState().data, itemId);
   if (refused) {
     await alert(deps, refused);

@@ -3,7 +3,7 @@
 // once and the editor opens on it), the edit dialog, opening the editor,
 // duplicating, deleting with the usage check, and the detail panel's looping
 // live preview (prime, play, hold, prime again) on the graphics service.
-import { appendTagIdToFormValues, createCatalogPageHandlers, runWithErrorAlert } from '../../pageKit/index.js';
+import { appendTagIdToFormValues, createCatalogPageHandlers, passesUsageCheck, runWithErrorAlert } from '../../pageKit/index.js';
 import { buildAnimationEditorPayload } from '../editorPayload.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
@@ -315,18 +315,9 @@ async function handleFileExplorerAction(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  let usage;
-  try {
-    usage = await deps.projectService.checkResourceUsage({ itemId, checkTargets: ['scenes', 'layouts'] });
-  } catch (error) {
-    console.error('[animations] Failed to check usage', error);
-    await alert(deps, 'Failed to delete resource.');
-    return;
-  }
-  if (usage?.isUsed === true) {
-    await alert(deps, MESSAGES.inUse);
-    return;
-  }
+  if (!(await passesUsageCheck({
+    projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'animations', checkTargets: ['scenes', 'layouts'],
+  }))) return;
   const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.deleteAnimations({ animationIds: [itemId] }), 'Failed to delete resource.');
   if (outcome.ok) await handleDataChanged(deps);
 }

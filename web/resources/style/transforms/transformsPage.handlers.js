@@ -3,7 +3,7 @@
 // live preview on the renderer, the preview image slots and picker, saving
 // (capture of a preview and a thumbnail, both stored as files, then the
 // command), duplicating and deleting with the usage check.
-import { appendTagIdToFormValues, createCatalogPageHandlers, isFailure, showErrorAlert } from '../../pageKit/index.js';
+import { appendTagIdToFormValues, createCatalogPageHandlers, isFailure, passesUsageCheck, showErrorAlert } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { findTreeParentId } from '../../../project/model/index.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
@@ -303,18 +303,9 @@ async function handleTransformFormActionClick(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  let usage;
-  try {
-    usage = await deps.projectService.checkResourceUsage({ itemId, checkTargets: ['scenes', 'layouts'] });
-  } catch (error) {
-    console.error('[transforms] Failed to check usage', error);
-    await alert(deps, 'Failed to delete resource.');
-    return;
-  }
-  if (usage?.isUsed === true) {
-    await alert(deps, 'Cannot delete resource, it is currently in use.');
-    return;
-  }
+  if (!(await passesUsageCheck({
+    projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'transforms', checkTargets: ['scenes', 'layouts'],
+  }))) return;
   const ok = await runCommand(deps, () => deps.projectService.deleteTransforms({ transformIds: [itemId] }), 'Failed to delete resource.');
   if (ok) await core.refreshData(deps, {});
 }
