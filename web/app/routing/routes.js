@@ -1,5 +1,5 @@
-// The editor's route table, its one alias, the "g" navigation shortcuts, route
-// matching and the animation editor's query. Lookups are own-property only.
+// The editor's route table, its one alias, the "g" navigation shortcuts and route
+// matching. Lookups are own-property only.
 
 /** Patterns in matching order (first match wins) with the page element shown. */
 export const ROUTE_PATTERNS = Object.freeze([
@@ -71,6 +71,3 @@ export function selectCurrentRoutePattern(currentRoute, patterns = ROUTE_PATTERN
 
 /** Whether the path is a project route ("/project" or below it). */
 export const isProjectPath = (path) => typeof path === 'string' && (path === '/project' || path.startsWith('/project/'));
-
-// the animation editor's query lives with the animation pages, which cannot import the shell
-export { buildAnimationEditorPayload, getAnimationsRoute, parseAnimationEditorPayload } from '../../resources/animation/editorPayload.js';

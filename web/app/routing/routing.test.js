@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  selectCurrentRoutePattern, resolveRouteAlias, applyLoadingProgress, loadingPercent,
-  buildAnimationEditorPayload, parseAnimationEditorPayload, createRouteRequestHandler, createRouteState, ActionBus,
+  selectCurrentRoutePattern, resolveRouteAlias, applyLoadingProgress, loadingPercent, createRouteRequestHandler, createRouteState, ActionBus,
 } from './index.js';
+import { buildAnimationEditorPayload, parseAnimationEditorPayload } from '../../resources/animation/editorPayload.js';
 
 test('route matching drops one trailing "/" and matches whole segments; the alias', () => {
   const cases = [

@@ -3,7 +3,8 @@
 // right the detail panel with the "Open Layout Editor" button; the add, edit,
 // folder name and tag dialogs.
 import { parseTemplate } from '../../framework/mortise/parse.js';
-import { mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles, detailTagSelect } from '../../resources/views/shared/mediaPageView.js';
+import { mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameStyles, detailTagSelect } from '../../resources/views/shared/mediaPageView.js';
+import { catalogPageRefs } from '../../resources/shared/catalogPageLayout.js';
 import { store } from './layoutsPage.store.js';
 import { handlers } from './layoutsPage.handlers.js';
 
@@ -47,20 +48,13 @@ const template = parseTemplate(mediaPageTemplate({
 
 const on = (handler) => ({ handler });
 const refs = {
-  ...pageFrameRefs,
-  fileExplorer: {
-    eventListeners: {
-      'item-click': on('handleFileExplorerSelectionChanged'), 'dblclick-item': on('handleFileExplorerDoubleClick'),
-      'file-action': on('handleFileExplorerAction'), 'target-changed': on('handleFileExplorerTargetChanged'),
-    },
-  },
-  groupview: {
-    eventListeners: {
+  ...catalogPageRefs({
+    explorer: { 'dblclick-item': on('handleFileExplorerDoubleClick') },
+    grid: {
       'item-click': on('handleLayoutItemClick'), 'item-dblclick': on('handleLayoutItemDoubleClick'), 'add-click': on('handleAddLayoutClick'),
-      'search-input': on('handleSearchInput'), 'tag-filter-change': on('handleTagFilterChange'), 'tag-filter-add-option-click': on('handleTagFilterAddOptionClick'),
-      'item-delete': on('handleItemDelete'), 'item-duplicate': on('handleItemDuplicate'), 'menu-click': on('handleMobileFileExplorerOpen'),
+      'item-delete': on('handleItemDelete'), 'item-duplicate': on('handleItemDuplicate'),
     },
-  },
+  }),
   openLayoutEditorButton: { eventListeners: { click: on('handleOpenLayoutEditorClick') } },
   addLayoutDialog: { eventListeners: { close: on('handleAddDialogClose') } },
   addLayoutForm: { eventListeners: { 'form-action': on('handleLayoutFormActionClick'), 'add-option-click': on('handleAddFormAddOptionClick') } },

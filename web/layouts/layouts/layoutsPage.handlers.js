@@ -4,8 +4,8 @@
 // in the layout editor, duplicating it, and deleting it from its card with
 // the usage check and the last-of-type rule.
 import {
-  passesSceneUsageCheck,
-  appendTagIdToFormValues, createCatalogPageHandlers, createLayoutExplorerActionHandlers, isFailure, isPlainObject, runWithErrorAlert,
+  passesUsageCheck,
+  appendTagIdToFormValues, createCatalogPageHandlers, createLayoutExplorerActionHandlers, isFailure, isPlainObject,
 } from '../../resources/pageKit/index.js';
 import { generateId } from '../../project/model/ids.js';
 import {
@@ -28,6 +28,13 @@ const core = createCatalogPageHandlers({
       if (mode === 'edit-form') appendTagIdToFormValues(deps.refs?.editForm, tagId);
     },
   },
+  adding: {
+    build: layoutCreateArgs,
+    create: (deps, built, parentId) => deps.projectService.createLayoutItem({ layoutId: generateId(), ...built.args, parentId, position: 'last' }),
+    message: MESSAGES.create,
+  },
+  editing: { build: layoutUpdateData, update: (deps, layoutId, data) => deps.projectService.updateLayoutItem({ layoutId, data }), message: MESSAGES.update },
+  duplicating: { duplicate: (deps, layoutId) => deps.projectService.duplicateLayoutItem({ layoutId }), message: MESSAGES.duplicate },
 });
 
 /** Opens a layout in the layout editor; folders and unknown ids do nothing. */
@@ -73,52 +80,10 @@ function handleDetailHeaderClick(deps) {
   } else if (hasId(selectedFolderId)) core.openFolderNameDialogWithValues(deps, { folderId: selectedFolderId });
 }
 
-async function handleLayoutFormActionClick(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return undefined;
-  const built = layoutCreateArgs(values);
-  if (built.warning) return alert(deps, built.warning, 'Warning');
-  const layoutId = generateId();
-  const parentId = deps.store.getState().targetGroupId ?? null;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.createLayoutItem({ layoutId, ...built.args, parentId, position: 'last' }), MESSAGES.create);
-  if (!outcome.ok) return outcome;
-  deps.store.closeAddDialog({});
-  deps.render();
-  await core.refreshData(deps, {});
-  return outcome;
-}
-
-async function handleEditFormActionClick(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return undefined;
-  const built = layoutUpdateData(values);
-  if (built.warning) return alert(deps, built.warning, 'Warning');
-  const { editItemId } = deps.store.getState();
-  if (!hasId(editItemId) || !deps.store.selectItemById({ itemId: editItemId })) {
-    deps.store.closeEditDialog({});
-    deps.render();
-    return undefined;
-  }
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateLayoutItem({ layoutId: editItemId, data: built.data }), MESSAGES.update);
-  if (!outcome.ok) return outcome;
-  deps.store.closeEditDialog({});
-  deps.render();
-  await core.refreshData(deps, { selectedItemId: editItemId });
-  return outcome;
-}
-
-async function handleItemDuplicate(deps, payload) {
-  const { itemId } = detailOf(payload);
-  if (!deps.store.selectItemById({ itemId })) return;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.duplicateLayoutItem({ layoutId: itemId }), MESSAGES.duplicate);
-  if (!outcome.ok) return;
-  await core.refreshData(deps, { selectedItemId: hasId(outcome.result) ? outcome.result : undefined });
-}
-
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  if (!(await passesSceneUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'layouts' }))) return;
+  if (!(await passesUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'layouts' }))) return;
   const refused = lastOfTypeRefusal(deps.store.getState().data, itemId);
   if (refused) {
     await alert(deps, refused);
@@ -145,9 +110,8 @@ export const handlers = Object.freeze({
   handleOpenLayoutEditorClick,
   handleAddLayoutClick,
   handleDetailHeaderClick,
-  handleLayoutFormActionClick,
-  handleEditFormActionClick,
-  handleItemDuplicate,
+  handleLayoutFormActionClick: core.handleAddFormAction,
+  handleEditFormActionClick: core.handleEditFormAction,
   handleItemDelete,
   handleAddDialogClose: close('closeAddDialog'),
   handleEditDialogClose: close('closeEditDialog'),

@@ -1,15 +1,14 @@
 // The layouts page's store: the catalog page store of the machinery with the
 // layout cards and detail fields, plus the "Add Layout" and "Edit Layout"
 // dialogs and the folder that receives a new layout.
-import { createCatalogPageStore, isPlainObject, matchesResourceSearch, withRootDropRule } from '../../resources/pageKit/index.js';
+import { createCatalogPageStore, matchesResourceSearch, withRootDropRule } from '../../resources/pageKit/index.js';
 import { ADD_DEFAULTS, EDIT_DEFAULTS, addLayoutForm, editLayoutForm, layoutCard, layoutDetailFields } from './layoutRules.js';
 
 const entry = (label, value) => Object.freeze({ label, type: 'item', value });
 export const ITEM_CONTEXT_MENU = Object.freeze([entry('Rename', 'rename-item'), entry('Duplicate', 'duplicate-item'), entry('Delete', 'delete-item')]);
 const CENTER_MENU = Object.freeze([entry('Duplicate', 'duplicate-item'), entry('Delete', 'delete-item')]);
-const fresh = (defaults) => ({ ...defaults, tagIds: [] });
 
-const base = createCatalogPageStore({
+export const store = createCatalogPageStore({
   itemType: 'layout',
   resourceType: 'layouts',
   title: 'Layouts',
@@ -20,6 +19,7 @@ const base = createCatalogPageStore({
   hiddenMobileDetailSlots: ['actions'],
   centerItemContextMenuItems: CENTER_MENU,
   tagging: { tagFilterPlaceholder: 'Filter tags' },
+  itemDialogs: { addDefaults: ADD_DEFAULTS, editDefaults: EDIT_DEFAULTS },
   buildCatalogItem: layoutCard,
   buildDetailFields: layoutDetailFields,
   extendViewData: ({ state, selectedItem, baseViewData }) => ({
@@ -36,35 +36,4 @@ const base = createCatalogPageStore({
     editDefaultValues: state.editDefaultValues,
     editForm: editLayoutForm(baseViewData.tagFilterOptions),
   }),
-});
-
-export const store = Object.freeze({
-  ...base,
-  createInitialState: (args) => ({
-    ...base.createInitialState(args),
-    isAddDialogOpen: false,
-    isEditDialogOpen: false,
-    editItemId: undefined,
-    addDefaultValues: fresh(ADD_DEFAULTS),
-    editDefaultValues: fresh(EDIT_DEFAULTS),
-    targetGroupId: undefined,
-  }),
-  openAddDialog({ state }, { groupId } = {}) {
-    state.isAddDialogOpen = true;
-    state.targetGroupId = typeof groupId === 'string' && groupId !== '' && groupId !== '_root' ? groupId : undefined;
-    state.addDefaultValues = fresh(ADD_DEFAULTS);
-  },
-  closeAddDialog({ state }) {
-    state.isAddDialogOpen = false;
-    state.targetGroupId = undefined;
-  },
-  openEditDialog({ state }, { itemId, defaultValues } = {}) {
-    state.isEditDialogOpen = true;
-    state.editItemId = itemId;
-    state.editDefaultValues = { ...fresh(EDIT_DEFAULTS), ...(isPlainObject(defaultValues) ? defaultValues : {}) };
-  },
-  closeEditDialog({ state }) {
-    state.isEditDialogOpen = false;
-    state.editItemId = undefined;
-  },
 });

@@ -97,13 +97,14 @@ export function deleteRefusalMessage(check) {
 }
 
 /**
- * The scene check before a delete: alerts and answers false when a scene uses
- * the item, or when asking failed (logged under `logTag`); true when it may go.
+ * The usage check before a delete, asked of projectService for the targets
+ * (scenes alone unless given): alerts and answers false when one uses the
+ * item, or when asking failed (logged under `logTag`); true when it may go.
  */
-export async function passesSceneUsageCheck({ projectService, showAlert, itemId, logTag }) {
+export async function passesUsageCheck({ projectService, showAlert, itemId, logTag, checkTargets = ['scenes'] }) {
   let usage;
   try {
-    usage = await projectService.checkResourceUsage({ itemId, checkTargets: ['scenes'] });
+    usage = await projectService.checkResourceUsage({ itemId, checkTargets });
   } catch (error) {
     console.error(`[${logTag}] Failed to check usage`, error);
     await showAlert(DELETE_FAILED);

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { buildDomainState } from '../../project/model/domainState.js';
-import { checkResourceDeletable, deleteRefusalMessage } from './deleteGuard.js';
+import { checkResourceDeletable, deleteRefusalMessage, passesUsageCheck } from './deleteGuard.js';
 
 // The default template's document; only targets without scenes are asked here,
 // so projectService is needed for its state alone.
@@ -52,4 +52,29 @@ test('text styles, colours and fonts: the minimum text style and references from
   assert.ok((layoutUse.usage.inProps.layouts ?? []).length + (layoutUse.usage.inProps.controls ?? []).length > 0);
   assert.equal(deleteRefusalMessage({ reason: 'in-use', item: { type: 'folder' } }), 'Cannot delete folder. There are items in use.');
   assert.equal(deleteRefusalMessage({ reason: 'other' }), 'Failed to delete resource.');
+});
+
+test('the usage check before a delete asks for the targets (scenes unless given); used or unanswered stops with an alert', async (t) => {
+  const logged = t.mock.method(console, 'error', () => {});
+  const cases = [
+    // [name, answer of checkResourceUsage, targets given, passes, alerts]
+    ['free', { isUsed: false }, undefined, true, []],
+    ['used by a scene', { isUsed: true }, undefined, false, ['Cannot delete resource, it is currently in use.']],
+    ['used, asked of scenes and layouts', { isUsed: true }, ['scenes', 'layouts'], false, ['Cannot delete resource, it is currently in use.']],
+    ['no answer', new Error('bridge closed'), ['scenes', 'layouts'], false, ['Failed to delete resource.']],
+  ];
+  for (const [name, answer, checkTargets, passes, alerts] of cases) {
+    const asked = [];
+    const shown = [];
+    const projectService = {
+      checkResourceUsage: async (args) => {
+        asked.push(args);
+        if (answer instanceof Error) throw answer;
+        return answer;
+      },
+    };
+    const ok = await passesUsageCheck({ projectService, showAlert: async (message) => { shown.push(message); }, itemId: 'item-1', logTag: 'page', ...(checkTargets ? { checkTargets } : {}) });
+    assert.deepEqual([ok, shown, asked], [passes, alerts, [{ itemId: 'item-1', checkTargets: checkTargets ?? ['scenes'] }]], name);
+  }
+  assert.deepEqual(logged.mock.calls.map((c) => c.arguments[0]), ['[page] Failed to check usage']);
 });

@@ -1,11 +1,14 @@
 // The two page factories: from a resource type and a few options they give a
 // catalog page or a media page all of its shared handlers (mounting and the
 // project subscription, explorer actions and selection, keyboard, search,
-// folder and edit dialogs, touch layout and, with tagging, the tag handlers).
+// folder and edit dialogs, touch layout and, with tagging, the tag handlers;
+// a catalog page that names its create, update or duplicate command gets the
+// add form, edit form and duplicate handlers).
 // They hold no state: everything is in the page's store, and every handler
 // reads its services from the deps it is called with.
 import { syncCollectionFileMetadata } from '../../project/model/fileMetadata.js';
 import { createFileExplorerActionHandlers } from './explorerActions.js';
+import { createAddFormAction, createEditFormAction, createItemDuplicate } from './itemCommands.js';
 import { createFileExplorerKeyboardHandlers, handleZoomShortcut } from './keyboard.js';
 import { observeProjectState } from './observeProjectState.js';
 import { FOLDER_NAME_REQUIRED, asCollection, isPlainObject, ownItem } from './serviceMethods.js';
@@ -115,8 +118,10 @@ function createPageCore(kind, options) {
     if (selected) explorerOf(deps)?.selectItem?.({ itemId: selectedItemId });
   }
 
+  // a page with its own refresh (one that redraws a preview after the data) gives it as `refresh`
+  const pageRefresh = (deps, o) => (options.refresh ?? refreshData)(deps, o);
   const explorerFactory = options.createExplorerHandlers ?? ((o) => createFileExplorerActionHandlers({ resourceType, ...o }));
-  const explorer = explorerFactory({ refresh: (deps, o) => refreshData(deps, o) });
+  const explorer = explorerFactory({ refresh: pageRefresh });
 
   function handleBeforeMount(deps) {
     applyUiConfig(deps);
@@ -234,6 +239,9 @@ function createPageCore(kind, options) {
     handleFolderNameDialogClose,
     handleFolderNameFormAction,
     ...(tagging ? createTagHandlers(tagging, { refreshData }) : {}),
+    ...(options.adding ? { handleAddFormAction: createAddFormAction(options.adding, pageRefresh) } : {}),
+    ...(options.editing ? { handleEditFormAction: createEditFormAction(options.editing, pageRefresh) } : {}),
+    ...(options.duplicating ? { handleItemDuplicate: createItemDuplicate(options.duplicating, pageRefresh) } : {}),
   };
 
   if (media) {

@@ -1,12 +1,14 @@
 // The stores of catalog pages and media pages: plain state, actions that
 // change a draft of it, and the view data the page's view renders (explorer
 // rows, grid groups filtered by search and tags, the detail panel, dialogs
-// and the touch layout flags).
+// and the touch layout flags). A catalog page with `itemDialogs` gets the add
+// and edit dialogs of itemDialogs.js.
 import { flattenFolderTree, flattenTreeCollection } from '../../project/model/treeDisplay.js';
 import {
   asCollection, catalogCenterItemContextMenuItems, emptyContextMenuItems, folderContextMenuItems, folderNameForm, isPlainObject,
   itemContextMenuItems, mediaCenterItemContextMenuItems, ownItem,
 } from './serviceMethods.js';
+import { createItemDialogs } from './itemDialogs.js';
 import { buildCreateTagForm, createEmptyTagsCollection, filterGroupsByActiveTags, keepKnownTagIds, matchesActiveTags, toTagFilterOptions, withResolvedTags } from './tags.js';
 
 const lower = (v) => (typeof v === 'string' ? v.toLowerCase() : '');
@@ -56,7 +58,7 @@ function createResourcePageStore(kind, options = {}) {
   const {
     itemType, resourceType, title, selectedResourceId = resourceType, resourceCategory = media ? 'assets' : 'userInterface',
     addText = 'Add', searchPlaceholder = 'Search...', emptyMessage, matchesSearch, buildDetailFields = () => [],
-    hiddenMobileDetailSlots = [], extendViewData, tagging,
+    hiddenMobileDetailSlots = [], extendViewData, tagging, itemDialogs,
     // media only
     uploadText, acceptedFileTypes, imageHeight = 150, maxWidth = 400, showZoomControls = false, previewMenuLabel = 'Preview',
     buildPendingMediaItem, createEditForm, getSelectedPreviewFileId,
@@ -67,6 +69,7 @@ function createResourcePageStore(kind, options = {}) {
     ? (item, q) => lower(item?.name).includes(q) || lower(item?.description).includes(q)
     : (item, q) => lower(item?.name).includes(q));
   const tagForm = tagging ? (tagging.createTagForm ?? buildCreateTagForm()) : undefined;
+  const dialogs = !media && itemDialogs ? createItemDialogs(itemDialogs) : undefined;
 
   const itemOf = (state, id) => {
     const item = ownItem(state.data, id);
@@ -97,6 +100,7 @@ function createResourcePageStore(kind, options = {}) {
       isTouchMode: false,
       isMobileFileExplorerOpen: false,
       ...(tagging ? tagInitialState(tagging) : {}),
+      ...(dialogs ? dialogs.initialState() : {}),
       ...(media ? {
         pendingUploads: [],
         isEditDialogOpen: false,
@@ -293,6 +297,7 @@ function createResourcePageStore(kind, options = {}) {
     },
   };
 
+  if (dialogs) Object.assign(module, dialogs.actions);
   if (media) {
     Object.assign(module, {
       addPendingUploads({ state }, { items } = {}) {

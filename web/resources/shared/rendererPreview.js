@@ -4,7 +4,8 @@
 // and initialises again only when they change (or after `forget`); it loads
 // project files as textures through getFileContent; and of overlapping draw
 // requests only the newest runs: one still waiting is dropped, one running
-// stops at its next step.
+// stops at its next step. When the page goes, `release` destroys the service's
+// runtime the helper made.
 import { assetKindOf } from '../../renderer/service/assetEntries.js';
 import { THUMBNAIL_QUALITY, captureCanvasThumbnail, fittedThumbnailSize } from '../../renderer/saveSlots.js';
 
@@ -41,6 +42,7 @@ export function textureTypeOf(assetType, contentType) {
  */
 export function createRendererPreview({ graphicsService, projectService, logger = console }) {
   let runtime = null; // { target, container, width, height }
+  let left = false;
   let chain = Promise.resolve();
   let latest = 0;
 
@@ -112,8 +114,44 @@ export function createRendererPreview({ graphicsService, projectService, logger 
     forget() {
       runtime = null;
     },
+    /**
+     * The page is gone: forgets, and destroys the graphics service if this
+     * helper had a runtime (with `always`, in any case); a failure is only
+     * logged under `label`.
+     */
+    release({ label, always = false }) {
+      const made = runtime !== null;
+      runtime = null;
+      left = true;
+      if (!made && !always) return Promise.resolve();
+      return Promise.resolve(graphicsService?.destroy?.()).catch((error) => logger.error(`[${label}] Failed to release the preview`, error));
+    },
+    /** Whether `release` has run: a draw still going stops at its next step. */
+    released: () => left,
     runtime: () => runtime,
   };
+}
+
+/**
+ * The preview helpers of one kind of page, one per mounted page (keyed by its
+ * store) and none without a graphics service; `leave` drops the page's helper
+ * and releases it (see `release`).
+ * @param {{ label: string, always?: boolean }} options
+ */
+export function createPagePreviews({ label, always = false }) {
+  const previews = new WeakMap();
+  function of(deps) {
+    if (!deps.graphicsService) return undefined;
+    let p = previews.get(deps.store);
+    if (!p) previews.set(deps.store, (p = createRendererPreview({ graphicsService: deps.graphicsService, projectService: deps.projectService })));
+    return p;
+  }
+  function leave(deps) {
+    const p = previews.get(deps.store) ?? (always ? of(deps) : undefined);
+    previews.delete(deps.store);
+    return p ? p.release({ label, always }) : Promise.resolve();
+  }
+  return { of, leave };
 }
 
 /** The render state of elements only. */

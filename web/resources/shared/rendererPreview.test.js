@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPERSEDED, createRendererPreview, textureTypeOf } from './rendererPreview.js';
+import { SUPERSEDED, createPagePreviews, createRendererPreview, textureTypeOf } from './rendererPreview.js';
 
 // A graphics service that records its calls; the real one needs WebGL and is driven in Chromium.
 function recorder() {
@@ -66,4 +66,45 @@ test('a draw superseded while waiting is dropped; a running one sees that it is 
   // a failed draw does not stop the next
   await assert.rejects(p.draw(async () => { throw new Error('boom'); }));
   assert.equal(await p.draw(async () => 'after'), 'after');
+});
+
+test('leaving a page destroys the graphics service when its helper has a runtime, or always; a failure is logged under the label', async () => {
+  const cases = [
+    // [always, prepared before leaving, forgotten before leaving, destroys]
+    [false, false, false, 0], [false, true, false, 1], [false, true, true, 0],
+    [true, false, false, 1], [true, true, true, 1],
+  ];
+  for (const [always, prepared, forgotten, destroys] of cases) {
+    const r = recorder();
+    let destroyed = 0;
+    r.graphicsService.destroy = async () => { destroyed += 1; };
+    const previews = createPagePreviews({ label: 'page', always });
+    const deps = { ...r, store: {} };
+    const p = previews.of(deps);
+    if (prepared) await p.prepare({ target: 'detail', container: {}, width: 4, height: 4 });
+    if (forgotten) p.forget();
+    assert.equal(p.released(), false);
+    await previews.leave(deps);
+    assert.deepEqual([destroyed, p.released(), p.runtime()], [destroys, true, null], JSON.stringify({ always, prepared, forgotten }));
+    assert.notEqual(previews.of(deps), p, 'a page mounted again gets a new helper');
+  }
+
+  // a page left before any preview: only `always` destroys; without a graphics service nothing is made
+  for (const always of [false, true]) {
+    const r = recorder();
+    let destroyed = 0;
+    r.graphicsService.destroy = async () => { destroyed += 1; };
+    await createPagePreviews({ label: 'page', always }).leave({ ...r, store: {} });
+    assert.equal(destroyed, always ? 1 : 0);
+  }
+  const bare = createPagePreviews({ label: 'page', always: true });
+  assert.equal(bare.of({ store: {} }), undefined);
+  await bare.leave({ store: {} });
+
+  const logged = [];
+  const r = recorder();
+  r.graphicsService.destroy = async () => { throw new Error('lost context'); };
+  const broken = createRendererPreview({ ...r, logger: { error: (...args) => logged.push(args) } });
+  await broken.release({ label: 'transforms', always: true });
+  assert.deepEqual(logged.map(([message, error]) => [message, error.message]), [['[transforms] Failed to release the preview', 'lost context']]);
 });

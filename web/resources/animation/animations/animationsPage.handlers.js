@@ -3,11 +3,11 @@
 // once and the editor opens on it), the edit dialog, opening the editor,
 // duplicating, deleting with the usage check, and the detail panel's looping
 // live preview (prime, play, hold, prime again) on the graphics service.
-import { appendTagIdToFormValues, createCatalogPageHandlers, createFileExplorerActionHandlers, runWithErrorAlert } from '../../pageKit/index.js';
+import { appendTagIdToFormValues, createCatalogPageHandlers, passesUsageCheck, runWithErrorAlert } from '../../pageKit/index.js';
 import { buildAnimationEditorPayload } from '../editorPayload.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
-import { createRendererPreview } from '../../shared/rendererPreview.js';
+import { createPagePreviews } from '../../shared/rendererPreview.js';
 import {
   animationPreviewDuration, buildAnimationPreviewRenderState, buildAnimationPreviewResetState, collectPreviewAssets, previewInputOfItem,
 } from '../preview/previewStates.js';
@@ -29,8 +29,8 @@ const tagList = (v) => (Array.isArray(v) ? v.filter(hasId) : []);
 
 const core = createCatalogPageHandlers({
   resourceType: 'animations',
-  // the explorer's actions refresh through this page's refresh, which renders the preview again
-  createExplorerHandlers: () => createFileExplorerActionHandlers({ resourceType: 'animations', refresh: (deps, o) => handleDataChanged(deps, o) }),
+  // the explorer's actions and the duplicate refresh through this page's refresh, which renders the preview again
+  refresh: (deps, o) => handleDataChanged(deps, o),
   tagging: {
     scopeKey: ANIMATION_TAG_SCOPE_KEY,
     updateItemTagIds: (deps, animationId, tagIds) => deps.projectService.updateAnimation({ animationId, data: { tagIds } }),
@@ -44,18 +44,14 @@ const core = createCatalogPageHandlers({
     deps.store.setImagesData({ images: repositoryState?.images });
     deps.store.setProjectResolution({ resolution: repositoryState?.project?.resolution });
   },
+  duplicating: { duplicate: (deps, animationId) => deps.projectService.duplicateAnimation({ animationId }), message: MESSAGES.duplicate },
 });
 
 // ------------------------------------------------------------ the detail preview
 
-// per mounted page: the renderer preview helper and whether the page is gone
-const pages = new WeakMap();
+// one preview helper per mounted page; leaving destroys the graphics service whether or not a runtime is there then
+const previews = createPagePreviews({ label: 'animations', always: true });
 let lastRequest = 0;
-function pageOf(deps) {
-  let p = pages.get(deps.store);
-  if (!p) pages.set(deps.store, (p = { preview: createRendererPreview({ graphicsService: deps.graphicsService, projectService: deps.projectService }), released: false }));
-  return p;
-}
 
 function cancelLoop(deps) {
   const frameId = deps.store.getState().animationPreviewFrameId;
@@ -116,13 +112,13 @@ function startLoop(deps, states, duration, current) {
 /** Renders the selected animation in the detail panel and loops it; a newer request or another selection stops it. */
 export async function renderAnimationPreview(deps, { fresh = false } = {}) {
   if (!deps.graphicsService) return;
-  const page = pageOf(deps);
+  const preview = previews.of(deps);
   const selected = deps.store.selectSelectedItem();
   cancelLoop(deps);
   if (!selected) {
     deps.store.setPreviewRequest({ requestId: undefined });
     deps.store.setPreviewVisible({ visible: false });
-    page.preview.forget();
+    preview.forget();
     deps.render();
     return;
   }
@@ -131,22 +127,22 @@ export async function renderAnimationPreview(deps, { fresh = false } = {}) {
   lastRequest += 1;
   const requestId = lastRequest;
   deps.store.setPreviewRequest({ requestId });
-  const current = () => !page.released && deps.store.getState().animationPreviewRequestId === requestId && deps.store.getState().selectedItemId === selected.id;
+  const current = () => !preview.released() && deps.store.getState().animationPreviewRequestId === requestId && deps.store.getState().selectedItemId === selected.id;
   try {
     const state = deps.store.getState();
     const { width, height } = state.projectResolution;
     if (!deps.refs?.detailCanvas) await frameThenTimer();
     const container = deps.refs?.detailCanvas;
     if (!container || !current()) return;
-    if (fresh) page.preview.forget();
-    await page.preview.prepare({ target: selected.id, container, width, height });
+    if (fresh) preview.forget();
+    await preview.prepare({ target: selected.id, container, width, height });
     deps.store.setPreviewRuntime({ target: selected.id, width, height });
     if (!current()) return;
     if (container.isConnected) await frameThenTimer();
     if (!current()) return;
     const input = previewInputOfItem(selected, state.imagesData.items, state.projectResolution);
     const states = { reset: buildAnimationPreviewResetState(input), render: buildAnimationPreviewRenderState(input) };
-    await page.preview.loadFiles(collectPreviewAssets([states.reset, states.render], input.images));
+    await preview.loadFiles(collectPreviewAssets([states.reset, states.render], input.images));
     if (!current()) return;
     const transition = states.render.animations.some((a) => a.type === 'transition');
     if (!(await prime(deps, { ...states, transition }, current))) return;
@@ -168,12 +164,9 @@ function handleBeforeMount(deps) {
   const cleanup = core.handleBeforeMount(deps);
   return () => {
     cleanup?.();
-    const page = pages.get(deps.store);
-    pages.delete(deps.store);
-    if (page) page.released = true;
     cancelLoop(deps);
     deps.store.setPreviewRequest({ requestId: undefined });
-    if (deps.graphicsService) Promise.resolve(deps.graphicsService.destroy?.()).catch((error) => console.error('[animations] Failed to release the preview', error));
+    previews.leave(deps);
   };
 }
 
@@ -229,19 +222,26 @@ function handleAddDialogClose(deps) {
   deps.render();
 }
 
-async function handleAddFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return;
+/** The name, description and tags of a submitted add or edit form; undefined for another action or a blank name (warned of). */
+async function submittedFields(deps, { actionId, values }) {
+  if (actionId !== 'submit') return undefined;
   const name = trimmed(values?.name);
   if (name === '') {
     await alert(deps, MESSAGES.nameRequired, 'Warning');
-    return;
+    return undefined;
   }
+  return { name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds) };
+}
+
+async function handleAddFormAction(deps, payload) {
+  const detail = detailOf(payload);
+  const fields = await submittedFields(deps, detail);
+  if (!fields) return;
   const animationId = generateId();
-  const type = values?.type === 'transition' ? 'transition' : 'update';
+  const type = detail.values?.type === 'transition' ? 'transition' : 'update';
   const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.createAnimation({
     animationId,
-    data: { type: 'animation', name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds), animation: initialAnimation(type) },
+    data: { type: 'animation', ...fields, animation: initialAnimation(type) },
     parentId: toParentFolderId(deps.store.getState().targetGroupId),
     position: 'last',
   }), MESSAGES.create);
@@ -279,18 +279,11 @@ function handleEditDialogClose(deps) {
 }
 
 async function handleEditFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return;
-  const name = trimmed(values?.name);
-  if (name === '') {
-    await alert(deps, MESSAGES.nameRequired, 'Warning');
-    return;
-  }
+  const fields = await submittedFields(deps, detailOf(payload));
+  if (!fields) return;
   const itemId = deps.store.getState().editItemId;
   if (!hasId(itemId)) return;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateAnimation({
-    animationId: itemId, data: { name, description: typeof values?.description === 'string' ? values.description : '', tagIds: tagList(values?.tagIds) },
-  }), MESSAGES.update);
+  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateAnimation({ animationId: itemId, data: fields }), MESSAGES.update);
   if (!outcome.ok) return;
   deps.store.closeEditDialog();
   deps.render();
@@ -322,27 +315,11 @@ async function handleFileExplorerAction(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  let usage;
-  try {
-    usage = await deps.projectService.checkResourceUsage({ itemId, checkTargets: ['scenes', 'layouts'] });
-  } catch (error) {
-    console.error('[animations] Failed to check usage', error);
-    await alert(deps, 'Failed to delete resource.');
-    return;
-  }
-  if (usage?.isUsed === true) {
-    await alert(deps, MESSAGES.inUse);
-    return;
-  }
+  if (!(await passesUsageCheck({
+    projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'animations', checkTargets: ['scenes', 'layouts'],
+  }))) return;
   const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.deleteAnimations({ animationIds: [itemId] }), 'Failed to delete resource.');
   if (outcome.ok) await handleDataChanged(deps);
-}
-
-async function handleItemDuplicate(deps, payload) {
-  const { itemId } = detailOf(payload);
-  if (!deps.store.selectItemById({ itemId })) return;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.duplicateAnimation({ animationId: itemId }), MESSAGES.duplicate);
-  if (outcome.ok) await handleDataChanged(deps, { selectedItemId: hasId(outcome.result) ? outcome.result : undefined });
 }
 
 export const handlers = Object.freeze({
@@ -365,6 +342,5 @@ export const handlers = Object.freeze({
   handleEditFormAddOptionClick,
   handleDetailHeaderClick,
   handleItemDelete,
-  handleItemDuplicate,
   renderAnimationPreview,
 });

@@ -10,7 +10,7 @@ import {
 import { collectAssetsFromResources, resolveParticleTextures } from '../../../project/model/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
-import { createRendererPreview, elementsState } from '../../shared/rendererPreview.js';
+import { createPagePreviews, elementsState } from '../../shared/rendererPreview.js';
 import {
   DEFAULT_PRESET_ID, MESSAGES, PARTICLE_PRESETS, PARTICLE_TAG_SCOPE_KEY, applyFormChange, buildParticleData, buildParticlePreviewElements, imageWithFile,
   isPresetId, textureProblem, toParticleFormValues,
@@ -28,19 +28,13 @@ const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ m
 const given = (values) => Object.fromEntries(Object.entries(values && typeof values === 'object' ? values : {}).filter(([, v]) => v !== undefined && v !== null));
 const logged = (promise) => Promise.resolve(promise).catch((error) => console.error('[particles] Failed to render the preview', error));
 
-const previews = new WeakMap();
-function previewOf(deps) {
-  if (!deps.graphicsService) return undefined;
-  let p = previews.get(deps.store);
-  if (!p) previews.set(deps.store, (p = createRendererPreview({ graphicsService: deps.graphicsService, projectService: deps.projectService })));
-  return p;
-}
+const previews = createPagePreviews({ label: 'particles' });
 
 // ------------------------------------------------------------ previews
 
 /** Draws an effect on the dialog's or the detail panel's canvas. */
 export function renderParticlePreview(deps, { target, particle, background, fresh = false }) {
-  const p = previewOf(deps);
+  const p = previews.of(deps);
   const container = target === 'dialog' ? deps.refs?.dialogCanvas : deps.refs?.detailCanvas;
   if (!p || !container || !particle) return Promise.resolve(false);
   return p.draw(async (current) => {
@@ -154,7 +148,7 @@ function handleDetailHeaderClick(deps) {
 
 function closeDialog(deps) {
   deps.store.closeDialog({});
-  previewOf(deps)?.forget();
+  previews.of(deps)?.forget();
   deps.render();
   return renderDetailPreview(deps);
 }
@@ -203,14 +197,14 @@ async function save(deps, values) {
   if (problem) return warn(deps, problem);
   deps.store.setDialogValues({ values: merged });
   const thumbnail = await saveParticleThumbnail(
-    { preview: previewOf(deps), container: deps.refs?.dialogCanvas, projectService: deps.projectService, appService: deps.appService },
+    { preview: previews.of(deps), container: deps.refs?.dialogCanvas, projectService: deps.projectService, appService: deps.appService },
     { particle, images: state.imagesData },
   );
   if (!thumbnail.ok) return undefined;
   const kept = { ...deps.store.getState() };
   const data = { ...particle, thumbnailFileId: thumbnail.fileId };
   deps.store.closeDialog({});
-  previewOf(deps)?.forget();
+  previews.of(deps)?.forget();
   deps.render();
   const particleId = kept.editMode ? kept.editItemId : generateId();
   let result;
@@ -330,9 +324,7 @@ function handleBeforeMount(deps) {
   const cleanup = core.handleBeforeMount(deps);
   return () => {
     cleanup?.();
-    const p = previews.get(deps.store);
-    previews.delete(deps.store);
-    if (p?.runtime()) Promise.resolve(deps.graphicsService?.destroy?.()).catch((error) => console.error('[particles] Failed to release the preview', error));
+    previews.leave(deps);
   };
 }
 

@@ -3,14 +3,13 @@
 // detail panel, the preview on a double click, and deleting from the card
 // menu through the delete guard (a colour a text style uses stays).
 import {
-  appendTagIdToFormValues, checkResourceDeletable, createCatalogPageHandlers, deleteRefusalMessage, isFailure, isPlainObject, runWithErrorAlert,
+  appendTagIdToFormValues, checkResourceDeletable, createCatalogPageHandlers, deleteRefusalMessage, isFailure, isPlainObject,
 } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { COLOR_TAG_SCOPE_KEY, MESSAGES, colorCreateData, colorUpdateData } from './colorRules.js';
 
 const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
 const hasId = (id) => typeof id === 'string' && id !== '';
-const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Warning' })).catch(() => {});
 
 const core = createCatalogPageHandlers({
   resourceType: 'colors',
@@ -23,6 +22,12 @@ const core = createCatalogPageHandlers({
       if (mode === 'edit-form') appendTagIdToFormValues(deps.refs?.editForm, tagId);
     },
   },
+  adding: {
+    build: colorCreateData,
+    create: (deps, built, parentId) => deps.projectService.createColor({ colorId: generateId(), data: built.data, parentId, position: 'last' }),
+    message: MESSAGES.create,
+  },
+  editing: { build: colorUpdateData, update: (deps, colorId, data) => deps.projectService.updateColor({ colorId, data }), message: MESSAGES.update },
 });
 
 const editValuesOf = (item) => ({
@@ -66,40 +71,6 @@ function handleAddColorClick(deps, payload) {
   form?.setValues?.({ values: { ...deps.store.getState().addDefaultValues } });
 }
 
-async function handleAddFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return undefined;
-  const built = colorCreateData(values);
-  if (built.warning) return warn(deps, built.warning);
-  const colorId = generateId();
-  const parentId = deps.store.getState().targetGroupId ?? null;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.createColor({ colorId, data: built.data, parentId, position: 'last' }), MESSAGES.create);
-  if (!outcome.ok) return outcome;
-  deps.store.closeAddDialog({});
-  deps.render();
-  await core.refreshData(deps, {});
-  return outcome;
-}
-
-async function handleEditFormAction(deps, payload) {
-  const { actionId, values } = detailOf(payload);
-  if (actionId !== 'submit') return undefined;
-  const built = colorUpdateData(values);
-  if (built.warning) return warn(deps, built.warning);
-  const { editItemId } = deps.store.getState();
-  if (!hasId(editItemId) || !deps.store.selectItemById({ itemId: editItemId })) {
-    deps.store.closeEditDialog({});
-    deps.render();
-    return undefined;
-  }
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.updateColor({ colorId: editItemId, data: built.data }), MESSAGES.update);
-  if (!outcome.ok) return outcome;
-  deps.store.closeEditDialog({});
-  deps.render();
-  await core.refreshData(deps, { selectedItemId: editItemId });
-  return outcome;
-}
-
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   const item = deps.store.selectItemById({ itemId });
@@ -131,10 +102,8 @@ export const handlers = Object.freeze({
   handleFormFieldClick: handleDetailHeaderClick,
   handleDetailHeaderClick,
   handleAddDialogClose: close('closeAddDialog'),
-  handleAddFormAction,
   handleAddFormAddOptionClick: (deps) => core.openCreateTagDialogForMode(deps, 'add-form'),
   handleEditDialogClose: close('closeEditDialog'),
-  handleEditFormAction,
   handleEditFormAddOptionClick: (deps) => core.openCreateTagDialogForMode(deps, 'edit-form', deps.store.getState().editItemId),
   handlePreviewDialogClose: close('closePreviewDialog'),
 });

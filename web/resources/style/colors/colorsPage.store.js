@@ -1,7 +1,7 @@
 // The colours page's store: the catalog page store of the machinery with the
 // swatch cards and colour detail fields, plus the add, edit and preview
 // dialogs.
-import { createCatalogPageStore, isPlainObject, withRootDropRule } from '../../pageKit/index.js';
+import { createCatalogPageStore, withRootDropRule } from '../../pageKit/index.js';
 import { colorCard, colorDetailFields, colorForm, matchesColorSearch, safeHex } from './colorRules.js';
 
 const ADD_DEFAULTS = Object.freeze({ name: '', description: '', tagIds: [], hex: '#ffffff' });
@@ -15,6 +15,7 @@ const base = createCatalogPageStore({
   addText: 'Add',
   matchesSearch: matchesColorSearch,
   tagging: { tagFilterPlaceholder: 'Filter tags' },
+  itemDialogs: { addDefaults: ADD_DEFAULTS },
   buildCatalogItem: colorCard,
   buildDetailFields: colorDetailFields,
   extendViewData: ({ state, selectedItem, baseViewData }) => ({
@@ -39,32 +40,8 @@ export const store = Object.freeze({
   ...base,
   createInitialState: (args) => ({
     ...base.createInitialState(args),
-    isAddDialogOpen: false,
-    targetGroupId: undefined,
-    addDefaultValues: { ...ADD_DEFAULTS, tagIds: [] },
-    isEditDialogOpen: false,
-    editItemId: undefined,
-    editDefaultValues: { ...ADD_DEFAULTS, tagIds: [] },
     isPreviewDialogOpen: false,
   }),
-  openAddDialog({ state }, { groupId } = {}) {
-    state.isAddDialogOpen = true;
-    state.targetGroupId = typeof groupId === 'string' && groupId !== '' && groupId !== '_root' ? groupId : undefined;
-    state.addDefaultValues = { ...ADD_DEFAULTS, tagIds: [] };
-  },
-  closeAddDialog({ state }) {
-    state.isAddDialogOpen = false;
-    state.targetGroupId = undefined;
-  },
-  openEditDialog({ state }, { itemId, defaultValues } = {}) {
-    state.isEditDialogOpen = true;
-    state.editItemId = itemId;
-    state.editDefaultValues = { ...ADD_DEFAULTS, tagIds: [], ...(isPlainObject(defaultValues) ? defaultValues : {}) };
-  },
-  closeEditDialog({ state }) {
-    state.isEditDialogOpen = false;
-    state.editItemId = undefined;
-  },
   openPreviewDialog({ state }) {
     state.isPreviewDialogOpen = true;
   },

@@ -6,8 +6,9 @@ import { parseTemplate } from '../../../framework/mortise/parse.js';
 import { store } from './colorsPage.store.js';
 import { handlers } from './colorsPage.handlers.js';
 import {
-  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles,
+  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameStyles,
 } from '../../views/shared/mediaPageView.js';
+import { catalogPageRefs } from '../../shared/catalogPageLayout.js';
 
 const grid = [
   'qmw-catalog-resources-view#groupview nav-title="${title}" :groups=${catalogGroups} :selectedItemId=${selectedItemId} :selectedFolderId=${selectedFolderId}',
@@ -55,27 +56,15 @@ const template = parseTemplate(mediaPageTemplate({
 }));
 
 const refs = {
-  ...pageFrameRefs,
-  fileExplorer: {
-    eventListeners: {
-      'item-click': { handler: 'handleFileExplorerSelectionChanged' },
-      'dblclick-item': { handler: 'handleColorItemDoubleClick' },
-      'file-action': { handler: 'handleFileExplorerAction' },
-      'target-changed': { handler: 'handleFileExplorerTargetChanged' },
-    },
-  },
-  groupview: {
-    eventListeners: {
+  ...catalogPageRefs({
+    explorer: { 'dblclick-item': { handler: 'handleColorItemDoubleClick' } },
+    grid: {
       'item-click': { handler: 'handleColorItemClick' },
       'item-dblclick': { handler: 'handleColorItemDoubleClick' },
       'add-click': { handler: 'handleAddColorClick' },
-      'search-input': { handler: 'handleSearchInput' },
-      'tag-filter-change': { handler: 'handleTagFilterChange' },
-      'tag-filter-add-option-click': { handler: 'handleTagFilterAddOptionClick' },
       'item-delete': { handler: 'handleItemDelete' },
-      'menu-click': { handler: 'handleMobileFileExplorerOpen' },
     },
-  },
+  }),
   detailSwatch: { eventListeners: { click: { handler: 'handleFormFieldClick' } } },
   addDialog: { eventListeners: { close: { handler: 'handleAddDialogClose' } } },
   addForm: { eventListeners: { 'form-action': { handler: 'handleAddFormAction' }, 'add-option-click': { handler: 'handleAddFormAddOptionClick' } } },

@@ -4,7 +4,7 @@
 // through one system-actions editor, opening a control's elements in the
 // layout editor, and deleting a control from its card.
 import {
-  passesSceneUsageCheck,
+  passesUsageCheck,
   appendTagIdToFormValues, createCatalogPageHandlers, createControlExplorerActionHandlers, isFailure, isPlainObject, runWithErrorAlert,
 } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
@@ -177,7 +177,7 @@ function handleItemDoubleClick(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  if (!(await passesSceneUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'controls' }))) return;
+  if (!(await passesUsageCheck({ projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'controls' }))) return;
   const result = await deps.projectService.deleteControlItem({ controlIds: [itemId] });
   if (isFailure(result)) {
     await alert(deps, MESSAGES.deleteFailed);

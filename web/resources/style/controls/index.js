@@ -4,7 +4,8 @@
 // edited through one system-actions editor; the add and edit, folder name
 // and tag dialogs. A double click opens the control in the layout editor.
 import { parseTemplate } from '../../../framework/mortise/parse.js';
-import { detailTagSelect, mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles } from '../../views/shared/mediaPageView.js';
+import { detailTagSelect, mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameStyles } from '../../views/shared/mediaPageView.js';
+import { catalogPageRefs } from '../../shared/catalogPageLayout.js';
 import { store } from './controlsPage.store.js';
 import { handlers } from './controlsPage.handlers.js';
 
@@ -68,20 +69,13 @@ const template = parseTemplate(mediaPageTemplate({
 const on = (handler) => ({ handler });
 const rowEvents = { eventListeners: { click: on('handleKeyboardItemClick'), contextmenu: { handler: 'handleKeyboardItemRightClick', preventDefault: true } } };
 const refs = {
-  ...pageFrameRefs,
-  fileExplorer: {
-    eventListeners: {
-      'item-click': on('handleFileExplorerSelectionChanged'), 'dblclick-item': on('handleItemDoubleClick'),
-      'file-action': on('handleFileExplorerAction'), 'target-changed': on('handleFileExplorerTargetChanged'),
-    },
-  },
-  groupview: {
-    eventListeners: {
+  ...catalogPageRefs({
+    explorer: { 'dblclick-item': on('handleItemDoubleClick') },
+    grid: {
       'item-click': on('handleControlItemClick'), 'item-dblclick': on('handleItemDoubleClick'), 'add-click': on('handleAddControlClick'),
-      'search-input': on('handleSearchInput'), 'tag-filter-change': on('handleTagFilterChange'), 'tag-filter-add-option-click': on('handleTagFilterAddOptionClick'),
-      'item-delete': on('handleItemDelete'), 'menu-click': on('handleMobileFileExplorerOpen'),
+      'item-delete': on('handleItemDelete'),
     },
-  },
+  }),
   controlDialog: { eventListeners: { close: on('handleAddDialogClose') } },
   controlForm: { eventListeners: { 'form-action': on('handleControlFormActionClick'), 'add-option-click': on('handleControlFormAddOptionClick') } },
   keydownAddButton: { eventListeners: { click: on('handleKeyboardAddClick') } },

@@ -4,8 +4,9 @@
 // preview, "Add New Color" and "Add New Font", the folder and tag dialogs.
 import { parseTemplate } from '../../../framework/mortise/parse.js';
 import {
-  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameRefs, pageFrameStyles,
+  mediaDetailBody, mediaExplorer, mediaPageTemplate, pageFrameStyles,
 } from '../../views/shared/mediaPageView.js';
+import { catalogPageRefs } from '../../shared/catalogPageLayout.js';
 import { store } from './textStylesPage.store.js';
 import { handlers } from './textStylesPage.handlers.js';
 
@@ -83,28 +84,16 @@ const template = parseTemplate(mediaPageTemplate({
 }));
 
 const refs = {
-  ...pageFrameRefs,
-  fileExplorer: {
-    eventListeners: {
-      'item-click': { handler: 'handleFileExplorerSelectionChanged' },
-      'dblclick-item': { handler: 'handleTextStyleItemDoubleClick' },
-      'file-action': { handler: 'handleFileExplorerAction' },
-      'target-changed': { handler: 'handleFileExplorerTargetChanged' },
-    },
-  },
-  groupview: {
-    eventListeners: {
+  ...catalogPageRefs({
+    explorer: { 'dblclick-item': { handler: 'handleTextStyleItemDoubleClick' } },
+    grid: {
       'item-click': { handler: 'handleTextStyleItemClick' },
       'item-dblclick': { handler: 'handleTextStyleItemDoubleClick' },
       'item-duplicate': { handler: 'handleItemDuplicate' },
       'item-delete': { handler: 'handleItemDelete' },
       'add-click': { handler: 'handleAddTextStyleClick' },
-      'search-input': { handler: 'handleSearchInput' },
-      'tag-filter-change': { handler: 'handleTagFilterChange' },
-      'tag-filter-add-option-click': { handler: 'handleTagFilterAddOptionClick' },
-      'menu-click': { handler: 'handleMobileFileExplorerOpen' },
     },
-  },
+  }),
   detailPreview: { eventListeners: { click: { handler: 'handleFormExtraEvent' } } },
   styleDialog: { eventListeners: { close: { handler: 'handleCloseDialog' } } },
   styleForm: {

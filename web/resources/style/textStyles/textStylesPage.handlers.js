@@ -34,6 +34,7 @@ const core = createCatalogPageHandlers({
     },
   },
   onProjectStateChanged: (deps, repositoryState) => deps.store.setLookups({ colors: repositoryState?.colors, fonts: repositoryState?.fonts }),
+  duplicating: { duplicate: (deps, textStyleId) => deps.projectService.duplicateTextStyle({ textStyleId }), message: MESSAGES.duplicate },
 });
 
 function openEditDialog(deps, itemId) {
@@ -172,15 +173,6 @@ async function handleAddFontFormAction(deps, payload) {
   return outcome;
 }
 
-async function handleItemDuplicate(deps, payload) {
-  const { itemId } = detailOf(payload);
-  if (!deps.store.selectItemById({ itemId })) return undefined;
-  const outcome = await runWithErrorAlert(deps.appService, () => deps.projectService.duplicateTextStyle({ textStyleId: itemId }), MESSAGES.duplicate);
-  if (!outcome.ok) return outcome;
-  await core.refreshData(deps, { selectedItemId: typeof outcome.result === 'string' ? outcome.result : undefined });
-  return outcome;
-}
-
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   const item = deps.store.selectItemById({ itemId });
@@ -207,7 +199,6 @@ export const handlers = Object.freeze({
   ...core,
   handleTextStyleItemClick: core.handleItemClick,
   handleTextStyleItemDoubleClick,
-  handleItemDuplicate,
   handleItemDelete,
   handleAddTextStyleClick,
   handleDetailHeaderClick,

@@ -3,11 +3,11 @@
 // live preview on the renderer, the preview image slots and picker, saving
 // (capture of a preview and a thumbnail, both stored as files, then the
 // command), duplicating and deleting with the usage check.
-import { appendTagIdToFormValues, createCatalogPageHandlers, isFailure, showErrorAlert } from '../../pageKit/index.js';
+import { appendTagIdToFormValues, createCatalogPageHandlers, isFailure, passesUsageCheck, showErrorAlert } from '../../pageKit/index.js';
 import { generateId } from '../../../project/model/ids.js';
 import { findTreeParentId } from '../../../project/model/index.js';
 import { toParentFolderId } from '../../views/shared/mediaHelpers.js';
-import { createRendererPreview, elementsState, thumbnailFromImage } from '../../shared/rendererPreview.js';
+import { createPagePreviews, elementsState, thumbnailFromImage } from '../../shared/rendererPreview.js';
 import { dataUrlToFile } from '../../shared/dataUrlFile.js';
 import {
   MESSAGES, TRANSFORM_TAG_SCOPE_KEY, buildTransformPreviewElements, duplicateTransformData, parseTransformValues, previewImagesOf, resolutionOf,
@@ -22,13 +22,7 @@ const frame = () => new Promise((resolve) => (typeof requestAnimationFrame === '
 const alert = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.({ message, ...(title ? { title } : {}) })).catch(() => {});
 
 // one preview helper per mounted page
-const previews = new WeakMap();
-function previewOf(deps) {
-  if (!deps.graphicsService) return undefined;
-  let p = previews.get(deps.store);
-  if (!p) previews.set(deps.store, (p = createRendererPreview({ graphicsService: deps.graphicsService, projectService: deps.projectService })));
-  return p;
-}
+const previews = createPagePreviews({ label: 'transforms' });
 
 const core = createCatalogPageHandlers({
   resourceType: 'transforms',
@@ -53,7 +47,7 @@ const core = createCatalogPageHandlers({
 
 /** Draws the dialog's preview from its values; resolves when drawn (or superseded). */
 function drawPreview(deps) {
-  const p = previewOf(deps);
+  const p = previews.of(deps);
   const container = deps.refs?.canvas;
   if (!p || !container) return Promise.resolve(false);
   return p.draw(async (current) => {
@@ -217,7 +211,7 @@ async function storeCapture(deps, dataUrl, name) {
 
 /** The preview and the thumbnail of the dialog's preview, stored; undefined (alerted) on failure. */
 async function captureTransformImages(deps) {
-  const p = previewOf(deps);
+  const p = previews.of(deps);
   const container = deps.refs?.canvas;
   if (!p || !container) {
     await alert(deps, MESSAGES.captureThumbnail, 'Error');
@@ -309,18 +303,9 @@ async function handleTransformFormActionClick(deps, payload) {
 async function handleItemDelete(deps, payload) {
   const { itemId } = detailOf(payload);
   if (!deps.store.selectItemById({ itemId })) return;
-  let usage;
-  try {
-    usage = await deps.projectService.checkResourceUsage({ itemId, checkTargets: ['scenes', 'layouts'] });
-  } catch (error) {
-    console.error('[transforms] Failed to check usage', error);
-    await alert(deps, 'Failed to delete resource.');
-    return;
-  }
-  if (usage?.isUsed === true) {
-    await alert(deps, 'Cannot delete resource, it is currently in use.');
-    return;
-  }
+  if (!(await passesUsageCheck({
+    projectService: deps.projectService, showAlert: (message) => alert(deps, message), itemId, logTag: 'transforms', checkTargets: ['scenes', 'layouts'],
+  }))) return;
   const ok = await runCommand(deps, () => deps.projectService.deleteTransforms({ transformIds: [itemId] }), 'Failed to delete resource.');
   if (ok) await core.refreshData(deps, {});
 }
@@ -341,9 +326,7 @@ function handleBeforeMount(deps) {
   const cleanup = core.handleBeforeMount(deps);
   return () => {
     cleanup?.();
-    const p = previews.get(deps.store);
-    previews.delete(deps.store);
-    if (p?.runtime()) Promise.resolve(deps.graphicsService?.destroy?.()).catch((error) => console.error('[transforms] Failed to release the preview', error));
+    previews.leave(deps);
   };
 }
 
