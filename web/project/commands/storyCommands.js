@@ -249,9 +249,12 @@ export function createStoryCommandApi({ submitter }) {
   const isMoveOnly = (data) => isPlainObject(data) && Object.keys(data).length === 1 && Object.hasOwn(data, 'position');
 
   async function updateSceneItem({ sceneId, data }) {
-    const context = await s.ensureCommandContext({ sceneIds: [sceneId] });
+    const moveOnly = isMoveOnly(data);
+    // A place touches none of the scene's lines: the shown state decides it,
+    // and the scene is not projected (store reads, a walk of its history) first.
+    const context = await s.ensureCommandContext(moveOnly ? {} : { sceneIds: [sceneId] });
     return s.submitCommandWithContext({
-      context, scope: 'story', type: 'scene.update', payload: { sceneId, data: deepCopy(data) }, partition: storyPartition(context, [sceneId]), checkpointBehind: isMoveOnly(data),
+      context, scope: 'story', type: 'scene.update', payload: { sceneId, data: deepCopy(data) }, partition: storyPartition(context, [sceneId]), checkpointBehind: moveOnly,
     });
   }
 

@@ -231,3 +231,51 @@ test('story refusals and thrown conditions write nothing', async () => {
     await project.close();
   }
 });
+
+test('a box dropped on the map waits on one store call, its draft, whether its scene is active or not', async () => {
+  const project = await harness.open();
+  try {
+    const { api, repository } = project;
+    const store = await project.manager.getStoreByProject(project.projectId);
+    const calls = [];
+    for (const [name, fn] of Object.entries(store)) {
+      if (typeof fn !== 'function') continue;
+      store[name] = (...args) => {
+        calls.push(name === 'saveMaterializedViewCheckpoint' || name === 'moveMaterializedViewCheckpoint' ? `${name} ${args[0]?.viewName}` : name);
+        return fn(...args);
+      };
+    }
+    // the main checkpoint's write follows behind the move and is no part of its cost
+    const waited = () => calls.splice(0).filter((c) => !c.endsWith(' project_repository_main_state'));
+    const drop = async (x) => {
+      const result = await api.updateSceneItem({ sceneId: PROLOGUE, data: { position: { x, y: 7 } } });
+      assert.equal(result.valid, true, result.error?.message);
+      return waited();
+    };
+    // the open's first command may read the stored log once; drops after it read nothing
+    await drop(0);
+    await repository.flushMaterializedViews();
+    waited();
+    assert.deepEqual(await drop(1), ['insertDraft'], 'no scene active');
+    assert.equal(repository.getActiveSceneId(), undefined, 'a move makes no scene active');
+    await repository.setActiveSceneId(PROLOGUE);
+    await repository.flushMaterializedViews();
+    waited();
+    for (const x of [2, 3]) assert.deepEqual(await drop(x), ['insertDraft'], 'the scene itself active');
+    await repository.setActiveSceneId(TITLE);
+    await repository.flushMaterializedViews();
+    waited();
+    assert.deepEqual(await drop(4), ['insertDraft'], 'another scene active');
+    // the active scene still shows its lines, the moved one its last place
+    const shown = repository.getState();
+    assert.deepEqual(shown.scenes.items[PROLOGUE].position, { x: 4, y: 7 });
+    assert.deepEqual(shown.scenes.items[TITLE].sections.items[TITLE_SECTION].lines.tree.map((l) => l.id), [TITLE_LINE]);
+    assert.deepEqual((await project.drafts()).map((d) => [d.type, d.partition, d.payload.data.position.x]),
+      [0, 1, 2, 3, 4].map((x) => ['scene.update', storyScenePartition(PROLOGUE), x]));
+    // durable: the stored log alone gives the last place
+    const replayed = await project.replay();
+    assert.deepEqual(replayed.state.scenes.items[PROLOGUE].position, { x: 4, y: 7 });
+  } finally {
+    await project.close();
+  }
+});

@@ -78,17 +78,43 @@ export const isStoryScenePartition = (p) => typeof p === 'string' && p.startsWit
 // share their scenes object until a scene changes, so a lookup costs a map
 // read and the index is rebuilt only after a scene edit.
 const tokenIndexes = new WeakMap();
+// The last frozen scenes object indexed, with its keys: the next state after
+// a scene edit (a box moved on the map) replaces scenes under the same keys,
+// in the same order, folders staying folders, and so takes the same index
+// from a comparison of keys instead of hashing every id again.
+let lastIndexed = null;
+function unchangedTokens(items) {
+  const prev = lastIndexed?.items.deref();
+  if (prev === undefined) return false;
+  const keys = Object.keys(items);
+  const before = lastIndexed.keys;
+  if (keys.length !== before.length) return false;
+  for (let i = 0; i < keys.length; i++) {
+    const key = keys[i];
+    if (key !== before[i]) return false;
+    const a = prev[key];
+    const b = items[key];
+    if (a !== b && (a?.type === 'folder') !== (b?.type === 'folder')) return false;
+  }
+  return true;
+}
 function tokenIndex(items) {
   let index = tokenIndexes.get(items);
-  if (index === undefined) {
+  if (index !== undefined) return index;
+  // only a frozen object cannot change under its index
+  const frozen = Object.isFrozen(items);
+  if (frozen && unchangedTokens(items)) index = lastIndexed.index;
+  else {
     index = new Map();
     for (const [id, scene] of Object.entries(items)) {
       if (scene?.type === 'folder') continue;
       const token = scenePartitionToken(id);
       if (!index.has(token)) index.set(token, id);
     }
-    // only a frozen object cannot change under its index
-    if (Object.isFrozen(items)) tokenIndexes.set(items, index);
+  }
+  if (frozen) {
+    tokenIndexes.set(items, index);
+    lastIndexed = { items: new WeakRef(items), keys: Object.keys(items), index };
   }
   return index;
 }

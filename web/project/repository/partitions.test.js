@@ -70,6 +70,31 @@ test('findSceneIdByPartition takes the first non-folder scene in key order with 
   assert.equal(findSceneIdByPartition(state, scenePartition('folder')), undefined, 'folders are skipped');
 });
 
+test('findSceneIdByPartition after scenes were replaced, added, removed, reordered or made folders', () => {
+  const scene = (name, type = 'scene') => Object.freeze({ type, name });
+  const scenes = (entries) => ({ scenes: { items: Object.freeze(Object.fromEntries(entries)) } });
+  const base = [['a', scene('A')], ['b', scene('B')], ['c', scene('C')]];
+  const lookups = (state) => ['a', 'b', 'c', 'd'].map((id) => findSceneIdByPartition(state, scenePartition(id)));
+  assert.deepEqual(lookups(scenes(base)), ['a', 'b', 'c', undefined]);
+  const cases = [
+    ['a scene replaced (moved on the map)', [base[0], ['b', scene('B2')], base[2]], ['a', 'b', 'c', undefined]],
+    ['a scene made a folder', [base[0], ['b', scene('B', 'folder')], base[2]], ['a', undefined, 'c', undefined]],
+    ['a scene added', [...base, ['d', scene('D')]], ['a', 'b', 'c', 'd']],
+    ['a scene removed', [base[0], base[2]], ['a', undefined, 'c', undefined]],
+    ['a key renamed', [base[0], ['d', scene('B')], base[2]], ['a', undefined, 'c', 'd']],
+    ['the same keys in another order', [base[2], base[0], base[1]], ['a', 'b', 'c', undefined]],
+  ];
+  for (const [label, entries, expected] of cases) {
+    assert.deepEqual(lookups(scenes(base)), ['a', 'b', 'c', undefined], `${label}: before`);
+    assert.deepEqual(lookups(scenes(entries)), expected, label);
+  }
+  // an object that is not frozen may change after a lookup: it is indexed again every time
+  const open = { a: scene('A') };
+  assert.equal(findSceneIdByPartition({ scenes: { items: open } }, scenePartition('b')), undefined);
+  open.b = scene('B');
+  assert.equal(findSceneIdByPartition({ scenes: { items: open } }, scenePartition('b')), 'b');
+});
+
 test('stripSceneLines empties lines of real sections only, on a copy', () => {
   const lines = { items: { l1: { id: 'l1' } }, tree: [{ id: 'l1' }] };
   const state = {

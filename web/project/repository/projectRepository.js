@@ -751,7 +751,7 @@ export async function createProjectRepository(options) {
         loaded.delete(id);
         continue;
       }
-      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === id);
+      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === id && isSceneEvent(e, id));
       if (mine.length === 0) continue;
       if (!mine.every(isLineEvent)) {
         loaded.delete(id);
@@ -770,14 +770,21 @@ export async function createProjectRepository(options) {
     await reloadMain();
 
     if (!explicit && !activeSceneId) {
-      const first = repoEvents.find((e) => (isScenePartition(e.partition) || isStoryScenePartition(e.partition)) && findSceneIdByPartition(mainState, e.partition));
+      // the first scene whose lines an event changes, not one only moved on the map
+      const changesLines = (e) => {
+        const id = findSceneIdByPartition(mainState, e.partition);
+        return Boolean(id) && isSceneEvent(e, id);
+      };
+      const first = repoEvents.find((e) => (isScenePartition(e.partition) || isStoryScenePartition(e.partition)) && changesLines(e));
       if (first) {
         const id = findSceneIdByPartition(mainState, first.partition);
         activeValue = await projectScene(id);
         activeSceneId = id;
       }
     } else if (activeSceneId && activeValue) {
-      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === activeSceneId);
+      // Only its line and section events change the scene's lines (a box moved
+      // on the map does not): the others leave its value and checkpoint as they are.
+      const mine = repoEvents.filter((e) => findSceneIdByPartition(mainState, e.partition) === activeSceneId && isSceneEvent(e, activeSceneId));
       if (mine.length > 0) {
         // The shown state is the main state with the active scene's lines
         // (resliced to today's sections); its line events apply to it.

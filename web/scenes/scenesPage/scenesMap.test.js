@@ -134,3 +134,23 @@ test('scene editor payload and position payloads', () => {
   const positions = [[{ x: 1, y: 2 }, { x: 1, y: 2 }], [{ x: '1', y: 2 }, null], [{ x: NaN, y: 2 }, null], [{ x: 1 }, null], [null, null]];
   for (const [given, expected] of positions) assert.deepEqual(positionOf(given), expected, JSON.stringify(given));
 });
+
+test('the explorer rows stay one frozen list across a drop, so a render after it serialises none of them', async () => {
+  const { produce } = await import('immer');
+  const page = await import('./scenesPage.store.js');
+  const { isDeepFrozen } = await import('../../values/values.js');
+  const scene = (id, x) => ({ id, type: 'scene', name: id, position: { x, y: 0 }, sections: { items: {}, tree: [] } });
+  const scenes = { items: { a: scene('a', 1), b: scene('b', 2) }, tree: [{ id: 'a' }, { id: 'b' }] };
+  const repositoryState = { scenes, layouts: { items: {}, tree: [] } };
+  const domainState = { scenes: {}, story: { sceneOrder: ['a', 'b'], initialSceneId: null } };
+  let state = produce(page.createInitialState(), (draft) => page.setProjectData({ state: draft }, { repositoryState, domainState }));
+  const before = page.selectViewData({ state }).flatItems;
+  assert.deepEqual(before.map((row) => row.id), ['a', 'b']);
+  assert.ok(isDeepFrozen(before));
+  state = produce(state, (draft) => {
+    page.setItemPosition({ state: draft }, { itemId: 'a', x: 40, y: 5 });
+    page.setScenePosition({ state: draft }, { itemId: 'a', x: 40, y: 5 });
+  });
+  assert.equal(page.selectViewData({ state }).flatItems, before);
+  assert.deepEqual(state.scenesData.items.a.position, { x: 40, y: 5 });
+});

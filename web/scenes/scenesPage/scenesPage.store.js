@@ -7,7 +7,7 @@ import {
   DEAD_END_TEXT, EMPTY_MENU_ITEMS, FOLDER_MENU_ITEMS, MAP_MENU_ITEMS, SCENE_MENU_ITEMS,
   buildWhiteboardItems, createSceneDefaults, createSceneForm, EDIT_SCENE_FORM, sceneFolders, sectionRows,
 } from './scenesMap.js';
-import { isPlainObject as isRecord } from '../../values/values.js';
+import { deepFreeze, isPlainObject as isRecord } from '../../values/values.js';
 
 const emptyCollection = () => ({ items: {}, tree: [] });
 
@@ -38,7 +38,9 @@ function sameRows(prev, next) {
 function flatItemsOf(scenesData) {
   let flat = flatItemsByScenes.get(scenesData);
   if (!flat) {
-    flat = lastRows && sameRows(lastRows.scenes, scenesData) ? lastRows.flat : flattenTreeCollection(scenesData);
+    // Frozen, so the explorer's props check knows the kept list's text after
+    // its first render instead of serialising every row after each drop.
+    flat = lastRows && sameRows(lastRows.scenes, scenesData) ? lastRows.flat : deepFreeze(flattenTreeCollection(scenesData));
     flatItemsByScenes.set(scenesData, flat);
   }
   lastRows = { scenes: scenesData, flat };
