@@ -192,9 +192,17 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
 
   // three moves pressed back to back while that typing's write is pending: each lands, in order; then back
   const ids = await run(`return ${raw}.getLinesSnapshot().map((l) => l.id)`);
+  // Landed is stored and drawn: the editor shows a move on a frame after the page has it, and on a busy
+  // window that frame can come seconds after the write. Lines are picked below by their place in the
+  // editor, so until it has drawn the order "the last line" there would still be the one moved last.
+  const editorOrder = `${raw}.getLinesSnapshot().map((l) => l.id)`;
   const storedOrder = async (want) => until(`return JSON.stringify(${sectionLines}.map((l) => l.id)) === arguments[0]
+    && JSON.stringify(${editorOrder}) === arguments[0]
     && ${EDITOR}.store.getState().draftSection?.dirty === false && !${EDITOR}.store.getState().draftFlushInFlight`, 30000, JSON.stringify(want))
-    .catch(async (e) => { throw new Error(`${e.message}: want ${JSON.stringify(want)}, stored ${JSON.stringify(await run(`return ${sectionLines}.map((l) => l.id)`))} ${JSON.stringify(await run('return window.__moves'))}`); });
+    .catch(async (e) => {
+      const [stored, shown] = await run(`return [${sectionLines}.map((l) => l.id), ${editorOrder}]`);
+      throw new Error(`${e.message}: want ${JSON.stringify(want)}, stored ${JSON.stringify(stored)}, shown ${JSON.stringify(shown)} ${JSON.stringify(await run('return window.__moves'))}`);
+    });
   await run(`const r = ${raw}; const page = ${EDITOR}; window.__moves = [];
     const order = () => (page.store.getState().draftSection?.lines ?? []).map((l) => l.id.slice(0, 3)).join(',');
     for (const name of ['swapLine', 'scene-lines-changed', 'selected-line-changed']) {
@@ -220,7 +228,8 @@ test('write in Prologue, set its state, reopen, type and quit at once: everythin
   await until(`const s = ${EDITOR}.store.getState(); return /!$/.test((s.draftSection?.lines[0]?.actions.dialogue?.content ?? []).map((c) => c.text ?? '').join(''))`, 30000);
   // the State panel works on the selected line: the last one again
   await focusLineForTyping(-1);
-  await until(`const ls = ${raw}.getLinesSnapshot(); return ${EDITOR}.store.getState().selectedLineId === ls[ls.length - 1].id`, 10000);
+  await until(`const ls = ${raw}.getLinesSnapshot(); const stored = ${sectionLines};
+    return ${EDITOR}.store.getState().selectedLineId === ls[ls.length - 1].id && ls[ls.length - 1].id === stored[stored.length - 1]?.id`, 10000);
   await addAction('2');
   await pressNode(async () => {
     const control = await findThroughShadows(win.driver, [...DIALOGUE, 'tsln-form', 'tsln-segmented-control[data-field-name="customCharacterName"]']);
