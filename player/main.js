@@ -12,7 +12,7 @@
 import { Ticker } from 'pixi.js';
 import createQuillGraphics from '../web/renderer/index.js';
 import { loadGraphicsPlugins } from '../web/renderer/plugins.js';
-import { prepareSaveSlotActions } from '../web/renderer/saveSlots.js';
+import { createThumbnailKeeper, prepareSaveSlotActions } from '../web/renderer/saveSlots.js';
 import { applyKeyboardBindings } from '../web/project/model/keyboardBindings.js';
 import { createEngine } from '../web/engine/engine.js';
 import { createEffectsHandler } from '../web/engine/effects.js';
@@ -86,13 +86,15 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
 
   let engine = null;
   const sceneOf = sceneOfSections(jsonData);
-  // A state whose assets are not all loaded is drawn once they are, unless a newer state came meanwhile.
-  let latest = null;
+  const thumbnails = createThumbnailKeeper({ graphicsService: graphics, canvasRoot: () => renderer.canvas });
   const draw = (state) => {
     renderer.render(state);
+    thumbnails.drawn(state);
     const sectionId = engine?.selectCurrentPointer?.()?.pointer?.sectionId;
     assets.warmFrom(sceneOf.get(sectionId));
   };
+  // A state whose assets are not all loaded is drawn once they are, unless a newer state came meanwhile.
+  let latest = null;
   const render = (renderState) => {
     const state = applyKeyboardBindings({ renderState, enableGlobalKeyboardBindings: true });
     latest = state;
@@ -103,9 +105,11 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
     }
     assets.load(missing).then(() => { if (latest === state) draw(state); });
   };
+  // each drawn frame is read back on the main thread: the frames after a save wait for its write
+  const holdFrames = (until) => renderer.holdFrames(until);
 
   const persistence = createIndexedDbPersistence({ namespace });
-  const effects = createEffectsHandler({ getEngine: () => engine, persistence, quillGraphics: { render }, ticker });
+  const effects = createEffectsHandler({ getEngine: () => engine, persistence, quillGraphics: { render, holdFrames }, ticker });
 
   const eventHandler = effects.createQuillGraphicsEventHandler({
     async preprocessPayload(eventName, payload) {
@@ -116,6 +120,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
         eventContext: payload._event !== undefined ? { _event: payload._event } : {},
         graphicsService: graphics,
         canvasRoot: renderer.canvas,
+        // kept ready since the screen offering the save was drawn
+        captureFn: () => thumbnails.take(),
         swallowThumbnailPreloadError: true,
         // the screens that show it load it before they are drawn; the save does not wait for that
         preloadThumbnail: false,

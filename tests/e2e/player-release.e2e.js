@@ -492,9 +492,12 @@ test('a release saves to a slot with its thumbnail, rolls back a line and loads 
   const slot = { x: 347 + 133, y: 147 + 75 };
   const slotColour = () => stageColour(page, slot.x, slot.y, screen);
   const onBox = await slotColour();
+  const stageShot = () => page.locator('#canvas canvas').screenshot({ type: 'png' }).then((b) => b.toString('base64'));
+  const storySeen = await stageShot();
   await clickStage(page, saveButton.x, saveButton.y, screen);
   const emptySlot = await readUntil(slotColour, (c) => !near(c, onBox, 2), 5000);
   assert.ok(!near(emptySlot, onBox, 2), 'the save page shows');
+  const savePage = await stageShot();
   await clickStage(page, slot.x, slot.y, screen);
   const saved = await readUntil(async () => (await savedRecord(page, namespace))?.saveSlots?.['1'], (v) => v !== undefined, 5000);
   assert.match(saved?.image ?? '', /^data:image\/jpeg;base64,/, 'the save carries its thumbnail');
@@ -503,6 +506,24 @@ test('a release saves to a slot with its thumbnail, rolls back a line and loads 
     return { width: bitmap.width, height: bitmap.height };
   }, saved.image);
   assert.deepEqual(thumb, { width: 400, height: 225 }, 'the thumbnail is fitted into 400 x 225');
+  // it shows the story as it was before the save page opened, not the save page
+  const offFrom = await page.evaluate(async ([src, shots]) => {
+    const pixels = async (url) => {
+      const canvas = new OffscreenCanvas(400, 225);
+      const context = canvas.getContext('2d');
+      context.drawImage(await createImageBitmap(await (await fetch(url)).blob()), 0, 0, 400, 225);
+      return context.getImageData(0, 0, 400, 225).data;
+    };
+    const saved = await pixels(src);
+    const off = async (shot) => {
+      const other = await pixels(`data:image/png;base64,${shot}`);
+      let sum = 0;
+      for (let i = 0; i < saved.length; i += 4) sum += Math.abs(saved[i] - other[i]) + Math.abs(saved[i + 1] - other[i + 1]) + Math.abs(saved[i + 2] - other[i + 2]);
+      return sum / ((saved.length / 4) * 3);
+    };
+    return { story: await off(shots[0]), savePage: await off(shots[1]) };
+  }, [saved.image, [storySeen, savePage]]);
+  assert.ok(offFrom.story < 8 && offFrom.savePage > 3 * offFrom.story, `the thumbnail is the story seen before saving: ${JSON.stringify(offFrom)}`);
   const withThumb = await readUntil(slotColour, (c) => !near(c, emptySlot, 2), 5000);
   assert.ok(!near(withThumb, emptySlot, 2), 'the slot shows the thumbnail');
 

@@ -53,7 +53,7 @@ function createTimer(ticker, getEngine, { repeat, defaultDelay }) {
 }
 
 /**
- * @param {{getEngine: () => object, quillGraphics: {render: Function}, ticker: {add: Function, remove: Function},
+ * @param {{getEngine: () => object, quillGraphics: {render: Function, holdFrames?: (until: Promise<unknown>) => void}, ticker: {add: Function, remove: Function},
  *   handleUnhandledEffect?: Function, handlePersistenceError?: Function, indexedDB?: object, persistence?: object, namespace?: string}} options
  */
 export function createEffectsHandler({ getEngine, quillGraphics, ticker, handleUnhandledEffect, handlePersistenceError, indexedDB, persistence, namespace } = {}) {
@@ -104,14 +104,50 @@ export function createEffectsHandler({ getEngine, quillGraphics, ticker, handleU
 
   const write = (method, value) => enqueuePersistenceWrite((a) => a[method](value));
 
+  // A host whose frames hold up the main thread (each one read back, as in
+  // software compositing) asks through `quillGraphics.holdFrames` that
+  // nothing redraw before a save is stored: its frames wait for the write,
+  // and so does the render after it, which is then made once for the state
+  // of that moment. The write never rejects (failures are reported).
+  let pendingSave = null;
+  let renderWaiting = null;
+  const writeSave = (saveSlots) => {
+    const written = write('saveSlots', saveSlots);
+    pendingSave = written;
+    written.then(() => { if (pendingSave === written) pendingSave = null; });
+    quillGraphics.holdFrames?.(written);
+  };
+  const renderAfterSave = (payload) => {
+    if (renderWaiting) {
+      renderWaiting.payload = payload;
+      return;
+    }
+    const waiting = { payload };
+    renderWaiting = waiting;
+    const whenSaved = () => {
+      // a save queued meanwhile is waited for too
+      if (pendingSave) {
+        pendingSave.then(whenSaved);
+        return;
+      }
+      renderWaiting = null;
+      render(waiting.payload);
+    };
+    pendingSave.then(whenSaved);
+  };
+  const renderNowOrAfterSave = (payload) => {
+    if (renderWaiting || (pendingSave && typeof quillGraphics.holdFrames === 'function')) renderAfterSave(payload);
+    else render(payload);
+  };
+
   const table = {
-    render: (p) => render(p),
+    render: (p) => renderNowOrAfterSave(p),
     handleLineActions: () => {
       const before = tracking.count;
       getEngine().handleLineActions();
-      if (tracking.count === before) render();
+      if (tracking.count === before) renderNowOrAfterSave();
     },
-    saveSlots: (p) => write('saveSlots', p?.saveSlots),
+    saveSlots: (p) => writeSave(p?.saveSlots),
     saveGlobalDeviceVariables: (p) => write('saveGlobalDeviceVariables', p?.globalDeviceVariables),
     saveGlobalAccountVariables: (p) => write('saveGlobalAccountVariables', p?.globalAccountVariables),
     saveGlobalRuntime: (p) => write('saveGlobalRuntime', p?.globalRuntime),

@@ -38,6 +38,52 @@ test('a batch keeps the last of each named effect, all scoped updates, and check
   assert.throws(() => handler([{ name: '' }]), { message: 'Pending effect is missing a valid name.' });
 });
 
+test('with frames held for saves, the render after a save waits for its write, failed or not, and is made once', async () => {
+  for (const fails of [false, true]) {
+    const order = [];
+    let finish;
+    const persistence = {
+      saveSlots: () => {
+        order.push('write');
+        return new Promise((resolve, reject) => { finish = () => (fails ? reject(new Error('quota')) : resolve()); });
+      },
+      applyScopedDataUpdates: async () => {},
+    };
+    const held = [];
+    const errors = [];
+    let id = 0;
+    const handler = createEffectsHandler({
+      getEngine: () => ({ prepareRenderState: () => ({ id: `r${++id}` }) }),
+      quillGraphics: { render: (s) => order.push(`render:${s.id}`), holdFrames: (until) => held.push(until) },
+      ticker: { add() {}, remove() {} }, persistence, handlePersistenceError: (e) => errors.push(e.message),
+    });
+    handler([{ name: 'applyScopedDataUpdates', payload: { updates: [] } }, { name: 'render' }]);
+    assert.deepEqual(order, ['render:r1'], 'other writes hold nothing');
+    handler([{ name: 'saveSlots', payload: { saveSlots: { 1: {} } } }, { name: 'render' }]);
+    handler([{ name: 'render' }]);
+    await new Promise((r) => setImmediate(r));
+    assert.deepEqual(order, ['render:r1', 'write'], 'the write is issued, nothing drawn');
+    assert.equal(held.length, 1, 'the frames are held for the write');
+    finish();
+    await held[0];
+    await new Promise((r) => setImmediate(r));
+    assert.deepEqual(order, ['render:r1', 'write', 'render:r2'], 'one render, after the write');
+    assert.deepEqual(errors, fails ? ['quota'] : []);
+    handler([{ name: 'render' }]);
+    assert.equal(order.at(-1), 'render:r3', 'renders are made at once again');
+  }
+});
+
+test('without frames to hold, the render after a save is made at once', () => {
+  const order = [];
+  const handler = createEffectsHandler({
+    getEngine: () => ({ prepareRenderState: () => ({ id: 'r' }) }), quillGraphics: { render: () => order.push('render') },
+    ticker: { add() {}, remove() {} }, persistence: { saveSlots: () => new Promise(() => {}) },
+  });
+  handler([{ name: 'saveSlots', payload: { saveSlots: {} } }, { name: 'render' }]);
+  assert.deepEqual(order, ['render']);
+});
+
 test('timers count ticker time: auto after 63 ticks of 16 ms, skip every 80 ms until cleared', () => {
   const { handler, calls, ticker } = bareHandler();
   handler([{ name: 'startAutoNextTimer', payload: { delay: 1000 } }]);

@@ -2,8 +2,9 @@
 // number of the clicked slot bound into payloads that name none, and a
 // thumbnail of the stage captured for saves and preloaded as an asset so slot
 // layouts can show it at once. Shared by the editor's preview and the player.
-// The capture is on the way from the click to the save stored: it is drawn
-// small by the renderer where the renderer offers that.
+// The capture is drawn small by the renderer where the renderer offers that;
+// a host that keeps one ready (`createThumbnailKeeper`) takes it off the way
+// from the click to the save stored.
 import { isPlainObject } from '../values/values.js';
 
 export const THUMBNAIL_MAX_WIDTH = 400;
@@ -179,4 +180,98 @@ export async function prepareSaveSlotActions({
   }
   const resolvedActions = typeof resolveEventBindings === 'function' ? resolveEventBindings(preparedActions, eventData) : preparedActions;
   return { eventData, preparedActions, resolvedActions, thumbnailImage, thumbnailPreloadError };
+}
+
+/** Whether a screen's elements offer a save: an event of one of them carries a save slot action. */
+export function offersSave(elements) {
+  let found = false;
+  const visitElement = (element) => {
+    if (found || !isPlainObject(element)) return;
+    for (const [key, value] of Object.entries(element)) {
+      if (key === 'children') continue;
+      if (isPlainObject(value) && isPlainObject(value.payload)) {
+        visitSlotPayloads(value.payload.actions, (kind) => { if (kind === 'saveSlot') found = true; });
+      }
+    }
+    if (Array.isArray(element.children)) element.children.forEach(visitElement);
+  };
+  if (Array.isArray(elements)) elements.forEach(visitElement);
+  return found;
+}
+
+// What a save's thumbnail shows: the story container of the state (the
+// screens above it are left out of the capture too).
+const storyOf = (state) => JSON.stringify((Array.isArray(state?.elements) ? state.elements : []).find((e) => e?.id === 'story') ?? null);
+
+/**
+ * Keeps a save's thumbnail ready while a screen offering saves shows: taken
+ * once that screen is drawn, after its frame, of the story beneath it, so the
+ * click on a slot neither waits for a read-back of the stage nor stores a
+ * different picture. A story changed since, or a click before the capture
+ * ran, captures at once as before.
+ * @param {{graphicsService?: object, canvasRoot?: Element | (() => Element | undefined),
+ *   captureFn?: typeof captureCanvasThumbnail, schedule?: (run: () => void) => () => void}} options
+ *   `schedule` runs a capture later and returns its cancel (default: after the next frame)
+ * @returns {{drawn: (state: object) => void, take: () => Promise<string | undefined>}}
+ */
+export function createThumbnailKeeper({ graphicsService, canvasRoot, captureFn = captureCanvasThumbnail, schedule = afterNextFrame } = {}) {
+  let shown = null;
+  let kept = null;
+  let cancel = null;
+
+  const capture = () => {
+    const root = typeof canvasRoot === 'function' ? canvasRoot() : canvasRoot;
+    const story = shown;
+    const image = (async () => captureFn(graphicsService, root))();
+    const entry = { story, image };
+    kept = entry;
+    // a capture that gave nothing is not kept: the click tries again
+    const drop = () => { if (kept === entry) kept = null; };
+    image.then((url) => { if (!url) drop(); }, drop);
+    return image;
+  };
+  const unschedule = () => {
+    cancel?.();
+    cancel = null;
+  };
+
+  return {
+    /** Called with each state once it is drawn. */
+    drawn(state) {
+      if (!offersSave(state?.elements)) {
+        unschedule();
+        shown = null;
+        kept = null;
+        return;
+      }
+      shown = storyOf(state);
+      if (kept?.story === shown || cancel) return;
+      kept = null;
+      cancel = schedule(() => {
+        cancel = null;
+        if (shown !== null && kept?.story !== shown) capture();
+      });
+    },
+    /** The thumbnail of the story shown now: the kept one when it still matches. */
+    take() {
+      unschedule();
+      if (!kept || kept.story !== shown || shown === null) return capture();
+      // one that gave nothing (or failed) is tried again, as the click alone would have
+      return kept.image.then((url) => url || capture(), () => capture());
+    },
+  };
+}
+
+// After the frame that shows the screen: in the task after the next animation frame.
+function afterNextFrame(run) {
+  if (typeof requestAnimationFrame !== 'function') {
+    const timer = setTimeout(run, 0);
+    return () => clearTimeout(timer);
+  }
+  let timer;
+  const frame = requestAnimationFrame(() => { timer = setTimeout(run, 0); });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
 }

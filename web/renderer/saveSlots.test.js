@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { captureCanvasThumbnail, fittedThumbnailSize, prepareSaveSlotActions } from './saveSlots.js';
+import {
+  captureCanvasThumbnail, createThumbnailKeeper, fittedThumbnailSize, offersSave, prepareSaveSlotActions,
+} from './saveSlots.js';
 import { graphicsPluginsOf } from './plugins.js';
 import { resolveEventPlaceholders } from '../project/model/preload.js';
 
@@ -145,4 +147,82 @@ test('resolved actions come from the event placeholders of the prepared ones', a
 test('the plug-in set: missing exports are left out and the text input never joins', () => {
   const mod = { textPlugin: 't', rectPlugin: 'r', inputPlugin: 'i', tweenPlugin: 'tw', soundPlugin: 's', containerPlugin: 'c' };
   assert.deepEqual(graphicsPluginsOf(mod), { elements: ['t', 'r', 'c'], animations: ['tw'], audio: ['s'] });
+});
+
+test('a screen offers a save when an event of one of its elements carries a save slot action', () => {
+  const slot = (actions, event = 'click') => ({ id: 'slot', type: 'rect', [event]: { payload: { actions } } });
+  const cases = [
+    ['a slot clicked', [slot({ saveSlot: { slotId: 1 } })], true],
+    ['inside a confirm dialog', [slot({ showConfirmDialog: { confirmActions: { saveSlot: {} } } })], true],
+    ['a child deep down', [{ id: 'a', type: 'container', children: [{ id: 'b', type: 'container', children: [slot({ saveSlot: {} }, 'rightClick')] }] }], true],
+    ['a load slot only', [slot({ loadSlot: { slotId: 1 } })], false],
+    ['a branch is not searched', [slot({ conditional: { branches: [{ actions: { saveSlot: {} } }] } })], false],
+    ['an element without events', [{ id: 'text', type: 'text', content: 'saveSlot' }], false],
+    ['nothing', undefined, false],
+  ];
+  for (const [name, elements, expected] of cases) assert.equal(offersSave(elements), expected, name);
+});
+
+// A keeper whose captures count and whose scheduled capture runs when the test says.
+function keeperStub({ images = [] } = {}) {
+  const captured = [];
+  const scheduled = [];
+  const keeper = createThumbnailKeeper({
+    graphicsService: {},
+    canvasRoot: () => 'canvas',
+    captureFn: async (service, root) => {
+      captured.push(root);
+      return images.length > 0 ? images.shift() : `data:image/jpeg;base64,${captured.length}`;
+    },
+    schedule: (run) => {
+      const entry = { run, cancelled: false };
+      scheduled.push(entry);
+      return () => { entry.cancelled = true; };
+    },
+  });
+  const runScheduled = () => { for (const e of scheduled.splice(0)) if (!e.cancelled) e.run(); };
+  return { keeper, captured, scheduled, runScheduled };
+}
+
+const saveScreen = (line) => ({
+  elements: [
+    { id: 'story', type: 'container', children: [{ id: 'line', type: 'text', content: line }] },
+    { id: 'overlayStack-0', type: 'container', children: [{ id: 'slot', type: 'rect', click: { payload: { actions: { saveSlot: {} } } } }] },
+  ],
+});
+const storyOnly = (line) => ({ elements: [saveScreen(line).elements[0]] });
+
+test('the thumbnail is taken once the save screen is drawn and handed to the click without a capture', async () => {
+  const { keeper, captured, scheduled, runScheduled } = keeperStub();
+  keeper.drawn(storyOnly('first'));
+  assert.equal(scheduled.length, 0, 'a screen without saves takes nothing');
+  keeper.drawn(saveScreen('first'));
+  assert.equal(captured.length, 0, 'nothing is read back with the frame that opens the screen');
+  runScheduled();
+  assert.deepEqual(captured, ['canvas']);
+  assert.equal(await keeper.take(), 'data:image/jpeg;base64,1');
+  // the slot now shows its save: the same story, the same picture
+  keeper.drawn(saveScreen('first'));
+  assert.equal(scheduled.length, 0);
+  assert.equal(await keeper.take(), 'data:image/jpeg;base64,1');
+  assert.equal(captured.length, 1);
+});
+
+test('a changed story, a closed screen, an early click or an empty capture capture again at the click', async () => {
+  const { keeper, captured, scheduled, runScheduled } = keeperStub({ images: [undefined] });
+  keeper.drawn(saveScreen('first'));
+  runScheduled();
+  await Promise.resolve();
+  assert.equal(captured.length, 1);
+  assert.equal(await keeper.take(), 'data:image/jpeg;base64,2', 'a capture that gave nothing is not kept');
+  keeper.drawn(saveScreen('second'));
+  assert.equal(scheduled.length, 1, 'another story beneath: taken again');
+  assert.equal(await keeper.take(), 'data:image/jpeg;base64,3', 'a click before the capture ran captures at once');
+  runScheduled();
+  assert.equal(captured.length, 3, 'the scheduled capture was dropped');
+  keeper.drawn(saveScreen('third'));
+  keeper.drawn(storyOnly('third'));
+  runScheduled();
+  assert.equal(captured.length, 3, 'a screen closed before its capture ran takes nothing');
+  assert.equal(await keeper.take(), 'data:image/jpeg;base64,4', 'a save from a screen without slots (a key) captures at once');
 });

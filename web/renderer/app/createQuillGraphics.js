@@ -78,6 +78,7 @@ export default function createQuillGraphics() {
   let contextMenuListener = null;
   let background = null;
   let frames = null;
+  let frameHolds = 0;
   let size = { width: 0, height: 0 };
   const videoSources = new Map();
 
@@ -152,7 +153,7 @@ export default function createQuillGraphics() {
         ticker: app.ticker,
         draw: () => drawn.renderer.render(drawn.stage),
         stageChanged: () => renderGroupChanged(drawn.stage.renderGroup),
-        drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug,
+        drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug && frameHolds === 0,
       });
       frames.watch(app.canvas);
       // for the plug-ins whose pixels change where the scene graph does not see it
@@ -272,6 +273,17 @@ export default function createQuillGraphics() {
       const frame = new Rectangle(0, 0, app.renderer.width, app.renderer.height);
       const canvas = app.renderer.extract.canvas({ target, frame, resolution: width / app.renderer.width });
       return canvas.toDataURL('image/jpeg', quality);
+    },
+
+    /**
+     * No frame is drawn on a tick until `until` settles (what changed
+     * meanwhile is drawn on the tick after): for work that a frame's
+     * read-back on the main thread would hold up, such as a save's write.
+     */
+    holdFrames(until) {
+      frameHolds += 1;
+      const release = () => { frameHolds -= 1; };
+      Promise.resolve(until).then(release, release);
     },
 
     assignStageEvent(name, handler) {
