@@ -154,7 +154,8 @@ test('videos: completion waits for the end of a non-looping video; load failures
   await page.route('**/stalled.webm', () => {}); // never answered
   const result = await call(async () => {
     const r = window.__rfx.renderer();
-    const bytes = await window.__rfx.webmBytes('#ff0000');
+    // long enough that a busy machine still looks before the non-looping clip ends
+    const bytes = await window.__rfx.webmBytes('#ff0000', 1500);
     await r.loadAssets({ clip: { type: 'video/webm', buffer: bytes, source: 'buffer' }, loop: { type: 'video/webm', buffer: bytes.slice(0), source: 'buffer' } });
     const fail = async (map) => { try { await r.loadAssets(map); return null; } catch (e) { return e.message; } };
     const bad = await fail({ bad: { type: 'video/webm', buffer: new Uint8Array([1, 2, 3]).buffer, source: 'buffer' } });
@@ -170,8 +171,12 @@ test('videos: completion waits for the end of a non-looping video; load failures
   await render({ id: 'looping', elements: [video] });
   assert.deepEqual(await events(), [['renderComplete', { id: 'looping', aborted: false }]]);
   assert.equal(await call(() => window.__rfx.renderer().findElementByLabel('v').texture.source.resource.volume), 1);
-  await render({ id: 'once', elements: [{ ...video, src: 'clip', loop: false }] });
-  assert.deepEqual(await events(), [], 'held until the video ends');
+  // handed over and looked at in one page turn, so the look does not wait on the test's round trips
+  const heldAtOnce = await call(async (s) => {
+    await window.__rfx.render(s);
+    return window.__rfx.events.splice(0);
+  }, { id: 'once', elements: [{ ...video, src: 'clip', loop: false }] });
+  assert.deepEqual(heldAtOnce, [], 'held until the video ends');
   await page.waitForFunction(() => window.__rfx.events.some(([, d]) => d?.id === 'once'), null, { timeout: 10_000 });
   assert.deepEqual(await events(), [['renderComplete', { id: 'once', aborted: false }]]);
   await render({ id: 'clear4' });
