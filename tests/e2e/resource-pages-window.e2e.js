@@ -222,6 +222,10 @@ describe('the sounds and fonts pages in the real window', () => {
     await until(`return ${cardScript('qmw-fonts', 'Latin Bold')}.querySelector('qmw-font-preview')?.getAttribute('data-preview-status') === 'ready'`);
     await doubleClickCard('qmw-fonts', 'Latin Bold', `${pageOf('qmw-fonts')}.store.getState().isModalOpen`);
     await until(`return ${pageOf('qmw-fonts')}.shadowRoot.querySelectorAll('[data-testid="glyph-tile"]').length > 0`);
+    // the detail's metadata rows come from the font file once it is read, which a busy window does after the tiles
+    const detailText = `${pageOf('qmw-fonts')}.shadowRoot.querySelector('qmw-detail-view')?.shadowRoot?.querySelector('[data-testid="detail-view"]')?.innerText ?? ''`;
+    await until(`return /Weight\\s+Bold/.test(${detailText})`, 30000)
+      .catch(async (e) => { throw new Error(`${e.message}: the detail reads ${JSON.stringify(await run(`return ${detailText}`))}`); });
     const shown = await run(`const root = ${pageOf('qmw-fonts')}.shadowRoot;
       return { tiles: root.querySelectorAll('[data-testid="glyph-tile"]').length, rows: [...root.querySelectorAll('[data-testid="glyph-box"]')].map((b) => b.firstElementChild.textContent),
         family: getComputedStyle(root.querySelector('[data-testid="glyph-tile"]')).fontFamily,
