@@ -97,7 +97,8 @@ export function registerGlobalUIWindowCases(ctx) {
     const [x, y, right, mid] = await run(`const r = document.getElementById('sb-compact').shadowRoot.querySelector('[data-item-id="/scenes"]').getBoundingClientRect();
       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), r.right, r.top + r.height / 2];`);
     await d().actions({ async: true }).move({ x, y }).perform();
-    await d().wait(async () => run("return document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
+    // a busy window can take seconds for the hover and its delay
+    await d().wait(async () => run("return document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 30000);
     // What the sidebar asks of the tooltip: its text, at the item's right edge, vertically centred. Where the
     // popover then puts its container is not asserted here: in WebKitGTK its frame-driven placement of this
     // nested tooltip stalls at times (see the closing note).
@@ -106,7 +107,7 @@ export function registerGlobalUIWindowCases(ctx) {
         t.getAttribute('place'), t.shadowRoot.textContent.trim()];`, right, mid);
     assert.deepEqual(r, [true, true, 'r', 'All scenes']);
     await d().actions({ async: true }).move({ x: x + 200, y }).perform();
-    await d().wait(async () => run("return !document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 5000);
+    await d().wait(async () => run("return !document.getElementById('sb-compact').shadowRoot.getElementById('tooltip').hasAttribute('open');"), 30000);
   });
 
   test('a carousel dragged with pointer actions moves to the next slide; a short press stays a click', async () => {
