@@ -463,9 +463,23 @@ test('a transform and a particle effect saved in a new project show their card t
   await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogFormValues.textureImageId !== ''`);
   await pressFormButton(particleForm, 'Next');
   await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogStep === 'editor'`);
-  await typeInto(particleForm, 'name', 'Window snow');
+  // A busy window can draw the editor step's form anew after its name field took the keys: then the name is typed again.
+  for (let attempt = 1; ; attempt += 1) {
+    await typeInto(particleForm, 'name', 'Window snow');
+    const held = await untilPreview(`return ${particleForm}?.store?.getState().formValues.name === 'Window snow'`, 10000).then(() => true, () => false);
+    if (held) break;
+    if (attempt === 3) assert.fail(`the particle form holds ${JSON.stringify(await inPreview(`return ${particleForm}?.store?.getState().formValues ?? null`))}`);
+  }
   await pressFormButton(particleForm, 'Add Particle');
-  await untilPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().particles.items).some((p) => p.name === 'Window snow' && p.thumbnailFileId)`, 180000);
+  await untilPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().particles.items).some((p) => p.name === 'Window snow' && p.thumbnailFileId)`, 180000)
+    .catch(async (e) => {
+      // an alert (a refused save, a failed capture) or a dialog still open tells where the save stopped
+      const seen = await inPreview(`const r = document.querySelector('tsln-global-ui')?.shadowRoot;
+        const s = ${P('qmw-particles')}?.store?.getState();
+        return JSON.stringify({ alert: r?.getElementById('alertDialog')?.hasAttribute('open') ? r.getElementById('alertMessage')?.textContent : null,
+          dialogOpen: s?.isDialogOpen, step: s?.dialogStep, form: ${particleForm}?.store?.getState().formValues ?? null });`).catch(String);
+      throw new Error(`${e.message}; ${seen}`);
+    });
   await untilPreview(cardThumbnailShown('qmw-particles', 'particles-grid', 'Window snow'));
 
   // quit, and start again on the same configuration folder
