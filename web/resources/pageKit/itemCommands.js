@@ -3,9 +3,8 @@
 // form values' rule and the failure message; the kit warns of refused values,
 // alerts a failed command, closes the dialog and refreshes the page.
 import { runWithErrorAlert } from './errorAlerts.js';
-import { isPlainObject } from './serviceMethods.js';
+import { detailOf } from './serviceMethods.js';
 
-const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
 const hasId = (id) => typeof id === 'string' && id !== '';
 const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Warning' })).catch(() => {});
 

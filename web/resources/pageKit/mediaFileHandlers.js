@@ -9,11 +9,10 @@
 import { generateId } from '../../project/model/ids.js';
 import { toParentFolderId } from '../views/shared/mediaHelpers.js';
 import { showErrorAlert } from './errorAlerts.js';
-import { isFailure, isPlainObject } from './serviceMethods.js';
+import { detailOf, isFailure } from './serviceMethods.js';
 import { appendTagIdToFormValues } from './tags.js';
 import { uploadFilesWithPendingItems } from './uploads.js';
 
-const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
 const hasId = (id) => typeof id === 'string' && id !== '';
 const asFailure = (error) => (error instanceof Error ? { message: error.message, code: error.code } : error);
 

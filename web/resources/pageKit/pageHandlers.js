@@ -11,7 +11,7 @@ import { createFileExplorerActionHandlers } from './explorerActions.js';
 import { createAddFormAction, createEditFormAction, createItemDuplicate } from './itemCommands.js';
 import { createFileExplorerKeyboardHandlers, handleZoomShortcut } from './keyboard.js';
 import { observeProjectState } from './observeProjectState.js';
-import { FOLDER_NAME_REQUIRED, asCollection, isPlainObject, ownItem } from './serviceMethods.js';
+import { FOLDER_NAME_REQUIRED, asCollection, detailOf, isPlainObject, ownItem } from './serviceMethods.js';
 import { createTagHandlers } from './tagHandlers.js';
 import { selectTagsCollectionByScope } from './tags.js';
 import {
@@ -22,7 +22,6 @@ import { submitOnce } from '../../framework/component/submitOnce.js';
 const noop = () => {};
 const MEDIA_WAIT_MS = 250;
 const MEDIA_TYPES = Object.freeze({ images: 'image', sounds: 'sound', videos: 'video', fonts: 'font' });
-const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
 const hasId = (id) => typeof id === 'string' && id !== '';
 const explorerOf = (deps) => deps.refs?.fileExplorer;
 

@@ -3,6 +3,9 @@
 // folder-name form.
 import { isPlainObject } from '../../values/values.js';
 
+/** The detail of a handler's payload: the event's, or the payload's own (a direct call), else {}. */
+export const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
+
 const family = (name, plural, { duplicate } = {}) => Object.freeze({
   create: `create${name}`, update: `update${name}`, move: `move${name}`, delete: `delete${plural}`,
   duplicate, idField: `${name[0].toLowerCase()}${name.slice(1)}Id`, deleteField: `${name[0].toLowerCase()}${name.slice(1)}Ids`,

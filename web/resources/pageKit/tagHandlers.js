@@ -4,12 +4,11 @@
 // empty list is passed on unchanged for the page to settle.
 import { generateId } from '../../project/model/ids.js';
 import { runWithErrorAlert } from './errorAlerts.js';
-import { TAG_NAME_REQUIRED, asCollection, isPlainObject } from './serviceMethods.js';
+import { TAG_NAME_REQUIRED, asCollection, detailOf } from './serviceMethods.js';
 import { selectTagsCollectionByScope } from './tags.js';
 import { submitOnce } from '../../framework/component/submitOnce.js';
 
 const TAG_WAIT_MS = 250;
-const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
 const nextFrame = () => new Promise((resolve) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => resolve()) : setTimeout(resolve, 0)));
 const treeHolds = (nodes, id) => (Array.isArray(nodes) ? nodes : []).some((n) => n?.id === id || treeHolds(n?.children, id));
 const idList = (v) => (Array.isArray(v) ? v.filter((id) => typeof id === 'string') : []);
