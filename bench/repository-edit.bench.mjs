@@ -29,6 +29,8 @@ import { Session } from 'node:inspector/promises';
 const LINES_PER_SCENE = 100;
 const SAMPLES = Number(process.env.QZ_EDIT_SAMPLES ?? 15);
 const HISTORY = Number(process.env.QZ_EDIT_HISTORY ?? 100000);
+// scenes whose first edit is timed (each holds 1/18 of the history)
+const FIRST_SCENES = 5;
 const place = (i) => ({ x: 100 + (i % 40) * 220, y: 100 + Math.floor(i / 40) * 140 });
 const lineOf = (scene, k) => `Say${scene}x${k}`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -136,11 +138,18 @@ try {
     console.log(`(history of ${HISTORY} changes written and replayed in ${((performance.now() - t0) / 1000).toFixed(0)} s)`);
     const service = openService(host.invoke, db, id);
     const active = await activeEdit(service, 'active-history');
-    // Chain2 has no changes of its own; Chain3 holds 1/18 of the history
-    const first = await profiled('first-unloaded', () => edit(service, lineOf(3, 1)));
-    const steady = median(await edits_(service, 3, SAMPLES, 'steady-unloaded'));
+    // one first edit in each of several scenes not loaded yet (Chain3 on),
+    // each then edited steadily; Chain2 has no changes of its own
+    const firsts = [];
+    const steadies = [];
+    for (let scene = 3; scene < 3 + FIRST_SCENES; scene += 1) {
+      firsts.push(await profiled(`first-unloaded-${scene}`, () => edit(service, lineOf(scene, 1))));
+      steadies.push(...await edits_(service, scene, SAMPLES, scene === 3 ? 'steady-unloaded' : undefined));
+    }
+    const first = median(firsts);
+    const steady = median(steadies);
     const quiet = sizes[2000];
-    console.log(`history of ${HISTORY}: edit in the active scene ${active.toFixed(1)} ms, first edit in an unloaded scene ${first.toFixed(1)} ms, steady edits there ${steady.toFixed(1)} ms`);
+    console.log(`history of ${HISTORY}: edit in the active scene ${active.toFixed(1)} ms, first edit in an unloaded scene ${first.toFixed(1)} ms (median of ${FIRST_SCENES} scenes: ${firsts.map((t) => t.toFixed(1)).join(', ')}), steady edits there ${steady.toFixed(1)} ms`);
     console.log(`  first edit in an unloaded scene / steady edit there = ${(first / steady).toFixed(2)}x (goal <= 2x)`);
     console.log(`  steady edit in that scene / edit in the active scene = ${(steady / active).toFixed(2)}x (goal <= 1.5x)`);
     console.log(`  edit in the active scene with that history / without = ${(active / quiet).toFixed(2)}x`);

@@ -785,9 +785,8 @@ export function createLibsqlClientStore(client, options = {}) {
     async latestPartitionPositionsOf(queries = []) {
       await ensureOpen();
       const tables = await logTables();
-      const out = [];
-      for (const query of queries) out.push(await readLatestPositions(query, tables));
-      return out;
+      // pure reads: asked side by side
+      return Promise.all(queries.map((query) => readLatestPositions(query, tables)));
     },
     async loadMaterializedView(args) {
       await ensureOpen();

@@ -496,6 +496,9 @@ export async function createProjectRepository(options) {
   // since); else the scene's partitions are read whole.
   async function projectScene(sceneId) {
     if (reading()) {
+      // the stored revision is read beside the checkpoint rather than after it;
+      // it counts only the stored log, which events added meanwhile leave as is
+      storedSceneRevision(sceneId).catch(() => {});
       let behind;
       const value = await currentSceneValue({ store, mainState, sceneId, latest: () => latestRelevantRevision(sceneId), onBehind: (c) => { behind = c; } });
       if (value !== undefined) return value;
