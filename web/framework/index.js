@@ -6,6 +6,7 @@ export { bindStore, bindMethods, mergeConstants, createPropsView, createTransfor
 export { buildElementClass, defaultSteps, readPropAttribute, REACTIVE_VALUES, NATIVE_HOST_STYLE, ELEMENT_FIELDS } from './component/element.js';
 export { parseRefKeys, matchRef, refIdPart } from './component/refs.js';
 export { submitOnce, setSubmitting } from './component/submitOnce.js';
+export { detailOf } from './component/payloadDetail.js';
 export { parseView, flattenView } from './view/parseView.js';
 export { createVirtualDom } from './view/virtualDom.js';
 export { parseElementAttributes, parseElementLine, isSafeUrl } from './view/elementLine.js';

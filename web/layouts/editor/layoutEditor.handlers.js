@@ -16,13 +16,10 @@ import { applyPanelFieldChange } from './fieldChange.js';
 import { isDeepStrictEqualJson } from './jsonEqual.js';
 import { UPDATE_ELEMENT_ACTION, createElementPersistence } from './persistence.js';
 import { subscribeDebouncedPersistence } from './busPersistence.js';
+import { detailOf } from '../../framework/index.js';
 
 const REMOTE_TARGETS = ['layouts', 'controls', 'images', 'spritesheets', 'particles', 'textStyles', 'colors', 'fonts', 'variables'];
 const hasId = (v) => typeof v === 'string' && v !== '';
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return isPlainObject(d) ? d : {};
-};
 const twoFrames = () => new Promise((resolve) => {
   if (typeof requestAnimationFrame !== 'function') {
     setTimeout(resolve, 32);

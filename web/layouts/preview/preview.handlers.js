@@ -2,11 +2,8 @@
 // repository after it, react only to a changed owner, element collection or
 // initial data), the form changes, the speed and "Play", and the background.
 import { isPlainObject } from '../../project/model/plainValues.js';
+import { detailOf } from '../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return isPlainObject(d) ? d : {};
-};
 const sameJson = (a, b) => JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
 
 function sendPreviewData(deps) {

@@ -16,11 +16,8 @@ import {
   AVATAR_VALIDATION, MESSAGES, checkSpriteGroups, findSpriteGroupUsage, groupUsageMessage, newCharacterData, normalizeSpriteGroups,
   spriteGroupMenuItems, spriteTagScope, updatedCharacterData,
 } from './characterRules.js';
+import { detailOf } from '../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 const alertOf = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.(title === undefined ? { message } : { message, title })).catch(() => {});
 const asFailure = (error) => (error instanceof Error ? { message: error.message } : error);

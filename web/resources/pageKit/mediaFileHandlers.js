@@ -1,5 +1,6 @@
 // The handlers a media page needs when its files go through the file service
-// first and the item is created from the upload (sounds, videos, fonts): the
+// first and the item is created from the upload (sounds, videos, fonts), or
+// made from the file in one service call (images): the
 // upload run with placeholders, picking and checking files, replacing an
 // item's file, the edit dialog and its file slot, and the detail header.
 // Each page gives its endings, messages, data builders and alerts.
@@ -41,12 +42,14 @@ async function uploadOne(deps, file) {
  *   editPreviewOf: (upload: object) => string | undefined,
  *   messages: { selectFile: string, selectFiles?: string, create: string, update: string, nameRequired: string, emptyRun: string },
  *   warnCheck: (deps: object) => Promise<unknown>, runError: (deps: object, error: any) => unknown,
- *   uploadOneFailed: (deps: object, error: any) => unknown, tagScopeKey?: string }} options
+ *   uploadOneFailed: (deps: object, error: any) => unknown, tagScopeKey?: string,
+ *   importFile?: (deps: object, args: { file: File, parentId?: string, itemId: string }) => Promise<object> }} options
+ *   `importFile`, when given, makes an uploaded file's item in one service call in place of upload then create.
  */
 export function createMediaFileHandlers(options) {
   const {
     core, idField, endings, pendingIdPrefix, createMethod, updateMethod, createData, replacementData, editPreviewOf, messages,
-    warnCheck, runError, uploadOneFailed,
+    warnCheck, runError, uploadOneFailed, importFile,
   } = options;
   const accept = endings.join(',');
 
@@ -59,6 +62,32 @@ export function createMediaFileHandlers(options) {
     }
   }
 
+  function newItemId(deps, pendingUploadId) {
+    const itemId = generateId();
+    if (pendingUploadId) {
+      deps.store.updatePendingUpload({ itemId: pendingUploadId, updates: { resolvedItemId: itemId } });
+      deps.render();
+    }
+    return itemId;
+  }
+
+  /** A file the service takes and makes the item of in one call; a refused one is shown and ends the run. */
+  async function importOne(deps, file, parentId, pendingUploadId) {
+    const itemId = newItemId(deps, pendingUploadId);
+    let result;
+    try {
+      result = await importFile(deps, { file, parentId, itemId });
+    } catch (error) {
+      result = { valid: false, error: asFailure(error) };
+    }
+    if (!result || isFailure(result)) {
+      console.error(messages.create, result);
+      showErrorAlert(deps.appService, result, messages.create);
+      return false;
+    }
+    return result;
+  }
+
   /** One upload run into a folder (undefined: the top level; "_root": the top level with placeholders in the Root group). */
   function runUpload(deps, files, parentId) {
     const folder = toParentFolderId(parentId);
@@ -69,13 +98,10 @@ export function createMediaFileHandlers(options) {
       pendingIdPrefix,
       concurrency: 1,
       async processFile({ file, pendingUploadId }) {
+        if (importFile) return importOne(deps, file, folder, pendingUploadId);
         // a file the service cannot take throws: the run ends with the page's run error
         const upload = await uploadOne(deps, file);
-        const itemId = generateId();
-        if (pendingUploadId) {
-          deps.store.updatePendingUpload({ itemId: pendingUploadId, updates: { resolvedItemId: itemId } });
-          deps.render();
-        }
+        const itemId = newItemId(deps, pendingUploadId);
         let created;
         try {
           created = await deps.projectService[createMethod]({

@@ -5,6 +5,8 @@ import { handlers as soundHandlers } from '../media/sounds/soundsPage.handlers.j
 import { store as soundStore } from '../media/sounds/soundsPage.store.js';
 import { handlers as fontHandlers } from '../media/fonts/fontsPage.handlers.js';
 import { store as fontStore } from '../media/fonts/fontsPage.store.js';
+import { handlers as imageHandlers } from '../media/images/imagesPage.handlers.js';
+import { store as imageStore } from '../media/images/imagesPage.store.js';
 
 const file = (name) => ({ name });
 
@@ -31,6 +33,11 @@ function pageDeps(pageStore, resourceType, { uploadFiles, create = async () => '
       discardUpload: async (u) => log.discarded.push(u.fileId),
       createSound: record('createSound'),
       createFont: record('createFont'),
+      // an image is made from its file in one call
+      importImageFile: async (args) => {
+        log.created.push(['importImageFile', args.file.name.replace(/\.[^.]*$/, ''), args.parentId]);
+        return create({ ...args, data: { name: args.file.name } });
+      },
       getRepositoryState: () => repo,
       subscribeProjectState: () => () => {},
     },
@@ -63,6 +70,18 @@ test('a run ends at the first failure with the page\'s own alert; earlier items 
       name: 'a font whose upload gives nothing: the fallback "Failed to upload font."',
       page: [fontStore, 'fonts', fontHandlers], uploadFiles: async () => [], files: ['a.ttf', 'b.ttf'],
       created: [], alerts: [['Error', 'Failed to upload font.']], discarded: [],
+    },
+    {
+      name: 'an image the service refuses: the alert names the refusal, the run stops',
+      page: [imageStore, 'images', imageHandlers], files: ['a.png', 'b.png'],
+      create: async () => ({ valid: false, error: { message: 'Image is invalid.' } }),
+      created: ['a'], alerts: [['Error', 'Image is invalid.']], discarded: [],
+    },
+    {
+      name: 'an image whose import throws: the thrown message',
+      page: [imageStore, 'images', imageHandlers], files: ['a.png', 'b.png'],
+      create: async () => { throw new Error('The file is not an image.'); },
+      created: ['a'], alerts: [['Error', 'The file is not an image.']], discarded: [],
     },
     {
       name: 'a dropped name outside the endings: nothing is uploaded, the check message',

@@ -2,9 +2,10 @@
 // names per resource type, the explorer and grid context menus and the
 // folder-name form.
 import { isPlainObject } from '../../values/values.js';
+import { detailOf } from '../../framework/index.js';
 
-/** The detail of a handler's payload: the event's, or the payload's own (a direct call), else {}. */
-export const detailOf = (payload) => (isPlainObject(payload?._event?.detail) ? payload._event.detail : isPlainObject(payload?.detail) ? payload.detail : {});
+// the framework's reader of a handler payload's detail, beside the kit's other helpers
+export { detailOf };
 
 const family = (name, plural, { duplicate } = {}) => Object.freeze({
   create: `create${name}`, update: `update${name}`, move: `move${name}`, delete: `delete${plural}`,

@@ -14,11 +14,8 @@ import { getClipFps, normalizeClipFps, toPositiveNumber } from '../../project/mo
 import { toParentFolderId } from '../views/shared/mediaHelpers.js';
 import { parseSpritesheetAtlas, readSpritesheetSources } from './atlas.js';
 import { MESSAGES, buildSpritesheetData, checkDroppedPair, initialDialogValues, withClipFps } from './spritesheetRules.js';
+import { detailOf } from '../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 const alertOf = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.(title === undefined ? { message } : { message, title })).catch(() => {});
 const asFailure = (error) => (error instanceof Error ? { message: error.message } : error);

@@ -14,12 +14,9 @@ import {
   initialLineActions, newSceneName, positionOf, projectSettingKeys, restoreViewport, sceneEditorPayload,
 } from './scenesMap.js';
 import { isPlainObject as isRecord, isNonEmptyString as isText } from '../../values/values.js';
+import { detailOf } from '../../framework/index.js';
 
 const COLLAB_TARGETS = new Set(['scenes', 'layouts', 'story']);
-const detailOf = (payload) => {
-  const detail = payload?._event?.detail ?? payload?.detail;
-  return isRecord(detail) ? detail : {};
-};
 
 const keyboard = createFileExplorerKeyboardHandlers({ fileExplorerRefName: 'fileexplorer' });
 const focusScope = (deps) => keyboard.focusKeyboardScope(deps);

@@ -13,14 +13,11 @@ import {
 } from '../preview/previewStates.js';
 import { EMPTY_STATE, frameThenTimer } from '../preview/previewPlayback.js';
 import { ANIMATION_TAG_SCOPE_KEY, MESSAGES, initialAnimation, loopTime } from './animationCards.js';
+import { detailOf } from '../../../framework/index.js';
 
 const EDITOR_ROUTE = '/project/animation-editor';
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasId = (id) => typeof id === 'string' && id !== '';
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return isRecord(d) ? d : {};
-};
 const alert = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.({ message, ...(title ? { title } : {}) })).catch(() => {});
 const raf = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(() => fn(Date.now()), 16));
 const caf = (id) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));

@@ -18,6 +18,7 @@ import {
   addProperty, availableProperties, deleteKeyframe, deleteProperty, insertKeyframe, keyframeFromForm, moveKeyframe, newKeyframeValues, propertySpec,
   replaceKeyframe, setAutoTween, setInitialValue,
 } from './tweenProperties.js';
+import { detailOf } from '../../../framework/index.js';
 
 export const MESSAGES = Object.freeze({
   notFound: 'Animation not found.',
@@ -31,10 +32,6 @@ export const MESSAGES = Object.freeze({
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const hasText = (v) => typeof v === 'string' && v !== '';
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return isRecord(d) ? d : {};
-};
 const pointOf = (payload) => {
   const d = detailOf(payload);
   const e = payload?._event;

@@ -16,11 +16,8 @@ import {
   isPresetId, textureProblem, toParticleFormValues,
 } from './particleRules.js';
 import { saveParticleThumbnail } from './particleThumbnail.js';
+import { detailOf } from '../../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 const frame = () => new Promise((resolve) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => resolve()) : setTimeout(resolve, 0)));
 const warn = (deps, message) => Promise.resolve(deps.appService?.showAlert?.({ message, title: 'Warning' })).catch(() => {});

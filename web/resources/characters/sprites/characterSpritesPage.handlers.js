@@ -18,6 +18,7 @@ import { toSpriteDataFromUpload } from '../../../project/files/uploadItems.js';
 import { IMAGE_ACCEPT, MESSAGES as IMAGE_MESSAGES, allImageNames } from '../../media/images/imageRules.js';
 import { createFullImagePreviewHandlers } from '../../media/images/fullImagePreview.js';
 import { spriteTagScope } from '../characterRules.js';
+import { detailOf } from '../../../framework/index.js';
 
 const MESSAGES = Object.freeze({
   missing: 'Character is missing.',
@@ -34,10 +35,6 @@ const MESSAGES = Object.freeze({
 });
 export const CREATE_SPRITE_ABORT = 'create-sprite-abort';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 const alertOf = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.(title === undefined ? { message } : { message, title })).catch(() => {});
 const asFailure = (error) => (error instanceof Error ? { message: error.message } : error);

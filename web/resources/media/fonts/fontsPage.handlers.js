@@ -9,11 +9,8 @@ import { findItemUsage } from '../../../project/model/usage.js';
 import { cssString } from '../../../values/cssString.js';
 import { createFontInfoReader, hasCurrentFontInfo } from '../fontInfo/index.js';
 import { FONT_ENDINGS, MESSAGES, fontCreateData, fontReplacementData } from './fontRules.js';
+import { detailOf } from '../../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 
 const core = createMediaPageHandlers({

@@ -10,11 +10,8 @@ import {
 import {
   MESSAGES, SIDEBAR_WIDTH, SOUND_ENDINGS, offsetsAfterResize, panelWidth, soundCreateData, soundReplacementData,
 } from './soundRules.js';
+import { detailOf } from '../../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const unsupported = (deps, message = MESSAGES.unsupported) => alertOf(deps, message, MESSAGES.unsupportedTitle);
 
 const core = createMediaPageHandlers({

@@ -9,11 +9,8 @@ import {
 } from '../../pageKit/index.js';
 import { isVisualTestMode } from '../../../host/visualTestMode.js';
 import { MESSAGES, VIDEO_ENDINGS, posterTime, readyWithoutSeek, videoCreateData, videoReplacementData } from './videoRules.js';
+import { detailOf } from '../../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 
 const core = createMediaPageHandlers({
   resourceType: 'videos',

@@ -12,11 +12,8 @@ import { dataUrlToFile } from '../../shared/dataUrlFile.js';
 import {
   MESSAGES, TRANSFORM_TAG_SCOPE_KEY, buildTransformPreviewElements, duplicateTransformData, parseTransformValues, previewImagesOf, resolutionOf,
 } from './transformRules.js';
+import { detailOf } from '../../../framework/index.js';
 
-const detailOf = (payload) => {
-  const d = payload?._event?.detail ?? payload?.detail;
-  return d !== null && typeof d === 'object' && !Array.isArray(d) ? d : {};
-};
 const hasId = (id) => typeof id === 'string' && id !== '';
 const frame = () => new Promise((resolve) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => resolve()) : setTimeout(resolve, 0)));
 const alert = (deps, message, title) => Promise.resolve(deps.appService?.showAlert?.({ message, ...(title ? { title } : {}) })).catch(() => {});
