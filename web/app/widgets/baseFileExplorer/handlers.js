@@ -61,28 +61,33 @@ function measureSoon(deps) {
   });
 }
 
+// The scroll container is looked for on the next frame, whose style is computed then anyway.
 function follow(deps) {
-  const scroller = deps.refs.explorer ? scrollParentOf(deps.refs.explorer) : null;
-  const f = { scroller, frame: false, stop: null };
+  const f = { scroller: null, frame: false, stop: () => {} };
   followers.set(deps.store, f);
-  const onChange = () => measureSoon(deps);
-  const options = { passive: true };
-  scroller?.addEventListener('scroll', onChange, options);
-  window.addEventListener('scroll', onChange, options);
-  window.addEventListener('resize', onChange, options);
-  const resized = typeof ResizeObserver === 'function' && scroller ? new ResizeObserver(onChange) : null;
-  resized?.observe(scroller);
-  f.stop = () => {
-    scroller?.removeEventListener('scroll', onChange, options);
-    window.removeEventListener('scroll', onChange, options);
-    window.removeEventListener('resize', onChange, options);
-    resized?.disconnect();
-  };
-  measureSoon(deps);
+  schedule(() => {
+    if (followers.get(deps.store) !== f || !deps.refs.explorer?.isConnected) return;
+    const scroller = scrollParentOf(deps.refs.explorer);
+    const onChange = () => measureSoon(deps);
+    const options = { passive: true };
+    scroller?.addEventListener('scroll', onChange, options);
+    window.addEventListener('scroll', onChange, options);
+    window.addEventListener('resize', onChange, options);
+    const resized = typeof ResizeObserver === 'function' && scroller ? new ResizeObserver(onChange) : null;
+    resized?.observe(scroller);
+    f.scroller = scroller;
+    f.stop = () => {
+      scroller?.removeEventListener('scroll', onChange, options);
+      window.removeEventListener('scroll', onChange, options);
+      window.removeEventListener('resize', onChange, options);
+      resized?.disconnect();
+    };
+    measureView(deps);
+  });
 }
 
 function unfollow(store) {
-  followers.get(store)?.stop?.();
+  followers.get(store)?.stop();
   followers.delete(store);
 }
 
