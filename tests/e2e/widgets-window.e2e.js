@@ -1,6 +1,7 @@
 // The shared widgets in the real window (WebKitGTK under Xvfb, pointer events
 // from WebKitWebDriver) on the host-served widgets page over a project made
-// from the default template: a drag between explorer folders, and a crop
+// from the default template: a drag between explorer folders, a long
+// explorer list that draws only the rows near its scroll view, and a crop
 // with zoom and pan.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -72,6 +73,37 @@ test('explorer: a drag from one folder into another reports the drop', async () 
   await d.actions({ async: true }).release().perform();
   await frames();
   assert.deepEqual(await d.executeScript('return window.seen'), [['a1', 'B', 'inside']]);
+});
+
+test('explorer: a long list draws the rows near its scroll view, follows the scroll and brings a far selection into view', async () => {
+  const d = win.driver;
+  await d.executeScript(`document.querySelector('#stage')?.remove();
+    const stage = document.createElement('div'); stage.id = 'stage';
+    stage.attachShadow({ mode: 'open' }).innerHTML = '<div id="scroller" style="width: 300px; height: 400px; overflow: auto"><slot></slot></div>';
+    const el = document.createElement('qmw-base-file-explorer'); el.id = 'subject';
+    el.items = Array.from({ length: 2000 }, (_, i) => ({ id: 'r' + i, name: 'Row ' + i, type: 'image', _level: 0, parentId: null }));
+    stage.append(el); document.body.prepend(stage);`);
+  const state = () => d.executeScript(`const scroller = document.querySelector('#stage').shadowRoot.querySelector('#scroller');
+    const top = scroller.getBoundingClientRect().top;
+    const rows = [...document.querySelector('#subject').shadowRoot.querySelectorAll('[data-testid="explorer-row"]')]
+      .map((r) => ({ id: r.dataset.id, top: Math.round(r.getBoundingClientRect().top - top), selected: r.classList.contains('selected') }));
+    return { rows, scrollHeight: scroller.scrollHeight };`);
+  const until = async (test, what) => {
+    let last;
+    await d.wait(async () => test((last = await state())), 10000, what).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(last).slice(0, 400)}`); });
+    return last;
+  };
+  let s = await until((x) => x.rows.length > 0, 'rows drawn');
+  assert.ok(s.rows.length >= 13 && s.rows.length <= 100, `${s.rows.length} rows drawn`);
+  assert.ok(s.scrollHeight >= 2000 * 32, `the list keeps its height: ${s.scrollHeight}`);
+  await d.executeScript(`document.querySelector('#stage').shadowRoot.querySelector('#scroller').scrollTop = 1200 * 32;`);
+  s = await until((x) => x.rows.some((r) => r.id === 'r1200'), 'row 1200 drawn after the scroll');
+  assert.deepEqual([s.rows.find((r) => r.id === 'r1200').top, s.rows.find((r) => r.id === 'r1205').top], [0, 160]);
+  assert.ok(s.rows.length <= 100, `${s.rows.length} rows drawn`);
+  await d.executeScript(`document.querySelector('#subject').selectItem({ itemId: 'r40' })`);
+  s = await until((x) => x.rows.some((r) => r.id === 'r40' && r.selected && r.top >= 0 && r.top <= 368), 'row 40 selected in view');
+  assert.ok(s.rows.length <= 100);
+  await d.executeScript(`document.querySelector('#stage').remove()`);
 });
 
 test('cropper: zoom with the buttons and the wheel, pan with the mouse, crop a square PNG', async () => {

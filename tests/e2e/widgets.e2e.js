@@ -187,6 +187,96 @@ test('explorer: rows, clicks, folder arrows, a short press, a drag and the renam
   assert.equal(name, '<img src=x onerror=alert(1)>');
 });
 
+// 20 folders of 100 images: 2,020 rows
+const LONG_ITEMS = Array.from({ length: 20 }, (_, f) => [
+  { id: `F${f}`, name: `Folder ${f}`, type: 'folder', _level: 0, parentId: null, hasChildren: true },
+  ...Array.from({ length: 100 }, (__, k) => ({ id: `i${f}x${k}`, name: `Image ${f}.${k}`, type: 'image', _level: 1, parentId: `F${f}`, hasChildren: false })),
+]).flat();
+
+/** The long list in a 400 px panel that scrolls, slotted through a shadow root as the pages' panels are. */
+function mountLongExplorer() {
+  return page.evaluate((items) => {
+    document.querySelector('#stage')?.remove();
+    const stage = document.createElement('div');
+    stage.id = 'stage';
+    stage.attachShadow({ mode: 'open' }).innerHTML = '<div id="scroller" style="width: 300px; height: 400px; overflow: auto"><slot></slot></div>';
+    const el = document.createElement('qmw-base-file-explorer');
+    el.id = 'subject';
+    Object.assign(el, { items, allowDrag: true, shrinkable: true });
+    stage.append(el);
+    document.body.prepend(stage);
+    window.seen = [];
+    for (const name of ['item-click', 'target-changed']) el.addEventListener(name, (e) => window.seen.push([name, e.detail.itemId ?? e.detail.source.id, e.detail.target?.id, e.detail.position]));
+  }, LONG_ITEMS);
+}
+
+/** The drawn rows (index, id, top against the panel's top, selected) and the panel's scroll. */
+const longState = () => page.evaluate(() => {
+  const scroller = document.querySelector('#stage').shadowRoot.querySelector('#scroller');
+  const top = scroller.getBoundingClientRect().top;
+  const rows = [...document.querySelector('#subject').shadowRoot.querySelectorAll('[data-testid="explorer-row"]')].map((r) => ({
+    index: Number(r.dataset.index), id: r.dataset.id, top: Math.round(r.getBoundingClientRect().top - top), selected: r.classList.contains('selected'),
+  }));
+  return { rows, scrollTop: scroller.scrollTop, scrollHeight: scroller.scrollHeight, height: scroller.clientHeight };
+});
+const inView = (state, id) => state.rows.some((r) => r.id === id && r.top >= 0 && r.top + 32 <= state.height);
+
+test('explorer: a long list draws the rows near its scroll view; scrolling, selection, keyboard steps, folders and drags work across it', async () => {
+  await mountLongExplorer();
+  await page.locator('#subject [data-testid="explorer-row"]').first().waitFor();
+  let state = await readUntil(longState, (s) => s.rows.length > 0);
+  // a window from the top, contiguous, in place; the panel scrolls over the whole list's height
+  const drawn = (s) => s.rows.map((r) => r.index);
+  assert.ok(state.rows.length >= 13 && state.rows.length <= 100, `${state.rows.length} rows drawn`);
+  assert.deepEqual(drawn(state), Array.from({ length: state.rows.length }, (_, i) => i));
+  assert.deepEqual(state.rows.slice(0, 3).map((r) => r.top), [0, 32, 64]);
+  // the list keeps its full height (and its bottom padding)
+  const padding = state.scrollHeight - LONG_ITEMS.length * 32;
+  assert.ok(padding >= 0 && padding < 64, `${state.scrollHeight} px`);
+
+  // a scroll to row 1,000 draws the rows there, each at its own place
+  await page.evaluate(() => { document.querySelector('#stage').shadowRoot.querySelector('#scroller').scrollTop = 1000 * 32; });
+  state = await readUntil(longState, (s) => s.rows.some((r) => r.index === 1000));
+  assert.ok(state.rows.length <= 100 && state.rows[0].index > 900, `drawn ${state.rows[0].index}-${state.rows.at(-1).index}`);
+  assert.equal(state.rows.find((r) => r.index === 1000).top, 0);
+  assert.equal(state.rows.find((r) => r.index === 1010).top, 320);
+
+  // a drag within the view lands on the folder under the pointer, the rows above it undrawn
+  const folderRow = state.rows.find((r) => r.id.startsWith('F') && r.top >= 32 && r.top <= 340) ?? null;
+  const source = state.rows.find((r) => r.top >= 0 && r.top <= 360 && !r.id.startsWith('F') && Math.abs(r.top - (folderRow?.top ?? 0)) >= 64);
+  assert.ok(folderRow && source, JSON.stringify(state.rows.map((r) => [r.id, r.top])));
+  const box = await page.evaluate(() => document.querySelector('#stage').shadowRoot.querySelector('#scroller').getBoundingClientRect().toJSON());
+  await page.mouse.move(box.left + 100, box.top + source.top + 16);
+  await page.mouse.down();
+  await page.mouse.move(box.left + 100, box.top + source.top + 6, { steps: 3 });
+  await page.mouse.move(box.left + 100, box.top + folderRow.top + 16, { steps: 6 });
+  await page.mouse.up();
+  assert.deepEqual((await page.evaluate(() => window.seen)).filter((e) => e[0] === 'target-changed'), [['target-changed', source.id, folderRow.id, 'inside']]);
+
+  // selecting an item far below scrolls it into view, drawn and marked
+  await page.evaluate(() => { window.seen = []; document.querySelector('#subject').selectItem({ itemId: 'i19x99' }); });
+  state = await readUntil(longState, (s) => inView(s, 'i19x99'));
+  assert.ok(state.rows.find((r) => r.id === 'i19x99').selected);
+  assert.ok(state.rows.length <= 100);
+  // keyboard steps: one up, then 1,500 up (out of the drawn window): each row is drawn, selected and in view
+  for (const [distance, want] of [[1, 'i19x98'], [1500, 'i5x12']]) {
+    const got = await page.evaluate((d) => document.querySelector('#subject').navigateSelection({ direction: 'previous', distance: d })?.itemId, distance);
+    assert.equal(got, want);
+    state = await readUntil(longState, (s) => inView(s, want));
+    assert.deepEqual(state.rows.filter((r) => r.selected).map((r) => r.id), [want]);
+  }
+  assert.deepEqual((await page.evaluate(() => window.seen)).map((e) => e[1]), ['i19x98', 'i5x12'], 'keyboard steps report their rows');
+
+  // collapsing every folder leaves 20 rows, all drawn; opening one again draws a window of it
+  await page.evaluate(() => { const el = document.querySelector('#subject'); for (let f = 0; f < 20; f += 1) el.setFolderCollapsed({ folderId: `F${f}`, collapsed: true }); });
+  state = await readUntil(longState, (s) => s.rows.length === 20);
+  assert.deepEqual(state.rows.map((r) => r.id), Array.from({ length: 20 }, (_, f) => `F${f}`));
+  await page.evaluate(() => { const el = document.querySelector('#subject'); for (let f = 0; f < 3; f += 1) el.setFolderCollapsed({ folderId: `F${f}`, collapsed: false }); });
+  state = await readUntil(longState, (s) => s.rows.length > 20);
+  assert.ok(state.rows.length < 320 && state.scrollHeight === (20 + 300) * 32 + padding, `${state.rows.length} drawn of 320, ${state.scrollHeight} px`);
+  await page.evaluate(() => document.querySelector('#stage').remove());
+});
+
 /** A mono 16-bit WAV of `seconds` of a quiet tone, as bytes. */
 function wavBytes(seconds, rate = 8000) {
   const tone = Array.from({ length: Math.round(seconds * rate) }, (_, i) => (800 / 32767) * Math.sin((2 * Math.PI * 440 * i) / rate));

@@ -2,6 +2,11 @@
 // icons, flag props, context menus, keyboard-style navigation, and where a
 // dragged row would land given the row rectangles recorded at mouse down.
 //
+// A long list draws only a window of its rows, those in and near the scroll
+// view, between two spacers that keep the list its full height: every row
+// is ROW_HEIGHT tall, so a row's place follows from its index, and style,
+// layout and paint cost what the view shows rather than the whole list.
+//
 // Rows are the visible items in list order; a "target" is {index, position}
 // over those rows, index -1 meaning above the first row (the top level) and
 // index -2 meaning no target. Rectangles are viewport boxes ({top, bottom})
@@ -13,6 +18,14 @@ export const LEVEL_INDENT = 16;
 export const INDICATOR_INDENT = 24;
 export const DRAG_DISTANCE = 4;
 export const NO_TARGET = Object.freeze({ index: -2, position: 'none' });
+// lists up to this many rows draw every row
+export const WINDOW_MIN_ROWS = 200;
+// rows drawn beyond each edge of the view, so a scroll shows drawn rows first
+export const WINDOW_OVERSCAN = 24;
+// the window's edges move in steps of rows, so a small scroll draws nothing new
+export const WINDOW_STEP = 16;
+// the view assumed before the list has been measured
+export const FIRST_VIEW_HEIGHT = 1200;
 
 const kebab = (name) => name.replace(/([a-z0-9])([A-Z])/g, '$1-$2').toLowerCase();
 
@@ -214,4 +227,54 @@ export function navigationIndex({ rows, selectedId, direction = 'next', distance
   let index = current + (forward ? step : -step);
   if (clamp) index = Math.min(rows.length - 1, Math.max(0, index));
   return index >= 0 && index < rows.length ? index : -1;
+}
+
+/**
+ * The rows drawn, [start, end), for a view `viewTop` pixels below the top of
+ * the first row and `viewHeight` tall; a short list draws every row.
+ * @param {{count: number, viewTop?: number, viewHeight?: number}} o
+ */
+export function rowWindow({ count, viewTop = 0, viewHeight = FIRST_VIEW_HEIGHT }) {
+  const n = Math.max(0, Math.floor(Number(count) || 0));
+  if (n <= WINDOW_MIN_ROWS) return { start: 0, end: n };
+  const from = Number.isFinite(viewTop) ? viewTop : 0;
+  const height = Number.isFinite(viewHeight) ? Math.max(0, viewHeight) : FIRST_VIEW_HEIGHT;
+  const first = Math.floor(Math.max(0, from) / ROW_HEIGHT) - WINDOW_OVERSCAN;
+  const last = Math.ceil(Math.max(0, from + height) / ROW_HEIGHT) + WINDOW_OVERSCAN;
+  const end = Math.min(n, Math.ceil(last / WINDOW_STEP) * WINDOW_STEP);
+  const start = Math.max(0, Math.min(Math.floor(first / WINDOW_STEP) * WINDOW_STEP, end - 1));
+  return { start, end };
+}
+
+/** The view top that puts row `index` in the middle of a view `viewHeight` tall. */
+export const viewTopCentring = (index, viewHeight = FIRST_VIEW_HEIGHT) => Math.max(0, index * ROW_HEIGHT + ROW_HEIGHT / 2 - viewHeight / 2);
+
+/**
+ * The part of the list in view, from viewport boxes: the list's own and its
+ * scroll container's (null for the page itself), both clipped to the
+ * viewport `viewportHeight` tall. Returns {viewTop, viewHeight} for rowWindow.
+ */
+export function listView({ listTop, scrollerTop = null, scrollerBottom = null, viewportHeight }) {
+  const top = Math.max(scrollerTop ?? 0, 0);
+  const bottom = Math.min(scrollerBottom ?? viewportHeight, viewportHeight);
+  return { viewTop: top - listTop, viewHeight: Math.max(0, bottom - top) };
+}
+
+/**
+ * Viewport boxes ({top, bottom}) of every row, for a drag: measured where a
+ * row is drawn (`measured(i)` gives its box or null), else placed from the
+ * pressed row's box `anchor` at index `anchorIndex`, rows being one height.
+ */
+export function rowRects({ count, measured, anchor, anchorIndex }) {
+  const height = anchor.bottom - anchor.top || ROW_HEIGHT;
+  const out = new Array(count);
+  for (let i = 0; i < count; i += 1) {
+    const box = measured(i);
+    if (box) out[i] = box;
+    else {
+      const top = anchor.top + (i - anchorIndex) * height;
+      out[i] = { top, bottom: top + height };
+    }
+  }
+  return out;
 }

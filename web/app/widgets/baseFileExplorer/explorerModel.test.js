@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   readFlag, isDragEnabled, iconFor, visibleRows, forbiddenIndices, dropTargetAt, validDropTarget,
-  indicatorFor, navigationIndex, contextMenuFor, movedEnough, ancestorIds,
+  indicatorFor, navigationIndex, contextMenuFor, movedEnough, ancestorIds, rowWindow, viewTopCentring, listView, rowRects,
+  ROW_HEIGHT, WINDOW_MIN_ROWS, WINDOW_OVERSCAN, WINDOW_STEP,
 } from './explorerModel.js';
 
 // A folder tree: A (folder) > A1 (folder) > a1x (image); A > a2; B (folder) > b1; c (top-level image).
@@ -151,4 +152,65 @@ test('a drag starts at 4 px of straight-line movement', () => {
   assert.equal(movedEnough({ x: 0, y: 0 }, { x: 2, y: 2 }), false);
   assert.equal(movedEnough({ x: 0, y: 0 }, { x: 0, y: 4 }), true);
   assert.equal(movedEnough({ x: 0, y: 0 }, { x: 3, y: 3 }), true);
+});
+
+test('the drawn window: every row of a short list, else the view and its margins in steps', () => {
+  const view = (top, height) => ({ count: 2000, viewTop: top, viewHeight: height });
+  const cases = [
+    // a short list draws whole wherever it is scrolled
+    [{ count: WINDOW_MIN_ROWS, viewTop: 5000, viewHeight: 100 }, { start: 0, end: WINDOW_MIN_ROWS }],
+    [{ count: 0 }, { start: 0, end: 0 }],
+    // the top of a long list: the view (800 px = 25 rows) and the margin below, rounded up to a step
+    [view(0, 800), { start: 0, end: 64 }],
+    // the middle: rows 1000-1025 in view, margins rounded out to steps
+    [view(1000 * ROW_HEIGHT, 800), { start: 976, end: 1056 }],
+    // the end, and a view scrolled past it (a list that shrank), still draw the last rows
+    [view(1990 * ROW_HEIGHT, 800), { start: 1952, end: 2000 }],
+    [view(5000 * ROW_HEIGHT, 800), { start: 1999, end: 2000 }],
+    // a list below the view (negative top) starts at the first row; no height draws the margins only
+    [view(-300, 800), { start: 0, end: 48 }],
+    [view(NaN, NaN), rowWindow(view(0, undefined))],
+  ];
+  for (const [input, want] of cases) assert.deepEqual(rowWindow(input), want, JSON.stringify(input));
+  // every row in view is drawn, with at least the overscan around it, and the edges sit on steps
+  for (let top = 0; top < 2000 * ROW_HEIGHT; top += 977) {
+    const { start, end } = rowWindow(view(top, 640));
+    const first = Math.floor(top / ROW_HEIGHT);
+    const last = Math.min(1999, Math.floor((top + 640) / ROW_HEIGHT));
+    assert.ok(start <= Math.max(0, first - WINDOW_OVERSCAN) && end >= Math.min(2000, last + WINDOW_OVERSCAN), `${top}: ${start}-${end}`);
+    assert.equal(start % WINDOW_STEP, 0);
+    assert.ok(end === 2000 || end % WINDOW_STEP === 0);
+  }
+  // a scroll of a few rows keeps the same window
+  assert.deepEqual(rowWindow(view(1000 * ROW_HEIGHT + 40, 800)), rowWindow(view(1000 * ROW_HEIGHT, 800)));
+});
+
+test('the view of a list from its and its scroll container\'s viewport boxes', () => {
+  const cases = [
+    // a panel from y 100 to 700, the list scrolled 2,000 px up inside it
+    [{ listTop: -1900, scrollerTop: 100, scrollerBottom: 700, viewportHeight: 800 }, { viewTop: 2000, viewHeight: 600 }],
+    // a panel taller than the window: clipped to the window
+    [{ listTop: 40, scrollerTop: 0, scrollerBottom: 5000, viewportHeight: 800 }, { viewTop: -40, viewHeight: 800 }],
+    // the page scrolls: the window is the view
+    [{ listTop: -3200, viewportHeight: 800 }, { viewTop: 3200, viewHeight: 800 }],
+    // a panel scrolled out of the window shows nothing
+    [{ listTop: 900, scrollerTop: 900, scrollerBottom: 1400, viewportHeight: 800 }, { viewTop: 0, viewHeight: 0 }],
+  ];
+  for (const [input, want] of cases) assert.deepEqual(listView(input), want, JSON.stringify(input));
+  // centring a row: its middle at the view's middle, never above the list
+  assert.equal(viewTopCentring(1000, 800), 1000 * ROW_HEIGHT + ROW_HEIGHT / 2 - 400);
+  assert.equal(viewTopCentring(3, 800), 0);
+  assert.deepEqual(rowWindow({ count: 2000, viewTop: viewTopCentring(1500, 800), viewHeight: 800 }).start <= 1500, true);
+});
+
+test('row boxes for a drag: measured where drawn, placed from the pressed row elsewhere', () => {
+  const drawn = new Map([[40, { top: 300, bottom: 332 }], [41, { top: 332, bottom: 364 }]]);
+  const rects = rowRects({ count: 100, measured: (i) => drawn.get(i) ?? null, anchor: { top: 332, bottom: 364 }, anchorIndex: 41 });
+  assert.equal(rects.length, 100);
+  assert.deepEqual([rects[0], rects[40], rects[41], rects[42], rects[99]],
+    [{ top: 332 - 41 * 32, bottom: 364 - 41 * 32 }, { top: 300, bottom: 332 }, { top: 332, bottom: 364 }, { top: 364, bottom: 396 }, { top: 332 + 58 * 32, bottom: 364 + 58 * 32 }]);
+  // the placed boxes lead dropTargetAt to the same rows the drawn ones would
+  const rows = Array.from({ length: 100 }, (_, i) => ({ id: `r${i}`, type: 'image', _level: 0, parentId: null }));
+  assert.deepEqual(dropTargetAt({ rects, rows, y: 364 + 58 * 32 + 10 }), { index: 99, position: 'below' });
+  assert.deepEqual(dropTargetAt({ rects, rows, y: 332 - 41 * 32 + 2 }), { index: 0, position: 'above' });
 });

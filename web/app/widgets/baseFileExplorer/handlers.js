@@ -1,9 +1,11 @@
 // Pointer and DOM work of the file explorer: clicks, menus, the rename
-// popover and dragging. Decisions (rows, targets, navigation) come from
-// explorerModel; this module only measures, stores, renders and emits.
+// popover, dragging, and following the scroll container so a long list
+// draws the rows in view. Decisions (rows, targets, navigation, the drawn
+// window) come from explorerModel; this module only measures, stores,
+// renders and emits.
 import {
   contextMenuFor, dropTargetAt, forbiddenIndices, validDropTarget, movedEnough, navigationIndex,
-  isDragEnabled, isFolder, ancestorIds, readFlag, NO_TARGET,
+  isDragEnabled, isFolder, ancestorIds, readFlag, listView, rowRects, NO_TARGET, WINDOW_MIN_ROWS,
 } from './explorerModel.js';
 
 const onElement = (deps, name, detail) => deps.dispatchEvent(new CustomEvent(name, { detail }));
@@ -17,10 +19,88 @@ function describe(deps, row) {
   return { itemId: row.id, item: row, isFolder: isFolder(row), isCollapsed: deps.store.selectIsCollapsed(row.id) };
 }
 
-function scrollIntoView(deps, id) {
-  const schedule = globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 0));
+const schedule = (f) => (globalThis.requestAnimationFrame ?? ((g) => setTimeout(g, 0)))(f);
+
+// Per mounted element, found through its bound store: the scroll container it follows.
+const followers = new WeakMap();
+
+// The parent in the composed tree: a slotted element's slot, else across shadow roots.
+const flatParent = (n) => n.assignedSlot ?? n.parentElement ?? n.parentNode?.host ?? null;
+
+/** The nearest ancestor that scrolls, or null when only the page does. */
+function scrollParentOf(el) {
+  for (let n = flatParent(el); n && n !== document.body && n !== document.documentElement; n = flatParent(n)) {
+    if (/(auto|scroll|overlay)/.test(getComputedStyle(n).overflowY)) return n;
+  }
+  return null;
+}
+
+/** Measures the part of the list in view; renders when that changes the drawn rows. */
+function measureView(deps) {
+  const list = deps.refs.explorer;
+  const count = rowsOf(deps).length;
+  if (!list || count <= WINDOW_MIN_ROWS) return;
+  const scroller = followers.get(deps.store)?.scroller?.getBoundingClientRect();
+  const view = listView({
+    listTop: list.getBoundingClientRect().top, scrollerTop: scroller?.top ?? null, scrollerBottom: scroller?.bottom ?? null, viewportHeight: window.innerHeight,
+  });
+  const before = deps.store.selectWindow(count);
+  deps.store.setView(view);
+  const after = deps.store.selectWindow(count);
+  if (after.start !== before.start || after.end !== before.end) deps.render();
+}
+
+/** One measure on the next frame, however many scrolls come before it. */
+function measureSoon(deps) {
+  const f = followers.get(deps.store);
+  if (!f || f.frame) return;
+  f.frame = true;
   schedule(() => {
-    const index = rowsOf(deps).findIndex((r) => r.id === id);
+    f.frame = false;
+    if (followers.get(deps.store) === f) measureView(deps);
+  });
+}
+
+// The scroll container is looked for on the next frame, whose style is computed then anyway.
+function follow(deps) {
+  const f = { scroller: null, frame: false, stop: () => {} };
+  followers.set(deps.store, f);
+  schedule(() => {
+    if (followers.get(deps.store) !== f || !deps.refs.explorer?.isConnected) return;
+    const scroller = scrollParentOf(deps.refs.explorer);
+    const onChange = () => measureSoon(deps);
+    const options = { passive: true };
+    scroller?.addEventListener('scroll', onChange, options);
+    window.addEventListener('scroll', onChange, options);
+    window.addEventListener('resize', onChange, options);
+    const resized = typeof ResizeObserver === 'function' && scroller ? new ResizeObserver(onChange) : null;
+    resized?.observe(scroller);
+    f.scroller = scroller;
+    f.stop = () => {
+      scroller?.removeEventListener('scroll', onChange, options);
+      window.removeEventListener('scroll', onChange, options);
+      window.removeEventListener('resize', onChange, options);
+      resized?.disconnect();
+    };
+    measureView(deps);
+  });
+}
+
+function unfollow(store) {
+  followers.get(store)?.stop();
+  followers.delete(store);
+}
+
+function scrollIntoView(deps, id) {
+  schedule(() => {
+    const rows = rowsOf(deps);
+    const index = rows.findIndex((r) => r.id === id);
+    if (index < 0) return;
+    // a row outside the drawn window is drawn first; the scroll then moves the window to the view
+    if (!deps.refs[`row${index}`]) {
+      deps.store.revealRow({ index, count: rows.length });
+      deps.render();
+    }
     deps.refs[`row${index}`]?.scrollIntoView?.({ block: 'nearest' });
   });
 }
@@ -37,15 +117,25 @@ function toggleFolder(deps, row) {
   const collapsed = !deps.store.selectIsCollapsed(row.id);
   deps.store.setFolderCollapsed({ folderId: row.id, collapsed });
   deps.render();
+  measureSoon(deps);
   outward(deps, 'folder-collapse-change', { folderId: row.id, collapsed });
 }
 
 export function handleBeforeMount(deps) {
   deps.store.noteItems({ items: deps.props.items, startCollapsed: readFlag(deps.props, 'startCollapsed') });
+  const { store } = deps;
+  return () => unfollow(store);
+}
+
+export function handleAfterMount(deps) {
+  follow(deps);
 }
 
 export function handleOnUpdate(deps, { oldProps, newProps }) {
-  if (oldProps?.items !== newProps?.items) deps.store.noteItems({ items: deps.props.items, startCollapsed: readFlag(deps.props, 'startCollapsed') });
+  if (oldProps?.items !== newProps?.items) {
+    deps.store.noteItems({ items: deps.props.items, startCollapsed: readFlag(deps.props, 'startCollapsed') });
+    measureSoon(deps);
+  }
   deps.render();
 }
 
@@ -128,11 +218,16 @@ export function handleRowMouseDown(deps, payload) {
   const event = payload._event;
   if (event.button !== 0 || !isDragEnabled(deps.props)) return;
   const rows = rowsOf(deps);
-  const row = rows[indexOf(payload)];
+  const index = indexOf(payload);
+  const row = rows[index];
   if (!row) return;
-  const itemRects = rows.map((_, i) => {
-    const box = deps.refs[`row${i}`]?.getBoundingClientRect();
-    return box ? { top: box.top, bottom: box.bottom } : { top: 0, bottom: 0 };
+  const boxOf = (el) => {
+    const box = el?.getBoundingClientRect();
+    return box ? { top: box.top, bottom: box.bottom } : null;
+  };
+  // rows outside the drawn window are placed from the pressed one
+  const itemRects = rowRects({
+    count: rows.length, measured: (i) => boxOf(deps.refs[`row${i}`]), anchor: boxOf(event.currentTarget) ?? { top: 0, bottom: 0 }, anchorIndex: index,
   });
   const containerTop = deps.refs.explorer?.getBoundingClientRect().top ?? 0;
   deps.store.startPendingDrag({
@@ -226,4 +321,5 @@ export function setFolderCollapsed(deps, payload) {
   const { folderId, collapsed } = payload._event?.detail ?? {};
   deps.store.setFolderCollapsed({ folderId, collapsed: Boolean(collapsed) });
   deps.render();
+  measureSoon(deps);
 }

@@ -1,7 +1,10 @@
 // State of the file explorer: selection, collapsed folders, the pending or
 // running drag with the row boxes recorded at mouse down, the open menu and
-// the rename popover. The rows themselves are derived from the props.
-import { visibleRows, iconFor, readFlag, isDragEnabled, indicatorFor, parentIds, LEVEL_INDENT } from './explorerModel.js';
+// the rename popover, and the part of the list in view (which rows are
+// drawn). The rows themselves are derived from the props.
+import {
+  visibleRows, iconFor, readFlag, isDragEnabled, indicatorFor, parentIds, rowWindow, viewTopCentring, LEVEL_INDENT, ROW_HEIGHT, FIRST_VIEW_HEIGHT,
+} from './explorerModel.js';
 
 const text = (v) => (v === undefined || v === null ? '' : String(v));
 
@@ -20,9 +23,13 @@ export const createInitialState = ({ props }) => ({
   seenParentIds: parentIds(props.items),
   dropdownMenu: { isOpen: false, position: { x: 0, y: 0 }, items: [], itemId: null },
   popover: { isOpen: false, position: { x: 0, y: 0 }, itemId: null },
+  view: { top: 0, height: FIRST_VIEW_HEIGHT },
 });
 
 export const selectRows = ({ state, props }) => visibleRows(props.items, new Set(state.collapsedIds));
+
+/** The rows drawn, [start, end), over `count` visible rows. */
+export const selectWindow = ({ state }, count) => rowWindow({ count, viewTop: state.view.top, viewHeight: state.view.height });
 
 export const selectIsCollapsed = ({ state }, id) => state.collapsedIds.includes(id);
 
@@ -38,11 +45,15 @@ export function selectViewData({ state, props }) {
   const indicator = state.isDragging
     ? indicatorFor({ target: { index: state.targetDragIndex, position: state.targetDropPosition }, rects: state.itemRects, rows, containerTop: state.containerTop })
     : null;
+  const { start, end } = rowWindow({ count: rows.length, viewTop: state.view.top, viewHeight: state.view.height });
   const renamed = state.popover.isOpen ? rows.find((r) => r.id === state.popover.itemId) ?? (Array.isArray(props.items) ? props.items.find((i) => i?.id === state.popover.itemId) : null) : null;
   return {
     isEmpty: rows.length === 0 && !readFlag(props, 'noEmptyMessage'),
     dragClass: state.isDragging ? 'dragging' : 'idle',
-    rows: rows.map((row, index) => {
+    spacerAbove: { show: start > 0, height: String(start * ROW_HEIGHT) },
+    spacerBelow: { show: end < rows.length, height: String((rows.length - end) * ROW_HEIGHT) },
+    rows: rows.slice(start, end).map((row, offset) => {
+      const index = start + offset;
       const collapsed = state.collapsedIds.includes(row.id);
       const classes = [row.id === state.selectedItemId ? 'selected' : '', index === insideIndex ? 'dropInside' : ''].filter(Boolean);
       return {
@@ -68,6 +79,18 @@ export function selectViewData({ state, props }) {
 
 export function setSelectedItemId({ state }, { itemId }) {
   state.selectedItemId = itemId ?? null;
+}
+
+/** The part of the list in view, in pixels below the first row's top. */
+export function setView({ state }, { viewTop, viewHeight }) {
+  if (state.view.top !== viewTop || state.view.height !== viewHeight) state.view = { top: viewTop, height: viewHeight };
+}
+
+/** Moves the drawn window onto row `index` when it lies outside (before the list scrolls there). */
+export function revealRow({ state }, { index, count }) {
+  const { start, end } = rowWindow({ count, viewTop: state.view.top, viewHeight: state.view.height });
+  if (index >= start && index < end) return;
+  state.view = { top: viewTopCentring(index, state.view.height), height: state.view.height };
 }
 
 export function setFolderCollapsed({ state }, { folderId, collapsed }) {
