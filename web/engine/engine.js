@@ -108,6 +108,8 @@ const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
  */
 export function createEngine({ handlePendingEffects, now = () => Date.now() } = {}) {
   let store = null;
+  // what `init` was given besides the project data, for `follow`
+  let initialGlobal = {};
   let renderCounter = 0;
   // the last render state built: parts of the next one equal to it keep its objects
   let lastRenderState = null;
@@ -264,17 +266,42 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
   // hosts get copies: the snapshot is shared with the store and frozen
   const select = (name) => (payload) => copy(requireStore().select(name, payload));
 
+  // A story that starts anew forgets the animation sessions and the builds of the one before.
+  const forgetSessions = () => {
+    activeSessions = new Map();
+    restoredSessions = new Map();
+    builds.clear();
+  };
+
   return {
     init({ initialState, namespace: ns } = {}) {
       const state = buildInitialState(initialState || {});
       store = createSystemStore(state, { now });
+      initialGlobal = initialState?.global ?? {};
       renderCounter = 0;
       lastRenderState = null;
       namespace = typeof ns === 'string' && ns.trim() !== '' ? ns.trim() : null;
-      activeSessions = new Map();
-      restoredSessions = new Map();
-      builds.clear();
+      forgetSessions();
       store.appendPendingEffect({ name: 'handleLineActions' });
+      drain();
+    },
+    /**
+     * The story started anew at the start of `projectData` (its initial scene,
+     * section and line), as `init` with the same global data would start it,
+     * without a new store or host: the timers of the story before are cleared
+     * through the host, the render counter goes on (a late completion of an
+     * earlier render is not taken for a new one), and the last render state
+     * stays, so the first render keeps the objects of what did not change.
+     * Project data that shares frozen lines with the one held before is not
+     * copied, and the folds of its sections start from the states already
+     * folded for the lines before the first changed one.
+     * @param {object} projectData
+     */
+    follow(projectData) {
+      const s = requireStore();
+      s.replace(buildInitialState({ global: initialGlobal, projectData }));
+      forgetSessions();
+      for (const name of ['clearAutoNextTimer', 'clearSkipNextTimer', 'clearNextLineConfigTimer', 'handleLineActions']) s.appendPendingEffect({ name });
       drain();
     },
     handleActions,
