@@ -136,13 +136,15 @@ function prefetch(deps, sceneId) {
   });
 }
 
-function onRenderState(deps, { systemState }) {
+function onRenderState(deps, { pointer: reported, systemState }) {
   const runtime = runtimeOf(deps);
   if (!runtime.mounted) return;
-  const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-  const context = contexts[contexts.length - 1];
-  const mode = context?.currentPointerMode ?? 'read';
-  const pointer = context?.pointers?.[mode];
+  let pointer = reported;
+  if (!pointer) {
+    const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
+    const context = contexts[contexts.length - 1];
+    pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
+  }
   if (!pointer) return;
   const { sectionId, lineId } = pointer;
   const lineKey = `${sectionId}:${lineId}`;

@@ -490,7 +490,12 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       render(state) {
         if (s.suppressDepth > 0) return;
         renderPath(state);
-        onRenderState?.({ renderState: state, systemState: engine.selectSystemState() });
+        if (!onRenderState) return;
+        // the whole system state is a deep copy of the story data: made only for a hook that reads it
+        const payload = { renderState: state, pointer: engine.selectCurrentPointer()?.pointer };
+        let systemState;
+        Object.defineProperty(payload, 'systemState', { enumerable: true, get: () => (systemState ??= engine.selectSystemState()) });
+        onRenderState(payload);
       },
     };
     const handler = createEffectsHandler({

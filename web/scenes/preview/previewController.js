@@ -107,11 +107,13 @@ export function createScenePreviewController(deps) {
 
   // ------------------------------------------------------------ line tracker
 
-  function trackLine({ systemState } = {}) {
-    const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-    const context = contexts[contexts.length - 1];
-    const mode = context?.currentPointerMode ?? 'read';
-    const pointer = context?.pointers?.[mode];
+  function trackLine({ pointer: reported, systemState } = {}) {
+    let pointer = reported;
+    if (!pointer) {
+      const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
+      const context = contexts[contexts.length - 1];
+      pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
+    }
     if (!pointer) return;
     const key = JSON.stringify([pointer.sectionId, pointer.lineId]);
     if (key === runtime.lastTrackedKey) return;
