@@ -11,6 +11,7 @@ import { createVariableReader, pickConditionalBranch } from './variables.js';
 import { selectRuntime } from './runtime.js';
 import { animationDuration, animationKey } from './animations.js';
 import { copy, hasOwn, isObject } from './util.js';
+import { deepFreeze } from '../values/values.js';
 
 /** Keys left as written, by the action (or presentation key) that holds them. */
 const UNBOUND = {
@@ -98,6 +99,32 @@ export function findUnrenderableLine(projectData) {
     }
   }
   return null;
+}
+
+// The line changes of a section go out after every repaint of the editor's
+// preview, one record per line: each summary and state is handed as a frozen
+// copy made once, the same copy for as long as the fold keeps its object (the
+// folds of unchanged frozen lines do), so a long section is not copied whole
+// for every repaint. The records themselves are new each time.
+const frozenCopies = new WeakMap();
+
+function frozenCopyOf(value) {
+  if (value === null || typeof value !== 'object') return value;
+  let out = frozenCopies.get(value);
+  if (out === undefined) {
+    out = deepFreeze(copy(value));
+    frozenCopies.set(value, out);
+  }
+  return out;
+}
+
+function handedLineChanges(result) {
+  const lines = (Array.isArray(result?.lines) ? result.lines : []).map((record) => {
+    const out = { id: record.id, changes: frozenCopyOf(record.changes) };
+    if (hasOwn(record, 'presentationState')) out.presentationState = frozenCopyOf(record.presentationState);
+    return out;
+  });
+  return { lines };
 }
 
 const SESSION_RESTORING = new Set(['loadSlot', 'rollbackByOffset', 'rollbackToLine']);
@@ -318,7 +345,7 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     commitRenderState,
     selectPresentationState: select('selectPresentationState'),
     selectPresentationChanges: select('selectPresentationChanges'),
-    selectSectionLineChanges: select('selectSectionLineChanges'),
+    selectSectionLineChanges: (payload) => handedLineChanges(requireStore().select('selectSectionLineChanges', payload)),
     selectSystemState: select('selectSystemState'),
     selectCurrentPointer: select('selectCurrentPointer'),
     selectSaveSlotMap: select('selectSaveSlotMap'),

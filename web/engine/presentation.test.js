@@ -130,3 +130,19 @@ test('folds of edited project data start from the ones held for the same lines a
     assert.deepEqual(views(pd, lineId), views(structuredClone(pd), lineId), `${list.map((l) => l.id).join('')} at ${lineId}`);
   }
 });
+
+test('line changes go out frozen, and the same objects again while a frozen line folds the same', async () => {
+  const { startStory, storyProjectData, PROLOGUE } = await import('../../tests/js/lib/engineStory.js');
+  const lines = deepFreeze([
+    { id: 'a', actions: { background: { resourceId: 'img' }, dialogue: { mode: 'adv', content: [{ text: 'x' }] } } },
+    { id: 'b', actions: { dialogue: { mode: 'adv', content: [{ text: 'y' }] } } },
+  ]);
+  const s = startStory({ projectData: storyProjectData({ lines }) });
+  const ask = () => s.engine.selectSectionLineChanges({ sectionId: PROLOGUE, includePresentationState: true }).lines;
+  const [first, again] = [ask(), ask()];
+  assert.equal(again[1].presentationState, first[1].presentationState);
+  assert.equal(again[0].changes, first[0].changes);
+  assert.ok(Object.isFrozen(first[1].presentationState.background));
+  assert.throws(() => { first[1].presentationState.background.resourceId = 'other'; }, TypeError);
+  assert.equal(ask()[1].presentationState.background.resourceId, 'img');
+});
