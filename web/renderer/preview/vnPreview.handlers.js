@@ -136,11 +136,13 @@ function prefetch(deps, sceneId) {
   });
 }
 
-function onRenderState(deps, { pointer: reported, systemState }) {
+// the system state is a deep copy made when read: only without a pointer
+function onRenderState(deps, report) {
   const runtime = runtimeOf(deps);
   if (!runtime.mounted) return;
-  let pointer = reported;
+  let pointer = report?.pointer;
   if (!pointer) {
+    const systemState = report?.systemState;
     const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
     const context = contexts[contexts.length - 1];
     pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];

@@ -107,9 +107,11 @@ export function createScenePreviewController(deps) {
 
   // ------------------------------------------------------------ line tracker
 
-  function trackLine({ pointer: reported, systemState } = {}) {
-    let pointer = reported;
+  // the system state is a deep copy made when read: only without a pointer
+  function trackLine(report = {}) {
+    let pointer = report.pointer;
     if (!pointer) {
+      const { systemState } = report;
       const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
       const context = contexts[contexts.length - 1];
       pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];

@@ -412,3 +412,20 @@ test('lines the page changes in place are never taken for the ones folded before
   assert.equal(going.view.presentation.at(-1).background.resourceId, 'bg2');
   for (const side of [fresh, going]) await side.controller.release();
 });
+
+test('a render report with the pointer is read without the system state, which is a whole copy', async () => {
+  let hook;
+  const { subject, tick } = setup({ engine: { initQuillEngine: (pd, o) => { hook = o.onRenderState; } } });
+  subject.dispatch(RENDER_CANVAS, {});
+  tick(50);
+  await flush();
+  const reports = [];
+  subject.subscribe(({ action, payload }) => { if (action === RUNTIME_LINE_CHANGED) reports.push(payload); });
+  let copies = 0;
+  const report = { renderState: {}, pointer: { sectionId: 'sec', lineId: 'b' } };
+  Object.defineProperty(report, 'systemState', { enumerable: true, get: () => { copies += 1; return {}; } });
+  hook(report);
+  hook({ renderState: {}, systemState: { contexts: [{ currentPointerMode: 'read', pointers: { read: { sectionId: 'sec', lineId: 'c' } } }] } });
+  assert.deepEqual(reports, [{ sectionId: 'sec', lineId: 'b' }, { sectionId: 'sec', lineId: 'c' }]);
+  assert.equal(copies, 0);
+});
