@@ -370,8 +370,8 @@ export const linesOf = (section) => (Array.isArray(section?.lines) ? section.lin
 // A section of new project data starts from the index held for the same
 // section before: its results for the lines before the first one that is not
 // the same deep frozen line stand (they depend on those lines alone, and the
-// history also on the characters' names, so it is taken only while they are
-// the same frozen object too). After an edit only the lines from the edited
+// history also on the names it looked up among the characters, so it is taken
+// only while the new data gives each of them the same name). After an edit only the lines from the edited
 // one to the one asked for are folded; an edit after that line, or none, folds
 // nothing. The last few indexes of a few sections are held (another reader of
 // other data of the same section must not make the editor's go), the newest kept.
@@ -412,13 +412,13 @@ function startFrom(index, candidates) {
   index.states = held.states.slice(0, shared);
   index.shown = held.shown.slice(0, shared);
   const characters = charactersOf(index.key);
-  if (characters !== charactersOf(held.key) || !isDeepFrozen(characters)) return;
+  for (const [characterId, name] of held.history.names) if ((characters?.[characterId]?.name ?? '') !== name) return;
   const counts = held.history.counts.slice(0, shared);
   const newest = held.history.newest.slice(0, shared);
   const finals = held.history.finals.slice(0, counts.length ? counts[counts.length - 1] : 0);
   // the newest entry as it stood after the last shared line; a later append changed it
   if (finals.length) finals[finals.length - 1] = newest[newest.length - 1];
-  index.history = { finals, counts, newest };
+  index.history = { finals, counts, newest, names: new Map(held.history.names) };
 }
 
 function sectionIndex(projectData, sectionId) {
@@ -434,7 +434,7 @@ function sectionIndex(projectData, sectionId) {
       const id = line?.id;
       if (!positions.has(id)) positions.set(id, i);
     });
-    index = { key, sectionId, lines, positions, states: [], shown: [], history: { finals: [], counts: [], newest: [] } };
+    index = { key, sectionId, lines, positions, states: [], shown: [], history: { finals: [], counts: [], newest: [], names: new Map() } };
     startFrom(index, heldIndexes.get(sectionId));
     perSection.set(sectionId, index);
   }
@@ -581,7 +581,7 @@ function historyFields(line, state, name, make) {
 // history after line i is the final form of every earlier entry followed by
 // the newest entry as it stood after line i.
 function historyOf(index, through) {
-  const { finals, counts, newest } = index.history;
+  const { finals, counts, newest, names } = index.history;
   const projectData = index.key;
   const states = prefixStates(index, through);
   for (let i = counts.length; i <= through && i < index.lines.length; i += 1) {
@@ -591,8 +591,11 @@ function historyOf(index, through) {
     if (has(A, 'dialogue')) {
       const d = R.dialogue || {};
       const characterId = d.characterId;
-      const name = d.character?.name !== undefined ? d.character.name
-        : (projectData?.resources?.characters?.[characterId]?.name ?? '');
+      let name = d.character?.name;
+      if (name === undefined) {
+        name = charactersOf(projectData)?.[characterId]?.name ?? '';
+        names.set(characterId, name);
+      }
       const appending = A.dialogue.append === true;
       const fields = historyFields(line, R, name, () => {
         const content = appending ? d.content : A.dialogue.content;
