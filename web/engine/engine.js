@@ -11,6 +11,7 @@ import { createVariableReader, pickConditionalBranch } from './variables.js';
 import { selectRuntime } from './runtime.js';
 import { animationDuration, animationKey } from './animations.js';
 import { copy, hasOwn, isObject } from './util.js';
+import { deepFreeze } from '../values/values.js';
 
 /** Keys left as written, by the action (or presentation key) that holds them. */
 const UNBOUND = {
@@ -100,6 +101,32 @@ export function findUnrenderableLine(projectData) {
   return null;
 }
 
+// The line changes of a section go out after every repaint of the editor's
+// preview, one record per line: each summary and state is handed as a frozen
+// copy made once, the same copy for as long as the fold keeps its object (the
+// folds of unchanged frozen lines do), so a long section is not copied whole
+// for every repaint. The records themselves are new each time.
+const frozenCopies = new WeakMap();
+
+function frozenCopyOf(value) {
+  if (value === null || typeof value !== 'object') return value;
+  let out = frozenCopies.get(value);
+  if (out === undefined) {
+    out = deepFreeze(copy(value));
+    frozenCopies.set(value, out);
+  }
+  return out;
+}
+
+function handedLineChanges(result) {
+  const lines = (Array.isArray(result?.lines) ? result.lines : []).map((record) => {
+    const out = { id: record.id, changes: frozenCopyOf(record.changes) };
+    if (hasOwn(record, 'presentationState')) out.presentationState = frozenCopyOf(record.presentationState);
+    return out;
+  });
+  return { lines };
+}
+
 const SESSION_RESTORING = new Set(['loadSlot', 'rollbackByOffset', 'rollbackToLine']);
 const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
 
@@ -108,6 +135,8 @@ const SESSION_RESETTING = new Set(['resetStoryAtSection', 'updateProjectData']);
  */
 export function createEngine({ handlePendingEffects, now = () => Date.now() } = {}) {
   let store = null;
+  // what `init` was given besides the project data, for `follow`
+  let initialGlobal = {};
   let renderCounter = 0;
   // the last render state built: parts of the next one equal to it keep its objects
   let lastRenderState = null;
@@ -264,17 +293,42 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
   // hosts get copies: the snapshot is shared with the store and frozen
   const select = (name) => (payload) => copy(requireStore().select(name, payload));
 
+  // A story that starts anew forgets the animation sessions and the builds of the one before.
+  const forgetSessions = () => {
+    activeSessions = new Map();
+    restoredSessions = new Map();
+    builds.clear();
+  };
+
   return {
     init({ initialState, namespace: ns } = {}) {
       const state = buildInitialState(initialState || {});
       store = createSystemStore(state, { now });
+      initialGlobal = initialState?.global ?? {};
       renderCounter = 0;
       lastRenderState = null;
       namespace = typeof ns === 'string' && ns.trim() !== '' ? ns.trim() : null;
-      activeSessions = new Map();
-      restoredSessions = new Map();
-      builds.clear();
+      forgetSessions();
       store.appendPendingEffect({ name: 'handleLineActions' });
+      drain();
+    },
+    /**
+     * The story started anew at the start of `projectData` (its initial scene,
+     * section and line), as `init` with the same global data would start it,
+     * without a new store or host: the timers of the story before are cleared
+     * through the host, the render counter goes on (a late completion of an
+     * earlier render is not taken for a new one), and the last render state
+     * stays, so the first render keeps the objects of what did not change.
+     * Project data that shares frozen lines with the one held before is not
+     * copied, and the folds of its sections start from the states already
+     * folded for the lines before the first changed one.
+     * @param {object} projectData
+     */
+    follow(projectData) {
+      const s = requireStore();
+      s.replace(buildInitialState({ global: initialGlobal, projectData }));
+      forgetSessions();
+      for (const name of ['clearAutoNextTimer', 'clearSkipNextTimer', 'clearNextLineConfigTimer', 'handleLineActions']) s.appendPendingEffect({ name });
       drain();
     },
     handleActions,
@@ -291,7 +345,7 @@ export function createEngine({ handlePendingEffects, now = () => Date.now() } = 
     commitRenderState,
     selectPresentationState: select('selectPresentationState'),
     selectPresentationChanges: select('selectPresentationChanges'),
-    selectSectionLineChanges: select('selectSectionLineChanges'),
+    selectSectionLineChanges: (payload) => handedLineChanges(requireStore().select('selectSectionLineChanges', payload)),
     selectSystemState: select('selectSystemState'),
     selectCurrentPointer: select('selectCurrentPointer'),
     selectSaveSlotMap: select('selectSaveSlotMap'),

@@ -362,11 +362,64 @@ export const linesOf = (section) => (Array.isArray(section?.lines) ? section.lin
 
 // Per section of one project data object (the store never changes one in
 // place, so a new object means new data): the lines, where each line id
-// first appears, and lazily the folded state, the visible choice and the
-// dialogue history after every line. A step reads these by position, so its
-// cost does not grow with how far into the section it is. Results are
-// shared: callers must not change them.
+// first appears, and lazily, up to the furthest line asked for, the folded
+// state, the visible choice and the dialogue history after every line. A
+// step reads these by position, so its cost does not grow with how far into
+// the section it is. Results are shared: callers must not change them.
+//
+// A section of new project data starts from the index held for the same
+// section before: its results for the lines before the first one that is not
+// the same deep frozen line stand (they depend on those lines alone, and the
+// history also on the names it looked up among the characters, so it is taken
+// only while the new data gives each of them the same name). After an edit only the lines from the edited
+// one to the one asked for are folded; an edit after that line, or none, folds
+// nothing. The last few indexes of a few sections are held (another reader of
+// other data of the same section must not make the editor's go), the newest kept.
 const sectionCache = new WeakMap();
+const heldIndexes = new Map();
+const HELD_SECTIONS = 8;
+const HELD_PER_SECTION = 3;
+
+function holdIndex(index) {
+  const held = heldIndexes.get(index.sectionId) ?? [];
+  if (held[0] === index) return;
+  heldIndexes.delete(index.sectionId);
+  heldIndexes.set(index.sectionId, [index, ...held.filter((other) => other !== index)].slice(0, HELD_PER_SECTION));
+  for (const sectionId of heldIndexes.keys()) {
+    if (heldIndexes.size <= HELD_SECTIONS) break;
+    heldIndexes.delete(sectionId);
+  }
+}
+
+const charactersOf = (projectData) => projectData?.resources?.characters;
+
+// How many leading lines two line lists share as the same deep frozen objects.
+function sharedLeadingLines(before, lines) {
+  const end = Math.min(before.length, lines.length);
+  let i = 0;
+  while (i < end && before[i] === lines[i] && isDeepFrozen(lines[i])) i += 1;
+  return i;
+}
+
+function startFrom(index, candidates) {
+  let held = null;
+  let shared = 0;
+  for (const other of candidates ?? []) {
+    const count = other.key === index.key ? 0 : sharedLeadingLines(other.lines, index.lines);
+    if (count > shared) [held, shared] = [other, count];
+  }
+  if (!held) return;
+  index.states = held.states.slice(0, shared);
+  index.shown = held.shown.slice(0, shared);
+  const characters = charactersOf(index.key);
+  for (const [characterId, name] of held.history.names) if ((characters?.[characterId]?.name ?? '') !== name) return;
+  const counts = held.history.counts.slice(0, shared);
+  const newest = held.history.newest.slice(0, shared);
+  const finals = held.history.finals.slice(0, counts.length ? counts[counts.length - 1] : 0);
+  // the newest entry as it stood after the last shared line; a later append changed it
+  if (finals.length) finals[finals.length - 1] = newest[newest.length - 1];
+  index.history = { finals, counts, newest, names: new Map(held.history.names) };
+}
 
 function sectionIndex(projectData, sectionId) {
   const key = isDraft(projectData) ? original(projectData) : projectData;
@@ -381,9 +434,11 @@ function sectionIndex(projectData, sectionId) {
       const id = line?.id;
       if (!positions.has(id)) positions.set(id, i);
     });
-    index = { key, sectionId, lines, positions, states: null, shown: null, history: null };
+    index = { key, sectionId, lines, positions, states: [], shown: [], history: { finals: [], counts: [], newest: [], names: new Map() } };
+    startFrom(index, heldIndexes.get(sectionId));
     perSection.set(sectionId, index);
   }
+  holdIndex(index);
   return index;
 }
 
@@ -438,50 +493,48 @@ function memoFold(memo, line, from, fold, same) {
   return kept;
 }
 
-function prefixStates(index) {
-  if (!index.states) {
-    const states = [];
-    let S = {};
-    for (const line of index.lines) {
-      S = memoFold(prefixMemo, line, S, () => ({ state: foldStep(S, actionsOf(line)) }), (a, b) => sameData(a.state, b.state)).state;
-      states.push(S);
-    }
-    index.states = states;
+// The folded states through line `through` (at least).
+function prefixStates(index, through) {
+  const { states, lines } = index;
+  let S = states.length ? states[states.length - 1] : {};
+  for (let i = states.length; i <= through && i < lines.length; i += 1) {
+    const line = lines[i];
+    const from = S;
+    S = memoFold(prefixMemo, line, from, () => ({ state: foldStep(from, actionsOf(line)) }), (a, b) => sameData(a.state, b.state)).state;
+    states.push(S);
   }
-  return index.states;
+  return states;
 }
 
-function shownChoices(index) {
-  if (!index.shown) {
-    const shownAt = [];
-    let shown = null;
-    for (const line of index.lines) {
-      const A = actionsOf(line);
-      if (A.cleanAll || !has(A, 'choice')) shown = null;
-      else if (A.choice.resourceId) shown = A.choice.resourceId;
-      else if (!A.choice.animations) shown = null;
-      shownAt.push(shown);
-    }
-    index.shown = shownAt;
+// The choice shown after each line through `through` (at least).
+function shownChoices(index, through) {
+  const { shown: shownAt, lines } = index;
+  let shown = shownAt.length ? shownAt[shownAt.length - 1] : null;
+  for (let i = shownAt.length; i <= through && i < lines.length; i += 1) {
+    const A = actionsOf(lines[i]);
+    if (A.cleanAll || !has(A, 'choice')) shown = null;
+    else if (A.choice.resourceId) shown = A.choice.resourceId;
+    else if (!A.choice.animations) shown = null;
+    shownAt.push(shown);
   }
-  return index.shown;
+  return shownAt;
 }
 
 /** Resource id of the choice shown after the pointer's line, or null. */
 export function shownChoiceThrough(projectData, pointer) {
   const at = pointerIndex(projectData, pointer);
-  return at === -1 ? null : shownChoices(sectionIndex(projectData, pointer.sectionId))[at];
+  return at === -1 ? null : shownChoices(sectionIndex(projectData, pointer.sectionId), at)[at];
 }
 
 export function presentationThrough(projectData, pointer) {
   const index = pointerIndex(projectData, pointer);
-  return index === -1 ? {} : prefixStates(sectionIndex(projectData, pointer.sectionId))[index];
+  return index === -1 ? {} : prefixStates(sectionIndex(projectData, pointer.sectionId), index)[index];
 }
 
 export function previousPresentation(projectData, pointer) {
   const index = pointerIndex(projectData, pointer);
   if (index <= 0) return null;
-  return stripState(prefixStates(sectionIndex(projectData, pointer.sectionId))[index - 1]);
+  return stripState(prefixStates(sectionIndex(projectData, pointer.sectionId), index - 1)[index - 1]);
 }
 
 export function presentationChanges(projectData, pointer) {
@@ -527,36 +580,35 @@ function historyFields(line, state, name, make) {
 // Only the newest history entry changes when a line appends to it, so the
 // history after line i is the final form of every earlier entry followed by
 // the newest entry as it stood after line i.
-function historyOf(index) {
-  if (!index.history) {
-    const finals = [];
-    const counts = [];
-    const newest = [];
-    const projectData = index.key;
-    const states = prefixStates(index);
-    index.lines.forEach((line, i) => {
-      const A = actionsOf(line);
-      const R = states[i];
-      if (has(A, 'dialogue')) {
-        const d = R.dialogue || {};
-        const characterId = d.characterId;
-        const name = d.character?.name !== undefined ? d.character.name
-          : (projectData?.resources?.characters?.[characterId]?.name ?? '');
-        const appending = A.dialogue.append === true;
-        const fields = historyFields(line, R, name, () => {
-          const content = appending ? d.content : A.dialogue.content;
-          return { content: copy(content), text: joinText(content), characterId, character: { ...copy(d.character || {}), name }, characterName: name };
-        });
-        if (appending && finals.length) {
-          finals[finals.length - 1] = { ...finals[finals.length - 1], ...fields };
-        } else {
-          finals.push({ sectionId: index.sectionId, lineId: line.id, content: fields.content, text: fields.text, characterId, character: fields.character, characterName: name });
-        }
+function historyOf(index, through) {
+  const { finals, counts, newest, names } = index.history;
+  const projectData = index.key;
+  const states = prefixStates(index, through);
+  for (let i = counts.length; i <= through && i < index.lines.length; i += 1) {
+    const line = index.lines[i];
+    const A = actionsOf(line);
+    const R = states[i];
+    if (has(A, 'dialogue')) {
+      const d = R.dialogue || {};
+      const characterId = d.characterId;
+      let name = d.character?.name;
+      if (name === undefined) {
+        name = charactersOf(projectData)?.[characterId]?.name ?? '';
+        names.set(characterId, name);
       }
-      counts.push(finals.length);
-      newest.push(finals.length ? finals[finals.length - 1] : undefined);
-    });
-    index.history = { finals, counts, newest };
+      const appending = A.dialogue.append === true;
+      const fields = historyFields(line, R, name, () => {
+        const content = appending ? d.content : A.dialogue.content;
+        return { content: copy(content), text: joinText(content), characterId, character: { ...copy(d.character || {}), name }, characterName: name };
+      });
+      if (appending && finals.length) {
+        finals[finals.length - 1] = { ...finals[finals.length - 1], ...fields };
+      } else {
+        finals.push({ sectionId: index.sectionId, lineId: line.id, content: fields.content, text: fields.text, characterId, character: fields.character, characterName: name });
+      }
+    }
+    counts.push(finals.length);
+    newest.push(finals.length ? finals[finals.length - 1] : undefined);
   }
   return index.history;
 }
@@ -565,7 +617,7 @@ function historyOf(index) {
 export function sharedDialogueHistory(projectData, pointer) {
   const at = pointerIndex(projectData, pointer);
   if (at === -1) return [];
-  const { finals, counts, newest } = historyOf(sectionIndex(projectData, pointer.sectionId));
+  const { finals, counts, newest } = historyOf(sectionIndex(projectData, pointer.sectionId), at);
   const count = counts[at];
   if (count === 0) return [];
   const out = finals.slice(0, count);

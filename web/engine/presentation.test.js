@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fold, changeMap, foldStep, stripState } from './presentation.js';
+import { fold, changeMap, foldStep, stripState, presentationThrough, shownChoiceThrough, sharedDialogueHistory } from './presentation.js';
+import { deepFreeze } from '../values/values.js';
 
 const anim = (resourceId, persistent = false) => (persistent ? { resourceId, playback: { continuity: 'persistent' } } : { resourceId });
 
@@ -95,4 +96,53 @@ test('a dialogue whose ui is null keeps its text and the earlier ui', () => {
   const S = fold([{ dialogue: { mode: 'adv', ui: { resourceId: 'u' }, content: [{ text: 'a' }] } }, { dialogue: { ui: null, content: [{ text: 'b' }] } }]);
   assert.deepEqual(S.dialogue.ui, { resourceId: 'u' });
   assert.deepEqual(S.dialogue.content, [{ text: 'b' }]);
+});
+
+test('folds of edited project data start from the ones held for the same lines and match a fold from nothing', () => {
+  const say = (text, extra = {}) => ({ dialogue: { content: [{ text }], ...extra } });
+  const lines = deepFreeze([
+    { id: 'a', actions: { ...say('One', { characterId: 'ann' }), background: { resourceId: 'bg' } } },
+    { id: 'b', actions: { ...say(' and more', { append: true }), choice: { resourceId: 'menu', items: [] } } },
+    { id: 'c', actions: say('Three', { characterId: 'bo' }) },
+    { id: 'd', actions: { ...say(' again', { append: true }), choice: { resourceId: 'menu', items: [] } } },
+    { id: 'e', actions: say('Five') },
+  ]);
+  const cast = deepFreeze({ ann: { name: 'Ann' }, bo: { name: 'Bo' } });
+  const renamed = deepFreeze({ ann: { name: 'Anna' }, bo: { name: 'Bo' } });
+  const project = (list, characters = cast) => ({ resources: { characters }, story: { scenes: { sc: { sections: { s: { lines: list } } } } } });
+  const at = (lineId) => ({ sectionId: 's', lineId });
+  const views = (pd, lineId) => ({
+    state: presentationThrough(pd, at(lineId)), choice: shownChoiceThrough(pd, at(lineId)), history: sharedDialogueHistory(pd, at(lineId)),
+  });
+  // each step: the lines after an edit, and the line looked at
+  const steps = [
+    [lines, 'e'],
+    [lines.map((l) => (l.id === 'd' ? deepFreeze({ id: 'd', actions: say('Four, said anew') }) : l)), 'd'],
+    [lines, 'e'],
+    [lines, 'e', renamed],
+    [lines.map((l) => (l.id === 'b' ? deepFreeze({ id: 'b', actions: say('Two, alone') }) : l)), 'd'],
+    [[lines[0], deepFreeze({ id: 'x', actions: say('Inserted') }), ...lines.slice(1)], 'c'],
+    [lines.filter((l) => l.id !== 'c'), 'e'],
+    [lines, 'b'],
+  ];
+  for (const [list, lineId, characters] of steps) {
+    const pd = project(list, characters);
+    assert.deepEqual(views(pd, lineId), views(structuredClone(pd), lineId), `${list.map((l) => l.id).join('')} at ${lineId}`);
+  }
+});
+
+test('line changes go out frozen, and the same objects again while a frozen line folds the same', async () => {
+  const { startStory, storyProjectData, PROLOGUE } = await import('../../tests/js/lib/engineStory.js');
+  const lines = deepFreeze([
+    { id: 'a', actions: { background: { resourceId: 'img' }, dialogue: { mode: 'adv', content: [{ text: 'x' }] } } },
+    { id: 'b', actions: { dialogue: { mode: 'adv', content: [{ text: 'y' }] } } },
+  ]);
+  const s = startStory({ projectData: storyProjectData({ lines }) });
+  const ask = () => s.engine.selectSectionLineChanges({ sectionId: PROLOGUE, includePresentationState: true }).lines;
+  const [first, again] = [ask(), ask()];
+  assert.equal(again[1].presentationState, first[1].presentationState);
+  assert.equal(again[0].changes, first[0].changes);
+  assert.ok(Object.isFrozen(first[1].presentationState.background));
+  assert.throws(() => { first[1].presentationState.background.resourceId = 'other'; }, TypeError);
+  assert.equal(ask()[1].presentationState.background.resourceId, 'img');
 });

@@ -831,5 +831,10 @@ export function createSystemStore(initialState, { now = () => Date.now() } = {})
     clearPendingEffects() { apply(internal.clearPendingEffects); },
     appendPendingEffect(effect) { apply(internal.appendPendingEffect, effect); },
     setPendingEffects(list) { snapshot = produce(snapshot, (draft) => { draft.global.pendingEffects = copy(list); }); },
+    /** Holds `state` instead, copied as at creation: what the host froze stays shared. */
+    replace(state) {
+      snapshot = copyUnlessFrozen(state);
+      batches.length = 0;
+    },
   };
 }

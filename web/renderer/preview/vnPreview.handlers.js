@@ -136,13 +136,17 @@ function prefetch(deps, sceneId) {
   });
 }
 
-function onRenderState(deps, { systemState }) {
+// the system state is a deep copy made when read: only without a pointer
+function onRenderState(deps, report) {
   const runtime = runtimeOf(deps);
   if (!runtime.mounted) return;
-  const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-  const context = contexts[contexts.length - 1];
-  const mode = context?.currentPointerMode ?? 'read';
-  const pointer = context?.pointers?.[mode];
+  let pointer = report?.pointer;
+  if (!pointer) {
+    const systemState = report?.systemState;
+    const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
+    const context = contexts[contexts.length - 1];
+    pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
+  }
   if (!pointer) return;
   const { sectionId, lineId } = pointer;
   const lineKey = `${sectionId}:${lineId}`;

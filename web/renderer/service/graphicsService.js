@@ -94,6 +94,8 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     dataBytes: new Map(),
     loaded: new Map(),
     engine: null,
+    // whether the engine was started with its render effects held back (a follow is too)
+    engineSuppressesRenders: false,
     projectData: null,
     enableGlobalKeyboardBindings: true,
     ticker: null,
@@ -488,7 +490,12 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
       render(state) {
         if (s.suppressDepth > 0) return;
         renderPath(state);
-        onRenderState?.({ renderState: state, systemState: engine.selectSystemState() });
+        if (!onRenderState) return;
+        // the whole system state is a deep copy of the story data: made only for a hook that reads it
+        const payload = { renderState: state, pointer: engine.selectCurrentPointer()?.pointer };
+        let systemState;
+        Object.defineProperty(payload, 'systemState', { enumerable: true, get: () => (systemState ??= engine.selectSystemState()) });
+        onRenderState(payload);
       },
     };
     const handler = createEffectsHandler({
@@ -496,10 +503,25 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     });
     engine = createEngine({ handlePendingEffects: handler });
     s.engine = engine;
+    s.engineSuppressesRenders = suppressRenderEffects === true;
     const start = () => engine.init({ initialState: { global: initialGlobal, projectData }, namespace: hasNamespace ? namespace : undefined });
     if (suppressRenderEffects === true) suppressed(start);
     else start();
     return engine;
+  }
+
+  /**
+   * Starts the story of `engine` anew at the start of `projectData` (see the
+   * engine's `follow`), with the options it was started with; false, and
+   * nothing done, when the service holds another engine or none.
+   */
+  function followQuillEngine(engine, projectData) {
+    if (!engine || s.engine !== engine || !s.renderer || !s.ticker) return false;
+    s.ticker.start();
+    s.projectData = projectData;
+    if (s.engineSuppressesRenders) suppressed(() => engine.follow(projectData));
+    else engine.follow(projectData);
+    return true;
   }
 
   const selectOr = (name, fallback) => (...args) => (s.engine ? s.engine[name](...args) : fallback);
@@ -554,6 +576,7 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     setAnimationTime: (ms) => s.renderer?.setAnimationTime(ms),
 
     initQuillEngine,
+    followQuillEngine,
 
     engineHandleActions(actions, eventContext, options = {}) {
       const engine = s.engine;

@@ -1,7 +1,10 @@
 // The scene editor's live preview. One controller per page instance drives the
-// one graphics service of the application: it starts the engine on a copy of
-// the project whose story begins at the selected line, paints that state on the
-// page's canvas, and keeps preview and selection in step.
+// one graphics service of the application: it starts the engine once on
+// project data whose story begins at the selected line, and after each change
+// has that engine start its story anew there, from what it holds (the data
+// shares every unchanged line, so nothing is copied whole and only the lines
+// from the edited one on are folded again); it paints that state on the page's
+// canvas and keeps preview and selection in step.
 //
 // Timing: "sceneEditor.renderCanvas" is debounced 50 ms (the last payload of a
 // burst passes) into a latest-wins runner, so one render runs at a time and
@@ -71,7 +74,7 @@ export function createScenePreviewController(deps) {
   const { subject, graphicsService, projectService, appService, page, scheduler = asyncScheduler, now = () => Date.now(), logger = console } = deps;
   const win = deps.win ?? globalThis.window;
   const perf = createPerfLog({ win, logger });
-  const runtime = { released: false, previewData: null, guard: null, startTimer: null, lastTrackedKey: null, canvasCleanup: null, reportedTemporary: null };
+  const runtime = { released: false, engine: null, previewData: null, guard: null, startTimer: null, lastTrackedKey: null, canvasCleanup: null, reportedTemporary: null };
   const assets = createSceneAssetLoader({
     graphicsService, projectService, appService, logger,
     getProjectData: () => runtime.previewData ?? page.getProjectData(),
@@ -104,11 +107,15 @@ export function createScenePreviewController(deps) {
 
   // ------------------------------------------------------------ line tracker
 
-  function trackLine({ systemState } = {}) {
-    const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-    const context = contexts[contexts.length - 1];
-    const mode = context?.currentPointerMode ?? 'read';
-    const pointer = context?.pointers?.[mode];
+  // the system state is a deep copy made when read: only without a pointer
+  function trackLine(report = {}) {
+    let pointer = report.pointer;
+    if (!pointer) {
+      const { systemState } = report;
+      const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
+      const context = contexts[contexts.length - 1];
+      pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
+    }
     if (!pointer) return;
     const key = JSON.stringify([pointer.sectionId, pointer.lineId]);
     if (key === runtime.lastTrackedKey) return;
@@ -116,9 +123,12 @@ export function createScenePreviewController(deps) {
     subject.dispatch(RUNTIME_LINE_CHANGED, { sectionId: pointer.sectionId, lineId: pointer.lineId });
   }
 
+  // The engine this controller started goes on from the state it holds; another one (the full
+  // preview's, or none after a teardown) is replaced by a fresh start.
   function startEngine(projectData) {
     try {
-      graphicsService.initQuillEngine(projectData, { enableGlobalKeyboardBindings: false, suppressRenderEffects: true, onRenderState: trackLine });
+      if (runtime.engine && graphicsService.followQuillEngine?.(runtime.engine, projectData) === true) return;
+      runtime.engine = graphicsService.initQuillEngine(projectData, { enableGlobalKeyboardBindings: false, suppressRenderEffects: true, onRenderState: trackLine }) ?? null;
     } catch (error) {
       logger.error('[sceneEditor] QuillEngine init failed', summarizeStoryStart(projectData), error);
       throw error;
@@ -136,7 +146,7 @@ export function createScenePreviewController(deps) {
     const muted = page.isMuted() === true;
     graphicsService.setEngineAudioMuted(muted);
     step('projectData');
-    // a fresh engine reports its first line again
+    // a story started anew reports its first line again
     runtime.lastTrackedKey = null;
     startEngine(projectData);
     step('engineStart');
@@ -425,6 +435,7 @@ export function createScenePreviewController(deps) {
   /** The page's clean-up: no overlay, an empty cache, the renderer destroyed. */
   async function release() {
     runtime.released = true;
+    runtime.engine = null;
     clearTimeout(runtime.startTimer);
     runtime.startTimer = null;
     runtime.guard = null;
