@@ -142,6 +142,8 @@ export function runHost(args, { input = '', env } = {}) {
     child.stderr.on('data', (d) => { stderr += d; });
     child.on('error', reject);
     child.on('exit', (code, signal) => resolve({ code: code ?? (signal ? 128 : 0), stdout, stderr }));
+    // a host that stops before it reads its input closes the pipe (EPIPE): its exit says what happened
+    child.stdin.on('error', () => {});
     child.stdin.end(input);
   });
 }
