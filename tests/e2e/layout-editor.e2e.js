@@ -6,7 +6,8 @@
 // of an edit still writes it; the choice layout's preview form drives the
 // canvas text; "Save Preview", then a re-sync keeps edited preview data;
 // text typed while "Save Preview" holds its write's answer or the frame after
-// its re-sync stays in the form and on the canvas;
+// its re-sync, or typed after the re-sync over a selection made before it,
+// stays in the form and on the canvas;
 // arrow keys under a fake clock give one "update" 1000 ms after the last key
 // and one element write; Ctrl + arrow resizes a sprite.
 import { test } from 'node:test';
@@ -184,16 +185,18 @@ test('the choice form drives the canvas text; "Save Preview" stores it; edited p
 
 // Typing while "Save Preview" runs: after its write reached the repository with
 // the write's answer held back (the page has not re-synced yet), or after the
-// re-sync rendered, with the frame on which its children hear of it held.
+// re-sync rendered, with the frame on which its children hear of it held; and
+// typing after the re-sync over the field's text selected before it.
 const SAVE_HOLDS = [
-  { hold: 'write', during: "the write's answer" },
-  { hold: 'frames', during: "the re-sync's frame" },
+  { hold: 'write', title: 'text typed into the preview form while "Save Preview" holds the write\'s answer' },
+  { hold: 'frames', title: 'text typed into the preview form while "Save Preview" holds the re-sync\'s frame' },
+  { hold: 'write', selectsFirst: true, title: 'text selected while "Save Preview" holds the write\'s answer, then typed over after the re-sync,' },
 ];
-for (const { hold, during } of SAVE_HOLDS) {
-  test(`text typed into the preview form while "Save Preview" holds ${during} stays in the form and on the canvas`, async () => {
+for (const [index, { hold, selectsFirst, title }] of SAVE_HOLDS.entries()) {
+  test(`${title} stays in the form and on the canvas`, async () => {
     await openLayout(CHOICE);
     const choice = page.locator('[data-testid="preview-form-choice"] tsln-input[data-field-name="choice0"] input').first();
-    const saved = `Saved under held ${hold}`;
+    const saved = `Saved under held ${hold} ${index}`;
     await choice.fill(saved);
     await lastDrawnHas(saved);
     await page.evaluate((h) => {
@@ -213,7 +216,8 @@ for (const { hold, during } of SAVE_HOLDS) {
       && le.ps().getRepositoryState().layouts.items['8tAUiA4JKC41'].preview?.choice?.items?.[0]?.content === t
       && (h === 'write') !== (le.state().persistedPreviewData?.choice?.items?.[0]?.content === t), [hold, saved], { polling: 50 });
     const text = 'Typed during the save';
-    await choice.fill(text);
+    if (selectsFirst) await choice.selectText();
+    else await choice.fill(text);
     await page.evaluate(() => le.release());
     await page.waitForFunction((t) => le.state().persistedPreviewData?.choice?.items?.[0]?.content === t, saved);
     // what the released frames start reads the repository once more
@@ -222,6 +226,7 @@ for (const { hold, during } of SAVE_HOLDS) {
       await le.ps().ensureRepository();
       await le.frame().then(le.frame);
     });
+    if (selectsFirst) await page.keyboard.insertText(text);
     const kept = await page.evaluate(() => ({
       shown: le.state().previewData.choice.items[0].content, stored: le.state().persistedPreviewData.choice.items[0].content,
       form: le.preview().store.getState().choiceDefaultValues.choices[0],
