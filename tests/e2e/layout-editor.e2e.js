@@ -5,6 +5,9 @@
 // selection border writes the moved element; leaving the page within 500 ms
 // of an edit still writes it; the choice layout's preview form drives the
 // canvas text; "Save Preview", then a re-sync keeps edited preview data;
+// text typed while "Save Preview" holds its write's answer or the frame after
+// its re-sync, or typed after the re-sync over a selection made before it,
+// stays in the form and on the canvas;
 // arrow keys under a fake clock give one "update" 1000 ms after the last key
 // and one element write; Ctrl + arrow resizes a sprite.
 import { test } from 'node:test';
@@ -35,6 +38,13 @@ const HELPERS = `
     gs: () => (le._gs ??= le.fields(le.el()).deps.graphicsService),
     stored: (layoutId, elementId) => le.ps().getRepositoryState().layouts.items[layoutId].elements.items[elementId],
     frame: () => new Promise((r) => requestAnimationFrame(() => r())),
+    // frames asked for from here on wait for le.release()
+    holdFrames() {
+      const raf = window.requestAnimationFrame;
+      const held = [];
+      window.requestAnimationFrame = (cb) => { held.push(cb); return 0; };
+      le.release = () => { window.requestAnimationFrame = raf; for (const cb of held.splice(0)) raf(cb); };
+    },
     writes: [],
     events: [],
     drawn: [],
@@ -172,6 +182,59 @@ test('the choice form drives the canvas text; "Save Preview" stores it; edited p
   assert.deepEqual(kept, { shown: 'Edited again', stored: 'Hello there', form: 'Edited again' });
   await lastDrawnHas('Edited again');
 });
+
+// Typing while "Save Preview" runs: after its write reached the repository with
+// the write's answer held back (the page has not re-synced yet), or after the
+// re-sync rendered, with the frame on which its children hear of it held; and
+// typing after the re-sync over the field's text selected before it.
+const SAVE_HOLDS = [
+  { hold: 'write', title: 'text typed into the preview form while "Save Preview" holds the write\'s answer' },
+  { hold: 'frames', title: 'text typed into the preview form while "Save Preview" holds the re-sync\'s frame' },
+  { hold: 'write', selectsFirst: true, title: 'text selected while "Save Preview" holds the write\'s answer, then typed over after the re-sync,' },
+];
+for (const [index, { hold, selectsFirst, title }] of SAVE_HOLDS.entries()) {
+  test(`${title} stays in the form and on the canvas`, async () => {
+    await openLayout(CHOICE);
+    const choice = page.locator('[data-testid="preview-form-choice"] tsln-input[data-field-name="choice0"] input').first();
+    const saved = `Saved under held ${hold} ${index}`;
+    await choice.fill(saved);
+    await lastDrawnHas(saved);
+    await page.evaluate((h) => {
+      const ps = le.ps();
+      const update = ps.updateLayoutItem;
+      ps.updateLayoutItem = async (args) => {
+        ps.updateLayoutItem = update;
+        const result = await update(args);
+        if (h === 'frames') le.holdFrames();
+        else await new Promise((resolve) => { le.release = resolve; });
+        return result;
+      };
+    }, hold);
+    await page.locator('[data-testid="layout-editor-save-preview"]').first().click();
+    // polled by time, as the frames may be held
+    await page.waitForFunction(([h, t]) => typeof le.release === 'function'
+      && le.ps().getRepositoryState().layouts.items['8tAUiA4JKC41'].preview?.choice?.items?.[0]?.content === t
+      && (h === 'write') !== (le.state().persistedPreviewData?.choice?.items?.[0]?.content === t), [hold, saved], { polling: 50 });
+    const text = 'Typed during the save';
+    if (selectsFirst) await choice.selectText();
+    else await choice.fill(text);
+    await page.evaluate(() => le.release());
+    await page.waitForFunction((t) => le.state().persistedPreviewData?.choice?.items?.[0]?.content === t, saved);
+    // what the released frames start reads the repository once more
+    await page.evaluate(async () => {
+      await le.frame().then(le.frame);
+      await le.ps().ensureRepository();
+      await le.frame().then(le.frame);
+    });
+    if (selectsFirst) await page.keyboard.insertText(text);
+    const kept = await page.evaluate(() => ({
+      shown: le.state().previewData.choice.items[0].content, stored: le.state().persistedPreviewData.choice.items[0].content,
+      form: le.preview().store.getState().choiceDefaultValues.choices[0],
+    }));
+    assert.deepEqual({ ...kept, input: await choice.inputValue() }, { shown: text, stored: saved, form: text, input: text });
+    await lastDrawnHas(text);
+  });
+}
 
 test('arrow keys under a fake clock: five drag-updates, one "update" 1000 ms after the last key, one element write', async () => {
   await openLayout(TITLE);

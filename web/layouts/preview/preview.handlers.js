@@ -1,10 +1,7 @@
 // The preview panel's handlers: lifecycle (hydrate before mount, read the
 // repository after it, react only to a changed owner, element collection or
 // initial data), the form changes, the speed and "Play", and the background.
-import { isPlainObject } from '../../project/model/plainValues.js';
 import { detailOf } from '../../framework/index.js';
-
-const sameJson = (a, b) => JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
 
 function sendPreviewData(deps) {
   deps.dispatchEvent(new CustomEvent('preview-data-change', { detail: { previewData: deps.store.selectPreviewData() }, bubbles: true, composed: true }));
@@ -34,18 +31,26 @@ async function handleAfterMount(deps) {
   changed(deps);
 }
 
+const jsonText = (value) => JSON.stringify(value ?? null);
+
 const ownerChanged = (a, b) => a?.id !== b?.id || a?.layoutType !== b?.layoutType || a?.layoutSchemaVersion !== b?.layoutSchemaVersion;
 
+// One change of props may be told twice: at once, and again on the next frame
+// with the props of that moment, after the author may have typed into the
+// form. So the current props are compared with what the panel last took in,
+// never the old props with the new: a repeated or late call hydrates nothing.
 async function handleOnUpdate(deps, { oldProps = {}, newProps = {} }) {
-  const owner = ownerChanged(oldProps.layoutState, newProps.layoutState);
-  const elements = oldProps.layoutState?.elements !== newProps.layoutState?.elements;
-  const initial = !sameJson(oldProps.initialPreviewData, newProps.initialPreviewData);
+  const { layoutState, initialPreviewData } = deps.props;
+  const taken = deps.store.selectLayoutState();
+  const owner = ownerChanged(taken, layoutState);
+  const elements = taken?.elements !== layoutState?.elements;
+  const initial = jsonText(initialPreviewData) !== deps.store.selectHydratedFromText();
   if (!owner && !elements && !initial) {
     if (oldProps.charactersData !== newProps.charactersData) deps.render();
     return;
   }
-  deps.store.setLayoutState({ layoutState: newProps.layoutState });
-  if (owner || initial) deps.store.hydratePreviewState({ previewData: newProps.initialPreviewData });
+  deps.store.setLayoutState({ layoutState });
+  if (owner || initial) deps.store.hydratePreviewState({ previewData: initialPreviewData });
   if (owner || elements) {
     try {
       await refreshRepositoryState(deps);

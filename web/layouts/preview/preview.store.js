@@ -18,6 +18,8 @@ export const store = Object.freeze({
   createInitialState: () => ({
     ...createPreviewValues(),
     layoutState: undefined,
+    // the stored preview data the form values were last hydrated from, as JSON text
+    hydratedFromText: undefined,
     repositoryState: {},
     imageSelectorDialog: { open: false, selectedImageId: undefined },
   }),
@@ -29,6 +31,7 @@ export const store = Object.freeze({
   },
   hydratePreviewState({ state }, { previewData }) {
     Object.assign(state, hydratePreviewState(previewData, state.previewHydrationVersion));
+    state.hydratedFromText = JSON.stringify(previewData ?? null);
   },
   setDialogueDefaultValue({ state, props }, { name, value }) {
     state.dialogueDefaultValues = applyDialogueChange(state.dialogueDefaultValues, { name, value }, charactersOf(state, props));
@@ -66,6 +69,8 @@ export const store = Object.freeze({
   },
 
   selectRepositoryState: ({ state }) => state.repositoryState,
+  selectLayoutState: ({ state }) => state.layoutState,
+  selectHydratedFromText: ({ state }) => state.hydratedFromText,
   selectPreviewVariableValues: ({ state }) => state.previewVariableValues,
   selectHasSaveLoadPreview: ({ state }) => needsOf(state).needs.saveLoad,
   selectPreviewData({ state }) {

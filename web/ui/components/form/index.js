@@ -209,10 +209,14 @@ function refreshControl(el, value) {
   }
   if (!VALUE_ATTRIBUTE.has(tag)) return;
   const empty = value === undefined || value === null;
+  const text = empty ? '' : String(value);
+  // a text control that already shows the value is left alone: writing it
+  // again would drop a selection in it and move the caret to the end
+  if (TEXT_LIKE.has(tag) && 'value' in el && el.value === text && el.getAttribute('value') === text) return;
   el.removeAttribute('value');
-  if (!empty) el.setAttribute('value', String(value));
+  if (!empty) el.setAttribute('value', text);
   else if (TEXT_LIKE.has(tag)) el.setAttribute('value', '');
-  if (TEXT_LIKE.has(tag) && 'value' in el) el.value = empty ? '' : String(value);
+  if (TEXT_LIKE.has(tag) && 'value' in el) el.value = text;
 }
 
 /** Brings every control (or those of the given names) in line with the stored values. */
