@@ -195,6 +195,23 @@ test('a key loads once, again after destroy; destroy releases what it loaded and
   assert.ok(requestsTo(mediaUrl(origin, 'jpg', r.image)) >= 1);
 });
 
+test('init twice and destroy, asked at once on a running service, all settle in that order', async () => {
+  const r = await page.evaluate(async () => {
+    const { gs } = window;
+    const options = { canvas: document.querySelector('#stageBox'), width: 960, height: 540 };
+    const order = [];
+    const all = Promise.all([
+      gs.init(options).then(() => order.push('init')), gs.init(options).then(() => order.push('init again')), gs.destroy().then(() => order.push('destroy')),
+    ]).then(() => 'settled');
+    const settled = await Promise.race([all, new Promise((resolve) => setTimeout(() => resolve('still waiting after 20 s'), 20000))]);
+    const torn = gs.extractBase64() ?? null;
+    // the service as the test before left it, for the tests after (a stuck one would wait forever)
+    if (settled === 'settled') await gs.init({ ...options, beforeHandleActions: (actions) => { window.hooked.push(actions); return actions; } });
+    return { settled, order, torn };
+  });
+  assert.deepEqual(r, { settled: 'settled', order: ['init', 'init again', 'destroy'], torn: null });
+});
+
 test('music not decoded yet renders silent, then with it; muting drops it', async () => {
   const wav = `data:audio/wav;base64,${makeWav(Array.from({ length: 4000 }, (_, i) => Math.sin(i / 5) * 0.5)).toString('base64')}`;
   const r = await page.evaluate(async ({ wav: music }) => {

@@ -341,18 +341,22 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     s.ticker = null;
   }
 
-  // `init` tears down from inside itself, so it must not wait for itself
-  function teardown({ waitForInit = true } = {}) {
-    s.pendingTeardown ??= teardownNow(waitForInit).finally(() => { s.pendingTeardown = null; });
+  // one teardown at a time, after the init pending when it is asked for
+  // (`init` tears down from inside itself with teardownNow, not through here)
+  function teardown() {
+    s.pendingTeardown ??= teardownNow(true).finally(() => { s.pendingTeardown = null; });
     return s.pendingTeardown;
   }
 
   // ------------------------------------------------------------ init
 
   async function initNow({ canvas, beforeHandleActions, width, height } = {}) {
+    // only a teardown asked for before this init comes first: a later one waits
+    // for this init, so waiting for it (or joining it) here would wait forever
+    const earlierTeardown = s.pendingTeardown;
     await s.pendingInit?.catch(() => {});
-    await s.pendingTeardown;
-    if (s.renderer) await teardown({ waitForInit: false });
+    await earlierTeardown;
+    if (s.renderer) await teardownNow(false);
     const module = await loadRendererModule();
     s.rendererModule = module;
     // WebKitGTK draws image bitmaps that PixiJS decodes in its workers as nothing:
