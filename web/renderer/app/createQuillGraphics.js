@@ -26,7 +26,7 @@
 // touched only when they change. A state without notes, or built afresh every
 // time, still draws the same, only at the cost of walking and comparing it whole.
 
-import { Application, Graphics, Rectangle } from 'pixi.js';
+import { Application, Assets, Graphics, Rectangle } from 'pixi.js';
 import { animationSignature } from '../state/animations.js';
 import { fail } from '../state/shape.js';
 import { parseRenderState } from '../state/parseState.js';
@@ -239,6 +239,21 @@ export default function createQuillGraphics() {
       lastParse = null;
       // no draw: a load only fills the caches, and what shows a loaded asset changes the scene graph
       return loadAssets(map, videoSources);
+    },
+
+    /**
+     * Hands loaded image textures to the GPU now rather than in the frame that
+     * first shows them: for the screen known to come next, while nothing is
+     * drawn, so that screen's frame (read back at once in software
+     * compositing) does not wait for the upload too. Keys not loaded, and
+     * videos, are left alone.
+     */
+    uploadTextures(keys) {
+      if (!app) return;
+      for (const key of keys ?? []) {
+        const texture = Assets.cache.has(key) ? Assets.cache.get(key) : null;
+        if (texture?.source?.uploadMethodId === 'image') app.renderer.texture.initSource(texture.source);
+      }
     },
 
     async loadAudioAssets(urls) {
