@@ -132,10 +132,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
   });
 
   const started = (async () => {
-    await renderer.init({ width, height, plugins: await plugins, eventHandler });
-    // nothing moves before the story starts: no stage drawn per frame behind the overlay
-    renderer.setAnimationPlaybackMode('manual');
-    host?.appendChild(renderer.canvas);
+    // nothing moves before the story starts: no stage drawn behind the overlay, not even an empty one
+    await renderer.init({ width, height, plugins: await plugins, eventHandler, animationPlaybackMode: 'manual' });
     host?.addEventListener('contextmenu', (event) => event.preventDefault());
   })();
   const [saved] = await Promise.all([
@@ -143,6 +141,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
     started,
     assets.loadScene(jsonData?.story?.initialSceneId),
   ]);
+  // the first screen's textures reach the GPU while "Click to start" shows, not in its first frame
+  renderer.uploadTextures(assets.sceneKeys(jsonData?.story?.initialSceneId));
   engine = createEngine({ handlePendingEffects: effects });
 
   const { failed } = await preloadSavedThumbnails(graphics, saved.saveSlots);
@@ -150,6 +150,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
 
   return {
     startEngine() {
+      // in the page only now: a canvas shown behind the overlay is read back for nothing
+      host?.appendChild(renderer.canvas);
       renderer.setAnimationPlaybackMode('auto');
       engine.init({
         namespace,
