@@ -134,6 +134,10 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
   const started = (async () => {
     // nothing moves before the story starts: no stage drawn behind the overlay, not even an empty one
     await renderer.init({ width, height, plugins: await plugins, eventHandler, animationPlaybackMode: 'manual' });
+    // laid out now, so its size is known when the story starts (a resize would draw the first screen twice);
+    // hidden, since a canvas shown behind the overlay is read back for nothing
+    renderer.canvas.style.visibility = 'hidden';
+    host?.appendChild(renderer.canvas);
     host?.addEventListener('contextmenu', (event) => event.preventDefault());
   })();
   const [saved] = await Promise.all([
@@ -150,8 +154,7 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
 
   return {
     startEngine() {
-      // in the page only now: a canvas shown behind the overlay is read back for nothing
-      host?.appendChild(renderer.canvas);
+      renderer.canvas.style.visibility = '';
       renderer.setAnimationPlaybackMode('auto');
       engine.init({
         namespace,
