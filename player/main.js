@@ -134,6 +134,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
   const started = (async () => {
     // nothing moves before the story starts: no stage drawn behind the overlay, not even an empty one
     await renderer.init({ width, height, plugins: await plugins, eventHandler, animationPlaybackMode: 'manual' });
+    // while the first scene's images decode: its frame then compiles no shader
+    renderer.warmUp();
     // laid out now, so its size is known when the story starts (a resize would draw the first screen twice);
     // hidden, since a canvas shown behind the overlay is read back for nothing
     renderer.canvas.style.visibility = 'hidden';

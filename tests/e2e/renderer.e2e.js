@@ -132,6 +132,10 @@ test('assets: textures from bytes and URLs; sprite looks follow the pointer', as
 });
 
 test('assets: a texture handed to the GPU ahead is not uploaded by the frame that first shows it; translucent images blend once', async () => {
+  // the warm-up's own sprite and shape are drawn over at once: the canvas shows the stage
+  await render({ id: 'warm', elements: [rect('w', 'red', { width: 8, height: 8 })] });
+  await call(() => window.__rfx.renderer().warmUp());
+  assert.deepEqual([await pixel(1, 1), await pixel(20, 20)], [RED, BLACK]);
   const uploads = await call(async () => {
     const r = window.__rfx.renderer();
     await r.loadAssets({
