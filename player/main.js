@@ -132,9 +132,13 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
   });
 
   const started = (async () => {
-    await renderer.init({ width, height, plugins: await plugins, eventHandler });
-    // nothing moves before the story starts: no stage drawn per frame behind the overlay
-    renderer.setAnimationPlaybackMode('manual');
+    // nothing moves before the story starts: no stage drawn behind the overlay, not even an empty one
+    await renderer.init({ width, height, plugins: await plugins, eventHandler, animationPlaybackMode: 'manual' });
+    // while the first scene's images decode: its frame then compiles no shader
+    renderer.warmUp();
+    // laid out now, so its size is known when the story starts (a resize would draw the first screen twice);
+    // hidden, since a canvas shown behind the overlay is read back for nothing
+    renderer.canvas.style.visibility = 'hidden';
     host?.appendChild(renderer.canvas);
     host?.addEventListener('contextmenu', (event) => event.preventDefault());
   })();
@@ -143,6 +147,8 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
     started,
     assets.loadScene(jsonData?.story?.initialSceneId),
   ]);
+  // the first screen's textures reach the GPU while "Click to start" shows, not in its first frame
+  renderer.uploadTextures(assets.sceneKeys(jsonData?.story?.initialSceneId));
   engine = createEngine({ handlePendingEffects: effects });
 
   const { failed } = await preloadSavedThumbnails(graphics, saved.saveSlots);
@@ -150,6 +156,7 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
 
   return {
     startEngine() {
+      renderer.canvas.style.visibility = '';
       renderer.setAnimationPlaybackMode('auto');
       engine.init({
         namespace,

@@ -111,6 +111,8 @@ export function createPlayerAssets({ packageAssets, graphics, projectData, logge
     load,
     /** The preload list of a scene. */
     loadScene: (sceneId) => load(sceneKeys(sceneId)),
+    /** The keys of that list. */
+    sceneKeys,
     /** Once per scene: its own list, then the lists of the scenes it leads to, in the background. */
     warmFrom(sceneId) {
       if (typeof sceneId !== 'string' || warmed.has(sceneId)) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/http_head.h"
+#include "src/static_web_server/compression.h"
 #include "src/static_web_server/diagnostics.h"
 #include "src/url.h"
 
@@ -214,12 +215,22 @@ bool handle_connection(int fd, const fs::path& root, uint16_t port, std::string*
   if (::fstat(file, &st) != 0)
     return simple(500, "Internal Server Error", "Failed to read file metadata");
   auto size = static_cast<uint64_t>(st.st_size);
-  if (req.method == "HEAD" || size == 0)
-    return write_headers(fd, get_content_type(canonical), size, error);
+  std::string_view type = get_content_type(canonical);
+  // A ranged request keeps its plain answer: a range names bytes of the file.
+  if (is_compressible(type, size) && !req.header("range") &&
+      accepts_gzip(req.header("accept-encoding"))) {
+    if (auto gz = gzip_file(file, st, canonical)) {
+      // Every answer is "no-store", so Vary only tells what the bytes depend on.
+      std::string out = http_head::format_response_head(
+          200, "OK", "", type, gz->size(),
+          {{"Content-Encoding", "gzip"}, {"Vary", "Accept-Encoding"}});
+      if (req.method != "HEAD") out += *gz;
+      return http_head::write_all(fd, out, error);
+    }
+  }
+  if (req.method == "HEAD" || size == 0) return write_headers(fd, type, size, error);
   // The head waits for the body, so a small file leaves in one segment.
-  if (!http_head::write_all(fd, format_head(200, "OK", get_content_type(canonical), size), error,
-                            MSG_MORE))
-    return false;
+  if (!http_head::write_all(fd, format_head(200, "OK", type, size), error, MSG_MORE)) return false;
   return http_head::send_file(fd, file, 0, size, error);
 }
 

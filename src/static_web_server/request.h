@@ -1,5 +1,6 @@
 // One request on one static web server connection: a file of the served
-// folder (a folder's "index.html" for a folder), or a plain-text refusal. No
+// folder (a folder's "index.html" for a folder), gzipped when it is text and
+// the client accepts it (see compression.h), or a plain-text refusal. No
 // listing, no ranges, one request per connection.
 #pragma once
 

@@ -140,6 +140,8 @@ test('the template release: loading, click to start, title, Start, the first lin
     return [s.getPropertyValue('--project-screen-width'), s.getPropertyValue('--project-screen-height')];
   }), ['1280', '720']);
   assert.equal(await savedRecord(page, NAMESPACE), null, 'nothing of the story runs before the click');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#canvas canvas')).visibility), 'hidden',
+    'no stage is shown (and read back) behind the overlay');
 
   await page.mouse.click(20, 20);
   assert.deepEqual(await overlay(page), { text: 'Click to start', classes: ['hidden'] });

@@ -131,6 +131,51 @@ test('assets: textures from bytes and URLs; sprite looks follow the pointer', as
   await events();
 });
 
+test('assets: a texture handed to the GPU ahead is not uploaded by the frame that first shows it; translucent images blend once', async () => {
+  // the warm-up's own sprite and shape are drawn over at once: the canvas shows the stage
+  await render({ id: 'warm', elements: [rect('w', 'red', { width: 8, height: 8 })] });
+  await call(() => window.__rfx.renderer().warmUp());
+  assert.deepEqual([await pixel(1, 1), await pixel(20, 20)], [RED, BLACK]);
+  const uploads = await call(async () => {
+    const r = window.__rfx.renderer();
+    await r.loadAssets({
+      ahead: { type: 'image/png', buffer: await window.__rfx.pngBytes('rgba(255, 0, 0, 0.5)'), source: 'buffer' },
+      late: { type: 'image/png', buffer: await window.__rfx.pngBytes('rgba(0, 0, 255, 0.5)'), source: 'buffer' },
+    });
+    const gl = r.canvas.getContext('webgl2') ?? r.canvas.getContext('webgl');
+    let count = 0;
+    const originals = ['texImage2D', 'texSubImage2D'].map((name) => [name, gl[name]]);
+    // image uploads only: PixiJS also uploads its own 1 x 1 textures from arrays when a batch first needs them
+    for (const [name, f] of originals) {
+      gl[name] = function counted(...args) {
+        if (args.at(-1) instanceof ImageBitmap) count += 1;
+        return f.apply(this, args);
+      };
+    }
+    const sprite = (id, src, x) => ({ id, type: 'sprite', src, x, y: 200, width: 80, height: 80 });
+    try {
+      r.uploadTextures(['ahead', 'not-loaded']);
+      const ahead = count;
+      window.__rfx.render({ id: 'up1', elements: [sprite('a', 'ahead', 100)] });
+      const shownAhead = count - ahead;
+      window.__rfx.render({ id: 'up2', elements: [sprite('a', 'ahead', 100), sprite('b', 'late', 300)] });
+      return { ahead, shownAhead, shownLate: count - ahead - shownAhead };
+    } finally {
+      for (const [name, f] of originals) gl[name] = f;
+    }
+  });
+  assert.ok(uploads.ahead > 0, 'uploaded when asked');
+  assert.equal(uploads.shownAhead, 0, 'the frame showing it uploads nothing');
+  assert.ok(uploads.shownLate > 0, 'a texture not handed over ahead is uploaded by its first frame');
+  // half-transparent colours over the black stage: premultiplied once, not twice nor never
+  const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 3);
+  const [red, blue] = [await pixel(140, 240), await pixel(340, 240)];
+  assert.ok(near(red, [128, 0, 0, 255]), `red at half alpha: ${red}`);
+  assert.ok(near(blue, [0, 0, 128, 255]), `blue at half alpha: ${blue}`);
+  await render({ id: 'clear-up' });
+  await events();
+});
+
 test('rect drags report start, stage-coordinate moves and end', async () => {
   const drag = { start: { payload: { step: 'start' } }, move: { payload: {} }, end: {} };
   await render({ id: 'drag', elements: [rect('handle', 'red', { x: 100, y: 100, anchorX: 0.5, anchorY: 0.5, drag })] });

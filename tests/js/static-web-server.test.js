@@ -27,6 +27,8 @@ test('start, serve, list and stop a release folder', { timeout: 120_000 }, async
   const release = path.join(tmp.dir, 'Release');
   mkdirSync(release);
   writeFileSync(path.join(release, 'index.html'), '<!doctype html><p>release</p>');
+  const script = Array.from({ length: 4000 }, (_, i) => `export const v${i} = ${i};`).join('\n');
+  writeFileSync(path.join(release, 'main.js'), script);
   const ungranted = tempDir('qz-static-js-other-');
   writeFileSync(path.join(ungranted.dir, 'index.html'), 'not granted');
   const host = startBridgeStdio({ grant: [tmp.dir] });
@@ -42,6 +44,14 @@ test('start, serve, list and stop a release folder', { timeout: 120_000 }, async
     assert.equal(page.headers.get('content-type'), 'text/html; charset=utf-8');
     assert.equal(await page.text(), '<!doctype html><p>release</p>');
     assert.equal((await fetch(`${info.url}missing.js`, { signal: AbortSignal.timeout(30_000) })).status, 404);
+    // a browser's Accept-Encoding gets the script gzipped; a client without gzip, the file as it is
+    for (const [acceptEncoding, encoding] of [['gzip, deflate, br', 'gzip'], ['identity', null]]) {
+      const got = await fetch(`${info.url}main.js`, { headers: { 'accept-encoding': acceptEncoding }, signal: AbortSignal.timeout(30_000) });
+      assert.equal(got.status, 200);
+      assert.equal(got.headers.get('content-type'), 'application/javascript; charset=utf-8');
+      assert.equal(got.headers.get('content-encoding'), encoding, acceptEncoding);
+      assert.equal(await got.text(), script);
+    }
 
     const listed = await host.invoke('list_static_web_servers');
     assert.deepEqual(listed, [info]);

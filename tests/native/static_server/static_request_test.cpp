@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "hostkit/fs_scope.h"
+#include "src/static_web_server/compression.h"
 #include "src/static_web_server/registry.h"
 #include "src/static_web_server/request.h"
 #include "tests/native/media/loopback_client.h"
 
 namespace fs = std::filesystem;
+using app_lib::static_web_server::accepts_gzip;
 using app_lib::static_web_server::get_content_type;
 using app_lib::static_web_server::StaticWebServerState;
 using namespace qz_test;
@@ -26,6 +29,25 @@ std::string large_body() {
   std::string s(300'000, 'x');
   for (size_t i = 0; i < s.size(); i += 7) s[i] = static_cast<char>('a' + i % 26);
   return s;
+}
+
+// The bytes a gzip answer stands for; "<not gzip>" when it is not one.
+std::string gunzip(const std::string& in) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<not gzip>";
+  std::string out;
+  char buf[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END && z.avail_in == 0 ? out : "<not gzip>";
 }
 
 class StaticRequests : public ::testing::Test {
@@ -59,6 +81,7 @@ class StaticRequests : public ::testing::Test {
     write_file(r / "empty.txt", "");
     ::mkfifo((r / "pipe.js").c_str(), 0600);
     write_file(r / "large.bin", large_body());
+    write_file(r / "large.js", large_body());
     hostkit::FsScope::global().allow(*dir_);
     state_ = new StaticWebServerState();
     auto info = state_->start(r.string());
@@ -223,6 +246,74 @@ TEST_F(StaticRequests, TraversalCorpusNeverLeavesTheRoot) {
     EXPECT_NE(r.status_line, "HTTP/1.1 200 OK") << target;
   }
   EXPECT_GT(tried, 20);
+}
+
+// Text goes out gzipped when the client allows it, with the same head lines
+// before the coding's own; everything else, and a ranged request, as before.
+TEST_F(StaticRequests, TextIsGzippedWhenTheClientAcceptsIt) {
+  const std::string gzip = "Accept-Encoding: gzip, deflate, br\r\n";
+  Response r = ask("GET", "/large.js", gzip);
+  EXPECT_EQ(r.head, (std::vector<std::string>{"HTTP/1.1 200 OK", "Cache-Control: no-store",
+                                              "Connection: close",
+                                              "Content-Type: application/javascript; charset=utf-8",
+                                              "Content-Length: " + std::to_string(r.body.size()),
+                                              "Content-Encoding: gzip", "Vary: Accept-Encoding"}));
+  EXPECT_LT(r.body.size(), large_body().size() / 4);
+  EXPECT_EQ(gunzip(r.body), large_body());
+  Response head = ask("HEAD", "/large.js", gzip);
+  EXPECT_EQ(head.head, r.head);
+  EXPECT_EQ(head.body, "");
+
+  struct Case {
+    std::string target;
+    std::string extra;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/large.js", ""},                               // no Accept-Encoding
+           {"/large.js", "Accept-Encoding: identity\r\n"},  // gzip not offered
+           {"/large.js", gzip + "Range: bytes=0-1\r\n"},    // a range names plain bytes
+           {"/large.bin", gzip},                            // not text
+           {"/main.js", gzip},                              // too small to gain
+       }) {
+    SCOPED_TRACE(c.target + " " + c.extra);
+    Response got = ask("GET", c.target, c.extra);
+    EXPECT_EQ(got.status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(got.header("Content-Encoding"), "");
+    EXPECT_EQ(got.header("Content-Length"), std::to_string(got.body.size()));
+    EXPECT_EQ(got.body, c.target == "/main.js" ? "console.log(1)" : large_body());
+  }
+
+  // A rewritten file is compressed anew, not answered from the kept copy.
+  fs::path file = *dir_ / "release" / "large.js";
+  write_file(file, large_body() + "// more");
+  EXPECT_EQ(gunzip(ask("GET", "/large.js", gzip).body), large_body() + "// more");
+  write_file(file, large_body());
+  EXPECT_EQ(gunzip(ask("GET", "/large.js", gzip).body), large_body());
+}
+
+TEST(StaticGzip, AcceptEncodingValues) {
+  for (const auto& [value, allowed] : std::vector<std::pair<std::optional<std::string>, bool>>{
+           {std::nullopt, false},
+           {"", false},
+           {"gzip", true},
+           {"GZip", true},
+           {"x-gzip", true},
+           {"deflate, gzip;q=0.5", true},
+           {"gzip ; q=1.0", true},
+           {"*", true},
+           {"br, *;q=0.1", true},
+           {"gzip;q=0", false},
+           {"gzip;q=0.000", false},
+           {"gzip;q=0, *", false},
+           {"*;q=0", false},
+           {"identity", false},
+           {"br, deflate", false},
+           {"gzip;q=abc", false},
+           {"gzip;q=2", false},
+           {"gzipped", false},
+       }) {
+    EXPECT_EQ(accepts_gzip(value), allowed) << value.value_or("<none>");
+  }
 }
 
 TEST(StaticContentType, ByExtension) {

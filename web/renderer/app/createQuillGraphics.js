@@ -26,7 +26,7 @@
 // touched only when they change. A state without notes, or built afresh every
 // time, still draws the same, only at the cost of walking and comparing it whole.
 
-import { Application, Graphics, Rectangle } from 'pixi.js';
+import { Application, Assets, Container, Graphics, Rectangle, Sprite, Texture } from 'pixi.js';
 import { animationSignature } from '../state/animations.js';
 import { fail } from '../state/shape.js';
 import { parseRenderState } from '../state/parseState.js';
@@ -239,6 +239,38 @@ export default function createQuillGraphics() {
       lastParse = null;
       // no draw: a load only fills the caches, and what shows a loaded asset changes the scene graph
       return loadAssets(map, videoSources);
+    },
+
+    /**
+     * Hands loaded image textures to the GPU now rather than in the frame that
+     * first shows them: for the screen known to come next, while nothing is
+     * drawn, so that screen's frame (read back at once in software
+     * compositing) does not wait for the upload too. Keys not loaded, and
+     * videos, are left alone.
+     */
+    uploadTextures(keys) {
+      if (!app) return;
+      for (const key of keys ?? []) {
+        const texture = Assets.cache.has(key) ? Assets.cache.get(key) : null;
+        if (texture?.source?.uploadMethodId === 'image') app.renderer.texture.initSource(texture.source);
+      }
+    },
+
+    /**
+     * Draws a sprite and a shape once, then the stage as it is over them, so
+     * that the shader programs (and software WebGL's code for drawing them to
+     * this canvas) are made now, while a first screen's images decode, rather
+     * than in the frame that first shows it. For a canvas not yet shown: a
+     * shown one would be read back twice for it. The canvas ends up showing
+     * the stage, as after any draw.
+     */
+    warmUp() {
+      if (!app) return;
+      const scene = new Container();
+      scene.addChild(new Sprite(Texture.WHITE), new Graphics().rect(0, 0, 2, 2).fill(0xffffff));
+      app.renderer.render({ container: scene });
+      scene.destroy({ children: true });
+      renderStage();
     },
 
     async loadAudioAssets(urls) {

@@ -2,7 +2,7 @@
 // (decoded through AudioAsset), fonts, textures and videos. Keys are the
 // names elements use as `src`; nothing is fetched on an element's say later.
 
-import { Assets, Texture, VideoSource } from 'pixi.js';
+import { Assets, ImageSource, Texture, VideoSource } from 'pixi.js';
 import { AudioAsset } from './audioAsset.js';
 import { assertImageSizeAllowed } from '../../project/media/imageHeader.js';
 
@@ -45,8 +45,11 @@ async function loadTexture(key, entry) {
   }
   // a project's image that declares more pixels than is decoded is refused first
   await assertImageSizeAllowed(bytesOf(entry.buffer), key);
-  const bitmap = await createImageBitmap(new Blob([entry.buffer], { type: entry.type }));
-  const texture = Texture.from(bitmap);
+  // Premultiplied when decoded, off the main thread, as PixiJS draws it: an
+  // upload that premultiplies converts every pixel in the GPU process, which
+  // software WebGL does at the frame's read-back.
+  const bitmap = await createImageBitmap(new Blob([entry.buffer], { type: entry.type }), { premultiplyAlpha: 'premultiply' });
+  const texture = new Texture({ source: new ImageSource({ resource: bitmap, alphaMode: 'premultiplied-alpha' }) });
   Assets.cache.set(key, texture);
   return texture;
 }
