@@ -1,9 +1,14 @@
 // Typing on the scene editor page in headless Chromium over `--serve-test`,
 // on a project created from the default template with two generated scenes:
 // one whose section is empty (the baseline) and one of 5,000 lines. Each key,
-// 30 ms apart, is timed from its dispatch to the next frame; then the preview's
-// repaint after typing stops (the "render-canvas.complete" entry of the
-// performance log, from the last key). Target: at most 2x, same run.
+// 30 ms apart, is timed from its dispatch to the next frame (the scripts of the
+// key and of that frame) and to the end of that frame (its style, layout and
+// paint too); then the preview's repaint after typing stops: the first
+// "render-canvas.complete" entry of the performance log whose render began after
+// the last key was handled, timed from that key's dispatch. Both times are taken
+// in the page: a clock read from the bench after the last key waits for the
+// page's main thread, and in a long scene the last key's repaint is over by then.
+// Target: at most 2x, same run.
 // QZ_BENCH_PROFILE=<file> also writes a CPU profile of the long scene's typing.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -63,16 +68,31 @@ try {
       const raw = el.shadowRoot.querySelector('qmw-scene-document-editor-lexical').shadowRoot.querySelector('qmw-lexical-scene-document-editor');
       window.__QMW_DEBUG_SCENE_EDITOR_PERF__ = true;
       window.__benchKeys = [];
+      window.__benchFrames = [];
+      window.__benchKeyDowns = [];
+      window.__benchKeyUps = [];
       window.__benchRepaints = [];
       const log = console.log.bind(console);
       console.log = (label, entry, ...rest) => {
-        if (label === '[qmw.debug.scene-editor-perf]' && entry?.event === 'render-canvas.complete') window.__benchRepaints.push(performance.now());
-        else log(label, entry, ...rest);
+        if (label === '[qmw.debug.scene-editor-perf]' && entry?.event === 'render-canvas.complete') {
+          const at = performance.now();
+          window.__benchRepaints.push({ at, startedAt: at - (entry.durationMs ?? 0) });
+        } else log(label, entry, ...rest);
       };
       window.addEventListener('keydown', () => {
         const t0 = performance.now();
-        requestAnimationFrame(() => window.__benchKeys.push(performance.now() - t0));
+        window.__benchKeyDowns.push(t0);
+        requestAnimationFrame(() => {
+          window.__benchKeys.push(performance.now() - t0);
+          // a task posted from the frame's callbacks runs once the frame's rendering is done
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => window.__benchFrames.push(performance.now() - t0);
+          channel.port2.postMessage(0);
+        });
       }, true);
+      window.addEventListener('keyup', () => window.__benchKeyUps.push(performance.now()), true);
+      // the first repaint whose render began after the last key was handled
+      window.__benchRepaintAfterLastKey = () => window.__benchRepaints.find((r) => r.startedAt >= window.__benchKeyUps.at(-1));
       raw.focusLine(id, -1);
     }, { tag: 'qmw-scene-editor-lexical', id: lineId });
     await page.waitForTimeout(1500); // the preview's start-up repaint passes
@@ -86,26 +106,35 @@ try {
       await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
       await page.waitForTimeout(30);
     }
-    const lastKeyAt = await page.evaluate(() => performance.now());
-    await page.waitForFunction((t) => window.__benchRepaints.some((at) => at > t), lastKeyAt, { timeout: 30000 }).catch(() => {});
+    await page.waitForFunction(() => window.__benchRepaintAfterLastKey() !== undefined, undefined, { timeout: 30000 }).catch(() => {});
     if (cdp) {
       const { profile: data } = await cdp.send('Profiler.stop');
       writeFileSync(profile, JSON.stringify(data));
       await cdp.detach();
     }
-    return page.evaluate((t) => {
-      const keys = window.__benchKeys.slice(5).sort((a, b) => a - b);
-      const repaint = window.__benchRepaints.find((at) => at > t);
-      return { median: keys[Math.floor(keys.length / 2)], mean: keys.reduce((a, b) => a + b, 0) / keys.length, repaint: repaint === undefined ? NaN : repaint - t };
-    }, lastKeyAt);
+    return page.evaluate(() => {
+      const repainted = window.__benchRepaintAfterLastKey();
+      const sorted = (list) => list.slice(5).sort((a, b) => a - b);
+      const median = (list) => list[Math.floor(list.length / 2)];
+      const mean = (list) => list.reduce((a, b) => a + b, 0) / list.length;
+      const keys = sorted(window.__benchKeys);
+      const frames = sorted(window.__benchFrames);
+      const downs = window.__benchKeyDowns;
+      return {
+        median: median(keys), mean: mean(keys), frameMedian: median(frames), frameMean: mean(frames),
+        keyGap: (downs.at(-1) - downs[0]) / (downs.length - 1),
+        repaint: repainted === undefined ? NaN : repainted.at - downs.at(-1),
+      };
+    });
   }
 
   const small = await measure(scenes.Empty);
   const large = await measure(scenes.Long, { profile: process.env.QZ_BENCH_PROFILE });
   const f = (x) => `${x.toFixed(2)} ms`;
-  console.log(`empty scene:       key to next frame median ${f(small.median)}, mean ${f(small.mean)}; repaint after the last key ${f(small.repaint)}`);
-  console.log(`${LINES.toLocaleString('en')}-line scene: key to next frame median ${f(large.median)}, mean ${f(large.mean)}; repaint after the last key ${f(large.repaint)}`);
-  console.log(`ratio ${LINES}/empty: key to next frame ${(large.median / small.median).toFixed(2)} (target at most 2), repaint ${(large.repaint / small.repaint).toFixed(2)}`);
+  const line = (name, m) => `${name} key to next frame median ${f(m.median)}, mean ${f(m.mean)}; to the end of that frame median ${f(m.frameMedian)}, mean ${f(m.frameMean)}; one key every ${f(m.keyGap)}; repaint after the last key ${f(m.repaint)}`;
+  console.log(line('empty scene:      ', small));
+  console.log(line(`${LINES.toLocaleString('en')}-line scene:`, large));
+  console.log(`ratio ${LINES}/empty: key to next frame ${(large.median / small.median).toFixed(2)} (target at most 2), to the end of that frame ${(large.frameMedian / small.frameMedian).toFixed(2)}, repaint ${(large.repaint / small.repaint).toFixed(2)} (target at most 2)`);
 } finally {
   await browser.close();
   await host.close();
