@@ -1491,6 +1491,24 @@ describe('the transforms and particles pages in the editor, with the real graphi
     await page.locator('qmw-transforms [data-testid="image-picker-cancel"]').first().click();
     await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().imageSelectorDialog.open);
     assert.equal((await state(TRANSFORMS)).dialogPreviewBackgroundImageId, a.id);
+    // a parent's re-render reports the open again on a later frame, with the props of then:
+    // a pick made before that report is still the one OK takes
+    const pickedAfterLateReport = async (id, lateReport) => {
+      await page.locator('qmw-transforms [data-testid="preview-background"]').first().click();
+      await chooseImage(id);
+      if (lateReport) {
+        await page.evaluate((original) => {
+          const picker = document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').shadowRoot.querySelector('qmw-image-picker-dialog');
+          const f = picker[Symbol.for('tslnElementFields')];
+          f.handlers.handleOnUpdate(f.updateDeps(), { oldProps: { open: false }, newProps: { open: true, selectedImageId: original } });
+        }, a.id);
+      }
+      await page.locator('qmw-transforms [data-testid="image-picker-ok"]').first().click();
+      await page.waitForFunction(() => !document.querySelector('qmw-app').shadowRoot.querySelector('qmw-transforms').store.getState().imageSelectorDialog.open);
+      return (await state(TRANSFORMS)).dialogPreviewBackgroundImageId;
+    };
+    assert.equal(await pickedAfterLateReport(b.id, true), b.id);
+    assert.equal(await pickedAfterLateReport(a.id, false), a.id);
     // the background now covers the grey screen
     await waitForStage(page, TRANSFORMS, (p) => !near(p.at(100, 100), [74, 74, 74], 2));
 

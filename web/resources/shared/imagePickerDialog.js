@@ -80,13 +80,24 @@ export const view = {
 const emit = (deps, name, detail) => deps.dispatchEvent(new CustomEvent(name, { detail }));
 const idOf = (payload) => payload?._event?.detail?.id;
 
+// Per mounted dialog (by its store): whether it has begun for the open it shows.
+// A parent's re-render reports a changed prop twice, at once and again on a
+// later frame with the props of then; the open is read from the props as they
+// are now, so the late report cannot begin again and drop a pick made between.
+const begun = new WeakMap();
+
 export const handlers = Object.freeze({
   handleBeforeMount(deps) {
-    if (isOpen(deps.props.open)) deps.store.begin({ imageId: deps.props.selectedImageId });
+    const open = isOpen(deps.props.open);
+    begun.set(deps.store, open);
+    if (open) deps.store.begin({ imageId: deps.props.selectedImageId });
   },
-  handleOnUpdate(deps, { oldProps = {}, newProps = {} } = {}) {
-    if (isOpen(newProps.open) && !isOpen(oldProps.open)) {
-      deps.store.begin({ imageId: newProps.selectedImageId });
+  handleOnUpdate(deps) {
+    const open = isOpen(deps.props.open);
+    const opening = open && begun.get(deps.store) !== true;
+    begun.set(deps.store, open);
+    if (opening) {
+      deps.store.begin({ imageId: deps.props.selectedImageId });
       deps.render();
       requestAnimationFrame(() => deps.refs.keyboardScope?.focus?.({ preventScroll: true }));
       return;
