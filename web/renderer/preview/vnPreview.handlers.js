@@ -9,6 +9,7 @@ import {
   getReferencedSceneIds, getSceneIdsToLoad, resolveEventPlaceholders,
 } from '../../project/model/preload.js';
 import { prepareSaveSlotActions } from '../saveSlots.js';
+import { reportedPointer } from '../service/renderReport.js';
 import { applyStartOverride, collectIdsUnder, findMissingSceneData, sceneOfSection } from './sceneData.js';
 
 const PREVIEW_ASSETS_FAILED = { message: 'Failed to load some preview assets', title: 'Warning' };
@@ -136,17 +137,10 @@ function prefetch(deps, sceneId) {
   });
 }
 
-// the system state is a deep copy made when read: only without a pointer
 function onRenderState(deps, report) {
   const runtime = runtimeOf(deps);
   if (!runtime.mounted) return;
-  let pointer = report?.pointer;
-  if (!pointer) {
-    const systemState = report?.systemState;
-    const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-    const context = contexts[contexts.length - 1];
-    pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
-  }
+  const pointer = reportedPointer(report);
   if (!pointer) return;
   const { sectionId, lineId } = pointer;
   const lineKey = `${sectionId}:${lineId}`;

@@ -23,6 +23,7 @@ import {
 } from '../../project/model/preload.js';
 import { normalizeLineActions } from '../../project/model/lineActions.js';
 import { prepareSaveSlotActions } from '../../renderer/saveSlots.js';
+import { reportedPointer } from '../../renderer/service/renderReport.js';
 import { buildPreviewProjectData, overlayLineActions, summarizeStoryStart } from './previewData.js';
 import { armGuard, checkGuard } from './lineAdvanceGuard.js';
 import { createLatestWinsRunner } from './latestWinsRunner.js';
@@ -107,15 +108,8 @@ export function createScenePreviewController(deps) {
 
   // ------------------------------------------------------------ line tracker
 
-  // the system state is a deep copy made when read: only without a pointer
-  function trackLine(report = {}) {
-    let pointer = report.pointer;
-    if (!pointer) {
-      const { systemState } = report;
-      const contexts = Array.isArray(systemState?.contexts) ? systemState.contexts : [];
-      const context = contexts[contexts.length - 1];
-      pointer = context?.pointers?.[context?.currentPointerMode ?? 'read'];
-    }
+  function trackLine(report) {
+    const pointer = reportedPointer(report);
     if (!pointer) return;
     const key = JSON.stringify([pointer.sectionId, pointer.lineId]);
     if (key === runtime.lastTrackedKey) return;
