@@ -29,7 +29,8 @@ export const createInitialState = ({ props }) => ({
 export const selectRows = ({ state, props }) => visibleRows(props.items, new Set(state.collapsedIds));
 
 /** The rows drawn, [start, end), over `count` visible rows. */
-export const selectWindow = ({ state }, count) => rowWindow({ count, viewTop: state.view.top, viewHeight: state.view.height });
+const windowOf = (state, count) => rowWindow({ count, viewTop: state.view.top, viewHeight: state.view.height });
+export const selectWindow = ({ state }, count) => windowOf(state, count);
 
 export const selectIsCollapsed = ({ state }, id) => state.collapsedIds.includes(id);
 
@@ -45,7 +46,7 @@ export function selectViewData({ state, props }) {
   const indicator = state.isDragging
     ? indicatorFor({ target: { index: state.targetDragIndex, position: state.targetDropPosition }, rects: state.itemRects, rows, containerTop: state.containerTop })
     : null;
-  const { start, end } = rowWindow({ count: rows.length, viewTop: state.view.top, viewHeight: state.view.height });
+  const { start, end } = windowOf(state, rows.length);
   const renamed = state.popover.isOpen ? rows.find((r) => r.id === state.popover.itemId) ?? (Array.isArray(props.items) ? props.items.find((i) => i?.id === state.popover.itemId) : null) : null;
   return {
     isEmpty: rows.length === 0 && !readFlag(props, 'noEmptyMessage'),
@@ -88,7 +89,7 @@ export function setView({ state }, { viewTop, viewHeight }) {
 
 /** Moves the drawn window onto row `index` when it lies outside (before the list scrolls there). */
 export function revealRow({ state }, { index, count }) {
-  const { start, end } = rowWindow({ count, viewTop: state.view.top, viewHeight: state.view.height });
+  const { start, end } = windowOf(state, count);
   if (index >= start && index < end) return;
   state.view = { top: viewTopCentring(index, state.view.height), height: state.view.height };
 }
