@@ -423,6 +423,30 @@ test('a parent re-render passes new props to a child component', async () => {
   }
 });
 
+test('two parent re-renders before a frame: no report carries props the child no longer has', async () => {
+  // A reactive prop reports at once and the parent update hook again a frame later; a component
+  // acting on that later report must not go back to a value the parent has already replaced.
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const p = document.createElement('fx-parent');
+      document.body.append(p);
+      await window.__fx.frames(2);
+      window.__log.length = 0;
+      p.store.rename({ id: 1, name: 'uno' });
+      p.render();
+      p.store.rename({ id: 1, name: 'eins' });
+      p.render();
+      await window.__fx.frames(2);
+      return window.__log.filter((e) => e[0] === 'child-update').map((e) => e.slice(1));
+    });
+    // [told new, told old, the child's prop then]
+    assert.deepStrictEqual(r, [['uno', 'one', 'uno'], ['eins', 'uno', 'eins'], ['eins', 'eins', 'eins'], ['eins', 'eins', 'eins']]);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a render asked for during a patch runs once, after it', async () => {
   const page = await openPage();
   try {

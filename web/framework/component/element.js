@@ -181,6 +181,7 @@ export function buildElementClass(c) {
   const steps = { ...defaultSteps, ...(c.options || {}) };
   const timing = { nowFn: steps.nowFn, setTimeoutFn: steps.setTimeoutFn, clearTimeoutFn: steps.clearTimeoutFn };
   const propKeys = c.propKeys;
+  const propKeySet = new Set(propKeys);
   // HTML stores attribute names in lower case, so "fileId" arrives as "fileid".
   const propOfAttribute = new Map([['key', 'key']]);
   for (const k of propKeys) for (const n of [k, kebabCase(k), k.toLowerCase()]) if (!propOfAttribute.has(n)) propOfAttribute.set(n, k);
@@ -231,6 +232,10 @@ export function buildElementClass(c) {
       };
       // Dependencies of handlers for one connection; handleOnUpdate gets a fresh object with the same keys.
       f.mountDeps = () => ({ ...f.deps, refs: f.refIds, dispatchEvent: this.dispatchEvent.bind(this), store: f.store, render: f.render });
+      // What handleOnUpdate was last told, and a prop's value now: the parent update hook's report
+      // a frame later compares these, not the props of the parent's render, which may be gone by then.
+      f.toldProps = null;
+      f.propNow = (key) => (propKeySet.has(key) ? f.props[key] : this[key]);
       f.updateDeps = () => ({ ...f.deps, store: f.store, render: f.render, handlers: f.handlers, dispatchEvent: this.dispatchEvent.bind(this), refs: f.refIds });
       bindMethods(this, c.methods);
       f.cssText = cssText;
@@ -321,6 +326,8 @@ export function buildElementClass(c) {
         if (fromAttribute && v === undefined) delete props[changedProp];
         else props[changedProp] = v;
       }
+      f.toldProps = { ...f.toldProps, ...newProps };
+      if (!(changedProp in newProps)) delete f.toldProps[changedProp];
       onUpdate(f.mountDeps(), { changedProp, newProps, oldProps });
       return;
     }

@@ -1,6 +1,7 @@
 // The parent update hook carried by every custom-element vnode: when the
 // parent passes different props (by their JSON text), the child is marked
-// dirty and re-rendered on the next frame, then told through handleOnUpdate.
+// dirty and re-rendered on the next frame, then told through handleOnUpdate
+// with the props as they are then.
 
 import { ELEMENT_FIELDS } from './fields.js';
 
@@ -20,10 +21,34 @@ export function createComponentUpdateHook({ scheduleFrameFn }) {
         if (typeof f.render === 'function') f.render();
         child.removeAttribute('isDirty');
         const onUpdate = f.handlers?.handleOnUpdate;
-        if (typeof onUpdate === 'function' && typeof f.updateDeps === 'function') onUpdate(f.updateDeps(), { oldProps, newProps });
+        if (typeof onUpdate === 'function' && typeof f.updateDeps === 'function') onUpdate(f.updateDeps(), reportNow(f, oldProps, newProps));
       });
     },
   };
+}
+
+/**
+ * The report a frame after the parent's render. By then the child may already have been told of
+ * the change (a reactive prop reports at once) and the parent may have moved on, so the props of
+ * that render would be stale: the report gives each prop's value now against what the child was
+ * last told. Elements without that record get the render's props as they were.
+ */
+function reportNow(f, oldProps, newProps) {
+  if (typeof f.propNow !== 'function') return { oldProps, newProps };
+  const told = f.toldProps ?? {};
+  const now = {};
+  for (const key of Object.keys(newProps)) {
+    const value = f.propNow(key);
+    if (value !== undefined) now[key] = value;
+  }
+  const before = {};
+  for (const key of new Set([...Object.keys(oldProps), ...Object.keys(newProps)])) {
+    const value = Object.hasOwn(told, key) ? told[key] : oldProps[key];
+    if (value !== undefined) before[key] = value;
+  }
+  f.toldProps = { ...told, ...now };
+  for (const key of Object.keys(before)) if (!Object.hasOwn(now, key)) delete f.toldProps[key];
+  return { oldProps: before, newProps: now };
 }
 
 
