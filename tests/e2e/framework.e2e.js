@@ -405,12 +405,22 @@ test('a parent re-render passes new props to a child component', async () => {
       p.render();
       const dirty = child.getAttribute('isDirty');
       await window.__fx.frames(2);
-      return {
+      const reports = () => window.__log.filter((e) => e[0] === 'child-update').map((e) => e.slice(1));
+      const once = {
         initial, dirty, text: window.__fx.shadowText(child, '.name'),
         other: window.__fx.shadowText(p.shadowRoot.querySelector('#c2'), '.name'),
         cleared: child.hasAttribute('isDirty'),
-        updates: window.__log.filter((e) => e[0] === 'child-update').map((e) => e[1]),
+        updates: reports().map((e) => e[0]),
       };
+      // Two re-renders before a frame: a reactive prop reports at once and the hook again a frame
+      // later; that later report must not go back to a value the parent has already replaced.
+      window.__log.length = 0;
+      p.store.rename({ id: 1, name: 'eins' });
+      p.render();
+      p.store.rename({ id: 1, name: 'un' });
+      p.render();
+      await window.__fx.frames(2);
+      return { ...once, twice: reports() };
     });
     assert.deepStrictEqual(r.initial, ['one', 'one']);
     assert.equal(r.dirty, 'true');
@@ -418,30 +428,8 @@ test('a parent re-render passes new props to a child component', async () => {
     assert.equal(r.other, 'two');
     assert.ok(!r.cleared);
     assert.ok(r.updates.length >= 1 && r.updates.every((n) => n === 'uno'), JSON.stringify(r.updates));
-  } finally {
-    await page.close();
-  }
-});
-
-test('two parent re-renders before a frame: no report carries props the child no longer has', async () => {
-  // A reactive prop reports at once and the parent update hook again a frame later; a component
-  // acting on that later report must not go back to a value the parent has already replaced.
-  const page = await openPage();
-  try {
-    const r = await page.evaluate(async () => {
-      const p = document.createElement('fx-parent');
-      document.body.append(p);
-      await window.__fx.frames(2);
-      window.__log.length = 0;
-      p.store.rename({ id: 1, name: 'uno' });
-      p.render();
-      p.store.rename({ id: 1, name: 'eins' });
-      p.render();
-      await window.__fx.frames(2);
-      return window.__log.filter((e) => e[0] === 'child-update').map((e) => e.slice(1));
-    });
     // [told new, told old, the child's prop then]
-    assert.deepStrictEqual(r, [['uno', 'one', 'uno'], ['eins', 'uno', 'eins'], ['eins', 'eins', 'eins'], ['eins', 'eins', 'eins']]);
+    assert.deepStrictEqual(r.twice, [['eins', 'uno', 'eins'], ['un', 'eins', 'un'], ['un', 'un', 'un'], ['un', 'un', 'un']]);
   } finally {
     await page.close();
   }
