@@ -286,15 +286,6 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
       return result;
     });
 
-  const client = createLibsqlClientStore(adapter, {
-    materializedViews,
-    applyPragmas: true,
-    journalMode: 'WAL',
-    synchronous: 'FULL',
-    busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS,
-  });
-  await queue(() => client.init());
-
   // The counts scan the whole history, so they are kept until this store
   // writes to the history again, other than by adding drafts: those it counts
   // itself (`addedDrafts` since `knownStats`). A cached answer is still
@@ -357,6 +348,21 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     addedDrafts = 0;
     return { ...knownStats };
   }
+
+  const client = createLibsqlClientStore(adapter, {
+    materializedViews,
+    applyPragmas: true,
+    journalMode: 'WAL',
+    synchronous: 'FULL',
+    busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS,
+    // the counts this store keeps, with its own drafts since: the client
+    // store's partition reads check them against the log's ends instead of
+    // counting the log again
+    knownLogCounts: () => (knownStats
+      ? { ...knownStats, draftCount: knownStats.draftCount + addedDrafts, latestDraftClock: knownStats.latestDraftClock + addedDrafts }
+      : undefined),
+  });
+  await queue(() => client.init());
 
   // Checkpoint texts as this store last read or wrote them, by view and
   // partition: writing the very same text again (an unchanged view flushed at
