@@ -255,12 +255,27 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const endOpenReads = () => {
     openReads = null;
   };
+  // The checkpoint rows the last search of checkpoint texts found, by view
+  // and partition: its caller goes on to load the scene it found, which then
+  // takes its row from here (once) instead of reading it again. Any write
+  // through this store drops them.
+  let foundRows = new Map();
+  const dropFound = () => {
+    foundRows = new Map();
+  };
+  const takeFound = (viewName, partition) => {
+    const key = textKey(viewName, partition);
+    const row = foundRows.get(key);
+    foundRows.delete(key);
+    return row ? [row] : undefined;
+  };
   // `drafts`: how many drafts the task adds, and nothing else, when it
   // succeeds (the counts are then kept, see historyStats); any other write,
   // or a failed one, forgets them.
   const write = (task, { drafts } = {}) =>
     queue(async () => {
       endOpenReads();
+      dropFound();
       let added;
       try {
         const result = await task();
@@ -281,6 +296,7 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const checkpointWrite = (task) =>
     queue(async () => {
       endOpenReads();
+      dropFound();
       const result = await task();
       if (result !== false) markDirty();
       return result;
@@ -538,11 +554,13 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     applySubmitResult: (a) => write(() => client.applySubmitResult(a)),
     applyCommittedBatch: (a) => write(() => client.applyCommittedBatch(a)),
     loadMaterializedView: (a) => read(() => client.loadMaterializedView(a)),
-    evictMaterializedView: (a) => read(() => client.evictMaterializedView(a)),
-    invalidateMaterializedView: (a) => read(() => client.invalidateMaterializedView(a)),
+    // the client store's own views write their checkpoints themselves
+    evictMaterializedView: (a) => read(() => (dropFound(), client.evictMaterializedView(a))),
+    invalidateMaterializedView: (a) => read(() => (dropFound(), client.invalidateMaterializedView(a))),
     subscribeMaterializedView: (a) => client.subscribeMaterializedView(a),
     flushMaterializedViews: () =>
       read(async () => {
+        dropFound();
         await client.flushMaterializedViews();
         if (dirty) await flushWal();
       }),
@@ -552,15 +570,19 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         await adapter.execute({ sql: 'DELETE FROM local_drafts' });
       }),
     loadMaterializedViewCheckpoint: (q) =>
-      isMainCheckpoint(q) ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows)) : read(() => loadCheckpointRaw(q)),
+      isMainCheckpoint(q)
+        ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows))
+        : read(() => loadCheckpointRaw(q, undefined, takeFound(q?.viewName, q?.partition))),
     /** Partitions of a view whose stored checkpoint text holds `text` (a bound value, searched by SQLite). */
     findMaterializedViewPartitionsHolding: ({ viewName, text } = {}) =>
       read(async () => {
+        dropFound();
         if (typeof text !== 'string' || text.length === 0) return [];
         const { rows } = await adapter.execute({
-          sql: 'SELECT partition FROM materialized_view_state WHERE view_name = $1 AND instr(value, $2) > 0',
+          sql: 'SELECT partition, view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND instr(value, $2) > 0',
           args: [viewName, text],
         });
+        foundRows = new Map(rows.map((r) => [textKey(viewName, r.partition), r]));
         return rows.map((r) => String(r.partition));
       }),
     loadMaterializedViewCheckpoints: ({ viewName, partitions } = {}) =>
