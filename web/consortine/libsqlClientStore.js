@@ -620,12 +620,28 @@ export function createLibsqlClientStore(client, options = {}) {
 
   const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
 
+  /** The type part of a filter (`types`, or types starting with one of `typePrefixes`), or null. */
+  function typeFilter({ types, typePrefixes } = {}) {
+    const kinds = texts(types);
+    const prefixes = texts(typePrefixes);
+    if (kinds.length === 0 && prefixes.length === 0) return null;
+    const any = [];
+    const args = [];
+    if (kinds.length > 0) {
+      any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
+      args.push(...kinds);
+    }
+    for (const prefix of prefixes) {
+      any.push('substr(type, 1, ?) = ?');
+      args.push(prefix.length, prefix);
+    }
+    return { sql: `(${any.join(' OR ')})`, args };
+  }
+
   /** The WHERE clause and its arguments of a partition/type filter on either table. */
   function rowFilter({ partitions, partitionPrefixes, alsoTypes, types, typePrefixes } = {}) {
     const parts = texts(partitions);
     const extra = texts(alsoTypes);
-    const kinds = texts(types);
-    const prefixes = texts(typePrefixes);
     const args = [];
     const either = [];
     if (parts.length > 0) {
@@ -643,17 +659,10 @@ export function createLibsqlClientStore(client, options = {}) {
       args.push(...extra);
     }
     const where = [either.length > 0 ? `(${either.join(' OR ')})` : '0'];
-    if (kinds.length > 0 || prefixes.length > 0) {
-      const any = [];
-      if (kinds.length > 0) {
-        any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
-        args.push(...kinds);
-      }
-      for (const prefix of prefixes) {
-        any.push('substr(type, 1, ?) = ?');
-        args.push(prefix.length, prefix);
-      }
-      where.push(`(${any.join(' OR ')})`);
+    const kind = typeFilter({ types, typePrefixes });
+    if (kind) {
+      where.push(kind.sql);
+      args.push(...kind.args);
     }
     return { where: where.join(' AND '), args };
   }
@@ -719,14 +728,18 @@ export function createLibsqlClientStore(client, options = {}) {
     const { where, args } = rowFilter(filter);
     return { sql: `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}${bounds.sql}`, args: [...args, ...bounds.args] };
   };
-  /** `pick` of each listed partition's largest key (none for a partition without rows), an index seek each. */
+  // `pick` of each listed partition's largest key (none for a partition
+  // without rows), an index seek each; the partitions as a VALUES list,
+  // which has no limit on its rows as a compound SELECT has.
   const latestPick = (t, { partitions, types, typePrefixes }) => (bounds) => {
-    const each = texts(partitions).map((partition) => {
-      const { where, args } = rowFilter({ partitions: [partition], types, typePrefixes });
-      return { sql: `SELECT ? AS partition, (SELECT MAX(${t.key}) FROM ${t.table} WHERE ${where}${bounds.sql}) AS k`, args: [partition, ...args, ...bounds.args] };
-    });
-    if (each.length === 0) return { sql: 'SELECT NULL AS partition, NULL AS k WHERE 0', args: [] };
-    return { sql: `SELECT * FROM (${each.map((s) => s.sql).join(' UNION ALL ')}) WHERE k IS NOT NULL`, args: each.flatMap((s) => s.args) };
+    const parts = texts(partitions);
+    if (parts.length === 0) return { sql: 'SELECT NULL AS partition, NULL AS k WHERE 0', args: [] };
+    const kind = typeFilter({ types, typePrefixes });
+    const latest = `SELECT MAX(${t.key}) FROM ${t.table} WHERE partition = wanted.column1${kind ? ` AND ${kind.sql}` : ''}${bounds.sql}`;
+    return {
+      sql: `SELECT * FROM (SELECT wanted.column1 AS partition, (${latest}) AS k FROM (VALUES ${parts.map(() => '(?)').join(', ')}) AS wanted) WHERE k IS NOT NULL`,
+      args: [...(kind?.args ?? []), ...bounds.args, ...parts],
+    };
   };
 
   async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo, after } = {}) {

@@ -441,7 +441,9 @@ test('kept log counts: reads check the ends instead of counting, and count again
   };
   await store.applyCommittedBatch({ events: [ev(1, 'c1', { type: 'project.create' }), ev(2, 'c2', { partition: A, type: 'line.create' })], nextCursor: 2 });
   for (let i = 0; i < 6; i += 1) await store.insertDraft(draft());
-  const reads = [{ partitions: [A, SA, 'm'] }, { partitions: [SA], typePrefixes: ['line.', 'section.'] }, { partitions: [A], upTo: 5 }];
+  // many partitions at once too (more than a compound SELECT may hold)
+  const many = [...Array.from({ length: 600 }, (_, i) => `s:N${i}`), A, 'm'];
+  const reads = [{ partitions: [A, SA, 'm'] }, { partitions: [SA], typePrefixes: ['line.', 'section.'] }, { partitions: [A], upTo: 5 }, { partitions: many, types: ['line.create', 'scene.update'] }];
   const expected = async () => {
     const out = [];
     for (const read of reads) {
