@@ -768,7 +768,7 @@ export function createLibsqlClientStore(client, options = {}) {
   // there are kept counts: each table's key bound is put from its first key
   // as read by the statement itself, and the ends answered in the same state
   // of the file tell whether the counts held and the tables are dense. Else
-  // the reads run again over tables counted anew.
+  // the reads run again, one by one, over the tables as logTables finds them.
   async function readLatestPositionsOf(queries) {
     const handed = knownCounts ? null : handedCounts();
     const kept = knownCounts ? { c: knownCounts.c.count, d: knownCounts.d.count + appendedDrafts } : handed && { c: handed.c.count, d: handed.d.count };
