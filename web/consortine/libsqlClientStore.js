@@ -189,7 +189,9 @@ export function committedFromRow(row) {
  *   batch?: (statements: {sql: string, args?: unknown[], rows?: boolean}[], options?: {atomic?: boolean}) => Promise<any[]> }} client
  *   `batch`, when there, runs statements in one call, each answered as `execute` answers it.
  * @param {{ applyPragmas?: boolean, journalMode?: string, synchronous?: string, busyTimeoutMs?: number,
- *   materializedViews?: any[], materializedBackfillChunkSize?: number, now?: () => number }} [options]
+ *   materializedViews?: any[], materializedBackfillChunkSize?: number, now?: () => number,
+ *   knownLogCounts?: () => ({ committedCount: number, latestCommittedId: number, draftCount: number, latestDraftClock: number } | undefined) }} [options]
+ *   `knownLogCounts`: the log's row counts and last keys as the owner last took them, if it has them (see logTables).
  */
 export function createLibsqlClientStore(client, options = {}) {
   if (!client || typeof client.execute !== 'function') {
@@ -486,33 +488,120 @@ export function createLibsqlClientStore(client, options = {}) {
   // Keys are distinct integers, so a table whose row count is max - min + 1
   // holds every key in between ("dense": a history only appended to, or whose
   // drafts were committed from the front) and the rank of key k is
-  // k - min + 1: the facts of both tables cost an index count and two index
-  // lookups each. A table with gaps (drafts rejected or committed in the
+  // k - min + 1. A table with gaps (drafts rejected or committed in the
   // middle, committed ids this client never stored) counts the rows between
   // consecutive picked keys instead (LAG over the picked rows, a rowid range
   // count each): one pass over the rows up to the last picked key, no sort of
   // the log. The partition indexes find a partition's rows; an upTo bound
-  // becomes a key bound per table, so rows past it are not read.
+  // becomes a key bound per table, so rows past it are not read. A latest
+  // position is one index seek per partition (its largest key within the
+  // bounds), not a pass over the partition's rows.
   // (Subqueries rather than WITH: a statement reads rows only when it starts with SELECT.)
+  //
+  // Counting a table reads an index entry per row, so the counts are kept
+  // (`knownCounts`) and each read checks only both tables' ends (an index
+  // lookup each, in the same call and the same state of the file as its
+  // rows): the counts stand while the ends are where they were, the draft
+  // table's last key exactly as many clocks on as this store has appended
+  // drafts since (they take the clocks right after it, else a writer took
+  // some or the clocks of deleted drafts were used). Any other write of this
+  // store forgets them; so does ends that moved otherwise, and the table is
+  // counted again. The store's owner may hand in counts it has just taken
+  // (`options.knownLogCounts`), checked the same way.
   const LOG_TABLES = [
     { tag: 'c', table: 'committed_events', key: 'committed_id', columns: BULK_COMMITTED_COLUMNS, fromRow: committedFromRow, source: 'committed' },
     { tag: 'd', table: 'local_drafts', key: 'draft_clock', columns: BULK_DRAFT_COLUMNS, fromRow: draftFromRow, source: 'draft' },
   ];
-  const LOG_FACTS = `SELECT ${LOG_TABLES.map(({ tag, table, key }) =>
-    `(SELECT COUNT(*) FROM ${table}) AS ${tag}_count, (SELECT MIN(${key}) FROM ${table}) AS ${tag}_min, (SELECT MAX(${key}) FROM ${table}) AS ${tag}_max`).join(', ')}`;
+  const endsOf = ({ tag, table, key }) => `(SELECT MIN(${key}) FROM ${table}) AS ${tag}_min, (SELECT MAX(${key}) FROM ${table}) AS ${tag}_max`;
+  const LOG_ENDS = `SELECT ${LOG_TABLES.map(endsOf).join(', ')}`;
+  const LOG_FACTS = `SELECT ${LOG_TABLES.map((t) => `(SELECT COUNT(*) FROM ${t.table}) AS ${t.tag}_count, ${endsOf(t)}`).join(', ')}`;
+
+  // {c, d}: each table's {count, min, max} as last counted; `appendedDrafts`
+  // drafts added by this store since.
+  let knownCounts = null;
+  let appendedDrafts = 0;
+  const forgetCounts = () => {
+    knownCounts = null;
+    appendedDrafts = 0;
+  };
+  // A write of `drafts` appended drafts and nothing else keeps the counts;
+  // a failed one, or any other write of the log, forgets them.
+  async function appending(drafts, write) {
+    try {
+      const result = await write();
+      if (knownCounts) appendedDrafts += drafts;
+      return result;
+    } catch (err) {
+      forgetCounts();
+      throw err;
+    }
+  }
+  async function rewriting(write) {
+    try {
+      return await write();
+    } finally {
+      forgetCounts();
+    }
+  }
+  const endsIn = (row, tag) => ({ min: toInteger(row?.[`${tag}_min`]), max: toInteger(row?.[`${tag}_max`]) });
 
   /** Each log table with its row count, key range, density and the events before it. */
-  async function logTables() {
-    const [row] = await select(LOG_FACTS);
+  function tablesOf(counts) {
     let before = 0;
     return LOG_TABLES.map((t) => {
-      const count = toInteger(row?.[`${t.tag}_count`]);
-      const min = toInteger(row?.[`${t.tag}_min`]);
-      const max = toInteger(row?.[`${t.tag}_max`]);
+      const { count, min, max } = counts[t.tag];
       const table = { ...t, count, min, max, before, dense: count === 0 || max - min + 1 === count };
       before += count;
       return table;
     });
+  }
+  function countsOf(row) {
+    return Object.fromEntries(LOG_TABLES.map(({ tag }) => [tag, { count: toInteger(row?.[`${tag}_count`]), ...endsIn(row, tag) }]));
+  }
+  /** The counts as the owner handed them, in this store's shape (ends still to be checked), or null. */
+  function handedCounts() {
+    const given = typeof options.knownLogCounts === 'function' ? options.knownLogCounts() : undefined;
+    if (!given) return null;
+    const c = { count: toInteger(given.committedCount), max: toInteger(given.latestCommittedId) };
+    const d = { count: toInteger(given.draftCount), max: toInteger(given.latestDraftClock) };
+    if (c.count < 0 || d.count < 0 || (c.count === 0) !== (c.max === 0) || (d.count === 0) !== (d.max === 0)) return null;
+    return { c, d };
+  }
+  /** The kept counts with the ends just read, when those ends show they still hold; else null. */
+  function countsAt(ends) {
+    const kept = knownCounts ?? handedCounts();
+    if (!kept) return null;
+    const appended = knownCounts ? appendedDrafts : 0;
+    const now = { c: endsIn(ends, 'c'), d: endsIn(ends, 'd') };
+    const holds = (tag, added) => {
+      const was = kept[tag];
+      if (now[tag].max !== was.max + added) return false;
+      // an empty table's first key is not known before it is written
+      if (was.count === 0) return added === 0;
+      return was.min === undefined || now[tag].min === was.min;
+    };
+    if (!holds('c', 0) || !holds('d', appended)) return null;
+    knownCounts = {
+      c: { ...now.c, count: kept.c.count },
+      d: { ...now.d, count: kept.d.count + appended },
+    };
+    appendedDrafts = 0;
+    return knownCounts;
+  }
+  async function countLog() {
+    const [row] = await select(LOG_FACTS);
+    knownCounts = countsOf(row);
+    appendedDrafts = 0;
+    return knownCounts;
+  }
+  /** The log tables, from the kept counts when the ends still match, else counted. */
+  async function logTables() {
+    if (knownCounts || handedCounts()) {
+      const [ends] = await select(LOG_ENDS);
+      const counts = countsAt(ends);
+      if (counts) return tablesOf(counts);
+    }
+    return tablesOf(await countLog());
   }
 
   /**
@@ -531,12 +620,28 @@ export function createLibsqlClientStore(client, options = {}) {
 
   const texts = (list) => (Array.isArray(list) ? [...new Set(list.filter((v) => typeof v === 'string' && v.length > 0))] : []);
 
+  /** The type part of a filter (`types`, or types starting with one of `typePrefixes`), or null. */
+  function typeFilter({ types, typePrefixes } = {}) {
+    const kinds = texts(types);
+    const prefixes = texts(typePrefixes);
+    if (kinds.length === 0 && prefixes.length === 0) return null;
+    const any = [];
+    const args = [];
+    if (kinds.length > 0) {
+      any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
+      args.push(...kinds);
+    }
+    for (const prefix of prefixes) {
+      any.push('substr(type, 1, ?) = ?');
+      args.push(prefix.length, prefix);
+    }
+    return { sql: `(${any.join(' OR ')})`, args };
+  }
+
   /** The WHERE clause and its arguments of a partition/type filter on either table. */
   function rowFilter({ partitions, partitionPrefixes, alsoTypes, types, typePrefixes } = {}) {
     const parts = texts(partitions);
     const extra = texts(alsoTypes);
-    const kinds = texts(types);
-    const prefixes = texts(typePrefixes);
     const args = [];
     const either = [];
     if (parts.length > 0) {
@@ -554,53 +659,59 @@ export function createLibsqlClientStore(client, options = {}) {
       args.push(...extra);
     }
     const where = [either.length > 0 ? `(${either.join(' OR ')})` : '0'];
-    if (kinds.length > 0 || prefixes.length > 0) {
-      const any = [];
-      if (kinds.length > 0) {
-        any.push(`type IN (${kinds.map(() => '?').join(', ')})`);
-        args.push(...kinds);
-      }
-      for (const prefix of prefixes) {
-        any.push('substr(type, 1, ?) = ?');
-        args.push(prefix.length, prefix);
-      }
-      where.push(`(${any.join(' OR ')})`);
+    const kind = typeFilter({ types, typePrefixes });
+    if (kind) {
+      where.push(kind.sql);
+      args.push(...kind.args);
     }
     return { where: where.join(' AND '), args };
   }
 
+  /** The key bounds as SQL to append to a WHERE clause. */
+  function boundsClause(t, bound, low) {
+    let sql = '';
+    const args = [];
+    if (bound !== undefined) {
+      sql += ` AND ${t.key} <= ?`;
+      args.push(bound);
+    }
+    if (low !== null) {
+      sql += ` AND ${t.key} > ?`;
+      args.push(low);
+    }
+    return { sql, args };
+  }
+
+  // The statement that reads a dense table's picked rows (key as `k`) in key
+  // order, and the positions of what it answers.
+  const denseStatement = (picked) => ({ sql: `SELECT * FROM (${picked.sql}) ORDER BY k`, args: picked.args });
+  function denselyRanked(t, rows) {
+    for (const row of rows) row.position = t.before + toInteger(row.k) - t.min + 1;
+    return rows;
+  }
+
   /**
-   * Rows of one table that pass `filter` and lie within `upTo`, in key order,
-   * each with its `position`. `shape(where)` is the SELECT of the rows to
-   * rank, with the key as column `k` (rows themselves, or one per partition).
+   * Rows of one table picked by `pick(bounds)` (the SELECT of the rows to
+   * rank, with the key as column `k`, within the key bounds given as SQL)
+   * that lie within `upTo` and after `after`, in key order, each with its
+   * `position`.
    */
-  async function rankedRows(t, filter, upTo, shape, after) {
+  async function rankedRows(t, pick, upTo, after) {
     if (t.count === 0) return [];
     const bound = await keyBound(t, upTo);
     if (bound === null) return [];
     // rows after a position: those past the largest key at or before it
     const low = Number.isFinite(after) ? await keyBound(t, after) : null;
     if (low === undefined) return [];
-    const filtered = rowFilter(filter);
-    const bounded = { where: filtered.where, args: filtered.args };
-    if (bound !== undefined) {
-      bounded.where += ` AND ${t.key} <= ?`;
-      bounded.args.push(bound);
-    }
-    if (low !== null) {
-      bounded.where += ` AND ${t.key} > ?`;
-      bounded.args.push(low);
-    }
-    const picked = shape(bounded.where);
+    const picked = pick(boundsClause(t, bound, low));
     if (t.dense) {
-      const rows = await select(`SELECT * FROM (${picked}) ORDER BY k`, bounded.args);
-      for (const row of rows) row.position = t.before + toInteger(row.k) - t.min + 1;
-      return rows;
+      const { sql, args } = denseStatement(picked);
+      return denselyRanked(t, await select(sql, args));
     }
     const rows = await select(
       `SELECT p.*, (SELECT COUNT(*) FROM ${t.table} AS o WHERE o.${t.key} > p.prev AND o.${t.key} <= p.k) AS span
-       FROM (SELECT q.*, LAG(q.k, 1, ?) OVER (ORDER BY q.k) AS prev FROM (${picked}) AS q) AS p ORDER BY p.k`,
-      [t.min - 1, ...bounded.args],
+       FROM (SELECT q.*, LAG(q.k, 1, ?) OVER (ORDER BY q.k) AS prev FROM (${picked.sql}) AS q) AS p ORDER BY p.k`,
+      [t.min - 1, ...picked.args],
     );
     let rank = 0;
     for (const row of rows) {
@@ -612,10 +723,29 @@ export function createLibsqlClientStore(client, options = {}) {
     return rows;
   }
 
+  /** `pick` of the rows of a partition filter. */
+  const rowsPick = (t, filter) => (bounds) => {
+    const { where, args } = rowFilter(filter);
+    return { sql: `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}${bounds.sql}`, args: [...args, ...bounds.args] };
+  };
+  // `pick` of each listed partition's largest key (none for a partition
+  // without rows), an index seek each; the partitions as a VALUES list,
+  // which has no limit on its rows as a compound SELECT has.
+  const latestPick = (t, { partitions, types, typePrefixes }) => (bounds) => {
+    const parts = texts(partitions);
+    if (parts.length === 0) return { sql: 'SELECT NULL AS partition, NULL AS k WHERE 0', args: [] };
+    const kind = typeFilter({ types, typePrefixes });
+    const latest = `SELECT MAX(${t.key}) FROM ${t.table} WHERE partition = wanted.column1${kind ? ` AND ${kind.sql}` : ''}${bounds.sql}`;
+    return {
+      sql: `SELECT * FROM (SELECT wanted.column1 AS partition, (${latest}) AS k FROM (VALUES ${parts.map(() => '(?)').join(', ')}) AS wanted) WHERE k IS NOT NULL`,
+      args: [...(kind?.args ?? []), ...bounds.args, ...parts],
+    };
+  };
+
   async function readPartitionEvents({ partitions, partitionPrefixes, alsoTypes, upTo, after } = {}) {
     const out = [];
     for (const t of await logTables()) {
-      const rows = await rankedRows(t, { partitions, partitionPrefixes, alsoTypes }, upTo, (where) => `SELECT ${t.key} AS k, ${t.columns} FROM ${t.table} WHERE ${where}`, after);
+      const rows = await rankedRows(t, rowsPick(t, { partitions, partitionPrefixes, alsoTypes }), upTo, after);
       for (const row of await withPayloads(rows, t.table, t.key)) {
         out.push({ ...t.fromRow(row), position: row.position, source: t.source });
       }
@@ -623,15 +753,50 @@ export function createLibsqlClientStore(client, options = {}) {
     return out;
   }
 
-  async function readLatestPositions({ partitions, types, typePrefixes, upTo } = {}, tables) {
+  // Drafts come after every committed event: the later table's answer wins.
+  function noteLatest(latest, rows) {
+    for (const row of rows) latest[String(row.partition)] = row.position;
+  }
+
+  async function readLatestPositions(query = {}, tables) {
     const latest = {};
-    for (const t of tables ?? await logTables()) {
-      const rows = await rankedRows(t, { partitions, types, typePrefixes }, upTo,
-        (where) => `SELECT partition, MAX(${t.key}) AS k FROM ${t.table} WHERE ${where} GROUP BY partition`);
-      // Drafts come after every committed event: the later table's answer wins.
-      for (const row of rows) latest[String(row.partition)] = row.position;
-    }
+    for (const t of tables ?? await logTables()) noteLatest(latest, await rankedRows(t, latestPick(t, query), query.upTo));
     return latest;
+  }
+
+  // Several latest-position reads in one call beside the ends check, when
+  // there are kept counts: each table's key bound is put from its first key
+  // as read by the statement itself, and the ends answered in the same state
+  // of the file tell whether the counts held and the tables are dense. Else
+  // the reads run again, one by one, over the tables as logTables finds them.
+  async function readLatestPositionsOf(queries) {
+    const handed = knownCounts ? null : handedCounts();
+    const kept = knownCounts ? { c: knownCounts.c.count, d: knownCounts.d.count + appendedDrafts } : handed && { c: handed.c.count, d: handed.d.count };
+    if (kept && typeof client.batch === 'function') {
+      const reads = [];
+      let before = 0;
+      for (const t of LOG_TABLES) {
+        const count = kept[t.tag];
+        for (const [i, query] of queries.entries()) {
+          const rank = Number.isFinite(query.upTo) ? Math.trunc(query.upTo) - before : Infinity;
+          if (count === 0 || rank <= 0) continue;
+          const bounds = rank >= count ? { sql: '', args: [] } : { sql: ` AND ${t.key} <= (SELECT MIN(${t.key}) FROM ${t.table}) + ?`, args: [rank - 1] };
+          reads.push({ i, tag: t.tag, statement: denseStatement(latestPick(t, query)(bounds)) });
+        }
+        before += count;
+      }
+      const answers = await client.batch([{ sql: LOG_ENDS, rows: true }, ...reads.map(({ statement }) => ({ ...statement, rows: true }))], { atomic: true });
+      const counts = countsAt(rowsOf(answers[0])[0]);
+      const tables = counts && tablesOf(counts);
+      if (tables && tables.every((t) => t.dense && t.count === kept[t.tag])) {
+        const out = queries.map(() => ({}));
+        reads.forEach(({ i, tag }, k) => noteLatest(out[i], denselyRanked(tables.find((t) => t.tag === tag), rowsOf(answers[k + 1]))));
+        return out;
+      }
+    }
+    const tables = await logTables();
+    // pure reads: asked side by side
+    return Promise.all(queries.map((query) => readLatestPositions(query, tables)));
   }
 
   async function tellViews(events) {
@@ -665,16 +830,16 @@ export function createLibsqlClientStore(client, options = {}) {
     },
     async insertDraft(item) {
       await ensureOpen();
-      await insertDraftRow(item);
+      await appending(1, () => insertDraftRow(item));
     },
     async insertDrafts(items) {
       await ensureOpen();
       const list = Array.isArray(items) ? items : [];
       // Encode first so that a bad payload fails before the transaction starts.
       list.forEach((item) => encodePayload(item.payload));
-      await transaction(async () => {
+      await appending(list.length, () => transaction(async () => {
         for (const item of list) await insertDraftRow(item);
-      });
+      }));
     },
     async loadDraftsOrdered() {
       await ensureOpen();
@@ -691,7 +856,7 @@ export function createLibsqlClientStore(client, options = {}) {
       if (result.status === 'committed' && !(committedId > 0)) {
         throw syncError(`committed event ${result.id} is invalid: committedId must be a positive integer`, 'invalid_committed_event');
       }
-      const inserted = await transaction(async () => {
+      const inserted = await rewriting(() => transaction(async () => {
         if (result.status === 'committed') {
           const rows = await select(`SELECT ${DRAFT_COLUMNS} FROM local_drafts WHERE id = ?`, [result.id]);
           let event = null;
@@ -717,7 +882,7 @@ export function createLibsqlClientStore(client, options = {}) {
         }
         if (result.status === 'rejected') await run('DELETE FROM local_drafts WHERE id = ?', [result.id]);
         return [];
-      });
+      }));
       await tellViews(inserted);
     },
     async applyCommittedBatch({ events, nextCursor } = {}) {
@@ -741,7 +906,7 @@ export function createLibsqlClientStore(client, options = {}) {
         assertCommittedEvent(event);
         return event;
       });
-      const inserted = await transaction(async () => {
+      const inserted = await rewriting(() => transaction(async () => {
         const collected = [];
         for (const event of list) {
           if (await insertCommitted(event)) collected.push(event);
@@ -749,7 +914,7 @@ export function createLibsqlClientStore(client, options = {}) {
         }
         if (nextCursor !== undefined && nextCursor !== null) await raiseCursor(nextCursor);
         return collected;
-      });
+      }));
       await tellViews(inserted);
     },
     async listCommitted() {
@@ -784,9 +949,7 @@ export function createLibsqlClientStore(client, options = {}) {
     /** `latestPartitionPositions` of each query, over one look at the log's tables. */
     async latestPartitionPositionsOf(queries = []) {
       await ensureOpen();
-      const tables = await logTables();
-      // pure reads: asked side by side
-      return Promise.all(queries.map((query) => readLatestPositions(query, tables)));
+      return readLatestPositionsOf(queries);
     },
     async loadMaterializedView(args) {
       await ensureOpen();

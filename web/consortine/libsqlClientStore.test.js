@@ -417,3 +417,77 @@ test('partition reads number and bound rows as the whole-log ranking does, with 
     await store.close();
   }
 });
+
+test('kept log counts: reads check the ends instead of counting, and count again when the log changed otherwise', async () => {
+  const db = freshDb();
+  const sent = [];
+  const base = client(db);
+  const counting = {
+    ...base,
+    execute: (q) => (sent.push([q.sql]), base.execute(q)),
+    batch: (list, options) => (sent.push(list.map((s) => s.sql)), base.batch(list, options)),
+  };
+  let handed;
+  const store = createLibsqlClientStore(counting, { applyPragmas: true, busyTimeoutMs: 15000, knownLogCounts: () => handed });
+  await store.init();
+  const A = 's:AAAAAA';
+  const SA = 'm:s:AAAAAA';
+  const cycle = [[A, 'line.create'], [SA, 'section.update'], ['m', 'scene.update'], [A, 'line.update_actions']];
+  let next = 0;
+  const draft = () => {
+    const [partition, type] = cycle[next % cycle.length];
+    next += 1;
+    return { id: `d${next}`, partition, type, schemaVersion: 1, payload: { of: next }, clientTs: 7 };
+  };
+  await store.applyCommittedBatch({ events: [ev(1, 'c1', { type: 'project.create' }), ev(2, 'c2', { partition: A, type: 'line.create' })], nextCursor: 2 });
+  for (let i = 0; i < 6; i += 1) await store.insertDraft(draft());
+  // many partitions at once too (more than a compound SELECT may hold)
+  const many = [...Array.from({ length: 600 }, (_, i) => `s:N${i}`), A, 'm'];
+  const reads = [{ partitions: [A, SA, 'm'] }, { partitions: [SA], typePrefixes: ['line.', 'section.'] }, { partitions: [A], upTo: 5 }, { partitions: many, types: ['line.create', 'scene.update'] }];
+  const expected = async () => {
+    const out = [];
+    for (const read of reads) {
+      const { where, args } = oracleFilter(read);
+      const rows = await raw(db, `SELECT partition, MAX(position) AS position FROM ${WHOLE_LOG_RANKING} WHERE ${where} GROUP BY partition`, args);
+      out.push(Object.fromEntries(rows.map((r) => [r.partition, r.position])));
+    }
+    return out;
+  };
+  // the count of the whole log (a read of a table with gaps counts the rows between its picked keys)
+  const counted = () => sent.flat().some((sql) => /COUNT\(\*\) FROM local_drafts\) AS/.test(sql));
+  // [what happens before the reads, whether they count the log, calls they take]
+  const steps = [
+    ['nothing kept yet', async () => {}, true, undefined],
+    ['drafts appended by the store', async () => { await store.insertDraft(draft()); await store.insertDrafts([draft(), draft()]); }, false, 1],
+    ['a draft added by another writer', () => rawExec(db, "INSERT INTO local_drafts (id, partition, type, schema_version, payload, client_ts, created_at) VALUES ('x1', ?, 'line.create', 1, X'7B7D', 1, 1)", [A]), true, undefined],
+    ['kept again', async () => {}, false, 1],
+    ['the first draft deleted by another writer', () => rawExec(db, 'DELETE FROM local_drafts WHERE draft_clock = (SELECT MIN(draft_clock) FROM local_drafts)'), true, undefined],
+    ['a draft rejected here, leaving a gap', () => store.applySubmitResult({ result: { id: 'd4', status: 'rejected' } }), true, undefined],
+    ['a committed batch', () => store.applyCommittedBatch({ events: [ev(3, 'c3', { partition: SA, type: 'section.update' })], nextCursor: 3 }), true, undefined],
+  ];
+  for (const [name, change, counts, calls] of steps) {
+    await change();
+    sent.length = 0;
+    assert.deepEqual(await store.latestPartitionPositionsOf(reads), await expected(), name);
+    assert.equal(counted(), counts, name);
+    if (calls !== undefined) assert.equal(sent.length, calls, name);
+  }
+  await store.close();
+
+  // Counts handed in by the owner are checked against the ends the same way.
+  const totals = async () => (await raw(db, `SELECT (SELECT COUNT(*) FROM committed_events) AS committedCount, (SELECT MAX(committed_id) FROM committed_events) AS latestCommittedId,
+    (SELECT COUNT(*) FROM local_drafts) AS draftCount, (SELECT MAX(draft_clock) FROM local_drafts) AS latestDraftClock`))[0];
+  const right = await totals();
+  for (const [name, given, counts] of [
+    ['right counts', right, false],
+    ['a draft clock that moved since', { ...right, latestDraftClock: right.latestDraftClock - 1, draftCount: right.draftCount - 1 }, true],
+    ['none', undefined, true],
+  ]) {
+    handed = given;
+    const again = createLibsqlClientStore(counting, { knownLogCounts: () => handed });
+    sent.length = 0;
+    assert.deepEqual(await again.latestPartitionPositions(reads[0]), (await expected())[0], name);
+    assert.equal(counted(), counts, name);
+    await again.close();
+  }
+});

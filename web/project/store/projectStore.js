@@ -255,12 +255,27 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const endOpenReads = () => {
     openReads = null;
   };
+  // The checkpoint rows the last search of checkpoint texts found, by view
+  // and partition: its caller goes on to load the scene it found, which then
+  // takes its row from here (once) instead of reading it again. Any write
+  // through this store drops them.
+  let foundRows = new Map();
+  const dropFound = () => {
+    foundRows = new Map();
+  };
+  const takeFound = (viewName, partition) => {
+    const key = textKey(viewName, partition);
+    const row = foundRows.get(key);
+    foundRows.delete(key);
+    return row ? [row] : undefined;
+  };
   // `drafts`: how many drafts the task adds, and nothing else, when it
   // succeeds (the counts are then kept, see historyStats); any other write,
   // or a failed one, forgets them.
   const write = (task, { drafts } = {}) =>
     queue(async () => {
       endOpenReads();
+      dropFound();
       let added;
       try {
         const result = await task();
@@ -281,19 +296,11 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
   const checkpointWrite = (task) =>
     queue(async () => {
       endOpenReads();
+      dropFound();
       const result = await task();
       if (result !== false) markDirty();
       return result;
     });
-
-  const client = createLibsqlClientStore(adapter, {
-    materializedViews,
-    applyPragmas: true,
-    journalMode: 'WAL',
-    synchronous: 'FULL',
-    busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS,
-  });
-  await queue(() => client.init());
 
   // The counts scan the whole history, so they are kept until this store
   // writes to the history again, other than by adding drafts: those it counts
@@ -357,6 +364,21 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     addedDrafts = 0;
     return { ...knownStats };
   }
+
+  const client = createLibsqlClientStore(adapter, {
+    materializedViews,
+    applyPragmas: true,
+    journalMode: 'WAL',
+    synchronous: 'FULL',
+    busyTimeoutMs: SQLITE_BUSY_TIMEOUT_MS,
+    // the counts this store keeps, with its own drafts since: the client
+    // store's partition reads check them against the log's ends instead of
+    // counting the log again
+    knownLogCounts: () => (knownStats
+      ? { ...knownStats, draftCount: knownStats.draftCount + addedDrafts, latestDraftClock: knownStats.latestDraftClock + addedDrafts }
+      : undefined),
+  });
+  await queue(() => client.init());
 
   // Checkpoint texts as this store last read or wrote them, by view and
   // partition: writing the very same text again (an unchanged view flushed at
@@ -532,11 +554,13 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
     applySubmitResult: (a) => write(() => client.applySubmitResult(a)),
     applyCommittedBatch: (a) => write(() => client.applyCommittedBatch(a)),
     loadMaterializedView: (a) => read(() => client.loadMaterializedView(a)),
-    evictMaterializedView: (a) => read(() => client.evictMaterializedView(a)),
-    invalidateMaterializedView: (a) => read(() => client.invalidateMaterializedView(a)),
+    // the client store's own views write their checkpoints themselves
+    evictMaterializedView: (a) => read(() => (dropFound(), client.evictMaterializedView(a))),
+    invalidateMaterializedView: (a) => read(() => (dropFound(), client.invalidateMaterializedView(a))),
     subscribeMaterializedView: (a) => client.subscribeMaterializedView(a),
     flushMaterializedViews: () =>
       read(async () => {
+        dropFound();
         await client.flushMaterializedViews();
         if (dirty) await flushWal();
       }),
@@ -546,15 +570,19 @@ async function openStore({ invoke, projectId, materializedViews = [], dbPath, ow
         await adapter.execute({ sql: 'DELETE FROM local_drafts' });
       }),
     loadMaterializedViewCheckpoint: (q) =>
-      isMainCheckpoint(q) ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows)) : read(() => loadCheckpointRaw(q)),
+      isMainCheckpoint(q)
+        ? openRead('checkpoint', (rows) => loadCheckpointRaw(q, undefined, rows))
+        : read(() => loadCheckpointRaw(q, undefined, takeFound(q?.viewName, q?.partition))),
     /** Partitions of a view whose stored checkpoint text holds `text` (a bound value, searched by SQLite). */
     findMaterializedViewPartitionsHolding: ({ viewName, text } = {}) =>
       read(async () => {
+        dropFound();
         if (typeof text !== 'string' || text.length === 0) return [];
         const { rows } = await adapter.execute({
-          sql: 'SELECT partition FROM materialized_view_state WHERE view_name = $1 AND instr(value, $2) > 0',
+          sql: 'SELECT partition, view_version, last_committed_id, value, updated_at FROM materialized_view_state WHERE view_name = $1 AND instr(value, $2) > 0',
           args: [viewName, text],
         });
+        foundRows = new Map(rows.map((r) => [textKey(viewName, r.partition), r]));
         return rows.map((r) => String(r.partition));
       }),
     loadMaterializedViewCheckpoints: ({ viewName, partitions } = {}) =>

@@ -468,3 +468,63 @@ test('several checkpoints are written in one call, and a row that would not chan
   assert.deepEqual((await s.loadMaterializedViewCheckpoint({ viewName: 'v', partition: 'b' })).value, { partition: 'b', n: 2 });
   await s.close();
 });
+
+test('a search of checkpoint texts hands its rows to the next read of each, once; a write between drops them', async () => {
+  const p = freshFolder();
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const reads = [];
+  const invoke = (cmd, args) => {
+    if (cmd === 'plugin:sql|select' && args?.db === db && /FROM materialized_view_state WHERE view_name = \$1 AND partition = \$2/.test(args.query)) reads.push(args.values[1]);
+    return host.invoke(cmd, args);
+  };
+  const s = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  await s.insertDrafts([draft('boot', 'project.create')]);
+  const save = (partition, value) => s.saveMaterializedViewCheckpoint({ viewName: 'v', partition, viewVersion: '2', lastCommittedId: 1, value, updatedAt: 3 });
+  await save('s:aaaaaa', { lines: { L1: 1 } });
+  await save('s:bbbbbb', { lines: { L2: 2 } });
+  const load = (partition) => s.loadMaterializedViewCheckpoint({ viewName: 'v', partition });
+  const stored = { 's:aaaaaa': await load('s:aaaaaa'), 's:bbbbbb': await load('s:bbbbbb') };
+  // [what, before the reads, partitions the search finds, partitions read from the file]
+  const steps = [
+    ['found, then read; one the search did not find is read from the file', async () => {}, ['s:aaaaaa'], ['s:bbbbbb']],
+    ['a write between', () => s.insertDraft(draft('x')), ['s:aaaaaa'], ['s:aaaaaa', 's:bbbbbb']],
+    ['another checkpoint written between', () => save('s:cccccc', { lines: {} }), ['s:aaaaaa'], ['s:aaaaaa', 's:bbbbbb']],
+  ];
+  for (const [what, between, found, fromFile] of steps) {
+    assert.deepEqual(await s.findMaterializedViewPartitionsHolding({ viewName: 'v', text: '"L1":' }), found, what);
+    await between();
+    reads.length = 0;
+    assert.deepEqual(await load('s:aaaaaa'), stored['s:aaaaaa'], what);
+    assert.deepEqual(await load('s:bbbbbb'), stored['s:bbbbbb'], what);
+    assert.deepEqual(reads, fromFile, what);
+  }
+  // taken once: a second read goes to the file
+  await s.findMaterializedViewPartitionsHolding({ viewName: 'v', text: '"L1":' });
+  await load('s:aaaaaa');
+  reads.length = 0;
+  await load('s:aaaaaa');
+  assert.deepEqual(reads, ['s:aaaaaa']);
+  await s.close();
+});
+
+test('partition reads start from the counts the store keeps instead of counting the history again', async () => {
+  const p = freshFolder();
+  const db = `sqlite:${path.join(p, 'project.db')}`;
+  const first = await open(p);
+  await first.insertDrafts([draft('boot', 'project.create'), draft('a'), { ...draft('b'), partition: 's:aaaaaa' }]);
+  await first.close();
+  const queries = [];
+  const invoke = (cmd, args) => {
+    for (const q of cmd === 'plugin:sql|batch' ? args.statements : [args]) if (args?.db === db && q?.query) queries.push(q.query);
+    return host.invoke(cmd, args);
+  };
+  const s = await openProjectStore({ invoke, projectPath: p, projectId: 'p', logger: quiet });
+  await s.getRepositoryHistoryStats();
+  queries.length = 0;
+  await s.insertDraft(draft('c'));
+  const counts = () => queries.filter((q) => /COUNT\(\*\) FROM local_drafts\) AS/.test(q)).length;
+  assert.deepEqual(await s.latestPartitionPositionsOf([{ partitions: ['m', 's:aaaaaa'] }, { partitions: ['m'], upTo: 2 }]), [{ m: 4, 's:aaaaaa': 3 }, { m: 2 }]);
+  assert.deepEqual(await s.latestPartitionPositions({ partitions: ['s:aaaaaa'] }), { 's:aaaaaa': 3 });
+  assert.equal(counts(), 0);
+  await s.close();
+});
