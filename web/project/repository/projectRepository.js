@@ -326,6 +326,9 @@ export async function createProjectRepository(options) {
     // every event, and this repository never changes the main state (every
     // composition copies it first).
     const { value, lastCommittedId } = await views.loadMaterializedViewRecord({ viewName: MAIN_VIEW_NAME, partition: MAIN_PARTITION, shared: true });
+    // The view folded no event since the main state was made from its value
+    // (a line edit is not a main event): nothing to normalise, strip or check.
+    if (isPlainObject(value) && value === mainMadeFrom) return;
     const passed = handedChecked;
     handedChecked = undefined;
     let next = isPlainObject(value) ? value : stripSceneLines(createInitialState());
@@ -342,10 +345,12 @@ export async function createProjectRepository(options) {
     const adopted = adopt(next);
     if (!unchanged) assertState(adopted);
     mainState = adopted;
+    mainMadeFrom = value;
     // Opened from a checkpoint that already holds this very state and mark.
     if (unchanged && checkedAtOpen) persisted = { state: mainState, revision, checked };
   }
   let persisted = null;
+  let mainMadeFrom;
   await reloadMain();
   if (progress) {
     if (progress.current < progress.total) report(progress.total);

@@ -409,7 +409,41 @@ test('an edit costs what it changes: the state is shared and checked, and a load
   assert.equal(cp.lastCommittedId, repo.getRevision(), "the loaded scene's checkpoint follows its edits");
   assert.ok(cp.value.scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items.P3);
   assert.equal(repo.getState().scenes.items[PROLOGUE].sections.items[PROLOGUE_SECTION].lines.items.P3, undefined, 'lines live only in the active scene');
+  await repo.flushMaterializedViews();
+  const revision = repo.getRevision();
   await repo.dispose();
+
+  // opened again from the checkpoints alone, the main one stored as a new
+  // project stores it (its value not yet normalised): the main state read from
+  // it is not made, checked and written again for each line edit
+  const stored = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  const { tags, ...unnormalised } = stored.value;
+  assert.ok(tags);
+  await store.saveMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm', viewVersion: stored.viewVersion, lastCommittedId: stored.lastCommittedId, value: unnormalised, meta: stored.meta });
+  let wholeChecks = 0;
+  const reopened = await createProjectRepository(adapter(counted, {
+    initialRevision: revision, historyLoaded: false, historyStats: await store.getRepositoryHistoryStats(), adoptState: adoptRepositoryState,
+    loadEvents: () => store.listDraftsOrdered(),
+    assertState: (state) => { wholeChecks += 1; assertRepositoryState(state); },
+  }));
+  await reopened.setActiveSceneId(TITLE);
+  const opened = reopened.getState();
+  await store.insertDraft(lineCreate('S4'));
+  await reopened.addEvent(lineCreate('S4'));
+  await reopened.flushMainCheckpoint();
+  const [checks, writes] = [wholeChecks, { ...mainWrites }];
+  for (const id of ['S5', 'S6']) {
+    await store.insertDraft(lineCreate(id));
+    await reopened.addEvent(lineCreate(id));
+  }
+  await reopened.flushMainCheckpoint();
+  assert.equal(wholeChecks, checks, 'no whole-state check per line edit');
+  assert.deepEqual(mainWrites, { whole: writes.whole, moved: writes.moved + 1 }, 'the main checkpoint moves');
+  for (const key of ['images', 'story', 'scenes']) assert.equal(reopened.getState()[key] === opened[key], key !== 'scenes', `${key} shared`);
+  assert.deepEqual(Object.keys(reopened.getState().scenes.items[TITLE].sections.items[SECTION].lines.items).slice(-3), ['S4', 'S5', 'S6']);
+  const moved = await store.loadMaterializedViewCheckpoint({ viewName: MAIN_VIEW_NAME, partition: 'm' });
+  assert.equal(moved.lastCommittedId, reopened.getRevision());
+  await reopened.dispose();
   await store.close();
 });
 
