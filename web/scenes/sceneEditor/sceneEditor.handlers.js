@@ -434,8 +434,9 @@ export function handleEditorDataChanged(deps, { _event }) {
   const draft = store.getState().draftSection;
   if (!draft) return;
   // a text report keeps the draft's order: a move the editor has not drawn yet is not undone by it
-  const reported = reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines);
-  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, reported, reason);
+  // (a keystroke's patch checks the order itself, so the section is walked once)
+  const next = patchChangedLines(draft, detail, reason)
+    ?? mergeReportedLines(draft, reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines), reason);
   store.setDraftPersistenceState({ draftSection: next });
   const has = (id) => isText(id) && next.lines.some((line) => line.id === id);
   const selected = [detail.selectedLineId, store.getState().selectedLineId].find(has) ?? next.lines[0]?.id;
