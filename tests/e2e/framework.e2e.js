@@ -435,6 +435,49 @@ test('a parent re-render passes new props to a child component', async () => {
   }
 });
 
+test('a list with a change note: the child shows the noted entries; a note from another list is not taken', async () => {
+  const page = await openPage();
+  try {
+    const r = await page.evaluate(async () => {
+      const row = (text) => Object.freeze({ text });
+      const replaced = (list, i, text, base = list) => {
+        const next = list.slice();
+        next[i] = row(text);
+        return Object.freeze(window.__fx.noteListChange(next, base, [i]));
+      };
+      window.__notedRows = Object.freeze(['a', 'b', 'c'].map(row));
+      const p = document.createElement('fx-noted-parent');
+      document.body.append(p);
+      await window.__fx.frames(2);
+      const kid = p.shadowRoot.querySelector('#kid');
+      const shown = () => [...kid.shadowRoot.querySelectorAll('.row')].map((n) => n.textContent).join(',');
+      const steps = [shown()];
+      const show = async (rows) => {
+        window.__notedRows = rows;
+        p.render();
+        const dirty = kid.getAttribute('isDirty') === 'true';
+        await window.__fx.frames(2);
+        steps.push([shown(), dirty]);
+      };
+      const first = window.__notedRows;
+      await show(replaced(first, 1, 'B'));
+      // two notes before one render: both entries reach the child
+      await show(replaced(replaced(window.__notedRows, 0, 'A'), 2, 'C'));
+      // the same text again: nothing to draw
+      await show(replaced(window.__notedRows, 1, 'B'));
+      // a note whose base is not what the child holds says nothing about the child's list
+      const other = Object.freeze(['A', 'B', 'C'].map(row));
+      const foreign = window.__notedRows.slice();
+      foreign[0] = row('z');
+      await show(Object.freeze(window.__fx.noteListChange(foreign, other, [1])));
+      return steps;
+    });
+    assert.deepStrictEqual(r, ['a,b,c', ['a,B,c', true], ['A,B,C', true], ['A,B,C', false], ['z,B,C', true]]);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a render asked for during a patch runs once, after it', async () => {
   const page = await openPage();
   try {

@@ -105,8 +105,11 @@ export function findUnrenderableLine(projectData) {
 // preview, one record per line: each summary and state is handed as a frozen
 // copy made once, the same copy for as long as the fold keeps its object (the
 // folds of unchanged frozen lines do), so a long section is not copied whole
-// for every repaint. The records themselves are new each time.
+// for every repaint. A record is the same frozen object while its id and
+// copies are, and the list is frozen, so a store that freezes what it is
+// given, and a reader comparing records, walks only the records that changed.
 const frozenCopies = new WeakMap();
+const handedRecords = new WeakMap();
 
 function frozenCopyOf(value) {
   if (value === null || typeof value !== 'object') return value;
@@ -120,11 +123,18 @@ function frozenCopyOf(value) {
 
 function handedLineChanges(result) {
   const lines = (Array.isArray(result?.lines) ? result.lines : []).map((record) => {
-    const out = { id: record.id, changes: frozenCopyOf(record.changes) };
-    if (hasOwn(record, 'presentationState')) out.presentationState = frozenCopyOf(record.presentationState);
+    const changes = frozenCopyOf(record.changes);
+    const withState = hasOwn(record, 'presentationState');
+    const presentationState = withState ? frozenCopyOf(record.presentationState) : undefined;
+    const known = changes !== null && typeof changes === 'object' ? handedRecords.get(changes) : undefined;
+    if (known && known.id === record.id && hasOwn(known, 'presentationState') === withState && known.presentationState === presentationState) return known;
+    const out = { id: record.id, changes };
+    if (withState) out.presentationState = presentationState;
+    Object.freeze(out);
+    if (changes !== null && typeof changes === 'object') handedRecords.set(changes, out);
     return out;
   });
-  return { lines };
+  return Object.freeze({ lines: Object.freeze(lines) });
 }
 
 const SESSION_RESTORING = new Set(['loadSlot', 'rollbackByOffset', 'rollbackToLine']);

@@ -142,6 +142,10 @@ test('line changes go out frozen, and the same objects again while a frozen line
   const [first, again] = [ask(), ask()];
   assert.equal(again[1].presentationState, first[1].presentationState);
   assert.equal(again[0].changes, first[0].changes);
+  // the records too, so a store freezing them and a reader comparing them stop at each one
+  assert.equal(again[0], first[0]);
+  assert.equal(again[1], first[1]);
+  assert.ok(Object.isFrozen(first) && Object.isFrozen(first[0]));
   assert.ok(Object.isFrozen(first[1].presentationState.background));
   assert.throws(() => { first[1].presentationState.background.resourceId = 'other'; }, TypeError);
   assert.equal(ask()[1].presentationState.background.resourceId, 'img');

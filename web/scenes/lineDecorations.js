@@ -6,6 +6,7 @@ import { flattenTreeCollection } from '../project/model/treeDisplay.js';
 import { normalizeLineActions } from '../project/model/lineActions.js';
 import { getSpriteFileIds } from '../scene-actions/spriteGroups.js';
 import { isPlainObject as isObject } from '../values/values.js';
+import { noteListChange } from '../framework/component/listChanges.js';
 
 const hasOwn = Object.hasOwn;
 
@@ -217,6 +218,7 @@ export function updateLineDecorations(previous, previousLines, lines, lineChange
   if (lines.length !== previousLines.length || previous.length !== lines.length) return undefined;
   let out;
   let context;
+  const at = [];
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
     const before = previousLines[i];
@@ -226,8 +228,9 @@ export function updateLineDecorations(previous, previousLines, lines, lineChange
     context ??= contextOf(lineChanges, project);
     out ??= previous.slice();
     out[i] = decorateLine(lines, i, context, project);
+    at.push(i);
   }
-  return out ?? previous;
+  return out ? noteListChange(out, previous, at) : previous;
 }
 
 // The change entries by line id and the characters by id: kept while the summary and the project are.

@@ -4,6 +4,7 @@ import { bindStore, bindMethods, mergeConstants, createPropsView, createTransfor
 import { parseRefKeys, matchRef, validateListenerConfig, buildListener, clearRateLimits } from './refs.js';
 import { validateSchema, derivePropKeys } from './schema.js';
 import { createComponentUpdateHook, propsText, samePropsText } from './updateHook.js';
+import { noteListChange, notedChanges } from './listChanges.js';
 import { parseAndRender } from '../mortise/index.js';
 
 test('store: selectors, actions, payload rule, frozen structural sharing', () => {
@@ -263,4 +264,38 @@ test('same props text: agrees with comparing the JSON texts, cyclic props count 
     assert.equal(samePropsText(a, b), expected, `${JSON.stringify(Object.keys(a))} / ${JSON.stringify(Object.keys(b))}`);
     assert.equal(samePropsText(b, a), expected);
   }
+});
+
+test('same props text: a noted list is read at its noted entries, through a chain of notes', () => {
+  const row = (id, text) => Object.freeze({ id, text });
+  const base = Object.freeze([row('a', '1'), row('b', '2'), row('c', '3'), row('d', '4')]);
+  const replaced = (list, i, entry, note = [i]) => {
+    const next = list.slice();
+    next[i] = entry;
+    return Object.freeze(noteListChange(next, list, note));
+  };
+  const typed = replaced(base, 2, row('c', '3x'));
+  const same = replaced(base, 2, row('c', '3'));
+  const further = replaced(typed, 0, row('a', '1y'));
+  const back = replaced(further, 0, row('a', '1'));
+  const cases = [
+    ['a noted entry that changed', base, typed, false],
+    ['a noted entry of the same text', base, same, true],
+    ['two notes back', base, further, false],
+    ['changed and changed back, one entry still changed', base, back, false],
+    ['only the last note', typed, further, false],
+    ['the other way round: no note leads there, the list is walked', typed, base, false],
+    ['a list that no note leads from is walked', Object.freeze([row('a', '1'), row('b', '2'), row('c', '3x'), row('d', '5')]), typed, false],
+  ];
+  for (const [name, a, b, expected] of cases) {
+    assert.equal(samePropsText({ l: a }, { l: b }), expected, name);
+    assert.equal(samePropsText({ l: a }, { l: b }), propsText({ l: a }) === propsText({ l: b }), name);
+  }
+  assert.deepStrictEqual(notedChanges(base, further).sort(), [0, 2]);
+  assert.equal(notedChanges(typed, base), undefined);
+  // a note is taken at its word: one that leaves out a replaced entry hides that change
+  const untold = replaced(base, 1, row('b', 'other'), []);
+  assert.equal(samePropsText({ l: base }, { l: untold }), true);
+  // notes only between lists of the same length
+  assert.equal(notedChanges(base, noteListChange(base.slice(1), base, [0])), undefined);
 });

@@ -4,6 +4,7 @@
 // with the props as they are then.
 
 import { ELEMENT_FIELDS } from './fields.js';
+import { notedChanges } from './listChanges.js';
 
 /** Hook on custom-element vnodes: re-render the child when the parent passes different props. */
 export function createComponentUpdateHook({ scheduleFrameFn }) {
@@ -82,11 +83,20 @@ const omitted = (value) => value === undefined || typeof value === 'function' ||
   || (value !== null && typeof value === 'object' && typeof value.toJSON === 'function' && valueText(value) === undefined);
 
 // Same JSON text, found without building the texts where it can be: a value is itself (still
-// serialisable), and a list after an edit is compared entry by entry, so only changed entries are
-// serialised.
+// serialisable), a list noted as made from the other (listChanges.js) is compared only at the noted
+// entries, the others being the very entries the last render compared, and any other list after an
+// edit is compared entry by entry, so only changed entries are serialised.
 function sameValueText(a, b) {
   if (a === b) {
     checkSerialisable(a);
+    return true;
+  }
+  const noted = isList(a) && isList(b) ? notedChanges(a, b) : undefined;
+  if (noted !== undefined) {
+    for (const i of noted) {
+      if (a[i] === b[i]) checkSerialisable(b[i]);
+      else if ((valueText(a[i]) ?? 'null') !== (valueText(b[i]) ?? 'null')) return false;
+    }
     return true;
   }
   if (isList(a) && isList(b) && a.length === b.length) {

@@ -31,7 +31,10 @@ export function repairPreviewProjectData(projectData) {
     for (const sectionId of sectionIds) {
       const section = scene.sections[sectionId];
       if (!isPlainObject(section)) continue;
-      section.lines = (Array.isArray(section.lines) ? section.lines : []).filter((line) => isPlainObject(line) && isId(line.id));
+      // a list with nothing to drop stays the same (frozen) list, so the engine shares it instead of copying
+      const kept = (line) => isPlainObject(line) && isId(line.id);
+      if (!Array.isArray(section.lines)) section.lines = [];
+      else if (!section.lines.every(kept)) section.lines = section.lines.filter(kept);
       if (section.lines.some((line) => line.id === section.initialLineId)) continue;
       if (section.lines.length > 0) section.initialLineId = section.lines[0].id;
       else if (!isId(section.initialLineId)) section.initialLineId = EMPTY_LINE_ID;

@@ -23,6 +23,7 @@ import {
   selectCommittedScene, selectEffectivePresentationState, selectScene, selectSelectedLine, selectSelectedSection,
 } from './selectors.js';
 import { isPlainObject as isObject } from '../../values/values.js';
+import { noteListChange } from '../../framework/component/listChanges.js';
 
 export const RESOLUTION_MISSING_MESSAGE = 'Project is missing required resolution settings.';
 export const UNKNOWN_SCENE_MESSAGE = 'This scene does not exist. It may have been deleted.';
@@ -385,12 +386,17 @@ function patchChangedLines(draft, { lines, changedLineIds }, source) {
   if (!Array.isArray(changedLineIds) || !Array.isArray(draft.lines) || draft.lines.length !== lines.length) return undefined;
   const changed = new Set(changedLineIds);
   const out = draft.lines.slice();
+  const at = [];
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
     if (!isObject(line) || !isText(line.id) || line.id !== out[i]?.id) return undefined;
-    if (changed.has(line.id)) out[i] = copyReported(line, out[i]);
+    if (changed.has(line.id)) {
+      out[i] = copyReported(line, out[i]);
+      at.push(i);
+    }
   }
-  return { ...draft, lines: out, dirty: true, lastSource: source };
+  // the editor's props then compare only the copied lines
+  return { ...draft, lines: noteListChange(out, draft.lines, at), dirty: true, lastSource: source };
 }
 
 // Any other report: every line is taken, but a line equal to the draft's (known by identity, else by
@@ -428,8 +434,9 @@ export function handleEditorDataChanged(deps, { _event }) {
   const draft = store.getState().draftSection;
   if (!draft) return;
   // a text report keeps the draft's order: a move the editor has not drawn yet is not undone by it
-  const reported = reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines);
-  const next = patchChangedLines(draft, detail, reason) ?? mergeReportedLines(draft, reported, reason);
+  // (a keystroke's patch checks the order itself, so the section is walked once)
+  const next = patchChangedLines(draft, detail, reason)
+    ?? mergeReportedLines(draft, reason === 'structure' ? detail.lines : inOrderOf(draft.lines, detail.lines), reason);
   store.setDraftPersistenceState({ draftSection: next });
   const has = (id) => isText(id) && next.lines.some((line) => line.id === id);
   const selected = [detail.selectedLineId, store.getState().selectedLineId].find(has) ?? next.lines[0]?.id;

@@ -10,6 +10,7 @@ import {
 } from './selectors.js';
 import { treeOrder } from '../treeOrder.js';
 import { refIdPart } from '../../framework/component/refs.js';
+import { noteListChange } from '../../framework/component/listChanges.js';
 import { SCENE_SETTINGS_FORM, SECTION_CREATE_FORM, SECTION_EDIT_FORM, moveTargetOptions, sectionMoveForm } from './operations.js';
 
 export {
@@ -118,7 +119,7 @@ function decorationsOf(lines, changes, repository) {
     : undefined;
   // no patch (first call, new summary or project): built afresh; a patch that changed nothing is the old list
   let value;
-  if (patched === undefined) value = deepFreeze(buildLineDecorations(lines, changes, repository));
+  if (patched === undefined) value = deepFreeze(noteKeptEntries(buildLineDecorations(lines, changes, repository), last.value));
   else value = patched === last.value ? patched : freezeList(patched);
   lastDecorations = { lines, changes, repository, value };
   return value;
@@ -127,6 +128,15 @@ function decorationsOf(lines, changes, repository) {
 /** The editor's line decorations of the selected section (the same entries while their inputs read the same). */
 export function selectLineDecorations({ state }) {
   return decorationsOf(selectSelectedSection({ state })?.lines ?? [], state.sectionLineChanges, read(state.repositoryState) ?? {});
+}
+
+// A new preview's summary keeps most entries as they were: the new list notes the others, so the
+// editor's props compare only those.
+function noteKeptEntries(list, previous) {
+  if (!Array.isArray(previous) || previous.length !== list.length) return list;
+  const at = [];
+  for (let i = 0; i < list.length; i += 1) if (list[i] !== previous[i]) at.push(i);
+  return noteListChange(list, previous, at);
 }
 
 // A list whose entries are frozen but the new ones: only those are walked.
