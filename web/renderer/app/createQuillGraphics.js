@@ -36,6 +36,7 @@ import { continuedAnimationIds } from '../core/continuation.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
+import { patchRenderState } from '../core/patchFrame.js';
 import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
@@ -108,6 +109,15 @@ export default function createQuillGraphics() {
 
   function parse(state) {
     return parseRenderState(state, parsers);
+  }
+
+  /** The frame as a patch (`core/patchFrame.js`) when nothing animates; false (nothing done) otherwise. */
+  function patched(state) {
+    if (lastParse === null || previous.animations.length !== 0 || bus.hasWork()) return false;
+    const parsed = patchRenderState({ parent: app.stage, last: lastParse, previous, state, elementPlugins: plugins.elements });
+    if (parsed === undefined) return false;
+    lastParse = { input: state, parsed };
+    return true;
   }
 
   const renderer = {
@@ -198,6 +208,15 @@ export default function createQuillGraphics() {
     },
 
     render(state) {
+      if (patched(state)) {
+        // what the last full render handed out (reveals, loads) ends with it, as on any render
+        renderSignal?.abort();
+        renderSignal = null;
+        tracker.reset(state.id);
+        renderStage();
+        tracker.completeIfEmpty();
+        return;
+      }
       const next = parseRenderState(state, parsers, lastParse ?? undefined);
       lastParse = { input: state, parsed: next };
       if (deepEqual(next, previous)) {

@@ -45,6 +45,22 @@ function scaledSize(element, size, scaleKey) {
 /** The parsed top-left coordinate on one axis, from the scaled size along it. */
 const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(element, axis), 0) - scaled * anchor);
 
+/**
+ * The parsed corner on one axis (`x` or `y`) of an element whose unscaled
+ * size along it is `size`, placed as `parseCommonAttributes` places it: for
+ * the patch of a frame that moves an element without parsing it again.
+ */
+export function cornerAlong(element, axis, size) {
+  const isX = axis === 'x';
+  // named reads, confirmed as own only when present: the same answers as `own`, at a frame's pace
+  const scale = present(element, isX ? 'scaleX' : 'scaleY', isX ? element.scaleX : element.scaleY);
+  const anchor = present(element, isX ? 'anchorX' : 'anchorY', isX ? element.anchorX : element.anchorY);
+  const scaled = present(element, 'type', element.type) !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
+  return roundHalfUp(numberOr(present(element, axis, isX ? element.x : element.y), 0) - scaled * numberOr(anchor, 0));
+}
+
+const present = (element, key, value) => (value !== undefined && Object.hasOwn(element, key) ? value : undefined);
+
 const X = Object.freeze(['x']);
 const Y = Object.freeze(['y']);
 const XY = Object.freeze(['x', 'y']);
