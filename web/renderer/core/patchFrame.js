@@ -95,7 +95,12 @@ function walkList(holder, lastInputs, inputs, parsed, context, nested, apply) {
       if (keys === null || keys === undefined || element === undefined) return false;
       const patch = context.patchOf(element.type);
       if (patch === undefined) return false;
-      if (object.destroyed || object.parent !== holder || object.label !== element.id || !patch.accepts(object, element, input)) return false;
+      if (object.destroyed || object.parent !== holder || object.label !== element.id) {
+        // the list's objects were replaced since they were found: found afresh next time
+        objectsByList.delete(parsed);
+        return false;
+      }
+      if (!patch.accepts(object, element, input)) return false;
       let children = false;
       for (let k = 0; k < keys.length; k += 1) {
         const key = keys[k];
@@ -171,17 +176,24 @@ function applyKeys(element, input, keys) {
  * @returns {boolean}
  */
 export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugins }) {
-  const context = {
-    elementPlugins,
-    patchOf(type) {
-      for (let i = 0; i < elementPlugins.length; i += 1) if (elementPlugins[i].type === type) return elementPlugins[i].patch;
-      return undefined;
-    },
-  };
+  // one context per plug-in list, not one per frame
+  let context = contexts.get(elementPlugins);
+  if (context === undefined) {
+    context = {
+      elementPlugins,
+      patchOf(type) {
+        for (let i = 0; i < elementPlugins.length; i += 1) if (elementPlugins[i].type === type) return elementPlugins[i].patch;
+        return undefined;
+      },
+    };
+    contexts.set(elementPlugins, context);
+  }
   if (!walkList(parent, lastInputs, inputs, parsed, context, false, false)) return false;
   walkList(parent, lastInputs, inputs, parsed, context, false, true);
   return true;
 }
+
+const contexts = new WeakMap();
 
 /**
  * A whole render state as a patch: when every key but `elements` and `id` is
@@ -203,7 +215,8 @@ export function patchRenderState({ parent, last, previous, state, elementPlugins
     if (!Object.hasOwn(before, key)) return undefined;
     if (key !== 'elements' && key !== 'id' && state[key] !== before[key]) return undefined;
   }
-  if (count !== Object.keys(before).length) return undefined;
+  for (const key in before) if (Object.hasOwn(before, key)) count -= 1;
+  if (count !== 0) return undefined;
   if (!patchElements({ parent, lastInputs: before.elements, inputs: state.elements, parsed: previous.elements, elementPlugins })) return undefined;
   // the parsed lists were written in place: no comparison of an earlier frame's lists may stand
   forgetLongComparison();
