@@ -18,9 +18,9 @@
 // items are new and, for each changed record, the keys whose values are; the
 // new values themselves are the changed record's at those keys.
 // The renderer's work per frame follows from that. A frame in which nothing
-// animates, everything but the elements and the id is the same object as last
-// time, and every noted change is a move, turn or fade (x, y, alpha, rotation)
-// of a plain sprite, rect or group, or such changes inside a plain group, is
+// animates, everything but the elements and the id is as it was last time,
+// and every noted change is a move, turn or fade (x, y, alpha, rotation) of a
+// plain sprite, rect or group, or such changes inside a plain group, is
 // patched (`core/patchFrame.js`): the new values go straight into the parsed
 // forms and the display objects, and nothing else is parsed, compared or
 // walked. Any other frame takes the full path: it visits the noted places

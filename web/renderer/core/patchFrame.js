@@ -33,7 +33,7 @@
 import { changeOf } from '../../values/changes.js';
 import { cornerAlong } from '../state/commonAttributes.js';
 import { roundHalfUp } from '../state/round.js';
-import { forgetLongComparison } from './deepEqual.js';
+import { deepEqual, forgetLongComparison } from './deepEqual.js';
 import { askersOf } from './renderElements.js';
 
 // the display object of each place of a parsed list, under one parent
@@ -196,8 +196,9 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
 const contexts = new WeakMap();
 
 /**
- * A whole render state as a patch: when every key but `elements` and `id` is
- * what was handed over last and the elements patch (see above), the parsed
+ * A whole render state as a patch: when every key but `elements` and `id`
+ * says what was handed over last (the same object, or an equal one: the full
+ * path would do nothing with it) and the elements patch (see above), the parsed
  * state the display objects show now (`previous`, written in place);
  * otherwise undefined, with nothing written. The caller makes sure that
  * nothing animates.
@@ -213,7 +214,8 @@ export function patchRenderState({ parent, last, previous, state, elementPlugins
     if (!Object.hasOwn(state, key)) continue;
     count += 1;
     if (!Object.hasOwn(before, key)) return undefined;
-    if (key !== 'elements' && key !== 'id' && state[key] !== before[key]) return undefined;
+    // the graphics service may build a part afresh that says the same (keyboard bindings): equal will do
+    if (key !== 'elements' && key !== 'id' && state[key] !== before[key] && !deepEqual(state[key], before[key])) return undefined;
   }
   for (const key in before) if (Object.hasOwn(before, key)) count -= 1;
   if (count !== 0) return undefined;

@@ -299,10 +299,18 @@ test('a patched frame writes only the moved properties of the changed elements a
   render(stage, state);
   assert.equal(render.patches, 3);
   assert.deepEqual([...writes.keys()], []);
-  // a change beyond a move takes the full path
-  state = keepUnchangedParts(state, { elements: [story([0, 7, 0, 50], 90).elements[0], { ...box(0, 0.5), width: 20 }] });
+  // a part built afresh that says the same (the service's keyboard bindings) still lets a move be patched
+  state = { ...keepUnchangedParts(state, { elements: [story([0, 8, 0, 50], 90).elements[0], box(0, 0.5)] }), global: { keyboard: { a: {} } } };
   render(stage, state);
-  assert.equal(render.patches, 3);
+  state = { ...keepUnchangedParts(state, { elements: [story([0, 9, 0, 50], 90).elements[0], box(0, 0.5)] }), global: { keyboard: { a: {} } } };
+  writes.clear();
+  render(stage, state);
+  assert.equal(render.patches, 4);
+  assert.deepEqual([...writes.entries()], [['s1', ['position']]]);
+  // a change beyond a move takes the full path
+  state = keepUnchangedParts(state, { elements: [story([0, 9, 0, 50], 90).elements[0], { ...box(0, 0.5), width: 20 }] });
+  render(stage, state);
+  assert.equal(render.patches, 4);
   assert.equal(stage.children.find((c) => c.label === 'r').width, 20);
 });
 
