@@ -162,8 +162,8 @@ function patchChildren(patch, object, element, was, input, context) {
 function applyKeys(element, input, keys) {
   for (let k = 0; k < keys.length; k += 1) {
     const key = keys[k];
-    if (key === 'x') element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width);
-    else if (key === 'y') element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height);
+    if (key === 'x') element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
+    else if (key === 'y') element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
     else if (key === 'alpha') element.alpha = input.alpha;
     else if (key === 'rotation') element.rotation = input.rotation;
   }
@@ -181,9 +181,16 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
   if (context === undefined) {
     context = {
       elementPlugins,
+        lastType: undefined,
+      lastPatch: undefined,
+      // elements come in runs of one type: the last answer first
       patchOf(type) {
-        for (let i = 0; i < elementPlugins.length; i += 1) if (elementPlugins[i].type === type) return elementPlugins[i].patch;
-        return undefined;
+        if (type === context.lastType) return context.lastPatch;
+        let patch;
+        for (let i = 0; i < elementPlugins.length && patch === undefined; i += 1) if (elementPlugins[i].type === type) patch = elementPlugins[i].patch;
+        context.lastType = type;
+        context.lastPatch = patch;
+        return patch;
       },
     };
     contexts.set(elementPlugins, context);
