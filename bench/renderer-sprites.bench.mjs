@@ -18,7 +18,8 @@ const GOALS = {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x < 0.1 ? x.toFixed(4) : x.toFixed(2));
 
-const pages = await buildFixturePages({ 'renderer-sprites': 'bench/pages/renderer-sprites.page.js' }, { sourcemap: false });
+// isolated: the page's fine clock, for the short blocks of one changed among many
+const pages = await buildFixturePages({ 'renderer-sprites': 'bench/pages/renderer-sprites.page.js' }, { sourcemap: false, isolated: true });
 // gc() between blocks: the garbage of the states built before a block is not collected inside it
 const browser = await launchBrowser({ viewport: { width: 1920, height: 1080 }, args: ['--js-flags=--expose-gc'] });
 let missed = 0;
@@ -28,6 +29,7 @@ try {
   await page.waitForFunction(() => window.benchReady === true || window.benchError, null, { timeout: 120000 });
   const error = await page.evaluate(() => window.benchError);
   if (error) throw new Error(error);
+  if (!(await page.evaluate(() => window.crossOriginIsolated))) throw new Error('the page is not cross-origin isolated: its clock is too coarse for the blocks');
   // QZ_BENCH_MEASURE=js or =draw runs one of the two measures only
   for (const measure of ['js', 'draw'].filter((m) => !process.env.QZ_BENCH_MEASURE || m === process.env.QZ_BENCH_MEASURE)) {
     for (const mode of ['all', 'one']) {

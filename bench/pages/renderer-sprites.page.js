@@ -198,12 +198,19 @@ function quillBlock(feed, frames) {
   return performance.now() - start;
 }
 
-/** Enough frames for a block of at least `ms`. */
-function calibrate(run, ms) {
+/**
+ * Enough frames for a block of at least `ms`, up to `most`: a block's states
+ * are all built before it, so their number is bounded (a shorter block
+ * still reads well on the isolated page's fine clock).
+ */
+function calibrate(run, ms, most = 1 << 20) {
   let frames = 1;
-  while (run(frames) < ms && frames < 1 << 20) frames *= 2;
+  while (run(frames) < ms && frames < most) frames *= 2;
   return frames;
 }
+
+// states held for one renderer block: about this many sprite slots in all
+const HELD_SLOTS = 1 << 22;
 
 function jsRound(sprites, places, feed, mode, counter, plan) {
   return {
@@ -233,12 +240,13 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 :
   drawing = measure === 'draw';
   const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
   const quillRun = (n) => quillBlock(feed, n);
+  const most = Math.max(1, HELD_SLOTS / count);
   // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
   if (measure === 'js') {
     calibrate(rawRun, 15);
-    calibrate(quillRun, 15);
+    calibrate(quillRun, 15, most);
   }
-  const plan = measure === 'js' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15) } : null;
+  const plan = measure === 'js' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most) } : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
     const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);

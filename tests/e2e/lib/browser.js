@@ -48,9 +48,14 @@ const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; ch
 
 /**
  * Serves a folder on 127.0.0.1 at a free port. Paths are confined to the folder.
+ * `isolated`: the pages are cross-origin isolated, which gives them the
+ * browser's fine clock (a benchmark's short blocks need it).
+ * @param {string} root
+ * @param {{isolated?: boolean}} [o]
  * @returns {Promise<{url: string, close: () => Promise<void>}>}
  */
-export async function serveFolder(root) {
+export async function serveFolder(root, { isolated = false } = {}) {
+  const isolation = isolated ? { 'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' } : {};
   const base = path.resolve(root);
   const server = createServer(async (req, res) => {
     const u = new URL(req.url, 'http://127.0.0.1');
@@ -61,7 +66,7 @@ export async function serveFolder(root) {
     }
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+      res.writeHead(200, { 'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store', ...isolation });
       res.end(body);
     } catch {
       res.writeHead(404).end();

@@ -46,15 +46,16 @@ async function buildInto(out, entries, { ui = false, sourcemap = true } = {}) {
 
 /**
  * @param {Record<string, string>} entries page name → entry module (relative to the repository)
- * @param {{ ui?: boolean, sourcemap?: boolean }} [o]  `ui`: the page loads the built theme, icons and
+ * @param {{ ui?: boolean, sourcemap?: boolean, isolated?: boolean }} [o]  `ui`: the page loads the built theme, icons and
  *   UI library as the editor's shell does (body "dark", one `tsln-global-ui`); `sourcemap`: large
- *   bundles (the renderer's) load much faster without maps
+ *   bundles (the renderer's) load much faster without maps; `isolated`: the pages are
+ *   cross-origin isolated (the browser's fine clock)
  * @returns {Promise<{url: (name: string) => string, close: () => Promise<void>}>}
  */
 export async function buildFixturePages(entries, o = {}) {
   const out = await mkdtemp(path.join(tmpdir(), 'qz-fixtures-'));
   await buildInto(out, entries, o);
-  const server = await serveFolder(out);
+  const server = await serveFolder(out, { isolated: o.isolated === true });
   return {
     url: (name) => `${server.url}/${name}.html`,
     async close() {

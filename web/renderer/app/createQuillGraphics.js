@@ -15,8 +15,15 @@
 // hand-over shares every part equal to the one before); and a list that
 // replaces the list at its place in the last state with the same length says
 // what changed in a change note (`web/values/changes.js`): the places whose
-// items are new and, for each changed record, the keys whose values are.
-// The renderer's work per frame follows from that: it visits the noted places
+// items are new and, for each changed record, the keys whose values are; the
+// new values themselves are the changed record's at those keys.
+// The renderer's work per frame follows from that. A frame in which nothing
+// animates, everything but the elements and the id is as it was last time,
+// and every noted change is a move, turn or fade (x, y, alpha, rotation) of a
+// plain sprite, rect or group, or such changes inside a plain group, is
+// patched (`core/patchFrame.js`): the new values go straight into the parsed
+// forms and the display objects, and nothing else is parsed, compared or
+// walked. Any other frame takes the full path: it visits the noted places
 // only, so one element changed among thousands costs about as much as one;
 // an element that is the same object as at its place last time is neither
 // parsed nor compared nor applied again; a sprite or rect whose note names
@@ -36,6 +43,7 @@ import { continuedAnimationIds } from '../core/continuation.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
+import { patchRenderState } from '../core/patchFrame.js';
 import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
@@ -108,6 +116,15 @@ export default function createQuillGraphics() {
 
   function parse(state) {
     return parseRenderState(state, parsers);
+  }
+
+  /** The frame as a patch (`core/patchFrame.js`) when nothing animates; false (nothing done) otherwise. */
+  function patched(state) {
+    if (lastParse === null || previous.animations.length !== 0 || bus.hasWork()) return false;
+    const parsed = patchRenderState({ parent: app.stage, last: lastParse, previous, state, elementPlugins: plugins.elements });
+    if (parsed === undefined) return false;
+    lastParse = { input: state, parsed };
+    return true;
   }
 
   const renderer = {
@@ -198,6 +215,15 @@ export default function createQuillGraphics() {
     },
 
     render(state) {
+      if (patched(state)) {
+        // what the last full render handed out (reveals, loads) ends with it, as on any render
+        renderSignal?.abort();
+        renderSignal = null;
+        tracker.reset(state.id);
+        renderStage();
+        tracker.completeIfEmpty();
+        return;
+      }
       const next = parseRenderState(state, parsers, lastParse ?? undefined);
       lastParse = { input: state, parsed: next };
       if (deepEqual(next, previous)) {

@@ -48,6 +48,11 @@ export function deepEqual(a, b) {
   return true;
 }
 
+/** Drops the kept answer: for a frame that wrote new values into lists in place. */
+export function forgetLongComparison() {
+  lastLong = { a: null, b: null, equal: false };
+}
+
 /**
  * The own enumerable keys of two records whose values differ by `deepEqual`
  * (a key that only one of them has counts), in the order first seen.

@@ -385,3 +385,19 @@ export function pivotPlacement(element, scale = { x: 1, y: 1 }) {
     rotation: ((element.rotation ?? 0) * Math.PI) / 180,
   };
 }
+
+/**
+ * Writes the moves of a patched frame (`keys` among x, y, alpha, rotation)
+ * into a rect, sprite or container that shows `element`, exactly as
+ * `pivotPlacement` places it, without building the placement.
+ */
+export function writeMoves(object, element, keys) {
+  let moved = false;
+  for (let k = 0; k < keys.length; k += 1) {
+    const key = keys[k];
+    if (key === 'x' || key === 'y') moved = true;
+    else if (key === 'alpha') object.alpha = element.alpha;
+    else if (key === 'rotation') object.rotation = ((element.rotation ?? 0) * Math.PI) / 180;
+  }
+  if (moved) object.position.set(roundHalfUp(element.x + element.originX), roundHalfUp(element.y + element.originY));
+}

@@ -143,6 +143,15 @@ function scalable(state, input) {
 
 // content size of every absolutely laid-out list of parsed children
 const contentSizes = new WeakMap();
+
+/** The content size of an absolutely laid-out list of parsed children, as last worked out. */
+export const contentSizeOf = (children) => contentSizes.get(children);
+
+/** Records the content size of such a list after its children were patched in place. */
+export function setContentSize(children, width, height) {
+  contentSizes.set(children, { width, height });
+}
+
 const rightEdge = (parsed) => sizeOf(parsed, 'x') + sizeOf(parsed, 'width');
 const bottomEdge = (parsed) => sizeOf(parsed, 'y') + sizeOf(parsed, 'height');
 

@@ -11,14 +11,15 @@
 import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { changedKeys, deepEqual } from '../core/deepEqual.js';
-import { askersOf, hasUniqueIds, isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements } from '../core/renderElements.js';
+import { askersOf, hasUniqueIds, isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements, writeMoves } from '../core/renderElements.js';
 import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
 import { applyShaderFilters, progressAnimated } from '../filters/shaderFilters.js';
 import { prepareFilterUpdate } from '../filters/filterUpdate.js';
 import {
-  buttonStep, captureOffsets, clampOffsets, contentSize, offsetForThumb, parseContainer, scrollbarLayout, viewportGeometry, wheelOffsets,
+  buttonStep, captureOffsets, clampOffsets, contentSize, contentSizeOf, offsetForThumb, parseContainer, scrollbarLayout, setContentSize,
+  viewportGeometry, wheelOffsets,
 } from './containerLayout.js';
 import {
   INHERITED_KEYS, TREE_FLAGS, installWheelScrolling, playInteractionSound, raise, teardownInteraction,
@@ -389,9 +390,31 @@ const subtreeIds = (element, out = []) => {
   return out;
 };
 
+const MOVES = new Set(['x', 'y', 'alpha', 'rotation']);
+const QUIET = ['hover', 'click', 'rightClick', 'scrollUp', 'scrollDown', 'filters', 'blur', 'anchorToBottom'];
+// what a container's size and its children's places depend on besides the children
+const LAID_OUT = ['scaleX', 'scaleY', 'anchorX', 'anchorY'];
+const derivedSize = (value) => value === undefined || value === 0;
+
 export const containerPlugin = createElementPlugin({
   type: 'container',
   parse: parseContainer,
+  // a patched frame (`core/patchFrame.js`) moves a plain group, or its children in place:
+  // no pointer input, filters or viewport; children placed as given, unscaled
+  patch: {
+    keys: MOVES,
+    children: true,
+    accepts(container, element, input) {
+      if (container[APPLIED] !== element || controllerOf(container) !== null || element.scroll || element.direction !== 'absolute') return false;
+      for (const key of QUIET) if (element[key] !== undefined) return false;
+      for (const key of LAID_OUT) if (Object.hasOwn(input, key)) return false;
+      return true;
+    },
+    write: writeMoves,
+    followsContent: (input, key) => derivedSize(Object.hasOwn(input, key) ? input[key] : undefined),
+    contentSize: contentSizeOf,
+    setContentSize,
+  },
   // only with filters of its own or a child that may ask
   mayUpdateUnchanged: (element, elementPlugins) => (element.filters?.length ?? 0) > 0 || askersOf(element.children ?? [], elementPlugins).length > 0,
   shouldUpdateUnchanged(args) {

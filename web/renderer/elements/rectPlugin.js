@@ -4,7 +4,7 @@
 import { Graphics } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { changedKeys, deepEqual } from '../core/deepEqual.js';
-import { isPrimaryButton, pivotPlacement } from '../core/renderElements.js';
+import { isPrimaryButton, pivotPlacement, writeMoves } from '../core/renderElements.js';
 import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
@@ -128,9 +128,17 @@ function destroy(g) {
   g.destroy();
 }
 
+const PATCHED = new Set(['x', 'y', 'alpha', 'rotation']);
+
 export const rectPlugin = createElementPlugin({
   type: 'rect',
   parse: parseRect,
+  // a patched frame moves a rectangle as `moveOnly` does (`core/patchFrame.js`)
+  patch: {
+    keys: PATCHED,
+    accepts: (g, element) => g[APPLIED] === element && element.filters === undefined,
+    write: writeMoves,
+  },
   shouldUpdateUnchanged: holdsStaleProgress,
   mayUpdateUnchanged: mayHoldStaleProgress,
   add({ parent, element, zIndex, eventHandler, ...rest }) {

@@ -13,6 +13,7 @@ const { spritePlugin } = await import('./spritePlugin.js');
 const { containerPlugin } = await import('./containerPlugin.js');
 const { rectPlugin } = await import('./rectPlugin.js');
 const { keepUnchangedParts } = await import('../../engine/handOver.js');
+const { patchRenderState } = await import('../core/patchFrame.js');
 const { Assets, Texture } = await import('pixi.js');
 
 Assets.cache.set('tex', Texture.WHITE);
@@ -204,4 +205,176 @@ test('an id that changes kind is drawn as its new kind, in both directions', asy
     assert.ok(parent.children[0] instanceof kind, `${element.type} drawn as ${parent.children[0].constructor.name}`);
     assert.equal(parent.children[0].label, 'x');
   }
+});
+
+/**
+ * The renderer's own order per frame: the patch when the frame allows it
+ * (`core/patchFrame.js`), else the parse and the diff; `patches` counts the patched frames.
+ */
+function patchingRenderer(plugins) {
+  const parsers = plugins.map((p) => ({ type: p.type, parse: p.parse }));
+  let last = null;
+  let previous = { elements: [], animations: [] };
+  const render = (parent, state) => {
+    const patched = last === null ? undefined : patchRenderState({ parent, last, previous, state, elementPlugins: plugins });
+    if (patched !== undefined) {
+      render.patches += 1;
+      last = { input: state, parsed: patched };
+      return patched;
+    }
+    const next = parseRenderState(state, parsers, last ?? undefined);
+    last = { input: state, parsed: next };
+    renderElements({ parent, prevComputedTree: previous.elements, nextComputedTree: next.elements, elementPlugins: plugins });
+    previous = next;
+    return next;
+  };
+  render.patches = 0;
+  return render;
+}
+
+/**
+ * A real display container whose descendants are counted: every property
+ * written on them and every `set` of their position, pivot or scale, by label.
+ */
+async function countedStage() {
+  const { Container } = await import('pixi.js');
+  const writes = new Map();
+  const log = (label, key) => {
+    if (!writes.has(label)) writes.set(label, []);
+    writes.get(label).push(key);
+  };
+  // children are added through the counting proxy of their holder, so that their parent is the proxy
+  const count = (holder, self = holder) => {
+    holder.addChild = (...children) => {
+      for (const child of children) {
+        for (const point of ['position', 'pivot', 'scale']) {
+          const set = child[point].set.bind(child[point]);
+          child[point].set = (x, y) => { log(child.label, point); return set(x, y); };
+        }
+        const counted = new Proxy(child, {
+          set(object, key, value) {
+            if (typeof key === 'string') log(object.label, key);
+            return Reflect.set(object, key, value);
+          },
+        });
+        if (typeof child.addChild === 'function') count(child, counted);
+        Container.prototype.addChild.call(self, counted);
+      }
+      return children[0];
+    };
+  };
+  const stage = new Container();
+  count(stage);
+  return { stage, writes };
+}
+
+test('a patched frame writes only the moved properties of the changed elements and nothing else', async () => {
+  const { stage, writes } = await countedStage();
+  const render = patchingRenderer([spritePlugin, containerPlugin, rectPlugin]);
+  const box = (x, alpha = 1) => ({ id: 'r', type: 'rect', x, y: 5, width: 10, height: 10, fill: 'red', alpha });
+  const story = (xs, rotation = 0) => ({
+    elements: [{ id: 'story', type: 'container', x: 0, y: 0, children: xs.map((x, i) => ({ ...sprite(i, x), rotation: i === 1 ? rotation : 0 })) }, box(0)],
+  });
+  let state = story([0, 0, 0, 50]);
+  render(stage, state);
+  writes.clear();
+  // one sprite moves within the content: its position and nothing else, the container untouched
+  state = keepUnchangedParts(state, story([0, 7, 0, 50]));
+  render(stage, state);
+  assert.equal(render.patches, 1);
+  assert.deepEqual([...writes.entries()], [['s1', ['position']]]);
+  const holder = stage.children.find((c) => c.label === 'story');
+  const s1 = holder.children.find((c) => c.label === 's1');
+  assert.deepEqual([s1.x, s1.y], [7, 40]);
+  // a turn and a fade: those two alone
+  writes.clear();
+  state = keepUnchangedParts(state, { elements: [story([0, 7, 0, 50], 90).elements[0], box(0, 0.5)] });
+  render(stage, state);
+  assert.equal(render.patches, 2);
+  assert.deepEqual([...writes.entries()], [['s1', ['rotation']], ['r', ['alpha']]]);
+  assert.equal(s1.rotation, Math.PI / 2);
+  // the same state handed over again: nothing at all
+  writes.clear();
+  state = keepUnchangedParts(state, { elements: [story([0, 7, 0, 50], 90).elements[0], box(0, 0.5)] });
+  render(stage, state);
+  assert.equal(render.patches, 3);
+  assert.deepEqual([...writes.keys()], []);
+  // a part built afresh that says the same (the service's keyboard bindings) still lets a move be patched
+  state = { ...keepUnchangedParts(state, { elements: [story([0, 8, 0, 50], 90).elements[0], box(0, 0.5)] }), global: { keyboard: { a: {} } } };
+  render(stage, state);
+  state = { ...keepUnchangedParts(state, { elements: [story([0, 9, 0, 50], 90).elements[0], box(0, 0.5)] }), global: { keyboard: { a: {} } } };
+  writes.clear();
+  render(stage, state);
+  assert.equal(render.patches, 4);
+  assert.deepEqual([...writes.entries()], [['s1', ['position']]]);
+  // a change beyond a move takes the full path
+  state = keepUnchangedParts(state, { elements: [story([0, 9, 0, 50], 90).elements[0], { ...box(0, 0.5), width: 20 }] });
+  render(stage, state);
+  assert.equal(render.patches, 4);
+  assert.equal(stage.children.find((c) => c.label === 'r').width, 20);
+});
+
+test('for random streams of moves, turns, fades and other changes, patched frames draw what full renders of fresh states draw (property)', async () => {
+  const { default: fc } = await import('fast-check');
+  const { Container } = await import('pixi.js');
+  const plugins = [spritePlugin, containerPlugin, rectPlugin];
+  const item = fc.record({
+    n: fc.integer({ min: 0, max: 5 }),
+    rect: fc.boolean(),
+    x: fc.integer({ min: -2, max: 6 }),
+    y: fc.integer({ min: 0, max: 3 }),
+    anchorX: fc.constantFrom(undefined, 0.5),
+    alpha: fc.constantFrom(1, 0.5),
+    rotation: fc.constantFrom(0, 45),
+  });
+  const element = ({ n, rect, x, y, anchorX, alpha, rotation }) => {
+    const base = { id: `${rect ? 'r' : 's'}${n}`, x: x * 10, y: y * 10, width: 30, height: 20, alpha, rotation };
+    if (anchorX !== undefined) base.anchorX = anchorX;
+    return rect ? { type: 'rect', ...base, fill: 'red' } : { type: 'sprite', ...base, src: 'tex' };
+  };
+  const unique = (items) => items.filter((it, i) => items.findIndex((o) => o.n === it.n && o.rect === it.rect) === i);
+  const frame = fc.record({
+    top: fc.array(item, { maxLength: 3 }), inner: fc.array(item, { maxLength: 6 }), cx: fc.integer({ min: 0, max: 2 }), sized: fc.boolean(),
+  });
+  const build = ({ top, inner, cx, sized }) => ({
+    elements: [
+      { id: 'story', type: 'container', x: cx * 5, y: 0, ...(sized ? { width: 40, height: 30 } : {}), children: unique(inner).map(element) },
+      ...unique(top).map((it) => ({ ...element(it), id: `t${element(it).id}` })),
+    ],
+    animations: [],
+  });
+  // a change: a key of one inner item or of the container, or a whole new frame now and then
+  const change = fc.oneof(
+    fc.record({ at: fc.nat(5), key: fc.constantFrom('x', 'y', 'alpha', 'rotation'), value: fc.integer({ min: -2, max: 6 }) }),
+    fc.record({ container: fc.integer({ min: 0, max: 3 }) }),
+    fc.record({ frame }),
+  );
+  const valueOf = (key, value) => (key === 'alpha' ? (value % 2 ? 0.5 : 1) : key === 'rotation' ? value * 15 : value);
+  const apply = (spec, step) => {
+    if (step.frame) return step.frame;
+    if (step.container !== undefined) return { ...spec, cx: step.container };
+    return { ...spec, inner: spec.inner.map((it, i) => (i === step.at ? { ...it, [step.key]: valueOf(step.key, step.value) } : it)) };
+  };
+  const shown = (object) => (object.children ?? []).filter((c) => !c.destroyed).sort((a, b) => a.zIndex - b.zIndex);
+  const look = (object) => [object.label, object.x, object.y, object.pivot.x, object.width, object.height, object.alpha, object.rotation,
+    object.zIndex, ...shown(object).map(look)];
+  let patches = 0;
+  fc.assert(fc.property(frame, fc.array(fc.array(change, { minLength: 1, maxLength: 3 }), { minLength: 1, maxLength: 8 }), (first, steps) => {
+    const [patchedStage, freshStage] = [new Container(), new Container()];
+    const renderPatched = patchingRenderer(plugins);
+    const renderFresh = renderer(plugins);
+    let spec = first;
+    let last = build(spec);
+    renderPatched(patchedStage, last);
+    renderFresh(freshStage, build(spec));
+    for (const changes of steps) {
+      spec = changes.reduce(apply, spec);
+      last = keepUnchangedParts(last, build(spec));
+      renderPatched(patchedStage, last);
+      renderFresh(freshStage, build(spec));
+      assert.deepEqual(shown(patchedStage).map(look), shown(freshStage).map(look));
+    }
+    patches += renderPatched.patches;
+  }), { numRuns: 80 });
+  assert.ok(patches > 0, 'some frames were patched');
 });

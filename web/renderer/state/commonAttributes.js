@@ -45,6 +45,24 @@ function scaledSize(element, size, scaleKey) {
 /** The parsed top-left coordinate on one axis, from the scaled size along it. */
 const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(element, axis), 0) - scaled * anchor);
 
+/**
+ * The parsed corner on one axis (`x` or `y`) of an element of `type` whose
+ * unscaled size along it is `size`, placed as `parseCommonAttributes` places
+ * it: for the patch of a frame that moves an element without parsing it
+ * again. The axis must be an own key of the element holding a number (the
+ * hand-over's notes name own keys only).
+ */
+export function cornerAlong(element, axis, size, type) {
+  const isX = axis === 'x';
+  // named reads, confirmed as own only when present: the same answers as `own`, at a frame's pace
+  const scale = present(element, isX ? 'scaleX' : 'scaleY', isX ? element.scaleX : element.scaleY);
+  const anchor = present(element, isX ? 'anchorX' : 'anchorY', isX ? element.anchorX : element.anchorY);
+  const scaled = type !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
+  return roundHalfUp((isX ? element.x : element.y) - scaled * numberOr(anchor, 0));
+}
+
+const present = (element, key, value) => (value !== undefined && Object.hasOwn(element, key) ? value : undefined);
+
 const X = Object.freeze(['x']);
 const Y = Object.freeze(['y']);
 const XY = Object.freeze(['x', 'y']);

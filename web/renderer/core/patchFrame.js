@@ -1,0 +1,234 @@
+// The patch of a frame that only moves, turns or fades elements: when the
+// hand-over's change notes (`web/values/changes.js`) say that every element
+// that changed since the last state differs in x, y, alpha or rotation alone
+// (or, for a container, in its children), those values go straight into the
+// parsed forms and the display objects, without parsing, comparing or walking
+// anything else. One element moved among thousands costs about as much as one.
+//
+// Invariant kept: the display objects show the last parsed state in full.
+// The parsed forms are the renderer's own, so a patch writes the new values
+// into them in place, and the next frame, patched or not, starts from them
+// as if they had been parsed from the new state; their lists keep their
+// identity (and so their change notes, unique-id and asker answers, which a
+// move does not change).
+//
+// The patch is all or nothing: a first walk over the notes checks everything
+// (the notes name exact keys, each value a finite number, each display object
+// found and showing its element, each element and container of a kind whose
+// plug-in has a `patch` record and that nothing else reads a moved value from);
+// only then does a second walk write. Otherwise nothing is written and the frame
+// takes the full path. Lists with elements that may ask for an update while
+// unchanged, containers that lay their children out or scale them, viewports,
+// and nested containers whose size follows their content always take it.
+//
+// A plug-in's `patch` record: `keys` (the own keys it can take), `accepts(object,
+// element, input)` (the object shows `element` in full and the keys alone are
+// enough), `write(object, element, keys)`; a container's also `children: true`,
+// `followsContent(input, 'width' | 'height')`, `contentSize(children)` and
+// `setContentSize(children, width, height)`.
+//
+// Cost: the noted places only, and for each list the display objects by place,
+// found once per parsed list and kept while the list lives.
+
+import { changeOf } from '../../values/changes.js';
+import { cornerAlong } from '../state/commonAttributes.js';
+import { roundHalfUp } from '../state/round.js';
+import { deepEqual, forgetLongComparison } from './deepEqual.js';
+import { askersOf } from './renderElements.js';
+
+// the display object of each place of a parsed list, under one parent
+const objectsByList = new WeakMap();
+
+const finite = (value) => typeof value === 'number' && Number.isFinite(value);
+
+/** The display objects of a parsed list's elements by place, or null where an id is not one child's label. */
+function objectsOf(holder, parsed) {
+  let objects = objectsByList.get(parsed);
+  if (objects !== undefined && objects.holder === holder) return objects.list;
+  const byLabel = new Map();
+  for (const child of holder.children ?? []) byLabel.set(child.label, byLabel.has(child.label) ? null : child);
+  const list = new Array(parsed.length);
+  for (let i = 0; i < parsed.length; i += 1) {
+    const object = byLabel.get(parsed[i].id);
+    if (object === undefined || object === null) return null;
+    list[i] = object;
+  }
+  objects = { holder, list };
+  objectsByList.set(parsed, objects);
+  return list;
+}
+
+/**
+ * Walks the changed places of one list: first (`apply` false) to check that
+ * the list can be patched, then (`apply` true, after a check that passed) to
+ * write. Two walks over the same notes, not a plan kept between them: storing
+ * every fresh input into a long-lived plan costs more than reading it twice.
+ * @param {object} holder  the display object holding the list's objects
+ * @param {unknown[]} lastInputs  the list handed over last time
+ * @param {unknown[]} inputs  the list handed over now
+ * @param {object[]} parsed  the parsed forms the display objects show
+ * @param {{patchOf: (type: string) => object | undefined, elementPlugins: object[]}} context
+ * @param {boolean} nested  inside a container
+ * @param {boolean} apply
+ */
+function walkList(holder, lastInputs, inputs, parsed, context, nested, apply) {
+  if (!apply && (!Array.isArray(inputs) || !Array.isArray(lastInputs) || parsed.length !== inputs.length)) return false;
+  if (inputs === lastInputs) return true;
+  const note = changeOf(inputs, lastInputs);
+  if (!apply) {
+    if (note === undefined || note.keys === null) return false;
+    if (note.places.length === 0) return true;
+    if (askersOf(parsed, context.elementPlugins).length > 0) return false;
+  }
+  const objects = objectsOf(holder, parsed);
+  if (objects === null) return false;
+  const { places, keys: keysAt } = note;
+  for (let n = 0; n < places.length; n += 1) {
+    const i = places[n];
+    const input = inputs[i];
+    const was = lastInputs[i];
+    if (input === was) continue;
+    const keys = keysAt[n];
+    const element = parsed[i];
+    const object = objects[i];
+    if (!apply) {
+      if (keys === null || keys === undefined || element === undefined) return false;
+      const patch = context.patchOf(element.type);
+      if (patch === undefined) return false;
+      if (object.destroyed || object.parent !== holder || object.label !== element.id) {
+        // the list's objects were replaced since they were found: found afresh next time
+        objectsByList.delete(parsed);
+        return false;
+      }
+      if (!patch.accepts(object, element, input)) return false;
+      let children = false;
+      for (let k = 0; k < keys.length; k += 1) {
+        const key = keys[k];
+        if (key === 'children' && patch.children === true) children = true;
+        else if (!patch.keys.has(key) || !finite(input[key])) return false;
+      }
+      if (!children) continue;
+      // a nested container whose size follows its content would move its siblings' layout
+      if (nested && (patch.followsContent(input, 'width') || patch.followsContent(input, 'height'))) return false;
+      if (!walkList(object, was.children, input.children, element.children, context, true, false)) return false;
+      continue;
+    }
+    const patch = context.patchOf(element.type);
+    if (patch.children === true && keys.includes('children')) patchChildren(patch, object, element, was, input, context);
+    applyKeys(element, input, keys);
+    patch.write(object, element, keys);
+  }
+  return true;
+}
+
+/** Edge sums of a parsed child (its place and size are always numbers). */
+const right = (child) => child.x + child.width;
+const bottom = (child) => child.y + child.height;
+
+/**
+ * A container's children patched in place, and its content size after: carried
+ * over from the last one, with the moved children's new edges, while none of
+ * them could have set it; worked out afresh otherwise.
+ */
+function patchChildren(patch, object, element, was, input, context) {
+  const children = element.children;
+  const note = changeOf(input.children, was.children);
+  const last = patch.contentSize(children);
+  let carried = last !== undefined;
+  for (let n = 0; n < note.places.length && carried; n += 1) {
+    const child = children[note.places[n]];
+    if (right(child) >= last.width || bottom(child) >= last.height) carried = false;
+  }
+  walkList(object, was.children, input.children, children, context, true, true);
+  let width = carried ? last.width : 0;
+  let height = carried ? last.height : 0;
+  if (carried) {
+    for (let n = 0; n < note.places.length; n += 1) {
+      const child = children[note.places[n]];
+      width = Math.max(width, right(child));
+      height = Math.max(height, bottom(child));
+    }
+  } else {
+    for (let i = 0; i < children.length; i += 1) {
+      width = Math.max(width, right(children[i]));
+      height = Math.max(height, bottom(children[i]));
+    }
+  }
+  patch.setContentSize(children, width, height);
+  if (patch.followsContent(input, 'width')) element.width = roundHalfUp(width);
+  if (patch.followsContent(input, 'height')) element.height = roundHalfUp(height);
+}
+
+function applyKeys(element, input, keys) {
+  for (let k = 0; k < keys.length; k += 1) {
+    const key = keys[k];
+    if (key === 'x') element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
+    else if (key === 'y') element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
+    else if (key === 'alpha') element.alpha = input.alpha;
+    else if (key === 'rotation') element.rotation = input.rotation;
+  }
+}
+
+/**
+ * Patches the frame from `lastInputs` to `inputs` into `parsed` and the
+ * display objects under `parent`, or writes nothing and answers false.
+ * @param {{parent: object, lastInputs: unknown[], inputs: unknown[], parsed: object[], elementPlugins: object[]}} args
+ * @returns {boolean}
+ */
+export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugins }) {
+  // one context per plug-in list, not one per frame
+  let context = contexts.get(elementPlugins);
+  if (context === undefined) {
+    context = {
+      elementPlugins,
+        lastType: undefined,
+      lastPatch: undefined,
+      // elements come in runs of one type: the last answer first
+      patchOf(type) {
+        if (type === context.lastType) return context.lastPatch;
+        let patch;
+        for (let i = 0; i < elementPlugins.length && patch === undefined; i += 1) if (elementPlugins[i].type === type) patch = elementPlugins[i].patch;
+        context.lastType = type;
+        context.lastPatch = patch;
+        return patch;
+      },
+    };
+    contexts.set(elementPlugins, context);
+  }
+  if (!walkList(parent, lastInputs, inputs, parsed, context, false, false)) return false;
+  walkList(parent, lastInputs, inputs, parsed, context, false, true);
+  return true;
+}
+
+const contexts = new WeakMap();
+
+/**
+ * A whole render state as a patch: when every key but `elements` and `id`
+ * says what was handed over last (the same object, or an equal one: the full
+ * path would do nothing with it) and the elements patch (see above), the parsed
+ * state the display objects show now (`previous`, written in place);
+ * otherwise undefined, with nothing written. The caller makes sure that
+ * nothing animates.
+ * @param {{parent: object, last: {input: object, parsed: object}, previous: object, state: unknown, elementPlugins: object[]}} args
+ * @returns {object | undefined}
+ */
+export function patchRenderState({ parent, last, previous, state, elementPlugins }) {
+  const before = last.input;
+  if (last.parsed !== previous || state === null || typeof state !== 'object' || before === null || typeof before !== 'object') return undefined;
+  if (Object.getPrototypeOf(state) !== Object.getPrototypeOf(before) || !Object.hasOwn(state, 'elements') || !Object.hasOwn(before, 'elements')) return undefined;
+  let count = 0;
+  for (const key in state) {
+    if (!Object.hasOwn(state, key)) continue;
+    count += 1;
+    if (!Object.hasOwn(before, key)) return undefined;
+    // the graphics service may build a part afresh that says the same (keyboard bindings): equal will do
+    if (key !== 'elements' && key !== 'id' && state[key] !== before[key] && !deepEqual(state[key], before[key])) return undefined;
+  }
+  for (const key in before) if (Object.hasOwn(before, key)) count -= 1;
+  if (count !== 0) return undefined;
+  if (!patchElements({ parent, lastInputs: before.elements, inputs: state.elements, parsed: previous.elements, elementPlugins })) return undefined;
+  // the parsed lists were written in place: no comparison of an earlier frame's lists may stand
+  forgetLongComparison();
+  if (Object.hasOwn(state, 'id')) previous.id = state.id;
+  return previous;
+}
