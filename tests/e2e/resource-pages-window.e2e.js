@@ -453,12 +453,18 @@ test('a transform and a particle effect saved in a new project show their card t
     && Object.values(${P('qmw-transforms')}.deps.projectService.getRepositoryState().transforms.items).some((t) => t.name === 'Window left' && t.thumbnailFileId)`, 180000);
   await untilPreview(cardThumbnailShown('qmw-transforms', 'transforms-grid', 'Window left'));
 
-  // a particle effect: setup, then the editor
+  // a particle effect: setup, then the editor. Its texture is a small drop, as a
+  // 1920 × 1080 backdrop drawn once per particle keeps software WebGL busy for minutes.
+  const texture = await runInPage(d, `const ps = ${P('qmw-transforms')}.deps.projectService;
+    const stored = await ps.storeFile({ file: new File([new Uint8Array(args[0])], 'snowflake.png', { type: 'image/png' }) });
+    const r = await ps.createImage({ imageId: 'snowflakeImage1', data: { type: 'image', name: 'Snowflake', fileId: stored.fileId, width: 8, height: 8 },
+      fileRecords: stored.fileRecords, parentId: ps.getRepositoryState().images.tree[0].id, position: 'last' });
+    return r?.valid === false ? JSON.stringify(r) : ps.getRepositoryState().images.items.snowflakeImage1?.name;`, [...makePng(8, 8, () => [240, 244, 255, 255])]);
+  assert.equal(texture, 'Snowflake');
   await openPreviewPage('particles', 'qmw-particles', 'particles-grid');
   await inPreview(`${gridOf('qmw-particles', 'particles-grid')}.querySelector('[data-testid="group-action"]').click()`);
   await untilPreview(`return ${P('qmw-particles')}.shadowRoot.querySelector('[data-testid="particle-canvas"] canvas')`);
   const particleForm = `${P('qmw-particles')}.shadowRoot.querySelector('tsln-form#particleForm')`;
-  const texture = await inPreview(`return Object.values(${P('qmw-particles')}.deps.projectService.getRepositoryState().images.items).find((i) => i.type === 'image').name`);
   await chooseOption(particleForm, 'textureImageId', texture);
   await untilPreview(`return ${P('qmw-particles')}.store.getState().dialogFormValues.textureImageId !== ''`);
   await pressFormButton(particleForm, 'Next');

@@ -1453,6 +1453,14 @@ describe('the transforms and particles pages in the editor, with the real graphi
   };
   const imageNames = (tag = TRANSFORMS) => inPreviewPage(page, tag, ({ ps }) => Object.entries(ps.getRepositoryState().images.items)
     .filter(([, i]) => i.type === 'image').map(([id, i]) => ({ id, name: i.name })));
+  // The particle texture: a small drop, as ~180 drops of a 1920 × 1080 backdrop keep software WebGL busy for minutes.
+  const addDropImage = () => inPreviewPage(page, TRANSFORMS, async ({ ps }, bytes) => {
+    const stored = await ps.storeFile({ file: new File([new Uint8Array(bytes)], 'raindrop.png', { type: 'image/png' }) });
+    const id = 'raindropImage1';
+    const r = await ps.createImage({ imageId: id, data: { type: 'image', name: 'Raindrop', fileId: stored.fileId, width: 4, height: 16 },
+      fileRecords: stored.fileRecords, parentId: ps.getRepositoryState().images.tree[0].id, position: 'last' });
+    return r?.valid === false ? JSON.stringify(r) : { id, name: 'Raindrop' };
+  }, [...makePng(4, 16, () => [170, 200, 255, 255])]);
 
   test('a transform: the preview in pixels, the picker restoring its image on Cancel, the stored thumbnail within 400 × 225', async () => {
     await open('transforms', TRANSFORMS, 'transforms-grid');
@@ -1544,6 +1552,8 @@ describe('the transforms and particles pages in the editor, with the real graphi
   }
 
   test('a particle through setup and editor: its card thumbnail and detail preview; placed in a layout it cannot be deleted from its card', async () => {
+    const texture = await addDropImage();
+    assert.equal(texture.id, 'raindropImage1');
     await open('particles', PARTICLES, 'particles-grid');
     await page.locator('[data-testid="particles-grid"] [data-testid="group-action"]').first().evaluate((el) => el.click());
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').shadowRoot
@@ -1551,7 +1561,6 @@ describe('the transforms and particles pages in the editor, with the real graphi
     const form = 'qmw-particles tsln-form#particleForm';
     await page.locator(`${form} tsln-button`).filter({ hasText: 'Next' }).first().evaluate((el) => el.click());
     assert.deepEqual(await takeAlert(page), { title: 'Warning', message: 'Particle texture image is required.' });
-    const [texture] = await imageNames(PARTICLES);
     await pickNow(form, 'textureImageId', texture.name);
     await pickNow(form, 'presetId', 'Rain');
     await page.waitForFunction(() => document.querySelector('qmw-app').shadowRoot.querySelector('qmw-particles').store.getState().dialogFormValues.name === 'Rain');
