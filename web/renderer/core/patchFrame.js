@@ -181,7 +181,7 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
   if (context === undefined) {
     context = {
       elementPlugins,
-        lastType: undefined,
+      lastType: undefined,
       lastPatch: undefined,
       // elements come in runs of one type: the last answer first
       patchOf(type) {

@@ -386,8 +386,11 @@ export function pivotPlacement(element, scale = { x: 1, y: 1 }) {
   };
 }
 
+/** The keys a patched frame may write into a display object (`core/patchFrame.js`). */
+export const MOVE_KEYS = Object.freeze(new Set(['x', 'y', 'alpha', 'rotation']));
+
 /**
- * Writes the moves of a patched frame (`keys` among x, y, alpha, rotation)
+ * Writes the moves of a patched frame (`keys` among MOVE_KEYS)
  * into a rect, sprite or container that shows `element`, exactly as
  * `pivotPlacement` places it, without building the placement.
  */

@@ -11,7 +11,9 @@
 import { Container, Graphics, Rectangle, Sprite } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { changedKeys, deepEqual } from '../core/deepEqual.js';
-import { askersOf, hasUniqueIds, isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements, writeMoves } from '../core/renderElements.js';
+import {
+  MOVE_KEYS, askersOf, hasUniqueIds, isPrimaryButton, isSecondaryButton, pivotPlacement, renderElements, writeMoves,
+} from '../core/renderElements.js';
 import { startUpdateAnimations, removeAfterExitAnimations } from '../core/updateAnimations.js';
 import { fail } from '../state/shape.js';
 import { applyBlur, blurAnimated } from '../filters/applyBlur.js';
@@ -390,7 +392,6 @@ const subtreeIds = (element, out = []) => {
   return out;
 };
 
-const MOVES = new Set(['x', 'y', 'alpha', 'rotation']);
 const QUIET = ['hover', 'click', 'rightClick', 'scrollUp', 'scrollDown', 'filters', 'blur', 'anchorToBottom'];
 // what a container's size and its children's places depend on besides the children
 const LAID_OUT = ['scaleX', 'scaleY', 'anchorX', 'anchorY'];
@@ -402,7 +403,7 @@ export const containerPlugin = createElementPlugin({
   // a patched frame (`core/patchFrame.js`) moves a plain group, or its children in place:
   // no pointer input, filters or viewport; children placed as given, unscaled
   patch: {
-    keys: MOVES,
+    keys: MOVE_KEYS,
     children: true,
     accepts(container, element, input) {
       if (container[APPLIED] !== element || controllerOf(container) !== null || element.scroll || element.direction !== 'absolute') return false;

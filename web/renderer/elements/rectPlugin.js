@@ -4,7 +4,7 @@
 import { Graphics } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { changedKeys, deepEqual } from '../core/deepEqual.js';
-import { isPrimaryButton, pivotPlacement, writeMoves } from '../core/renderElements.js';
+import { MOVE_KEYS, isPrimaryButton, pivotPlacement, writeMoves } from '../core/renderElements.js';
 import { applyAfterUpdateAnimations, startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseRect } from './leafParsers.js';
@@ -128,14 +128,12 @@ function destroy(g) {
   g.destroy();
 }
 
-const PATCHED = new Set(['x', 'y', 'alpha', 'rotation']);
-
 export const rectPlugin = createElementPlugin({
   type: 'rect',
   parse: parseRect,
   // a patched frame moves a rectangle as `moveOnly` does (`core/patchFrame.js`)
   patch: {
-    keys: PATCHED,
+    keys: MOVE_KEYS,
     accepts: (g, element) => g[APPLIED] === element && element.filters === undefined,
     write: writeMoves,
   },

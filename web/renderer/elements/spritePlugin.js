@@ -4,7 +4,7 @@
 import { Assets, Sprite, Texture } from 'pixi.js';
 import { createElementPlugin } from '../core/plugins.js';
 import { changedKeys } from '../core/deepEqual.js';
-import { isPrimaryButton, isSecondaryButton, pivotPlacement, writeMoves } from '../core/renderElements.js';
+import { MOVE_KEYS, isPrimaryButton, isSecondaryButton, pivotPlacement, writeMoves } from '../core/renderElements.js';
 import { startUpdateAnimations, removeAfterExitAnimations, updateAnimationsOf } from '../core/updateAnimations.js';
 import { roundHalfUp } from '../state/round.js';
 import { parseSprite, spriteLook } from './leafParsers.js';
@@ -175,15 +175,12 @@ function destroy(sprite) {
   sprite.destroy();
 }
 
-// what a patched frame may move (`core/patchFrame.js`)
-const MOVES = new Set(['x', 'y', 'alpha', 'rotation']);
-
 export const spritePlugin = createElementPlugin({
   type: 'sprite',
   parse: parseSprite,
   // a quiet sprite that shows its element in full, and whose picture is loaded, only moves
   patch: {
-    keys: MOVES,
+    keys: MOVE_KEYS,
     accepts(sprite, element) {
       const wiring = sprite[WIRING];
       return sprite[APPLIED] === element && wiring !== undefined && !wiring.interactive && element.filters === undefined && sprite.texture !== Texture.EMPTY;

@@ -37,10 +37,9 @@ export function validateCommonAttributes(element) {
   return validateFilters(source.filters);
 }
 
-function scaledSize(element, size, scaleKey) {
-  const scale = own(element, scaleKey);
-  return own(element, 'type') !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
-}
+// A container's scale applies to its children, not to its own size.
+const scaledAlong = (type, size, scale) => (type !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size);
+const scaledSize = (element, size, scaleKey) => scaledAlong(own(element, 'type'), size, own(element, scaleKey));
 
 /** The parsed top-left coordinate on one axis, from the scaled size along it. */
 const cornerOf = (element, axis, scaled, anchor) => roundHalfUp(numberOr(own(element, axis), 0) - scaled * anchor);
@@ -57,8 +56,7 @@ export function cornerAlong(element, axis, size, type) {
   // named reads, confirmed as own only when present: the same answers as `own`, at a frame's pace
   const scale = present(element, isX ? 'scaleX' : 'scaleY', isX ? element.scaleX : element.scaleY);
   const anchor = present(element, isX ? 'anchorX' : 'anchorY', isX ? element.anchorX : element.anchorY);
-  const scaled = type !== 'container' && isFiniteNumber(scale) && scale !== 0 ? size * scale : size;
-  return roundHalfUp((isX ? element.x : element.y) - scaled * numberOr(anchor, 0));
+  return roundHalfUp((isX ? element.x : element.y) - scaledAlong(type, size, scale) * numberOr(anchor, 0));
 }
 
 const present = (element, key, value) => (value !== undefined && Object.hasOwn(element, key) ? value : undefined);
