@@ -515,8 +515,8 @@ export async function createProjectRepository(options) {
     }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
-  async function projectScenes(sceneIds) {
-    return loadSceneProjections({ ...(await projectionArgs(sceneIds ?? [])), sceneIds });
+  async function projectScenes(sceneIds, { saveCheckpoints } = {}) {
+    return loadSceneProjections({ ...(await projectionArgs(sceneIds ?? [])), sceneIds, saveCheckpoints });
   }
 
   async function latestRelevantRevision(sceneId) {
