@@ -202,6 +202,8 @@ export async function createProjectRepository(options) {
   let storedMainLatest;
   const reading = () => partitionReads && !historyLoaded && draftCount > 0;
 
+  // How many events the load that replayed them held (see projectScenes).
+  let replayedThrough = -1;
   // `pending` names events the caller has just stored and not yet counted.
   // When the loaded history holds fewer counted events than the revision (the
   // load skipped drafts that a reused checkpoint had counted), the views are
@@ -211,6 +213,7 @@ export async function createProjectRepository(options) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
       history = (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
+      replayedThrough = history.length;
       if (options.loadChecksEvents === true) checked = true;
       added = [];
       addedAt = new Map();
@@ -515,8 +518,32 @@ export async function createProjectRepository(options) {
     }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
+  // While nothing has been added since the load that replayed every draft, a
+  // scene's slice of that replay is its projection: the map's first open
+  // projects no scene again (nor applies the bootstrap once more). Those
+  // slices are the replay's own, used nowhere else, so they are not copied.
   async function projectScenes(sceneIds, { saveCheckpoints } = {}) {
-    return loadSceneProjections({ ...(await projectionArgs(sceneIds ?? [])), sceneIds, saveCheckpoints });
+    const ids = sceneIds ?? [];
+    const fromReplay = new Map();
+    if (historyLoaded && replayedThrough === revision && history.length === revision) {
+      replayedScenes.push(...(options.takeReplayedScenes?.() ?? []));
+      const wanted = new Set(ids);
+      const left = [];
+      for (const c of replayedScenes) {
+        if (wanted.has(c.sceneId) && !fromReplay.has(c.sceneId) && sceneExists(c.sceneId)) fromReplay.set(c.sceneId, c);
+        else left.push(c);
+      }
+      replayedScenes.length = 0;
+      for (const c of left) replayedScenes.push(c);
+    }
+    const rest = ids.filter((id) => !fromReplay.has(id));
+    const values = rest.length > 0 ? await loadSceneProjections({ ...(await projectionArgs(rest)), sceneIds: rest, saveCheckpoints }) : new Map();
+    if (fromReplay.size === 0) return values;
+    const list = [...fromReplay.values()];
+    if (typeof saveCheckpoints === 'function') saveCheckpoints(list);
+    else await saveSceneCheckpoints(store, list);
+    for (const c of list) values.set(c.sceneId, c.value);
+    return values;
   }
 
   async function latestRelevantRevision(sceneId) {
