@@ -211,7 +211,9 @@ export async function createProjectRepository(options) {
   async function ensureHistory(pending) {
     if (!historyLoaded) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
-      history = (loaded ?? []).map((e) => structuredClone(e));
+      // The default loader (the one that checks) makes its events afresh from
+      // the rows and keeps none of them: they are not copied again.
+      history = options.loadChecksEvents === true ? [...(loaded ?? [])] : (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
       replayedThrough = history.length;
       if (options.loadChecksEvents === true) checked = true;
