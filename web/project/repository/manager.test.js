@@ -356,7 +356,7 @@ test('damaged main checkpoints open by replay, equal a replay of the stored log 
   }
 });
 
-test("the map's first open takes the scenes from the open's replay and writes them with the overviews at once; released right after, nothing is lost", async () => {
+test("the map's first open takes the scenes from the open's replay and writes its overviews at once; released right after, nothing is lost", async () => {
   const PROLOGUE = 's2ZCvYbVSVEH';
   const { projectId, projectPath } = await project({
     drafts: [
@@ -373,6 +373,10 @@ test("the map's first open takes the scenes from the open's replay and writes th
       store: {
         ...o.store,
         loadMaterializedViewCheckpoints: (q) => { calls.push(['read', q.viewName]); return o.store.loadMaterializedViewCheckpoints(q); },
+        loadMaterializedViewCheckpoint: (q) => {
+          if (q.viewName === SCENE_VIEW_NAME) calls.push(['read one', q.viewName]);
+          return o.store.loadMaterializedViewCheckpoint(q);
+        },
         saveMaterializedViewCheckpoints: (list) => { calls.push(['write', ...new Set(list.map((c) => c.viewName))]); return o.store.saveMaterializedViewCheckpoints(list); },
       },
     }),
@@ -382,10 +386,16 @@ test("the map's first open takes the scenes from the open's replay and writes th
   const built = await (await first.ensureRepository()).loadSceneOverviews({ sceneIds });
   assert.deepEqual(Object.keys(built).sort(), [...sceneIds].sort());
   assert.equal(built[TITLE_SCENE].name, 'Renamed');
-  // no scene projected again (no scene checkpoint read); one write of both kinds, on the next turn
+  // no scene projected again (no scene checkpoint read); the overviews written on the next turn
   await new Promise((resolve) => { setTimeout(resolve, 0); });
-  assert.deepEqual(calls, [['read', OVERVIEW_VIEW_NAME], ['write', SCENE_VIEW_NAME, OVERVIEW_VIEW_NAME]]);
+  assert.deepEqual(calls, [['read', OVERVIEW_VIEW_NAME], ['write', OVERVIEW_VIEW_NAME]]);
+  // the scene editor's projection of a scene is the replay's too
+  const opened = await first.ensureRepository();
+  await opened.setActiveSceneId(PROLOGUE);
+  assert.deepEqual(calls.length, 2);
+  // the replay's scenes are written when the views flush, at the release
   await first.releaseCurrentRepository();
+  assert.deepEqual(calls.slice(2).filter(([kind]) => kind === 'write'), [['write', SCENE_VIEW_NAME]]);
 
   const store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
   const whole = applyRepositoryEvents({

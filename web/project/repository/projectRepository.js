@@ -505,6 +505,8 @@ export async function createProjectRepository(options) {
   // the events after it alone when it can be (no section has left the scene
   // since); else the scene's partitions are read whole.
   async function projectScene(sceneId) {
+    const replayed = replayedScene(sceneId);
+    if (replayed) return structuredClone(replayed.value);
     if (reading()) {
       // the stored revision is read beside the checkpoint rather than after it;
       // it counts only the stored log, which events added meanwhile leave as is
@@ -522,29 +524,34 @@ export async function createProjectRepository(options) {
   }
   // While nothing has been added since the load that replayed every draft, a
   // scene's slice of that replay is its projection: the map's first open
-  // projects no scene again (nor applies the bootstrap once more). Those
-  // slices are the replay's own, used nowhere else, so they are not copied.
+  // projects no scene again (nor applies the bootstrap once more). The slices
+  // stay with the replay's others, written as scene checkpoints when the views
+  // flush (the map needs none of them to show), so the open's own write holds
+  // only the overviews.
+  function replayedScene(sceneId) {
+    if (!historyLoaded || replayedThrough !== revision || history.length !== revision) return undefined;
+    const taken = options.takeReplayedScenes?.() ?? [];
+    if (taken.length > 0) {
+      replayedScenes.push(...taken);
+      replayedById = null;
+    }
+    replayedById ??= new Map(replayedScenes.map((c) => [c.sceneId, c]));
+    return sceneExists(sceneId) ? replayedById.get(sceneId) : undefined;
+  }
+  let replayedById = null;
   async function projectScenes(sceneIds, { saveCheckpoints } = {}) {
     const ids = sceneIds ?? [];
-    const fromReplay = new Map();
-    if (historyLoaded && replayedThrough === revision && history.length === revision) {
-      replayedScenes.push(...(options.takeReplayedScenes?.() ?? []));
-      const wanted = new Set(ids);
-      const left = [];
-      for (const c of replayedScenes) {
-        if (wanted.has(c.sceneId) && !fromReplay.has(c.sceneId) && sceneExists(c.sceneId)) fromReplay.set(c.sceneId, c);
-        else left.push(c);
-      }
-      replayedScenes.length = 0;
-      for (const c of left) replayedScenes.push(c);
+    const values = new Map();
+    const rest = [];
+    // the overviews only read these values, which stay the replay's own
+    for (const id of ids) {
+      const c = replayedScene(id);
+      if (c) values.set(id, c.value);
+      else rest.push(id);
     }
-    const rest = ids.filter((id) => !fromReplay.has(id));
-    const values = rest.length > 0 ? await loadSceneProjections({ ...(await projectionArgs(rest)), sceneIds: rest, saveCheckpoints }) : new Map();
-    if (fromReplay.size === 0) return values;
-    const list = [...fromReplay.values()];
-    if (typeof saveCheckpoints === 'function') saveCheckpoints(list);
-    else await saveSceneCheckpoints(store, list);
-    for (const c of list) values.set(c.sceneId, c.value);
+    if (rest.length === 0) return values;
+    const projected = await loadSceneProjections({ ...(await projectionArgs(rest)), sceneIds: rest, saveCheckpoints });
+    for (const [id, value] of projected) values.set(id, value);
     return values;
   }
 
@@ -878,6 +885,7 @@ export async function createProjectRepository(options) {
   async function writeReplayedScenes() {
     replayedScenes.push(...(options.takeReplayedScenes?.() ?? []));
     const list = replayedScenes.splice(0).filter(({ sceneId }) => sceneExists(sceneId));
+    replayedById = null;
     if (list.length === 0) return;
     const stored = typeof store.loadMaterializedViewCheckpoints === 'function'
       ? await store.loadMaterializedViewCheckpoints({ viewName: SCENE_VIEW_NAME, partitions: list.map((c) => scenePartition(c.sceneId)) })
