@@ -18,7 +18,7 @@ import {
 import { addVersion, readVersions } from '../metadata/versions.js';
 import { createRepositoryManager } from './manager.js';
 import { openProjectRepository } from './openRepository.js';
-import { MAIN_VIEW_NAME, SCENE_VIEW_NAME, scenePartition } from './partitions.js';
+import { MAIN_VIEW_NAME, OVERVIEW_VIEW_NAME, SCENE_VIEW_NAME, scenePartition } from './partitions.js';
 import { applyRepositoryEvents, createEmptyRepositoryState, createProjectCreateEvent } from './modelAdapter.js';
 import { readProjectEvents } from './projectEvents.js';
 import { createFaultyRoad } from '../../../tests/js/lib/hostRoads.js';
@@ -354,6 +354,76 @@ test('damaged main checkpoints open by replay, equal a replay of the stored log 
     assert.deepEqual(afterIds, [...before.draftIds, next.id], kind);
     await closeProjectStore({ projectPath, invoke });
   }
+});
+
+test("the map's first open takes the scenes from the open's replay and writes its overviews at once; released right after, nothing is lost", async () => {
+  const PROLOGUE = 's2ZCvYbVSVEH';
+  const { projectId, projectPath } = await project({
+    drafts: [
+      (id) => commandEvent(id, 'line.update_actions', scenePartition(PROLOGUE), { lineId: 'qYr54ryyhRQP', data: { dialogue: { content: [{ text: 'edited' }] } } }, 'edit-1'),
+      (id) => renameScene(id, 'Renamed'),
+    ],
+  });
+  p = projectId;
+  // the store's view checkpoint reads and batched writes, by view
+  const calls = [];
+  const spied = () => makeManager({
+    openRepository: (o) => openProjectRepository({
+      ...o,
+      store: {
+        ...o.store,
+        loadMaterializedViewCheckpoints: (q) => { calls.push(['read', q.viewName]); return o.store.loadMaterializedViewCheckpoints(q); },
+        loadMaterializedViewCheckpoint: (q) => {
+          if (q.viewName === SCENE_VIEW_NAME) calls.push(['read one', q.viewName]);
+          return o.store.loadMaterializedViewCheckpoint(q);
+        },
+        saveMaterializedViewCheckpoints: (list) => { calls.push(['write', ...new Set(list.map((c) => c.viewName))]); return o.store.saveMaterializedViewCheckpoints(list); },
+      },
+    }),
+  });
+  const sceneIds = [TITLE_SCENE, PROLOGUE];
+  const first = spied();
+  const built = await (await first.ensureRepository()).loadSceneOverviews({ sceneIds });
+  assert.deepEqual(Object.keys(built).sort(), [...sceneIds].sort());
+  assert.equal(built[TITLE_SCENE].name, 'Renamed');
+  // no scene projected again (no scene checkpoint read); the overviews written on the next turn
+  await new Promise((resolve) => { setTimeout(resolve, 0); });
+  assert.deepEqual(calls, [['read', OVERVIEW_VIEW_NAME], ['write', OVERVIEW_VIEW_NAME]]);
+  // the scene editor's projection of a scene is the replay's too
+  const opened = await first.ensureRepository();
+  await opened.setActiveSceneId(PROLOGUE);
+  assert.deepEqual(calls.length, 2);
+  // the replay's scenes are written when the views flush, at the release
+  await first.releaseCurrentRepository();
+  assert.deepEqual(calls.slice(2).filter(([kind]) => kind === 'write'), [['write', SCENE_VIEW_NAME]]);
+
+  const store = await openProjectStore({ invoke, projectPath, projectId, logger: quietLogger });
+  const whole = applyRepositoryEvents({
+    repositoryState: createEmptyRepositoryState(), events: await readProjectEvents(store, projectId, undefined, { logger: quietLogger }),
+  }).repositoryState;
+  for (const id of sceneIds) {
+    const scene = await store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(id) });
+    assert.deepEqual(scene.value, { scenes: { items: { [id]: whole.scenes.items[id] } } }, id);
+    const overview = await store.loadMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition: scenePartition(id) });
+    assert.deepEqual(overview.value, built[id], id);
+  }
+  await store.close();
+
+  // The next open reads the overviews as they were written, building none.
+  calls.length = 0;
+  const second = spied();
+  assert.deepEqual(await (await second.ensureRepository()).loadSceneOverviews({ sceneIds }), built);
+  await second.releaseCurrentRepository();
+  assert.deepEqual(calls, [['read', OVERVIEW_VIEW_NAME]]);
+
+  // Built afresh by the scenes' own projections, they are the same.
+  await executeOn(invoke, projectPath, 'DELETE FROM materialized_view_state WHERE view_name IN ($1, $2)', [SCENE_VIEW_NAME, OVERVIEW_VIEW_NAME]);
+  calls.length = 0;
+  const third = spied();
+  assert.deepEqual(await (await third.ensureRepository()).loadSceneOverviews({ sceneIds }), built);
+  await third.releaseCurrentRepository();
+  assert.deepEqual(calls.slice(0, 2), [['read', OVERVIEW_VIEW_NAME], ['read', SCENE_VIEW_NAME]]);
+  await closeProjectStore({ projectPath, invoke });
 });
 
 test('project info and versions: filled once, patched, mirrored; concurrent updates keep both', async () => {

@@ -202,6 +202,8 @@ export async function createProjectRepository(options) {
   let storedMainLatest;
   const reading = () => partitionReads && !historyLoaded && draftCount > 0;
 
+  // How many events the load that replayed them held (see projectScenes).
+  let replayedThrough = -1;
   // `pending` names events the caller has just stored and not yet counted.
   // When the loaded history holds fewer counted events than the revision (the
   // load skipped drafts that a reused checkpoint had counted), the views are
@@ -209,8 +211,11 @@ export async function createProjectRepository(options) {
   async function ensureHistory(pending) {
     if (!historyLoaded) {
       const loaded = typeof options.loadEvents === 'function' ? await options.loadEvents() : [];
-      history = (loaded ?? []).map((e) => structuredClone(e));
+      // The default loader (the one that checks) makes its events afresh from
+      // the rows and keeps none of them: they are not copied again.
+      history = options.loadChecksEvents === true ? [...(loaded ?? [])] : (loaded ?? []).map((e) => structuredClone(e));
       historyLoaded = true;
+      replayedThrough = history.length;
       if (options.loadChecksEvents === true) checked = true;
       added = [];
       addedAt = new Map();
@@ -500,6 +505,8 @@ export async function createProjectRepository(options) {
   // the events after it alone when it can be (no section has left the scene
   // since); else the scene's partitions are read whole.
   async function projectScene(sceneId) {
+    const replayed = replayedScene(sceneId);
+    if (replayed) return structuredClone(replayed.value);
     if (reading()) {
       // the stored revision is read beside the checkpoint rather than after it;
       // it counts only the stored log, which events added meanwhile leave as is
@@ -515,8 +522,37 @@ export async function createProjectRepository(options) {
     }
     return loadSceneProjection({ ...(await projectionArgs([sceneId])), sceneId });
   }
-  async function projectScenes(sceneIds) {
-    return loadSceneProjections({ ...(await projectionArgs(sceneIds ?? [])), sceneIds });
+  // While nothing has been added since the load that replayed every draft, a
+  // scene's slice of that replay is its projection: the map's first open
+  // projects no scene again (nor applies the bootstrap once more). The slices
+  // stay with the replay's others, written as scene checkpoints when the views
+  // flush (the map needs none of them to show), so the open's own write holds
+  // only the overviews.
+  function replayedScene(sceneId) {
+    if (!historyLoaded || replayedThrough !== revision || history.length !== revision) return undefined;
+    const taken = options.takeReplayedScenes?.() ?? [];
+    if (taken.length > 0) {
+      replayedScenes.push(...taken);
+      replayedById = null;
+    }
+    replayedById ??= new Map(replayedScenes.map((c) => [c.sceneId, c]));
+    return sceneExists(sceneId) ? replayedById.get(sceneId) : undefined;
+  }
+  let replayedById = null;
+  async function projectScenes(sceneIds, { saveCheckpoints } = {}) {
+    const ids = sceneIds ?? [];
+    const values = new Map();
+    const rest = [];
+    // the overviews only read these values, which stay the replay's own
+    for (const id of ids) {
+      const c = replayedScene(id);
+      if (c) values.set(id, c.value);
+      else rest.push(id);
+    }
+    if (rest.length === 0) return values;
+    const projected = await loadSceneProjections({ ...(await projectionArgs(rest)), sceneIds: rest, saveCheckpoints });
+    for (const [id, value] of projected) values.set(id, value);
+    return values;
   }
 
   async function latestRelevantRevision(sceneId) {
@@ -849,6 +885,7 @@ export async function createProjectRepository(options) {
   async function writeReplayedScenes() {
     replayedScenes.push(...(options.takeReplayedScenes?.() ?? []));
     const list = replayedScenes.splice(0).filter(({ sceneId }) => sceneExists(sceneId));
+    replayedById = null;
     if (list.length === 0) return;
     const stored = typeof store.loadMaterializedViewCheckpoints === 'function'
       ? await store.loadMaterializedViewCheckpoints({ viewName: SCENE_VIEW_NAME, partitions: list.map((c) => scenePartition(c.sceneId)) })

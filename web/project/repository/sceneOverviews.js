@@ -2,6 +2,10 @@
 // the scenes each section leads to) for the scene map, built from the
 // projected lines and kept as checkpoints. Committed events mark overviews
 // stale; writes are gathered and persisted 1000 ms after the first change.
+// Many built in one pass (a map's first open) have nothing more to gather:
+// they are written on the next turn, after the caller has shown them, in one
+// write with the scene checkpoints their projections gave, so the projections
+// wait for no write and the next open reads both.
 //
 // Within an open, each overview built or read is also kept in memory, frozen,
 // until an event that can change it arrives: one in its scene's partitions, a
@@ -15,7 +19,7 @@ import { deepFreeze, isPlainObject } from '../../values/values.js';
 import { iterateHistoryPages } from '../../consortine/eventMapping.js';
 import { getPayloadActions, normalizeLineActions } from '../model/index.js';
 import {
-  MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, STORY_SCENE_PREFIX,
+  MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, STORY_SCENE_PREFIX,
   findSceneIdByPartition, isStoryScenePartition, partitionToken, scenePartition, storyScenePartition,
 } from './partitions.js';
 import { composeSceneState } from './sceneProjection.js';
@@ -164,7 +168,7 @@ function toScenePartitionForm(partition) {
  * @param {{ store: any, listCommittedAfter: Function, now?: () => number, logger?: Console,
  *   getMainState: () => any, getActiveSceneId: () => string | undefined,
  *   getActiveSceneValue: () => any, loadSceneProjection: (sceneId: string) => Promise<any>,
- *   loadSceneProjections?: (sceneIds: string[]) => Promise<Map<string, any>>,
+ *   loadSceneProjections?: (sceneIds: string[], o: { saveCheckpoints: (list: any[]) => void }) => Promise<Map<string, any>>,
  *   overviewRevisions?: (sceneIds: string[]) => Promise<Map<string, number> | null> }} deps
  *   `overviewRevisions` answers what a scan of the history would (null: scan).
  */
@@ -175,6 +179,8 @@ export function createSceneOverviewRuntime(deps) {
   let saves = new Map();
   /** list of {sceneId?, partition?} */
   let deletions = [];
+  /** scene checkpoints handed over by the projections, written with the overviews */
+  let sceneSaves = [];
   let timer = null;
   let chain = Promise.resolve();
   let lastFailure = null;
@@ -237,12 +243,13 @@ export function createSceneOverviewRuntime(deps) {
   }
   const overviewRevision = async (sceneId) => (await overviewRevisions([sceneId])).get(sceneId);
 
-  function startTimer() {
-    if (timer) return;
+  function startTimer(delay = FLUSH_DELAY_MS) {
+    if (timer && delay > 0) return;
+    if (timer) clearTimeout(timer);
     timer = setTimeout(() => {
       timer = null;
       flush();
-    }, FLUSH_DELAY_MS);
+    }, delay);
   }
 
   function queueSave(sceneId, value, lastCommittedId) {
@@ -264,23 +271,30 @@ export function createSceneOverviewRuntime(deps) {
   function flush() {
     const pendingDeletes = deletions;
     const pendingSaves = saves;
+    const pendingScenes = sceneSaves;
     deletions = [];
     saves = new Map();
-    if (pendingDeletes.length === 0 && pendingSaves.size === 0) return chain;
+    sceneSaves = [];
+    if (pendingDeletes.length === 0 && pendingSaves.size === 0 && pendingScenes.length === 0) return chain;
     chain = chain.then(async () => {
       try {
         for (const d of pendingDeletes) {
           const partition = d.sceneId !== undefined ? scenePartition(d.sceneId) : toScenePartitionForm(d.partition);
           await deps.store.deleteMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition });
         }
-        const list = [...pendingSaves].map(([sceneId, { value, lastCommittedId }]) => ({
-          viewName: OVERVIEW_VIEW_NAME,
-          partition: scenePartition(sceneId),
-          viewVersion: OVERVIEW_VIEW_VERSION,
-          lastCommittedId,
-          value,
-          updatedAt: now(),
+        const list = pendingScenes.map(({ sceneId, value, lastCommittedId, updatedAt }) => ({
+          viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
         }));
+        for (const [sceneId, { value, lastCommittedId }] of pendingSaves) {
+          list.push({
+            viewName: OVERVIEW_VIEW_NAME,
+            partition: scenePartition(sceneId),
+            viewVersion: OVERVIEW_VIEW_VERSION,
+            lastCommittedId,
+            value,
+            updatedAt: now(),
+          });
+        }
         // one write for many (a map's first open builds every overview)
         if (list.length > 1 && typeof deps.store.saveMaterializedViewCheckpoints === 'function') await deps.store.saveMaterializedViewCheckpoints(list);
         else for (const checkpoint of list) await deps.store.saveMaterializedViewCheckpoint(checkpoint);
@@ -372,13 +386,14 @@ export function createSceneOverviewRuntime(deps) {
     }
     if (stale.length > 0) {
       const values = typeof deps.loadSceneProjections === 'function'
-        ? await deps.loadSceneProjections(stale)
+        ? await deps.loadSceneProjections(stale, { saveCheckpoints: (list) => sceneSaves.push(...list) })
         : await (async () => {
           const m = new Map();
           for (const id of stale) m.set(id, await deps.loadSceneProjection(id));
           return m;
         })();
       for (const id of stale) found.set(id, overviewOf(id, values.get(id), revisions.get(id)));
+      if (stale.length > 1) startTimer(0);
     }
     return found;
   }

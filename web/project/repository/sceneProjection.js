@@ -442,8 +442,10 @@ export async function loadSceneProjection(args) {
 /**
  * Projections of several scenes over one scan of the history, with the
  * bootstrap applied once: per scene the same value and checkpoint as
- * `loadSceneProjection`.
- * @param {Omit<Parameters<typeof loadSceneProjection>[0], 'sceneId'> & { sceneIds: string[] }} args
+ * `loadSceneProjection`. A caller that writes the checkpoints together with
+ * its own hands `saveCheckpoints(list)` (the list saveSceneCheckpoints takes);
+ * the projections then return without waiting for any write.
+ * @param {Omit<Parameters<typeof loadSceneProjection>[0], 'sceneId'> & { sceneIds: string[], saveCheckpoints?: (list: any[]) => void }} args
  * @returns {Promise<Map<string, any>>}
  */
 export async function loadSceneProjections(args) {
@@ -588,7 +590,11 @@ export async function loadSceneProjections(args) {
     saves.push({ sceneId, value: result, lastCommittedId: latest.get(sceneId), updatedAt: now() });
     out.set(sceneId, structuredClone(result));
   }
-  await saveSceneCheckpoints(store, saves);
+  if (typeof args.saveCheckpoints === 'function') {
+    if (saves.length > 0) args.saveCheckpoints(saves);
+  } else {
+    await saveSceneCheckpoints(store, saves);
+  }
   return out;
 }
 

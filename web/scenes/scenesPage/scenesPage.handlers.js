@@ -41,11 +41,20 @@ const alert = (deps, message, title) => Promise.resolve(deps.appService?.showAle
 
 // ------------------------------------------------------------------ refresh
 
+// The repository keeps its state (the same object) while the project does
+// not change: the domain state built for the boxes serves the overviews' pass.
+const projectDataOf = new WeakMap();
+function projectData(deps) {
+  const repositoryState = deps.projectService.getRepositoryState();
+  const kept = projectDataOf.get(deps);
+  if (kept && kept.repositoryState === repositoryState) return kept;
+  const data = { repositoryState, domainState: deps.projectService.getDomainState() };
+  projectDataOf.set(deps, data);
+  return data;
+}
+
 function loadProjectData(deps) {
-  deps.store.setProjectData({
-    repositoryState: deps.projectService.getRepositoryState(),
-    domainState: deps.projectService.getDomainState(),
-  });
+  deps.store.setProjectData(projectData(deps));
   return deps.store.getState().sceneOverviewRequestId;
 }
 
@@ -60,11 +69,7 @@ async function loadOverviews(deps, requestId) {
     return;
   }
   if (deps.store.getState().sceneOverviewRequestId !== requestId) return;
-  deps.store.setOverviews({
-    repositoryState: deps.projectService.getRepositoryState(),
-    domainState: deps.projectService.getDomainState(),
-    overviewsById,
-  });
+  deps.store.setOverviews({ ...projectData(deps), overviewsById });
   deps.render();
 }
 
