@@ -133,12 +133,17 @@ export function createPlayerAssets({ packageAssets, graphics, projectData, logge
      * waits for. What a screen shows beyond them is loaded before it is drawn.
      */
     firstScreenKeys,
-    /** Once per scene: its own list, then the lists of the scenes it leads to, in the background. */
+    /**
+     * Once per scene, in the background: the first screens of the scenes it
+     * leads to (what a click most likely shows next), then its own list, then
+     * theirs.
+     */
     warmFrom(sceneId) {
       if (typeof sceneId !== 'string' || warmed.has(sceneId)) return;
       warmed.add(sceneId);
-      const ids = [sceneId, ...nextSceneIds(projectData, sceneId)];
-      ids.reduce((previous, id) => previous.then(() => load(sceneKeys(id))), Promise.resolve())
+      const next = nextSceneIds(projectData, sceneId);
+      const lists = [next.flatMap(firstScreenKeys), ...[sceneId, ...next].map(sceneKeys)];
+      lists.reduce((previous, keys) => previous.then(() => load(keys)), Promise.resolve())
         .catch((error) => logger.error('Failed to warm scene assets:', error));
     },
     isLoaded: (key) => loaded.has(key),

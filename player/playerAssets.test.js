@@ -135,3 +135,25 @@ test('the first screen of a scene is its first line without what a click there o
   for (const sceneId of ['missing', '__proto__', 'unstarted']) assert.equal(firstLineActions(data, sceneId), null);
   assert.deepEqual(assets.firstScreenKeys('missing'), []);
 });
+
+test('warming a scene loads the first screens it leads to before the rest of its own list', async () => {
+  const data = {
+    story: { scenes: {
+      start: { initialSectionId: 's1', sections: { s1: { lines: [{ id: 'l', actions: { background: { resourceId: 'startLayout' } } }] } } },
+      next: { initialSectionId: 'n1', sections: { n1: { lines: [{ id: 'm', actions: { background: { resourceId: 'farImage' } } }] } } },
+    } },
+    resources: {
+      ...projectData.resources,
+      layouts: { startLayout: { elements: [
+        { type: 'sprite', imageId: 'titleImage' },
+        { type: 'text', click: { payload: { actions: { pushOverlay: { resourceId: 'box' }, sectionTransition: { sceneId: 'next', sectionId: 'n1' } } } } },
+      ] }, box: projectData.resources.layouts.box },
+    },
+  };
+  const graphics = graphicsStub();
+  const assets = createPlayerAssets({ packageAssets: packageOf(['titleFile', 'boxFile', 'farFile']), graphics, projectData: data, logger: quiet });
+  await assets.load(assets.firstScreenKeys('start'));
+  assets.warmFrom('start');
+  for (let i = 0; i < 20 && graphics.maps.length < 3; i += 1) await new Promise((resolve) => { setTimeout(resolve, 0); });
+  assert.deepEqual(graphics.maps, [['titleFile'], ['farFile'], ['boxFile']]);
+});
