@@ -3,7 +3,8 @@
 // of the release's namespace, the effects handler and the story engine, and
 // starts the story on the first click, so nothing of the story (sound
 // included) runs before the player has interacted with the page. An asset is
-// assembled and decoded only when a screen needs it (see playerAssets.js).
+// assembled and decoded only when a screen needs it (see playerAssets.js):
+// before the click, only what the first screen shows.
 // Evaluating this script is its only entry point.
 //
 // The package comes from the network: it is read only through the package
@@ -66,7 +67,7 @@ function sceneOfSections(projectData) {
 /**
  * Wires renderer, saves, effects and engine for one release; the story starts
  * with `startEngine`. The renderer's start, the saves' read and the first
- * scene's assets run side by side.
+ * screen's assets run side by side.
  * @param {{ jsonData: object, packageAssets: ReturnType<typeof readPackageAssets>, bundleMetadata?: object,
  *   plugins?: Promise<object> }} bundle
  * @returns {Promise<{ startEngine: () => void }>}
@@ -142,13 +143,11 @@ export async function createPlayer({ jsonData, packageAssets, bundleMetadata, pl
     host?.appendChild(renderer.canvas);
     host?.addEventListener('contextmenu', (event) => event.preventDefault());
   })();
-  const [saved] = await Promise.all([
-    persistence.load(),
-    started,
-    assets.loadScene(jsonData?.story?.initialSceneId),
-  ]);
+  // only what the first screen shows: the rest of its scene is warmed once it is drawn
+  const firstScreen = assets.firstScreenKeys(jsonData?.story?.initialSceneId);
+  const [saved] = await Promise.all([persistence.load(), started, assets.load(firstScreen)]);
   // the first screen's textures reach the GPU while "Click to start" shows, not in its first frame
-  renderer.uploadTextures(assets.sceneKeys(jsonData?.story?.initialSceneId));
+  renderer.uploadTextures(firstScreen);
   engine = createEngine({ handlePendingEffects: effects });
 
   const { failed } = await preloadSavedThumbnails(graphics, saved.saveSlots);

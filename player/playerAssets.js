@@ -1,7 +1,8 @@
 // Which assets a screen of the release needs, and their loading into the
 // renderer when it first needs them. A render state names its assets by key
-// (a package asset id, or the data URL of a save thumbnail); the first scene's
-// preload list is loaded before the story starts; once a scene shows, its own
+// (a package asset id, or the data URL of a save thumbnail); what the first
+// screen shows (its line's assets, not those a click there would open) is
+// loaded before the story starts; once a scene shows, its own
 // list and those of the scenes it leads to are warmed in the background, so
 // the next screen is usually ready when it comes. Nothing else of the package
 // is assembled or decoded.
@@ -9,7 +10,7 @@
 // Every key is loaded once: a load that fails is logged and not tried again
 // (the screen shows without it, as it would with a broken file).
 import {
-  ASSET_URL_KEYS, collectResourceDependencies, collectSceneAssets, getActionLinkedSceneIds,
+  ASSET_URL_KEYS, collectResourceDependencies, collectSceneAssets, collectShownActionAssets, getActionLinkedSceneIds,
 } from '../web/project/model/preload.js';
 import { dataUrlMediaType } from './playerData.js';
 import { isPlainObject as isObject } from '../web/values/values.js';
@@ -59,6 +60,17 @@ export function nextSceneIds(projectData, sceneId) {
   return getActionLinkedSceneIds(shown, projectData).filter((id) => id !== sceneId);
 }
 
+/** The actions of the line a scene starts at, or null. */
+export function firstLineActions(projectData, sceneId) {
+  const scenes = projectData?.story?.scenes;
+  if (!isObject(scenes) || !Object.hasOwn(scenes, sceneId)) return null;
+  const sections = isObject(scenes[sceneId]?.sections) ? scenes[sceneId].sections : {};
+  const section = Object.hasOwn(sections, scenes[sceneId].initialSectionId) ? sections[scenes[sceneId].initialSectionId] : null;
+  const lines = Array.isArray(section?.lines) ? section.lines : [];
+  const line = lines.find((l) => l?.id === section.initialLineId) ?? lines[0];
+  return isObject(line?.actions) ? line.actions : null;
+}
+
 /**
  * @param {{ packageAssets: { has: (id: string) => boolean, entry: (id: string) => Promise<object> },
  *   graphics: { loadAssets: (map: object) => Promise<unknown> }, projectData: object, logger?: Console }} deps
@@ -104,6 +116,8 @@ export function createPlayerAssets({ packageAssets, graphics, projectData, logge
   }
 
   const sceneKeys = (sceneId) => collectSceneAssets(projectData, sceneId).map((a) => a.url).filter(isAsset);
+  const firstScreenKeys = (sceneId) => collectShownActionAssets(projectData, firstLineActions(projectData, sceneId))
+    .map((a) => a.url).filter(isAsset);
 
   return {
     /** The keys a render state shows that are not loaded yet. */
@@ -113,12 +127,23 @@ export function createPlayerAssets({ packageAssets, graphics, projectData, logge
     loadScene: (sceneId) => load(sceneKeys(sceneId)),
     /** The keys of that list. */
     sceneKeys,
-    /** Once per scene: its own list, then the lists of the scenes it leads to, in the background. */
+    /**
+     * The keys the first screen of a scene shows before any interaction (its
+     * first line's, without what a click there would open): all the start
+     * waits for. What a screen shows beyond them is loaded before it is drawn.
+     */
+    firstScreenKeys,
+    /**
+     * Once per scene, in the background: the first screens of the scenes it
+     * leads to (what a click most likely shows next), then its own list, then
+     * theirs.
+     */
     warmFrom(sceneId) {
       if (typeof sceneId !== 'string' || warmed.has(sceneId)) return;
       warmed.add(sceneId);
-      const ids = [sceneId, ...nextSceneIds(projectData, sceneId)];
-      ids.reduce((previous, id) => previous.then(() => load(sceneKeys(id))), Promise.resolve())
+      const next = nextSceneIds(projectData, sceneId);
+      const lists = [next.flatMap(firstScreenKeys), ...[sceneId, ...next].map(sceneKeys)];
+      lists.reduce((previous, keys) => previous.then(() => load(keys)), Promise.resolve())
         .catch((error) => logger.error('Failed to warm scene assets:', error));
     },
     isLoaded: (key) => loaded.has(key),

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { assetKeysOf, createPlayerAssets, nextSceneIds } from './playerAssets.js';
+import { assetKeysOf, createPlayerAssets, firstLineActions, nextSceneIds } from './playerAssets.js';
 
 const THUMB = 'data:image/jpeg;base64,AAAA';
 
@@ -108,4 +108,52 @@ test('an asset the package cannot give is logged, tried once, and does not hold 
   const failing = createPlayerAssets({ packageAssets: pkg, graphics: { loadAssets: async () => { throw new Error('no GPU'); } }, projectData, logger });
   await failing.load(['boxFile']);
   assert.equal(logger.errors.at(-1), 'Failed to load assets:');
+});
+
+test('the first screen of a scene is its first line without what a click there opens', () => {
+  const data = {
+    story: { scenes: {
+      menu: { initialSectionId: 's', sections: { s: { initialLineId: 'second', lines: [
+        { id: 'first', actions: { background: { resourceId: 'farImage' } } },
+        { id: 'second', actions: { background: { resourceId: 'menuLayout' } } },
+      ] } } },
+      plain: { initialSectionId: 'p', sections: { p: { lines: [{ id: 'x', actions: { background: { resourceId: 'boxImage' } } }] } } },
+      unstarted: { sections: { p: { lines: [{ id: 'y', actions: {} }] } } },
+    } },
+    resources: {
+      ...projectData.resources,
+      layouts: { menuLayout: { elements: [
+        { type: 'sprite', imageId: 'titleImage' },
+        { type: 'text', click: { payload: { actions: { pushOverlay: { resourceId: 'box' } } } } },
+      ] }, box: projectData.resources.layouts.box },
+    },
+  };
+  const assets = createPlayerAssets({ packageAssets: packageOf(['titleFile', 'boxFile', 'farFile']), graphics: graphicsStub(), projectData: data, logger: quiet });
+  assert.deepEqual(assets.firstScreenKeys('menu'), ['titleFile'], 'the initial line, not the first listed; the box opens on a click');
+  assert.deepEqual(assets.sceneKeys('menu').sort(), ['boxFile', 'farFile', 'titleFile']);
+  assert.equal(firstLineActions(data, 'plain'), data.story.scenes.plain.sections.p.lines[0].actions, 'no initial line: the first one');
+  for (const sceneId of ['missing', '__proto__', 'unstarted']) assert.equal(firstLineActions(data, sceneId), null);
+  assert.deepEqual(assets.firstScreenKeys('missing'), []);
+});
+
+test('warming a scene loads the first screens it leads to before the rest of its own list', async () => {
+  const data = {
+    story: { scenes: {
+      start: { initialSectionId: 's1', sections: { s1: { lines: [{ id: 'l', actions: { background: { resourceId: 'startLayout' } } }] } } },
+      next: { initialSectionId: 'n1', sections: { n1: { lines: [{ id: 'm', actions: { background: { resourceId: 'farImage' } } }] } } },
+    } },
+    resources: {
+      ...projectData.resources,
+      layouts: { startLayout: { elements: [
+        { type: 'sprite', imageId: 'titleImage' },
+        { type: 'text', click: { payload: { actions: { pushOverlay: { resourceId: 'box' }, sectionTransition: { sceneId: 'next', sectionId: 'n1' } } } } },
+      ] }, box: projectData.resources.layouts.box },
+    },
+  };
+  const graphics = graphicsStub();
+  const assets = createPlayerAssets({ packageAssets: packageOf(['titleFile', 'boxFile', 'farFile']), graphics, projectData: data, logger: quiet });
+  await assets.load(assets.firstScreenKeys('start'));
+  assets.warmFrom('start');
+  for (let i = 0; i < 20 && graphics.maps.length < 3; i += 1) await new Promise((resolve) => { setTimeout(resolve, 0); });
+  assert.deepEqual(graphics.maps, [['titleFile'], ['farFile'], ['boxFile']]);
 });

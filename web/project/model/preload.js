@@ -147,6 +147,23 @@ const isDependencyEntry = (key, entry) => (REFERENCE_KEYS.has(key) && typeof ent
  * @returns {Record<string, Set<string>>}
  */
 export function collectResourceDependencies(projectData, value) {
+  return dependenciesOf(projectData, value, (node, visit) => visitKept(node, visit, dependencyEntries, isDependencyEntry));
+}
+
+// What runs on an interaction (a click's, a hover's or a key's actions) and
+// is therefore not shown before one.
+const INTERACTION_KEYS = new Set(['payload', 'actions']);
+
+/** Visits the entries under a node, leaving out those under interaction keys. */
+function visitShownEntries(root, visit) {
+  const left = new Set();
+  visitEntries(root, (key, entry, holder) => {
+    if (INTERACTION_KEYS.has(key) && entry !== null && typeof entry === 'object') left.add(entry);
+    else visit(key, entry, holder);
+  }, (node) => !left.has(node));
+}
+
+function dependenciesOf(projectData, value, walkNode) {
   const resources = resourcesOf(projectData);
   const found = Object.fromEntries(PRELOAD_RESOURCE_KINDS.map((kind) => [kind, new Set()]));
   const layoutQueue = [];
@@ -157,14 +174,14 @@ export function collectResourceDependencies(projectData, value) {
     if (kind === 'layouts' || kind === 'controls') layoutQueue.push(resources[kind][id]);
     if (kind === 'textStyles') styleQueue.push(resources[kind][id]);
   };
-  const walk = (node) => visitKept(node, (key, entry) => {
+  const walk = (node) => walkNode(node, (key, entry) => {
     if (REFERENCE_KEYS.has(key) && typeof entry === 'string') for (const kind of PRELOAD_RESOURCE_KINDS) mark(kind, entry);
     // the engine takes a plain text under `animations` as an animation id
     if (key === 'animations' && typeof entry === 'string') mark('animations', entry);
     if (key === 'character' && Array.isArray(entry?.items)) {
       for (const item of entry.items) if (typeof item?.id === 'string') mark('characters', item.id);
     }
-  }, dependencyEntries, isDependencyEntry);
+  });
   walk(value);
   while (layoutQueue.length > 0) walk(layoutQueue.shift());
   while (styleQueue.length > 0) walk(styleQueue.shift());
@@ -187,6 +204,18 @@ export function collectSceneAssets(projectData, sceneId) {
   const scene = projectData?.story?.scenes;
   if (!has(scene, sceneId)) return [];
   return assetsOfDependencies(projectData, collectResourceDependencies(projectData, scene[sceneId]), PRELOAD_RESOURCE_KINDS);
+}
+
+/**
+ * The files an actions object shows or sounds before any interaction: those
+ * of `collectActionAssets` without what the layouts and controls it leads to
+ * run when clicked, hovered, changed or keyed (their payloads and actions).
+ */
+export function collectShownActionAssets(projectData, actions) {
+  const root = isPlainObject(actions) ? actions : {};
+  // the actions themselves run now; what they lead to shows without its interactions
+  const found = dependenciesOf(projectData, root, (node, visit) => (node === root ? visitEntries(node, visit) : visitShownEntries(node, visit)));
+  return assetsOfDependencies(projectData, found, PRELOAD_RESOURCE_KINDS);
 }
 
 /** The files an actions object can show or sound. */

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  collectAssetsFromResources, collectResourceDependencies, collectSceneAssets, collectActionAssets, collectLayoutAssets,
+  collectAssetsFromResources, collectResourceDependencies, collectSceneAssets, collectActionAssets, collectLayoutAssets, collectShownActionAssets,
   collectScenesAssets, uniqueAssetsByUrl, getLinkedSceneIds, getActionLinkedSceneIds, getSceneIdsToLoad,
   getReferencedSceneIds, getReferencedLayoutIds, resolveEventPlaceholders, isProjectFileName,
 } from './preload.js';
@@ -51,6 +51,39 @@ test('scene, action and layout assets follow layouts, controls and text styles',
   nested.resources.characters = { ch: { name: 'C' } };
   assert.deepEqual(collectSceneAssets(nested, 'sc').map((a) => a.url), ['fi', 'ffo']);
   assert.deepEqual([...collectResourceDependencies(nested, nested.story.scenes.sc).characters], ['ch']);
+});
+
+test('the files actions show before any interaction leave out what clicks, hovers, changes and keys would run', () => {
+  const data = { resources: {
+    layouts: {
+      title: { elements: [
+        { type: 'sprite', imageId: 'bg', hover: { imageId: 'lit' } },
+        { type: 'text', textStyleId: 'st', click: { payload: { actions: { pushOverlay: { resourceId: 'menu' } } } } },
+        { type: 'slider', change: { payload: { actions: { bgm: { resourceId: 'tune' } } } } },
+        { type: 'container', layoutId: 'part' },
+      ] },
+      menu: { elements: [{ type: 'sprite', imageId: 'menuBg' }] },
+      part: { elements: [{ type: 'sprite', imageId: 'partImage' }] },
+    },
+    controls: { keys: { keyboard: { space: { actions: { pushOverlay: { resourceId: 'menu' } } } }, elements: [{ imageId: 'hint' }] } },
+    images: { bg: { fileId: 'fbg' }, lit: { fileId: 'flit' }, menuBg: { fileId: 'fmenu' }, partImage: { fileId: 'fpart' }, hint: { fileId: 'fhint' } },
+    textStyles: { st: { fontId: 'fo' } },
+    fonts: { fo: { fileId: 'ffont' } },
+    sounds: { tune: { fileId: 'ftune' } },
+  } };
+  const shown = (actions) => collectShownActionAssets(data, actions).map((a) => a.url).sort();
+  for (const [actions, want] of [
+    [{ background: { resourceId: 'title' } }, ['fbg', 'ffont', 'flit', 'fpart']],
+    [{ control: { resourceId: 'keys' } }, ['fhint']],
+    // the line's own actions run now, its conditional branches included
+    [{ conditional: { branches: [{ actions: { background: { resourceId: 'menu' } } }] } }, ['fmenu']],
+    [{ bgm: { resourceId: 'tune' } }, ['ftune']],
+    [{}, []],
+    [null, []],
+  ]) assert.deepEqual(shown(actions), want, JSON.stringify(actions));
+  // everything a click could open stays in the full list
+  assert.deepEqual(collectActionAssets(data, { background: { resourceId: 'title' } }).map((a) => a.url).sort(),
+    ['fbg', 'ffont', 'flit', 'fmenu', 'fpart', 'ftune']);
 });
 
 test('scene links and referenced ids', () => {

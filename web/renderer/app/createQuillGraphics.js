@@ -92,6 +92,17 @@ export default function createQuillGraphics() {
 
   const renderStage = () => frames?.drawNow();
 
+  // Software WebGL (ANGLE over SwiftShader) keeps drawn work queued until a
+  // read-back or a sync object needs it; a fence with a flush hands it over
+  // now, so the GPU runs it while the page does other work, not when the
+  // next shown frame is read back.
+  function submitToGpu() {
+    const gl = app.renderer.gl;
+    const sync = typeof gl.fenceSync === 'function' ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
+    gl.flush();
+    if (sync) gl.deleteSync(sync);
+  }
+
   function paintBackground(color) {
     background.clear();
     background.rect(0, 0, size.width, size.height).fill({ color: color ?? 'black' });
@@ -288,7 +299,8 @@ export default function createQuillGraphics() {
      * this canvas) are made now, while a first screen's images decode, rather
      * than in the frame that first shows it. For a canvas not yet shown: a
      * shown one would be read back twice for it. The canvas ends up showing
-     * the stage, as after any draw.
+     * the stage, as after any draw. The work is handed to the GPU at once, so
+     * that software WebGL runs it now, not in the first shown frame.
      */
     warmUp() {
       if (!app) return;
@@ -297,6 +309,7 @@ export default function createQuillGraphics() {
       app.renderer.render({ container: scene });
       scene.destroy({ children: true });
       renderStage();
+      submitToGpu();
     },
 
     async loadAudioAssets(urls) {
