@@ -98,6 +98,8 @@ export default function createQuillGraphics() {
   // next shown frame is read back.
   function submitToGpu() {
     const gl = app.renderer.gl;
+    // a renderer without a WebGL context (none could be made) has nothing queued
+    if (!gl) return;
     const sync = typeof gl.fenceSync === 'function' ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
     gl.flush();
     if (sync) gl.deleteSync(sync);
