@@ -14,7 +14,7 @@ test('the player builds into one file without the bridge, Lexical, the UI librar
   }
   assert.ok(inputs.some((i) => i.includes('node_modules/pixi.js/')), 'PixiJS is bundled in');
   const stubbedIn = inputs.filter((i) => !i.startsWith('player-stub:') && PLAYER_STUBBED_PIXI_MODULES.some((s) => s.file.test(i)));
-  assert.deepEqual(stubbedIn, [], 'the WebGPU and canvas renderers and the accessibility overlay are left out');
+  assert.deepEqual(stubbedIn, [], 'the WebGPU and canvas renderers, the accessibility overlay and the loaders never picked are left out');
   assert.ok(inputs.includes('node_modules/pixi.js/lib/rendering/renderers/gl/WebGLRenderer.mjs'), 'the WebGL renderer is kept');
   const text = Buffer.from(contents).toString('utf8');
   assert.doesNotMatch(text, /\bimport\s*\(\s*["'`]/, 'no chunk is loaded later');

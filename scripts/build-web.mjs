@@ -63,16 +63,29 @@ export function playerExcludedInputs(metafile) {
 
 /**
  * PixiJS modules the player leaves out, each replaced by a module exporting
- * the same names as nothing: the player draws with WebGL only (as the
- * editor's previews do), so the WebGPU and canvas renderers, which PixiJS
- * would load only where WebGL is missing, and the screen-reader overlay of
- * the accessibility extension are dead weight (about 90 kB of 1 MB).
+ * the same names as nothing (or as extensions of no type): the player draws
+ * with WebGL only (as the editor's previews do), so the WebGPU and canvas
+ * renderers, which PixiJS would load only where WebGL is missing, their
+ * systems, the screen-reader overlay of the accessibility extension and the
+ * asset loaders the renderer never picks are dead weight (about 115 kB of 1 MB).
  */
 export const PLAYER_STUBBED_PIXI_MODULES = [
   { file: /node_modules\/pixi\.js\/lib\/rendering\/renderers\/gpu\/WebGPURenderer\.mjs$/, exports: ['WebGPURenderer'] },
   { file: /node_modules\/pixi\.js\/lib\/rendering\/renderers\/canvas\/CanvasRenderer\.mjs$/, exports: ['CanvasRenderer'] },
   { file: /node_modules\/pixi\.js\/lib\/accessibility\/init\.mjs$/, exports: [] },
+  // the canvas renderer's own systems and pipes, which PixiJS registers beside the WebGL ones
+  { file: /node_modules\/pixi\.js\/lib\/scene\/graphics\/canvas\/CanvasGraphicsPipe\.mjs$/, extensions: ['CanvasGraphicsPipe'] },
+  { file: /node_modules\/pixi\.js\/lib\/scene\/graphics\/canvas\/CanvasGraphicsContextSystem\.mjs$/, extensions: ['CanvasGraphicsContextSystem'] },
+  { file: /node_modules\/pixi\.js\/lib\/filters\/CanvasFilterSystem\.mjs$/, exports: ['isCanvasFilterCapable'], extensions: ['CanvasFilterSystem'] },
+  // loaders the renderer never picks: it loads images with the texture
+  // parser by name and fonts through FontFace
+  { file: /node_modules\/pixi\.js\/lib\/scene\/text-bitmap\/asset\/loadBitmapFont\.mjs$/, extensions: ['loadBitmapFont', 'bitmapFontCachePlugin'] },
+  { file: /node_modules\/pixi\.js\/lib\/assets\/loader\/parsers\/loadWebFont\.mjs$/, exports: ['getFontFamilyName'], extensions: ['loadWebFont'] },
+  { file: /node_modules\/pixi\.js\/lib\/assets\/loader\/parsers\/textures\/loadSVG\.mjs$/, extensions: ['loadSvg'] },
 ];
+
+// the stubbed modules' file names, for the resolver's filter
+const STUBBED_NAMES = new RegExp(`(${PLAYER_STUBBED_PIXI_MODULES.map((s) => s.file.source.match(/([A-Za-z]+)\\\.mjs\$$/)[1]).join('|')})\\.mjs$`);
 
 /**
  * The "debug" logger a dependency of the package reader's type sniffing
@@ -81,19 +94,31 @@ export const PLAYER_STUBBED_PIXI_MODULES = [
  */
 export const PLAYER_SILENT_DEBUG = 'export default function createDebug() { const log = () => {}; log.enabled = false; log.extend = () => log; return log; }';
 
+/**
+ * A stub module: names exported as nothing, or (for an extension PixiJS
+ * registers as its module loads) as an extension of no type, which it skips.
+ */
+function stubContents({ exports = [], extensions = [] }) {
+  const lines = [
+    ...exports.map((name) => `export const ${name} = undefined;`),
+    ...extensions.map((name) => `export const ${name} = { extension: { type: [], name: ${JSON.stringify(name)} } };`),
+  ];
+  return lines.join('\n') || 'export {};';
+}
+
 function stubPixiModulesPlugin() {
   return {
     name: 'player-pixi-stubs',
     setup(build) {
       build.onResolve({ filter: /^debug$/ }, () => ({ path: 'debug', namespace: 'player-silent-debug' }));
       build.onLoad({ filter: /.*/, namespace: 'player-silent-debug' }, () => ({ contents: PLAYER_SILENT_DEBUG, loader: 'js' }));
-      build.onResolve({ filter: /(WebGPURenderer|CanvasRenderer|init)\.mjs$/ }, (args) => {
+      build.onResolve({ filter: STUBBED_NAMES }, (args) => {
         const file = path.resolve(args.resolveDir, args.path);
         const stub = PLAYER_STUBBED_PIXI_MODULES.find((s) => s.file.test(file));
         return stub ? { path: file, namespace: 'player-stub', pluginData: stub } : undefined;
       });
       build.onLoad({ filter: /.*/, namespace: 'player-stub' }, ({ pluginData }) => ({
-        contents: pluginData.exports.map((name) => `export const ${name} = undefined;`).join('\n') || 'export {};',
+        contents: stubContents(pluginData),
         loader: 'js',
       }));
     },
