@@ -36,53 +36,113 @@ import { roundHalfUp } from '../state/round.js';
 import { deepEqual, forgetLongComparison } from './deepEqual.js';
 import { askersOf } from './renderElements.js';
 
-// the display object of each place of a parsed list, under one parent
-const objectsByList = new WeakMap();
+// on a parsed list: its record for the patch under one holder (the display
+// objects by place), found once and kept while the list lives; a property of
+// the renderer's own list, not a side table, so a frame looks it up in one load
+const RECORD = Symbol('patchFrame.record');
 
 const finite = (value) => typeof value === 'number' && Number.isFinite(value);
 
-/** The display objects of a parsed list's elements by place, or null where an id is not one child's label. */
-function objectsOf(holder, parsed) {
-  let objects = objectsByList.get(parsed);
-  if (objects !== undefined && objects.holder === holder) return objects.list;
+/**
+ * The patch's record of a parsed list under `holder`: the display objects of
+ * its elements by place. Null where the list cannot be patched: an element
+ * may ask for an update while unchanged, or an id is not one child's label.
+ */
+function recordOf(holder, parsed, context) {
+  const known = parsed[RECORD];
+  if (known !== undefined && known.holder === holder) return known;
+  // a list's askers never change: asked once, when the record is made
+  if (askersOf(parsed, context.elementPlugins).length > 0) return null;
   const byLabel = new Map();
   for (const child of holder.children ?? []) byLabel.set(child.label, byLabel.has(child.label) ? null : child);
-  const list = new Array(parsed.length);
+  const objects = new Array(parsed.length);
   for (let i = 0; i < parsed.length; i += 1) {
     const object = byLabel.get(parsed[i].id);
     if (object === undefined || object === null) return null;
-    list[i] = object;
+    objects[i] = object;
   }
-  objects = { holder, list };
-  objectsByList.set(parsed, objects);
-  return list;
+  if (!Object.isExtensible(parsed)) return null;
+  const record = { holder, objects };
+  Object.defineProperty(parsed, RECORD, { value: record, writable: true, configurable: true });
+  return record;
 }
 
 /**
- * Walks the changed places of one list: first (`apply` false) to check that
- * the list can be patched, then (`apply` true, after a check that passed) to
- * write. Two walks over the same notes, not a plan kept between them: storing
- * every fresh input into a long-lived plan costs more than reading it twice.
+ * The checking walk over the changed places of one list: whether it can be
+ * patched, with nothing written. Its twin `writeList` walks the same notes
+ * again to write; not a plan kept between them: storing every fresh input
+ * into a long-lived plan costs more than reading it twice.
+ * The hand-over gives equal keys of neighbouring places as one array: a keys
+ * array is checked against the plug-in once per run, only its values per place.
  * @param {object} holder  the display object holding the list's objects
  * @param {unknown[]} lastInputs  the list handed over last time
  * @param {unknown[]} inputs  the list handed over now
  * @param {object[]} parsed  the parsed forms the display objects show
  * @param {{patchOf: (type: string) => object | undefined, elementPlugins: object[]}} context
  * @param {boolean} nested  inside a container
- * @param {boolean} apply
  */
-function walkList(holder, lastInputs, inputs, parsed, context, nested, apply) {
-  if (!apply && (!Array.isArray(inputs) || !Array.isArray(lastInputs) || parsed.length !== inputs.length)) return false;
+function checkList(holder, lastInputs, inputs, parsed, context, nested) {
+  if (!Array.isArray(inputs) || !Array.isArray(lastInputs) || parsed.length !== inputs.length) return false;
   if (inputs === lastInputs) return true;
   const note = changeOf(inputs, lastInputs);
-  if (!apply) {
-    if (note === undefined || note.keys === null) return false;
-    if (note.places.length === 0) return true;
-    if (askersOf(parsed, context.elementPlugins).length > 0) return false;
-  }
-  const objects = objectsOf(holder, parsed);
-  if (objects === null) return false;
+  if (note === undefined || note.keys === null) return false;
   const { places, keys: keysAt } = note;
+  if (places.length === 0) return true;
+  const record = recordOf(holder, parsed, context);
+  if (record === null) return false;
+  const objects = record.objects;
+  let type;
+  let patch;
+  let checked = null;
+  let children = false;
+  for (let n = 0; n < places.length; n += 1) {
+    const i = places[n];
+    const input = inputs[i];
+    const was = lastInputs[i];
+    if (input === was) continue;
+    const keys = keysAt[n];
+    const element = parsed[i];
+    if (keys === null || keys === undefined || element === undefined) return false;
+    if (element.type !== type) {
+      type = element.type;
+      patch = context.patchOf(type);
+      if (patch === undefined) return false;
+      checked = null;
+    }
+    if (keys !== checked) {
+      children = false;
+      for (let k = 0; k < keys.length; k += 1) {
+        if (keys[k] === 'children' && patch.children === true) children = true;
+        else if (!patch.keys.has(keys[k])) return false;
+      }
+      checked = keys;
+    }
+    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children' && !finite(input[keys[k]])) return false;
+    const object = objects[i];
+    if (object.destroyed || object.parent !== holder || object.label !== element.id) {
+      // the list's objects were replaced since they were found: found afresh next time
+      parsed[RECORD] = undefined;
+      return false;
+    }
+    if (!patch.accepts(object, element, input)) return false;
+    if (!children) continue;
+    // a nested container whose size follows its content would move its siblings' layout
+    if (nested && (patch.followsContent(input, 'width') || patch.followsContent(input, 'height'))) return false;
+    if (!checkList(object, was.children, input.children, element.children, context, true)) return false;
+  }
+  return true;
+}
+
+/** The writing walk over a list that `checkList` passed (see there). */
+function writeList(lastInputs, inputs, parsed, context) {
+  if (inputs === lastInputs) return;
+  const { places, keys: keysAt } = changeOf(inputs, lastInputs);
+  if (places.length === 0) return;
+  const objects = parsed[RECORD].objects;
+  let type;
+  let patch;
+  let seen = null;
+  let children = false;
   for (let n = 0; n < places.length; n += 1) {
     const i = places[n];
     const input = inputs[i];
@@ -91,34 +151,19 @@ function walkList(holder, lastInputs, inputs, parsed, context, nested, apply) {
     const keys = keysAt[n];
     const element = parsed[i];
     const object = objects[i];
-    if (!apply) {
-      if (keys === null || keys === undefined || element === undefined) return false;
-      const patch = context.patchOf(element.type);
-      if (patch === undefined) return false;
-      if (object.destroyed || object.parent !== holder || object.label !== element.id) {
-        // the list's objects were replaced since they were found: found afresh next time
-        objectsByList.delete(parsed);
-        return false;
-      }
-      if (!patch.accepts(object, element, input)) return false;
-      let children = false;
-      for (let k = 0; k < keys.length; k += 1) {
-        const key = keys[k];
-        if (key === 'children' && patch.children === true) children = true;
-        else if (!patch.keys.has(key) || !finite(input[key])) return false;
-      }
-      if (!children) continue;
-      // a nested container whose size follows its content would move its siblings' layout
-      if (nested && (patch.followsContent(input, 'width') || patch.followsContent(input, 'height'))) return false;
-      if (!walkList(object, was.children, input.children, element.children, context, true, false)) return false;
-      continue;
+    if (element.type !== type) {
+      type = element.type;
+      patch = context.patchOf(type);
+      seen = null;
     }
-    const patch = context.patchOf(element.type);
-    if (patch.children === true && keys.includes('children')) patchChildren(patch, object, element, was, input, context);
+    if (keys !== seen) {
+      children = patch.children === true && keys.includes('children');
+      seen = keys;
+    }
+    if (children) patchChildren(patch, element, was, input, context);
     applyKeys(element, input, keys);
     patch.write(object, element, keys);
   }
-  return true;
 }
 
 /** Edge sums of a parsed child (its place and size are always numbers). */
@@ -130,7 +175,7 @@ const bottom = (child) => child.y + child.height;
  * over from the last one, with the moved children's new edges, while none of
  * them could have set it; worked out afresh otherwise.
  */
-function patchChildren(patch, object, element, was, input, context) {
+function patchChildren(patch, element, was, input, context) {
   const children = element.children;
   const note = changeOf(input.children, was.children);
   const last = patch.contentSize(children);
@@ -139,7 +184,7 @@ function patchChildren(patch, object, element, was, input, context) {
     const child = children[note.places[n]];
     if (right(child) >= last.width || bottom(child) >= last.height) carried = false;
   }
-  walkList(object, was.children, input.children, children, context, true, true);
+  writeList(was.children, input.children, children, context);
   let width = carried ? last.width : 0;
   let height = carried ? last.height : 0;
   if (carried) {
@@ -195,8 +240,8 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
     };
     contexts.set(elementPlugins, context);
   }
-  if (!walkList(parent, lastInputs, inputs, parsed, context, false, false)) return false;
-  walkList(parent, lastInputs, inputs, parsed, context, false, true);
+  if (!checkList(parent, lastInputs, inputs, parsed, context, false)) return false;
+  writeList(lastInputs, inputs, parsed, context);
   return true;
 }
 
