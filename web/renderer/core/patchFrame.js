@@ -67,21 +67,34 @@ function recordOf(holder, parsed, context) {
   return record;
 }
 
+// The values a walk wrote over, in the order written, for an undo: numbers in
+// a scratch list that every frame reuses (a plan of fresh objects per frame
+// would cost more than the walk itself).
+const saved = [];
+let top = 0;
+let at = 0;
+
+/** Edge sums of a parsed child (its place and size are always numbers). */
+const right = (child) => child.x + child.width;
+const bottom = (child) => child.y + child.height;
+
 /**
- * The checking walk over the changed places of one list: whether it can be
- * patched, with nothing written. Its twin `writeList` walks the same notes
- * again to write; not a plan kept between them: storing every fresh input
- * into a long-lived plan costs more than reading it twice.
- * The hand-over gives equal keys of neighbouring places as one array: a keys
- * array is checked against the plug-in once per run, only its values per place.
+ * One walk over the changed places of one list that checks each place and
+ * writes it at once. A place that does not pass undoes what the walk wrote
+ * before it (from the values saved) and answers false; a nested list that
+ * does not pass has undone itself. The hand-over gives equal keys of changed
+ * places in a row as one array: a keys array is checked against the plug-in
+ * once per run, its values at every place.
  * @param {object} holder  the display object holding the list's objects
  * @param {unknown[]} lastInputs  the list handed over last time
  * @param {unknown[]} inputs  the list handed over now
  * @param {object[]} parsed  the parsed forms the display objects show
  * @param {{patchOf: (type: string) => object | undefined, elementPlugins: object[]}} context
  * @param {boolean} nested  inside a container
+ * @param {{last: {width: number, height: number} | undefined, carried: boolean, width: number, height: number} | null} edges
+ *   for a container's children: the content size before, and whether it carries over with the moved edges
  */
-function checkList(holder, lastInputs, inputs, parsed, context, nested) {
+function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
   if (!Array.isArray(inputs) || !Array.isArray(lastInputs) || parsed.length !== inputs.length) return false;
   if (inputs === lastInputs) return true;
   const note = changeOf(inputs, lastInputs);
@@ -91,6 +104,7 @@ function checkList(holder, lastInputs, inputs, parsed, context, nested) {
   const record = recordOf(holder, parsed, context);
   if (record === null) return false;
   const objects = record.objects;
+  const start = top;
   let type;
   let patch;
   let checked = null;
@@ -102,98 +116,70 @@ function checkList(holder, lastInputs, inputs, parsed, context, nested) {
     if (input === was) continue;
     const keys = keysAt[n];
     const element = parsed[i];
-    if (keys === null || keys === undefined || element === undefined) return false;
+    if (keys === null || keys === undefined || element === undefined) return undo(lastInputs, inputs, parsed, context, n, start);
     if (element.type !== type) {
       type = element.type;
       patch = context.patchOf(type);
-      if (patch === undefined) return false;
+      if (patch === undefined) return undo(lastInputs, inputs, parsed, context, n, start);
       checked = null;
     }
     if (keys !== checked) {
       children = false;
       for (let k = 0; k < keys.length; k += 1) {
         if (keys[k] === 'children' && patch.children === true) children = true;
-        else if (!patch.keys.has(keys[k])) return false;
+        else if (!patch.keys.has(keys[k])) return undo(lastInputs, inputs, parsed, context, n, start);
       }
       checked = keys;
     }
-    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children' && !finite(input[keys[k]])) return false;
+    for (let k = 0; k < keys.length; k += 1) {
+      if (keys[k] !== 'children' && !finite(input[keys[k]])) return undo(lastInputs, inputs, parsed, context, n, start);
+    }
     const object = objects[i];
     if (object.destroyed || object.parent !== holder || object.label !== element.id) {
+      undo(lastInputs, inputs, parsed, context, n, start);
       // the list's objects were replaced since they were found: found afresh next time
       parsed[RECORD] = undefined;
       return false;
     }
-    if (!patch.accepts(object, element, input)) return false;
-    if (!children) continue;
-    // a nested container whose size follows its content would move its siblings' layout
-    if (nested && (patch.followsContent(input, 'width') || patch.followsContent(input, 'height'))) return false;
-    if (!checkList(object, was.children, input.children, element.children, context, true)) return false;
+    if (!patch.accepts(object, element, input)) return undo(lastInputs, inputs, parsed, context, n, start);
+    if (edges !== null && edges.carried && (right(element) >= edges.last.width || bottom(element) >= edges.last.height)) edges.carried = false;
+    if (children) {
+      // a nested container whose size follows its content would move its siblings' layout
+      if (nested && (patch.followsContent(input, 'width') || patch.followsContent(input, 'height'))) return undo(lastInputs, inputs, parsed, context, n, start);
+      saved[top++] = element.width;
+      saved[top++] = element.height;
+      if (!patchChildren(patch, object, element, was, input, context)) return undo(lastInputs, inputs, parsed, context, n, start);
+    }
+    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children') saved[top++] = element[keys[k]];
+    applyKeys(element, input, keys);
+    patch.write(object, element, keys);
+    if (edges !== null) {
+      edges.width = Math.max(edges.width, right(element));
+      edges.height = Math.max(edges.height, bottom(element));
+    }
   }
   return true;
 }
 
-/** The writing walk over a list that `checkList` passed (see there). */
-function writeList(lastInputs, inputs, parsed, context) {
-  if (inputs === lastInputs) return;
-  const { places, keys: keysAt } = changeOf(inputs, lastInputs);
-  if (places.length === 0) return;
-  const objects = parsed[RECORD].objects;
-  let type;
-  let patch;
-  let seen = null;
-  let children = false;
-  for (let n = 0; n < places.length; n += 1) {
-    const i = places[n];
-    const input = inputs[i];
-    const was = lastInputs[i];
-    if (input === was) continue;
-    const keys = keysAt[n];
-    const element = parsed[i];
-    const object = objects[i];
-    if (element.type !== type) {
-      type = element.type;
-      patch = context.patchOf(type);
-      seen = null;
-    }
-    if (keys !== seen) {
-      children = patch.children === true && keys.includes('children');
-      seen = keys;
-    }
-    if (children) patchChildren(patch, element, was, input, context);
-    applyKeys(element, input, keys);
-    patch.write(object, element, keys);
-  }
+/**
+ * A container's children patched in place (see `patchList`), and its content
+ * size after: carried over from the last one, with the moved children's new
+ * edges, while none of them could have set it; worked out afresh otherwise.
+ */
+function patchChildren(patch, object, element, was, input, context) {
+  const children = element.children;
+  const last = patch.contentSize(children);
+  const edges = { last, carried: last !== undefined, width: 0, height: 0 };
+  if (!patchList(object, was.children, input.children, children, context, true, edges)) return false;
+  settleContentSize(patch, element, input, edges);
+  return true;
 }
 
-/** Edge sums of a parsed child (its place and size are always numbers). */
-const right = (child) => child.x + child.width;
-const bottom = (child) => child.y + child.height;
-
-/**
- * A container's children patched in place, and its content size after: carried
- * over from the last one, with the moved children's new edges, while none of
- * them could have set it; worked out afresh otherwise.
- */
-function patchChildren(patch, element, was, input, context) {
+function settleContentSize(patch, element, input, edges) {
   const children = element.children;
-  const note = changeOf(input.children, was.children);
-  const last = patch.contentSize(children);
-  let carried = last !== undefined;
-  for (let n = 0; n < note.places.length && carried; n += 1) {
-    const child = children[note.places[n]];
-    if (right(child) >= last.width || bottom(child) >= last.height) carried = false;
-  }
-  writeList(was.children, input.children, children, context);
-  let width = carried ? last.width : 0;
-  let height = carried ? last.height : 0;
-  if (carried) {
-    for (let n = 0; n < note.places.length; n += 1) {
-      const child = children[note.places[n]];
-      width = Math.max(width, right(child));
-      height = Math.max(height, bottom(child));
-    }
-  } else {
+  let width = edges !== null && edges.carried ? Math.max(edges.last.width, edges.width) : 0;
+  let height = edges !== null && edges.carried ? Math.max(edges.last.height, edges.height) : 0;
+  if (edges === null || !edges.carried) {
     for (let i = 0; i < children.length; i += 1) {
       width = Math.max(width, right(children[i]));
       height = Math.max(height, bottom(children[i]));
@@ -202,6 +188,43 @@ function patchChildren(patch, element, was, input, context) {
   patch.setContentSize(children, width, height);
   if (patch.followsContent(input, 'width')) element.width = roundHalfUp(width);
   if (patch.followsContent(input, 'height')) element.height = roundHalfUp(height);
+}
+
+/** Undoes the first `count` places a walk over the list wrote (their values saved from `start`), and answers false. */
+function undo(lastInputs, inputs, parsed, context, count, start) {
+  at = start;
+  restore(lastInputs, inputs, parsed, context, count);
+  top = start;
+  return false;
+}
+
+/** Writes back the saved values of the list's first `count` changed places, in the order they were saved. */
+function restore(lastInputs, inputs, parsed, context, count) {
+  if (inputs === lastInputs) return;
+  const { places, keys: keysAt } = changeOf(inputs, lastInputs);
+  if (places.length === 0) return;
+  const objects = parsed[RECORD].objects;
+  for (let n = 0; n < count && n < places.length; n += 1) {
+    const i = places[n];
+    const input = inputs[i];
+    const was = lastInputs[i];
+    if (input === was) continue;
+    const keys = keysAt[n];
+    const element = parsed[i];
+    const object = objects[i];
+    const patch = context.patchOf(element.type);
+    if (patch.children === true && keys.includes('children')) {
+      const width = saved[at++];
+      const height = saved[at++];
+      restore(was.children, input.children, element.children, context, Infinity);
+      // the children are as they were: their content size is worked out afresh
+      settleContentSize(patch, element, was, null);
+      element.width = width;
+      element.height = height;
+    }
+    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children') element[keys[k]] = saved[at++];
+    patch.write(object, element, keys);
+  }
 }
 
 function applyKeys(element, input, keys) {
@@ -240,9 +263,8 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
     };
     contexts.set(elementPlugins, context);
   }
-  if (!checkList(parent, lastInputs, inputs, parsed, context, false)) return false;
-  writeList(lastInputs, inputs, parsed, context);
-  return true;
+  top = 0;
+  return patchList(parent, lastInputs, inputs, parsed, context, false, null);
 }
 
 const contexts = new WeakMap();
