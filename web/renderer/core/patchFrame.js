@@ -244,8 +244,8 @@ function applyKeys(element, input, keys) {
  * @returns {boolean}
  */
 export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugins }) {
-  // one context per plug-in list, not one per frame
-  let context = contexts.get(elementPlugins);
+  // one context per plug-in list, not one per frame; the last one at hand without a lookup
+  let context = elementPlugins === lastContext.elementPlugins ? lastContext : contexts.get(elementPlugins);
   if (context === undefined) {
     context = {
       elementPlugins,
@@ -263,11 +263,16 @@ export function patchElements({ parent, lastInputs, inputs, parsed, elementPlugi
     };
     contexts.set(elementPlugins, context);
   }
+  lastContext = context;
   top = 0;
   return patchList(parent, lastInputs, inputs, parsed, context, false, null);
 }
 
 const contexts = new WeakMap();
+let lastContext = { elementPlugins: null };
+
+// the own keys of the state last looked at
+const keysOf = { state: null, keys: null };
 
 /**
  * A whole render state as a patch: when every key but `elements` and `id`
@@ -282,17 +287,23 @@ const contexts = new WeakMap();
 export function patchRenderState({ parent, last, previous, state, elementPlugins }) {
   const before = last.input;
   if (last.parsed !== previous || state === null || typeof state !== 'object' || before === null || typeof before !== 'object') return undefined;
-  if (Object.getPrototypeOf(state) !== Object.getPrototypeOf(before) || !Object.hasOwn(state, 'elements') || !Object.hasOwn(before, 'elements')) return undefined;
-  let count = 0;
-  for (const key in state) {
-    if (!Object.hasOwn(state, key)) continue;
-    count += 1;
-    if (!Object.hasOwn(before, key)) return undefined;
+  if (Object.getPrototypeOf(state) !== Object.getPrototypeOf(before)) return undefined;
+  // the same own keys in the same order (states are built by one piece of code): a keyed look per
+  // key, not an own-key test per key and object; the last state's keys are kept from its frame
+  const keys = Object.keys(state);
+  const was = before === keysOf.state ? keysOf.keys : Object.keys(before);
+  keysOf.state = state;
+  keysOf.keys = keys;
+  if (keys.length !== was.length) return undefined;
+  let elements = false;
+  for (let k = 0; k < keys.length; k += 1) {
+    const key = keys[k];
+    if (key !== was[k]) return undefined;
+    if (key === 'elements') elements = true;
     // the graphics service may build a part afresh that says the same (keyboard bindings): equal will do
-    if (key !== 'elements' && key !== 'id' && state[key] !== before[key] && !deepEqual(state[key], before[key])) return undefined;
+    else if (key !== 'id' && state[key] !== before[key] && !deepEqual(state[key], before[key])) return undefined;
   }
-  for (const key in before) if (Object.hasOwn(before, key)) count -= 1;
-  if (count !== 0) return undefined;
+  if (!elements) return undefined;
   if (!patchElements({ parent, lastInputs: before.elements, inputs: state.elements, parsed: previous.elements, elementPlugins })) return undefined;
   // the parsed lists were written in place: no comparison of an earlier frame's lists may stand
   forgetLongComparison();
