@@ -12,14 +12,17 @@
 // identity (and so their change notes, unique-id and asker answers, which a
 // move does not change).
 //
-// The patch is all or nothing: a first walk over the notes checks everything
-// (the notes name exact keys, each value a finite number, each display object
-// found and showing its element, each element and container of a kind whose
-// plug-in has a `patch` record and that nothing else reads a moved value from);
-// only then does a second walk write. Otherwise nothing is written and the frame
-// takes the full path. Lists with elements that may ask for an update while
-// unchanged, containers that lay their children out or scale them, viewports,
-// and nested containers whose size follows their content always take it.
+// The patch is all or nothing: one walk over the notes checks each place (the
+// notes name exact keys, each value a finite number, the display object found
+// and showing its element, the element and container of a kind whose plug-in
+// has a `patch` record and that nothing else reads a moved value from) and
+// writes it before going on. A place that does not pass undoes the places
+// written before it, from their old values saved in order in a reused scratch
+// list, so that nothing stays written and the frame takes the full path. One
+// walk, not a checking walk then a writing one: every fresh input is read once.
+// Lists with elements that may ask for an update while unchanged, containers
+// that lay their children out or scale them, viewports, and nested containers
+// whose size follows their content always take the full path.
 //
 // A plug-in's `patch` record: `keys` (the own keys it can take), `accepts(object,
 // element, input)` (the object shows `element` in full and the keys alone are
@@ -27,8 +30,9 @@
 // `followsContent(input, 'width' | 'height')`, `contentSize(children)` and
 // `setContentSize(children, width, height)`.
 //
-// Cost: the noted places only, and for each list the display objects by place,
-// found once per parsed list and kept while the list lives.
+// Cost: the noted places only (a keys array shared by a run of places is
+// checked once), and for each list the display objects by place, found once per
+// parsed list and kept on it while it lives; per frame, one key list of the state.
 
 import { changeOf } from '../../values/changes.js';
 import { cornerAlong } from '../state/commonAttributes.js';
@@ -91,8 +95,8 @@ const bottom = (child) => child.y + child.height;
  * @param {object[]} parsed  the parsed forms the display objects show
  * @param {{patchOf: (type: string) => object | undefined, elementPlugins: object[]}} context
  * @param {boolean} nested  inside a container
- * @param {{last: {width: number, height: number} | undefined, carried: boolean, width: number, height: number} | null} edges
- *   for a container's children: the content size before, and whether it carries over with the moved edges
+ * @param {{last: {width: number, height: number} | undefined, carried: boolean, width: number, height: number, count: number} | null} edges
+ *   for a container's children: the content size before, whether it carries over, the moved children's new edges and their number
  */
 function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
   if (!Array.isArray(inputs) || !Array.isArray(lastInputs) || parsed.length !== inputs.length) return false;
@@ -156,6 +160,7 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
     if (edges !== null) {
       edges.width = Math.max(edges.width, right(element));
       edges.height = Math.max(edges.height, bottom(element));
+      edges.count += 1;
     }
   }
   return true;
@@ -169,17 +174,23 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
 function patchChildren(patch, object, element, was, input, context) {
   const children = element.children;
   const last = patch.contentSize(children);
-  const edges = { last, carried: last !== undefined, width: 0, height: 0 };
+  const edges = { last, carried: last !== undefined, width: 0, height: 0, count: 0 };
   if (!patchList(object, was.children, input.children, children, context, true, edges)) return false;
   settleContentSize(patch, element, input, edges);
   return true;
 }
 
+/**
+ * The content size of a container's children after a patch (or an undo,
+ * without `edges`): the last one with the moved edges when it carries over,
+ * the moved edges alone when every child moved, else worked out afresh.
+ */
 function settleContentSize(patch, element, input, edges) {
   const children = element.children;
-  let width = edges !== null && edges.carried ? Math.max(edges.last.width, edges.width) : 0;
-  let height = edges !== null && edges.carried ? Math.max(edges.last.height, edges.height) : 0;
-  if (edges === null || !edges.carried) {
+  const known = edges !== null && (edges.carried || edges.count === children.length);
+  let width = known ? (edges.carried ? Math.max(edges.last.width, edges.width) : edges.width) : 0;
+  let height = known ? (edges.carried ? Math.max(edges.last.height, edges.height) : edges.height) : 0;
+  if (!known) {
     for (let i = 0; i < children.length; i += 1) {
       width = Math.max(width, right(children[i]));
       height = Math.max(height, bottom(children[i]));
@@ -275,9 +286,10 @@ let lastContext = { elementPlugins: null };
 const keysOf = { state: null, keys: null };
 
 /**
- * A whole render state as a patch: when every key but `elements` and `id`
- * says what was handed over last (the same object, or an equal one: the full
- * path would do nothing with it) and the elements patch (see above), the parsed
+ * A whole render state as a patch: when it has the keys of the state handed
+ * over last, in the same order, and every key but `elements` and `id` says
+ * what was handed over last (the same object, or an equal one: the full path
+ * would do nothing with it) and the elements patch (see above), the parsed
  * state the display objects show now (`previous`, written in place);
  * otherwise undefined, with nothing written. The caller makes sure that
  * nothing animates.
