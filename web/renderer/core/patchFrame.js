@@ -154,8 +154,7 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
       saved[top++] = element.height;
       if (!patchChildren(patch, object, element, was, input, context)) return undo(lastInputs, inputs, parsed, context, n, start);
     }
-    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children') saved[top++] = element[keys[k]];
-    applyKeys(element, input, keys);
+    top = applyKeys(element, input, keys, top);
     patch.write(object, element, keys);
     if (edges !== null) {
       edges.width = Math.max(edges.width, right(element));
@@ -233,19 +232,42 @@ function restore(lastInputs, inputs, parsed, context, count) {
       element.width = width;
       element.height = height;
     }
-    for (let k = 0; k < keys.length; k += 1) if (keys[k] !== 'children') element[keys[k]] = saved[at++];
+    at = restoreKeys(element, keys, at);
     patch.write(object, element, keys);
   }
 }
 
-function applyKeys(element, input, keys) {
+/** Writes the moved keys into the parsed form, their old values saved from `slot` on; the next free slot. */
+function applyKeys(element, input, keys, slot) {
   for (let k = 0; k < keys.length; k += 1) {
     const key = keys[k];
-    if (key === 'x') element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
-    else if (key === 'y') element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
-    else if (key === 'alpha') element.alpha = input.alpha;
-    else if (key === 'rotation') element.rotation = input.rotation;
+    if (key === 'x') {
+      saved[slot++] = element.x;
+      element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
+    } else if (key === 'y') {
+      saved[slot++] = element.y;
+      element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
+    } else if (key === 'alpha') {
+      saved[slot++] = element.alpha;
+      element.alpha = input.alpha;
+    } else if (key === 'rotation') {
+      saved[slot++] = element.rotation;
+      element.rotation = input.rotation;
+    }
   }
+  return slot;
+}
+
+/** The keys `applyKeys` wrote, back to their values saved from `slot` on; the slot after them. */
+function restoreKeys(element, keys, slot) {
+  for (let k = 0; k < keys.length; k += 1) {
+    const key = keys[k];
+    if (key === 'x') element.x = saved[slot++];
+    else if (key === 'y') element.y = saved[slot++];
+    else if (key === 'alpha') element.alpha = saved[slot++];
+    else if (key === 'rotation') element.rotation = saved[slot++];
+  }
+  return slot;
 }
 
 /**
