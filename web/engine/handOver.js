@@ -8,10 +8,10 @@
 // Every new list of the same length as the earlier one at its place carries a
 // change note (`web/values/changes.js`): the places whose items are not the
 // earlier objects, and for each changed record of the same keys as the one at
-// its place before, the keys whose values are not (equal keys of changed places
-// in a row given as one array, so that a reader checks them once). A list whose length
-// changed carries none. The renderer follows the notes to the changed parts
-// without walking the rest.
+// its place before, the keys whose values are not (equal keys of changed
+// places in a row given as one array, so that a reader checks them once). A
+// list whose length changed carries none. The renderer follows the notes to
+// the changed parts without walking the rest.
 //
 // Equality is the renderer's: own enumerable string keys, values by
 // `Object.is`. Only plain objects and arrays are shared, and only with one of
