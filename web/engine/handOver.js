@@ -8,9 +8,10 @@
 // Every new list of the same length as the earlier one at its place carries a
 // change note (`web/values/changes.js`): the places whose items are not the
 // earlier objects, and for each changed record of the same keys as the one at
-// its place before, the keys whose values are not. A list whose length
-// changed carries none. The renderer follows the notes to the changed parts
-// without walking the rest.
+// its place before, the keys whose values are not (equal keys of changed
+// places in a row given as one array, so that a reader checks them once). A
+// list whose length changed carries none. The renderer follows the notes to
+// the changed parts without walking the rest.
 //
 // Equality is the renderer's: own enumerable string keys, values by
 // `Object.is`. Only plain objects and arrays are shared, and only with one of
@@ -31,12 +32,19 @@ const idOf = (item) => (item !== null && typeof item === 'object' && Object.hasO
 // the keys that differ of the record shareRecord built last (null: its keys changed)
 let differingKeys = null;
 
+const sameItems = (a, b) => {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+};
+
 function shareList(prev, next) {
   const aligned = prev.length === next.length;
   let out = aligned ? null : new Array(next.length);
   let places = null;
   let keys = null;
   let byId = null;
+  let lastKeys = null;
   for (let i = 0; i < next.length; i += 1) {
     const item = next[i];
     let before = prev[i];
@@ -59,7 +67,12 @@ function shareList(prev, next) {
     out[i] = value;
     if (places !== null && value !== prev[i]) {
       places.push(i);
-      keys.push(itemKeys);
+      // the same keys as the place noted before: that array again, so a reader checks it once
+      if (itemKeys !== null && lastKeys !== null && sameItems(itemKeys, lastKeys)) keys.push(lastKeys);
+      else {
+        if (itemKeys !== null) lastKeys = itemKeys;
+        keys.push(itemKeys);
+      }
     }
   }
   if (out !== null && aligned) noteChange(out, prev, places, keys);

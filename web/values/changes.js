@@ -9,7 +9,8 @@
 // the items at `places[n]` have the same own enumerable keys and the same
 // values by `Object.is` at every key not in it. Named places and keys may
 // turn out equal. Notes are only written on lists that are never changed
-// afterwards; a list without a note promises nothing.
+// afterwards, nor are their keys arrays, which places may share; a list
+// without a note promises nothing.
 //
 // The note hangs on the list under a symbol, not enumerable, so copies and
 // comparisons by keys never see it. It names the earlier list by a serial

@@ -136,7 +136,8 @@ export default function createQuillGraphics() {
     if (lastParse === null || previous.animations.length !== 0 || bus.hasWork()) return false;
     const parsed = patchRenderState({ parent: app.stage, last: lastParse, previous, state, elementPlugins: plugins.elements });
     if (parsed === undefined) return false;
-    lastParse = { input: state, parsed };
+    // the parse stays the one it was (written in place)
+    lastParse.input = state;
     return true;
   }
 

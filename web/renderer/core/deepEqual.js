@@ -15,7 +15,8 @@
 import { changedPlaces } from '../../values/changes.js';
 
 const LONG = 64;
-let lastLong = { a: null, b: null, equal: false };
+const NONE = Object.freeze({ a: null, b: null, equal: false });
+let lastLong = NONE;
 
 /**
  * @param {unknown} a
@@ -50,7 +51,7 @@ export function deepEqual(a, b) {
 
 /** Drops the kept answer: for a frame that wrote new values into lists in place. */
 export function forgetLongComparison() {
-  lastLong = { a: null, b: null, equal: false };
+  lastLong = NONE;
 }
 
 /**

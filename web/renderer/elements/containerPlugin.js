@@ -407,8 +407,8 @@ export const containerPlugin = createElementPlugin({
     children: true,
     accepts(container, element, input) {
       if (container[APPLIED] !== element || controllerOf(container) !== null || element.scroll || element.direction !== 'absolute') return false;
-      for (const key of QUIET) if (element[key] !== undefined) return false;
-      for (const key of LAID_OUT) if (Object.hasOwn(input, key)) return false;
+      for (let k = 0; k < QUIET.length; k += 1) if (element[QUIET[k]] !== undefined) return false;
+      for (let k = 0; k < LAID_OUT.length; k += 1) if (Object.hasOwn(input, LAID_OUT[k])) return false;
       return true;
     },
     write: writeMoves,

@@ -314,6 +314,32 @@ test('a patched frame writes only the moved properties of the changed elements a
   assert.equal(stage.children.find((c) => c.label === 'r').width, 20);
 });
 
+test('a frame refused after some of its moves were written leaves nothing written: the state before draws as before', async () => {
+  const { Container } = await import('pixi.js');
+  const plugins = [spritePlugin, containerPlugin, rectPlugin];
+  const box = (id, x, width = 10) => ({ id, type: 'rect', x, y: 5, width, height: 10, fill: 'red' });
+  const build = (xs, last) => ({
+    elements: [{ id: 'story', type: 'container', x: 0, y: 0, children: xs.map((x, i) => sprite(i, x)) }, box('a', xs[0]), last],
+  });
+  const look = (o) => [o.label, o.x, o.y, o.width, o.alpha, ...(o.children ?? []).map(look)];
+  // refused at the last place of the story's children, then at the top list's last place after the story and a box moved
+  for (const refused of [(xs) => ({ ...build(xs, box('b', 0)).elements[0], children: [...xs.slice(0, -1).map((x, i) => sprite(i, x)), { ...sprite(xs.length - 1, 0), x: 'left' }] }), null]) {
+    const stage = new Container();
+    const render = patchingRenderer(plugins);
+    const before = build([0, 10, 20, 30], box('b', 0));
+    render(stage, before);
+    const shownBefore = stage.children.map(look);
+    const moved = build([5, 15, 25, 35], box('b', 0, 'wide'));
+    if (refused !== null) moved.elements[0] = refused([5, 15, 25, 35]);
+    // not patched, and the full path finds the state invalid
+    assert.throws(() => render(stage, keepUnchangedParts(before, moved)));
+    assert.equal(render.patches, 0);
+    // the state before, handed over again: as it was drawn
+    render(stage, before);
+    assert.deepEqual(stage.children.map(look), shownBefore);
+  }
+});
+
 test('for random streams of moves, turns, fades and other changes, patched frames draw what full renders of fresh states draw (property)', async () => {
   const { default: fc } = await import('fast-check');
   const { Container } = await import('pixi.js');
@@ -327,8 +353,8 @@ test('for random streams of moves, turns, fades and other changes, patched frame
     alpha: fc.constantFrom(1, 0.5),
     rotation: fc.constantFrom(0, 45),
   });
-  const element = ({ n, rect, x, y, anchorX, alpha, rotation }) => {
-    const base = { id: `${rect ? 'r' : 's'}${n}`, x: x * 10, y: y * 10, width: 30, height: 20, alpha, rotation };
+  const element = ({ n, rect, x, y, anchorX, alpha, rotation, width = 30 }) => {
+    const base = { id: `${rect ? 'r' : 's'}${n}`, x: x * 10, y: y * 10, width, height: 20, alpha, rotation };
     if (anchorX !== undefined) base.anchorX = anchorX;
     return rect ? { type: 'rect', ...base, fill: 'red' } : { type: 'sprite', ...base, src: 'tex' };
   };
@@ -343,17 +369,22 @@ test('for random streams of moves, turns, fades and other changes, patched frame
     ],
     animations: [],
   });
-  // a change: a key of one inner item or of the container, or a whole new frame now and then
+  // a change: a key of one inner or top item (a width: not a move, so a frame with moves before it
+  // is undone and takes the full path) or of the container, or a whole new frame now and then
+  const key = fc.constantFrom('x', 'y', 'alpha', 'rotation', 'width');
   const change = fc.oneof(
-    fc.record({ at: fc.nat(5), key: fc.constantFrom('x', 'y', 'alpha', 'rotation'), value: fc.integer({ min: -2, max: 6 }) }),
+    fc.record({ at: fc.nat(5), key, value: fc.integer({ min: -2, max: 6 }) }),
+    fc.record({ atTop: fc.nat(2), key, value: fc.integer({ min: -2, max: 6 }) }),
     fc.record({ container: fc.integer({ min: 0, max: 3 }) }),
     fc.record({ frame }),
   );
-  const valueOf = (key, value) => (key === 'alpha' ? (value % 2 ? 0.5 : 1) : key === 'rotation' ? value * 15 : value);
+  const valueOf = (key, value) => (key === 'alpha' ? (value % 2 ? 0.5 : 1) : key === 'rotation' ? value * 15 : key === 'width' ? 30 + value * 5 : value);
+  const changed = (items, at, step) => items.map((it, i) => (i === at ? { ...it, [step.key]: valueOf(step.key, step.value) } : it));
   const apply = (spec, step) => {
     if (step.frame) return step.frame;
     if (step.container !== undefined) return { ...spec, cx: step.container };
-    return { ...spec, inner: spec.inner.map((it, i) => (i === step.at ? { ...it, [step.key]: valueOf(step.key, step.value) } : it)) };
+    if (step.atTop !== undefined) return { ...spec, top: changed(spec.top, step.atTop, step) };
+    return { ...spec, inner: changed(spec.inner, step.at, step) };
   };
   const shown = (object) => (object.children ?? []).filter((c) => !c.destroyed).sort((a, b) => a.zIndex - b.zIndex);
   const look = (object) => [object.label, object.x, object.y, object.pivot.x, object.width, object.height, object.alpha, object.rotation,
