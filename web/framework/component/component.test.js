@@ -1,5 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { bindStore, bindMethods, mergeConstants, createPropsView, createTransformedHandlers } from './modules.js';
 import { parseRefKeys, matchRef, validateListenerConfig, buildListener, clearRateLimits } from './refs.js';
 import { validateSchema, derivePropKeys } from './schema.js';
@@ -298,4 +300,21 @@ test('same props text: a noted list is read at its noted entries, through a chai
   assert.equal(samePropsText({ l: base }, { l: untold }), true);
   // notes only between lists of the same length
   assert.equal(notedChanges(base, noteListChange(base.slice(1), base, [0])), undefined);
+});
+
+test('list notes: a chain of notes keeps no earlier list alive', async () => {
+  setFlagsFromString('--expose-gc');
+  const gc = runInNewContext('gc');
+  let list = Object.freeze([{ id: 'a' }, { id: 'b' }]);
+  const first = new WeakRef(list);
+  for (let i = 0; i < 40; i += 1) {
+    const next = list.slice();
+    next[i % 2] = { id: String(i) };
+    list = Object.freeze(noteListChange(next, list, [i % 2]));
+  }
+  // collected only after the job that last read them has ended
+  await new Promise((resolve) => { setImmediate(resolve); });
+  gc();
+  assert.equal(first.deref(), undefined, 'the first list is gone');
+  assert.equal(list.length, 2);
 });
