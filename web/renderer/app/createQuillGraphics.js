@@ -53,6 +53,7 @@ import { cancelPendingSoundAdds, checkAudioPlugins, renderAudio } from '../audio
 import { loadAssets } from './loadAssets.js';
 import { withActiveWheelListeners } from './activeWheelListeners.js';
 import { createFrameScheduler, renderGroupChanged } from './frameScheduler.js';
+import { followShownSize } from './shownResolution.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
 const MODES = ['auto', 'manual'];
@@ -86,6 +87,8 @@ export default function createQuillGraphics() {
   let contextMenuListener = null;
   let background = null;
   let frames = null;
+  // set while the drawing buffer follows the canvas's shown size (`followShownSize`)
+  let stopFollowing = () => {};
   let frameHolds = 0;
   let size = { width: 0, height: 0 };
   const videoSources = new Map();
@@ -187,6 +190,19 @@ export default function createQuillGraphics() {
         drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug && frameHolds === 0,
       });
       frames.watch(app.canvas);
+      stopFollowing();
+      if (options.followShownSize === true) {
+        stopFollowing = followShownSize(app.canvas, {
+          width: size.width,
+          height: size.height,
+          current: () => drawn.renderer.resolution,
+          apply(resolution) {
+            drawn.renderer.resize(size.width, size.height, resolution);
+            // a new drawing buffer starts blank: drawn before the page shows it
+            frames?.drawNow();
+          },
+        });
+      }
       // for the plug-ins whose pixels change where the scene graph does not see it
       app.frameScheduler = frames;
       app.inputDomBridge = createInputDomBridge(app);
@@ -332,7 +348,8 @@ export default function createQuillGraphics() {
       frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
-      return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, app.renderer.width, app.renderer.height) });
+      // in game pixels, whatever size the canvas is drawn at
+      return app.renderer.extract.base64({ target, frame: new Rectangle(0, 0, size.width, size.height), resolution: 1 });
     },
 
     /**
@@ -344,8 +361,8 @@ export default function createQuillGraphics() {
       frames?.drawIfChanged();
       const target = label === undefined ? app.stage : renderer.findElementByLabel(label);
       if (!target) fail(`Element with label '${label}' not found`, 'element_not_found');
-      const frame = new Rectangle(0, 0, app.renderer.width, app.renderer.height);
-      const canvas = app.renderer.extract.canvas({ target, frame, resolution: width / app.renderer.width });
+      const frame = new Rectangle(0, 0, size.width, size.height);
+      const canvas = app.renderer.extract.canvas({ target, frame, resolution: width / size.width });
       return canvas.toDataURL('image/jpeg', quality);
     },
 
@@ -399,6 +416,8 @@ export default function createQuillGraphics() {
       if (tickerCallback) app?.ticker.remove(tickerCallback);
       frames?.destroy();
       frames = null;
+      stopFollowing();
+      stopFollowing = () => {};
       if (contextMenuListener) app?.canvas.removeEventListener('contextmenu', contextMenuListener);
       app?.inputDomBridge?.destroy();
       if (audioTick) app?.ticker.remove(audioTick);

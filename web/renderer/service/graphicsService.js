@@ -378,7 +378,8 @@ export async function createGraphicsService({ subject, projectMediaOrigin, logge
     s.bufferManager = module.createAssetBufferManager();
     const renderer = module.default();
     const plugins = await loadGraphicsPlugins();
-    await renderer.init({ width: size.width, height: size.height, plugins, eventHandler: handleRendererEvent });
+    // the canvas is shown fitted to its place (`attachCanvas`): drawn at that size
+    await renderer.init({ width: size.width, height: size.height, plugins, eventHandler: handleRendererEvent, followShownSize: true });
     s.renderer = renderer;
     if (canvas) service.attachCanvas(canvas);
   }
