@@ -105,8 +105,6 @@ export const ELEMENT_NAME = 'qmw-lexical-scene-document-editor';
 const NAMESPACE = 'quillmere-lexical-scene-document-editor';
 
 const nextFrame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
-// Off-screen paragraphs skip layout only where the engine says when it draws one again.
-const LAZY_PARAGRAPHS = typeof globalThis.ContentVisibilityAutoStateChangeEvent === 'function';
 const cancelFrame = (id) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));
 
 let sheet = null;
@@ -201,7 +199,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this._dirtyLineIds = null;
     this._typing = null; // {key, element, height}: the paragraph typed in, laid out on its own
     this._typingUpdate = false;
-    this._widthKey = '';
     this._frame = 0;
     this._extraRenderDone = false;
     this._connected = false;
@@ -440,8 +437,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       on(surface, 'drop', block, true),
       on(this.editable, 'focus', () => this._onFocus()),
       on(this.editable, 'blur', (e) => this._onBlur(e)),
-      // a paragraph drawn again after it was skipped is measured again
-      on(this.editable, 'contentvisibilityautostatechange', (e) => this._onParagraphShown(e), true),
       ...[this.referenceMenu, this.selectionMenu].flatMap((menu) => [
         on(menu, 'item-click', (e) => this._onMenuItem(menu, e)),
         on(menu, 'close', () => this._onMenuClose(menu)),
@@ -1190,14 +1185,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
     if (this.editor?.getElementByKey(typing.key) !== typing.element || typing.element.scrollHeight > typing.height) this._releaseTyping();
   }
 
-  _onParagraphShown(event) {
-    if (event.skipped !== false || this._dirtyLineIds === null) return;
-    const lineId = this._lineIdOfDomNode(event.target);
-    if (!lineId) return;
-    this._dirtyLineIds.add(lineId);
-    this._scheduleRender();
-  }
-
   insertSoftLineBreak() {
     return this._update(() => {
       const current = this._$selectionOverOneLine();
@@ -1788,13 +1775,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
     this._checkTyping();
     if (dirty === null) this._releaseTyping();
     const surfaceWidth = this.surface.clientWidth;
-    // Paragraphs off screen are skipped by layout (content-visibility) at the height they were
-    // last measured at; every paragraph is measured at its real height after a load and when
-    // the width changes, so a skipped one never takes another place than it would drawn.
-    const widthKey = `${surfaceWidth}|${leftWidth}`;
-    const measureAll = LAZY_PARAGRAPHS && (this.gutters.rows.size === 0 || widthKey !== this._widthKey);
-    this._widthKey = widthKey;
-    if (measureAll && this.editable.dataset.lazy !== 'false') this.editable.dataset.lazy = 'false';
     const typingPadding = this._typing?.element.style.paddingRight;
     const { rightWidth, changed } = this.gutters.draw({
       entries,
@@ -1813,7 +1793,6 @@ export class SceneDocumentEditorElement extends HTMLElement {
       if (id && this._dirtyLineIds) this._dirtyLineIds.add(id);
       this._scheduleRender();
     }
-    if (LAZY_PARAGRAPHS && this.editable.dataset.lazy !== 'true') this.editable.dataset.lazy = 'true';
     if (this.rightGutter.style.width !== `${rightWidth}px`) this.rightGutter.style.width = `${rightWidth}px`;
     this._renderMenus();
     const chipActive = this._selectedChipKey !== null;

@@ -274,19 +274,14 @@ export function createGutters({ left, right, thumbnail }) {
     // Measure: rows from the first changed one; stop early once a row after
     // the edited ones is found where it was.
     const moves = [];
-    const intrinsics = [];
     for (let i = measureFrom; i < entries.length; i++) {
       const { lineId, paragraph } = entries[i];
       const state = rows.get(lineId);
       const top = Math.max(0, paragraph.offsetTop);
       const height = Math.max(MIN_ROW_HEIGHT, paragraph.offsetHeight);
-      // a paragraph skipped off screen (content-visibility) keeps the height it was measured at
-      const intrinsic = height === MIN_ROW_HEIGHT ? '' : `auto ${height}px`;
-      if (paragraph.style.containIntrinsicSize !== intrinsic) intrinsics.push([paragraph, intrinsic]);
       if (state.top !== top || state.height !== height) moves.push([state, top, height]);
       else if (i > measureLast) break;
     }
-    for (const [paragraph, intrinsic] of intrinsics) paragraph.style.containIntrinsicSize = intrinsic;
     for (const [state, top, height] of moves) {
       state.top = top;
       state.height = height;

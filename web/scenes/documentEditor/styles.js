@@ -26,8 +26,7 @@ export const EDITOR_CSS = `
 .editable[data-mode="block"] { caret-color: transparent; }
 .editable[data-qmw-reference-selection-active="true"] { caret-color: transparent; }
 .editor-paragraph { margin: 0; min-height: 24px; box-sizing: border-box; }
-.editable[data-lazy="true"] .editor-paragraph { content-visibility: auto; contain-intrinsic-size: auto 24px; }
-.editor-paragraph[data-qmw-typing="true"] { contain: size layout; content-visibility: visible; }
+.editor-paragraph[data-qmw-typing="true"] { contain: size layout; }
 .text-bold, .text-italic, .text-underline { font-weight: inherit; font-style: inherit; text-decoration: none; }
 .editable b, .editable strong, .editable i, .editable em, .editable u { font-weight: inherit; font-style: inherit; text-decoration: none; }
 .editable [style*="--qmw-text-style-id"] { text-decoration: underline solid 1px; text-underline-offset: 4px; text-decoration-color: var(--foreground); }
