@@ -8,7 +8,7 @@
 // the last key was handled, timed from that key's dispatch. Both times are taken
 // in the page: a clock read from the bench after the last key waits for the
 // page's main thread, and in a long scene the last key's repaint is over by then.
-// Target: at most 2x, same run.
+// Target: at most 2x each, same run.
 // QZ_BENCH_PROFILE=<file> also writes a CPU profile of the long scene's typing.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -134,7 +134,7 @@ try {
   const line = (name, m) => `${name} key to next frame median ${f(m.median)}, mean ${f(m.mean)}; to the end of that frame median ${f(m.frameMedian)}, mean ${f(m.frameMean)}; one key every ${f(m.keyGap)}; repaint after the last key ${f(m.repaint)}`;
   console.log(line('empty scene:      ', small));
   console.log(line(`${LINES.toLocaleString('en')}-line scene:`, large));
-  console.log(`ratio ${LINES}/empty: key to next frame ${(large.median / small.median).toFixed(2)} (target at most 2), to the end of that frame ${(large.frameMedian / small.frameMedian).toFixed(2)}, repaint ${(large.repaint / small.repaint).toFixed(2)} (target at most 2)`);
+  console.log(`ratio ${LINES}/empty: key to next frame ${(large.median / small.median).toFixed(2)} (target at most 2), to the end of that frame ${(large.frameMedian / small.frameMedian).toFixed(2)} (target at most 2), repaint ${(large.repaint / small.repaint).toFixed(2)} (target at most 2)`);
 } finally {
   await browser.close();
   await host.close();

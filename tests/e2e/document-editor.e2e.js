@@ -560,7 +560,9 @@ test('typing in a long section: the typed paragraph grows and shrinks, rows foll
   assert.deepEqual(await rowsMatch(), []);
   assert.equal((await texts())[10], 'Line 10');
 
-  // a far paragraph scrolled into view stands where the rows say
+  // a paragraph skipped off screen takes the place it has when drawn
+  const skipped = await page.evaluate(() => (__editor.editable.dataset.lazy === 'true' ? !__doc.paragraphs()[395].firstElementChild.checkVisibility({ contentVisibilityAuto: true }) : null));
+  if (skipped !== null) assert.equal(skipped, true, 'far paragraphs are skipped');
   await page.evaluate(() => __doc.paragraphs()[395].scrollIntoView());
   await frames(3);
   assert.equal(await lastTop(), topBefore);
