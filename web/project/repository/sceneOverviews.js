@@ -19,10 +19,10 @@ import { deepFreeze, isPlainObject } from '../../values/values.js';
 import { iterateHistoryPages } from '../../consortine/eventMapping.js';
 import { getPayloadActions, normalizeLineActions } from '../model/index.js';
 import {
-  MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, SCENE_VIEW_NAME, SCENE_VIEW_VERSION, STORY_SCENE_PREFIX,
+  MAIN_PARTITION, OVERVIEW_MAIN_COMMAND_TYPES, OVERVIEW_VIEW_NAME, OVERVIEW_VIEW_VERSION, SCENE_PREFIX, STORY_SCENE_PREFIX,
   findSceneIdByPartition, isStoryScenePartition, partitionToken, scenePartition, storyScenePartition,
 } from './partitions.js';
-import { composeSceneState } from './sceneProjection.js';
+import { composeSceneState, sceneCheckpointRecord } from './sceneProjection.js';
 
 
 const FLUSH_DELAY_MS = 1000;
@@ -282,9 +282,7 @@ export function createSceneOverviewRuntime(deps) {
           const partition = d.sceneId !== undefined ? scenePartition(d.sceneId) : toScenePartitionForm(d.partition);
           await deps.store.deleteMaterializedViewCheckpoint({ viewName: OVERVIEW_VIEW_NAME, partition });
         }
-        const list = pendingScenes.map(({ sceneId, value, lastCommittedId, updatedAt }) => ({
-          viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
-        }));
+        const list = pendingScenes.map(sceneCheckpointRecord);
         for (const [sceneId, { value, lastCommittedId }] of pendingSaves) {
           list.push({
             viewName: OVERVIEW_VIEW_NAME,

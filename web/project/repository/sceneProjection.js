@@ -329,26 +329,21 @@ function applySceneEvents(working, entries, { reduceEventToState, reduceEventsTo
 export async function loadSceneCheckpoint(store, sceneId) {
   return store.loadMaterializedViewCheckpoint({ viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId) });
 }
+/** The stored record of a scene checkpoint ({sceneId, value, lastCommittedId, updatedAt}). */
+export const sceneCheckpointRecord = ({ sceneId, value, lastCommittedId, updatedAt = Date.now() }) => ({
+  viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
+});
 export async function saveSceneCheckpoint(store, sceneId, value, lastCommittedId, updatedAt = Date.now()) {
-  await store.saveMaterializedViewCheckpoint({
-    viewName: SCENE_VIEW_NAME,
-    partition: scenePartition(sceneId),
-    viewVersion: SCENE_VIEW_VERSION,
-    lastCommittedId,
-    value,
-    updatedAt,
-  });
+  await store.saveMaterializedViewCheckpoint(sceneCheckpointRecord({ sceneId, value, lastCommittedId, updatedAt }));
 }
 /** Scene checkpoints ({sceneId, value, lastCommittedId, updatedAt}) in one write when the store can. */
 export async function saveSceneCheckpoints(store, list) {
   if (list.length === 0) return;
   if (list.length === 1 || typeof store.saveMaterializedViewCheckpoints !== 'function') {
-    for (const { sceneId, value, lastCommittedId, updatedAt } of list) await saveSceneCheckpoint(store, sceneId, value, lastCommittedId, updatedAt);
+    for (const checkpoint of list) await store.saveMaterializedViewCheckpoint(sceneCheckpointRecord(checkpoint));
     return;
   }
-  await store.saveMaterializedViewCheckpoints(list.map(({ sceneId, value, lastCommittedId, updatedAt }) => ({
-    viewName: SCENE_VIEW_NAME, partition: scenePartition(sceneId), viewVersion: SCENE_VIEW_VERSION, lastCommittedId, value, updatedAt,
-  })));
+  await store.saveMaterializedViewCheckpoints(list.map(sceneCheckpointRecord));
 }
 /**
  * The scene checkpoints a replay of the whole log gives: for each scene its
