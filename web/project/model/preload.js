@@ -114,44 +114,21 @@ export function uniqueAssetsByUrl(assets) {
 }
 
 // The entries a walker acts on, kept per deep frozen object (a line of the editor's preview data, for
-// one): a walk over a long scene then replays them instead of visiting every value again. What is
-// not deep frozen (a scene, its sections and its line lists, built afresh per edit) is walked in the
-// order `visitEntries` takes, on a flat stack of (key, value, holder) triples: per line of a long
-// scene, a look-up and a replay of its few kept entries, no allocation. A deep frozen object is
-// replayed wherever it is met, so a shared one may be replayed twice: the walkers below ignore
-// repeats (their marks and lists do).
+// one): a walk over a long scene then replays them instead of visiting every value again. A deep
+// frozen object is replayed wherever it is met, so a shared one may be replayed twice: the walkers
+// below ignore repeats (their marks and lists do).
 function visitKept(root, visit, memo, keep) {
-  const seen = new Set();
-  const stack = [];
-  const enter = (node) => {
-    if (node === null || typeof node !== 'object') return;
-    if (isDeepFrozen(node)) {
-      let kept = memo.get(node);
-      if (kept === undefined) {
-        kept = [];
-        visitEntries(node, (key, entry, holder) => { if (keep(key, entry, holder)) kept.push(key, entry, holder); });
-        memo.set(node, kept);
-      }
-      for (let i = 0; i < kept.length; i += 3) visit(kept[i], kept[i + 1], kept[i + 2]);
-      return;
+  visitEntries(root, visit, undefined, (node) => {
+    if (!isDeepFrozen(node)) return false;
+    let kept = memo.get(node);
+    if (kept === undefined) {
+      kept = [];
+      visitEntries(node, (key, entry, holder) => { if (keep(key, entry, holder)) kept.push(key, entry, holder); });
+      memo.set(node, kept);
     }
-    if (seen.has(node)) return;
-    seen.add(node);
-    if (Array.isArray(node)) {
-      for (let i = node.length - 1; i >= 0; i -= 1) stack.push(null, node[i], node);
-      return;
-    }
-    const keys = Object.keys(node);
-    for (let i = keys.length - 1; i >= 0; i -= 1) stack.push(keys[i], node[keys[i]], node);
-  };
-  enter(root);
-  while (stack.length > 0) {
-    const holder = stack.pop();
-    const value = stack.pop();
-    const key = stack.pop();
-    if (key !== null) visit(key, value, holder);
-    enter(value);
-  }
+    for (let i = 0; i < kept.length; i += 3) visit(kept[i], kept[i + 1], kept[i + 2]);
+    return true;
+  });
 }
 
 const resourcesOf = (projectData) => (isPlainObject(projectData?.resources) ? projectData.resources : {});

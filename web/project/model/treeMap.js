@@ -76,25 +76,31 @@ export function mapTree(root, { leaf = (value) => value, exit = (value) => value
  * depth, in the order of a recursive walk (an entry, then everything under
  * it, then the next entry); each object or array is entered once, so shared
  * and circular values end. `descend(node)`, when given, is asked as each
- * object is met: false leaves what is under it unvisited.
+ * object is met: false leaves what is under it unvisited. `take(node)`, when
+ * given, is asked first, every time an object is met: true takes it whole
+ * (nothing under it is visited) without remembering it, which spares a long
+ * list of such objects a set entry each.
  */
-export function visitEntries(root, visit, descend = undefined) {
+export function visitEntries(root, visit, descend = undefined, take = undefined) {
   const seen = new Set();
+  // (key, value, holder) triples, flat: a long list costs no array per entry
   const stack = [];
   const enter = (node) => {
-    if (!isContainer(node) || seen.has(node)) return;
+    if (!isContainer(node) || (take && take(node)) || seen.has(node)) return;
     seen.add(node);
     if (descend && !descend(node)) return;
     if (Array.isArray(node)) {
-      for (let i = node.length - 1; i >= 0; i -= 1) stack.push([null, node[i], node]);
+      for (let i = node.length - 1; i >= 0; i -= 1) stack.push(null, node[i], node);
       return;
     }
     const keys = Object.keys(node);
-    for (let i = keys.length - 1; i >= 0; i -= 1) stack.push([keys[i], node[keys[i]], node]);
+    for (let i = keys.length - 1; i >= 0; i -= 1) stack.push(keys[i], node[keys[i]], node);
   };
   enter(root);
   while (stack.length > 0) {
-    const [key, value, holder] = stack.pop();
+    const holder = stack.pop();
+    const value = stack.pop();
+    const key = stack.pop();
     if (key !== null) visit(key, value, holder);
     enter(value);
   }
