@@ -1,19 +1,22 @@
 // The renderer's `render` for 100, 1,000 and 5,000 sprites on a 1920x1080
 // stage (all moving, or one changed among N) against raw PixiJS doing the same
-// in the same page and run, measured twice: with the draw and a one-pixel
-// read-back in every frame, and as the JavaScript work alone (the draw call a
-// no-op on both sides). States are built as the story engine builds them and
-// handed over outside the time. Prints the medians and every ratio
-// renderer/raw beside its goal.
+// in the same page and run, measured three ways: with the draw and a one-pixel
+// read-back in every frame; as a frame's JavaScript work up to the GL draw
+// calls ("JS frame": PixiJS's own scene work and buffer uploads included, the
+// draw calls no-ops, each frame's state built just before it); and as the
+// renderer's own work alone ("JS only": PixiJS's whole render a no-op on both
+// sides, against the property writes alone). States are built as the story
+// engine builds them and handed over outside the time. Prints the medians and
+// every ratio renderer/raw beside its goal. QZ_BENCH_MEASURE=draw|frame|js runs
+// one measure, QZ_BENCH_CASE=5000:all (or :one) one case.
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
 
 // Software WebGL: about 7, 41 and 185 ms per frame with the draw; few frames at the top.
 const COUNTS = [[100, 20], [1000, 8], [5000, 4]];
-const GOALS = {
-  draw: () => 1.2,
-  js: (mode, count) => (mode === 'all' ? 1.5 : count === 5000 ? 2 : null),
-};
+const jsGoal = (mode, count) => (mode === 'all' ? 1.5 : count === 5000 ? 2 : null);
+const GOALS = { draw: () => 1.2, frame: jsGoal, js: jsGoal };
+const LABELS = { draw: 'with draw', frame: 'JS frame ', js: 'JS only  ' };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x < 0.1 ? x.toFixed(4) : x.toFixed(2));
@@ -30,10 +33,10 @@ try {
   const error = await page.evaluate(() => window.benchError);
   if (error) throw new Error(error);
   if (!(await page.evaluate(() => window.crossOriginIsolated))) throw new Error('the page is not cross-origin isolated: its clock is too coarse for the blocks');
-  // QZ_BENCH_MEASURE=js or =draw runs one of the two measures only
-  for (const measure of ['js', 'draw'].filter((m) => !process.env.QZ_BENCH_MEASURE || m === process.env.QZ_BENCH_MEASURE)) {
+  for (const measure of ['frame', 'js', 'draw'].filter((m) => !process.env.QZ_BENCH_MEASURE || m === process.env.QZ_BENCH_MEASURE)) {
     for (const mode of ['all', 'one']) {
       for (const [count, frames] of COUNTS) {
+        if (process.env.QZ_BENCH_CASE && process.env.QZ_BENCH_CASE !== `${count}:${mode}`) continue;
         const { results, handOver } = await page.evaluate(([c, f, m, w]) => window.runBench(c, f, m, w), [count, frames, mode, measure]);
         const raw = median(results.map((r) => r.raw));
         const quill = median(results.map((r) => r.quill));
@@ -41,7 +44,7 @@ try {
         const goal = GOALS[measure](mode, count);
         const verdict = goal === null ? 'no goal' : `goal <= ${goal}: ${ratio <= goal ? 'met' : 'not met'}`;
         if (goal !== null && ratio > goal) missed += 1;
-        const label = `${String(count).padStart(5)} sprites, ${(mode === 'all' ? 'all moving' : 'one changed').padEnd(11)}, ${measure === 'js' ? 'JS only  ' : 'with draw'}`;
+        const label = `${String(count).padStart(5)} sprites, ${(mode === 'all' ? 'all moving' : 'one changed').padEnd(11)}, ${LABELS[measure]}`;
         console.log(`${label}: raw PixiJS ${ms(raw)} ms, renderer ${ms(quill)} ms, ratio ${ratio.toFixed(2)} (${verdict}); engine hand-over ${ms(handOver)} ms`);
       }
     }

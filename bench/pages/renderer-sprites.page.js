@@ -1,10 +1,14 @@
 // Benchmark page: N sprites drawn through the renderer and through raw PixiJS
-// on two 1920x1080 stages. Two measures:
+// on two 1920x1080 stages. Three measures:
 // - "draw": each frame is timed on its own and ends with a one-pixel read-back,
 //   so the GPU work is inside the time;
-// - "js": the draw call is a no-op on both sides, so only the JavaScript work
-//   up to it counts; frames run in blocks long enough for the page's coarse
-//   clock.
+// - "frame": the GL draw calls are no-ops on both sides, so a frame's
+//   JavaScript work up to them counts, PixiJS's own scene work (transforms,
+//   batching, buffer uploads) included: what a player's main thread spends
+//   per frame where the GPU draws fast;
+// - "js": PixiJS's whole render is a no-op on both sides, so only the
+//   renderer's own work up to it counts, against the property writes alone.
+// Without the draw, frames run in blocks long enough for the page's clock.
 // States are built the way the story engine builds them (a story container
 // holding every sprite, all objects new in every build) and passed through
 // the engine's hand-over, each against the one before, before the time starts. The hand-written side gets
@@ -45,6 +49,8 @@ let quill;
 let raw;
 let rawTexture;
 let drawing = true;
+// off: the GL draw calls do nothing (PixiJS's render still runs up to them)
+let glDrawing = true;
 
 /** Both sides draw through the same renderer class: with `drawing` off its draw call does nothing. */
 function gateDraws(renderer) {
@@ -57,7 +63,23 @@ function gateDraws(renderer) {
   };
 }
 
+/** Both contexts' draw calls, gated by `glDrawing`. */
+function gateGlDraws() {
+  for (const proto of [WebGLRenderingContext.prototype, globalThis.WebGL2RenderingContext?.prototype]) {
+    if (!proto) continue;
+    for (const name of ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced', 'drawRangeElements']) {
+      const call = proto[name];
+      if (typeof call !== 'function') continue;
+      proto[name] = function gated(...args) {
+        if (glDrawing) return call.apply(this, args);
+        return undefined;
+      };
+    }
+  }
+}
+
 async function setUp() {
+  gateGlDraws();
   const bytes = await pngBytes();
   quill = createQuillGraphics();
   await quill.init({
@@ -181,21 +203,42 @@ function drawRound(sprites, places, feed, frames, mode, counter) {
 /** A clean heap before a timed block, where the page may collect (the bench starts it with gc exposed). */
 const collect = () => window.gc?.();
 
-/** Raw frames timed as one block. */
-function rawBlock(sprites, places, mode, frames, counter) {
+// Per frame ("frame" measure): with the GL draw calls gated the GPU process
+// still takes each frame's buffer uploads, and a frame that waited for the one
+// before would time the GPU too; so each frame is timed alone and ends with a
+// read-back outside the time, and its state is built and handed over just
+// before it, outside the time, as a running game builds it.
+let perFrame = false;
+
+/** Frames timed as one block, or (per frame) each on its own. */
+function timedFrames(frames, frame, canvas, prepare) {
   collect();
-  const start = performance.now();
-  for (let f = 0; f < frames; f++) rawFrame(sprites, places[counter.raw++ % RING], mode);
-  return performance.now() - start;
+  if (!perFrame) {
+    const inputs = prepare(frames);
+    const start = performance.now();
+    for (let f = 0; f < frames; f++) frame(inputs[f]);
+    return performance.now() - start;
+  }
+  let time = 0;
+  for (let f = 0; f < frames; f++) {
+    const input = prepare(1)[0];
+    const start = performance.now();
+    frame(input);
+    time += performance.now() - start;
+    readBack(canvas);
+  }
+  return time;
 }
 
-/** Renderer frames timed as one block; their states are built and handed over before. */
+/** Raw frames, each with its positions of the ring. */
+function rawBlock(sprites, places, mode, frames, counter) {
+  const prepare = (n) => Array.from({ length: n }, () => places[counter.raw++ % RING]);
+  return timedFrames(frames, (xy) => rawFrame(sprites, xy, mode), raw.canvas, prepare);
+}
+
+/** Renderer frames; their states are built and handed over outside the time. */
 function quillBlock(feed, frames) {
-  const states = feed.take(frames);
-  collect();
-  const start = performance.now();
-  for (let f = 0; f < frames; f++) quill.render(states[f]);
-  return performance.now() - start;
+  return timedFrames(frames, (state) => quill.render(state), quill.canvas, (n) => feed.take(n));
 }
 
 /**
@@ -226,9 +269,9 @@ function jsRound(sprites, places, feed, mode, counter, plan) {
  * @param {number} count  sprites
  * @param {number} frames  frames per round with the draw
  * @param {'all'|'one'} mode
- * @param {'draw'|'js'} measure
+ * @param {'draw'|'frame'|'js'} measure
  */
-window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 : 3) => {
+window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3 : 9) => {
   // the renderer's first frame at a count builds its objects: keep it out
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
@@ -237,36 +280,58 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'js' ? 9 :
   const feed = stateFeed(count, mode);
   const counter = { raw: 0 };
   quill.render(feed.take(1)[0]);
-  drawing = measure === 'draw';
+  drawing = measure !== 'js';
+  glDrawing = measure === 'draw';
+  perFrame = measure === 'frame';
   const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
   const quillRun = (n) => quillBlock(feed, n);
   const most = Math.max(1, HELD_SLOTS / count);
   // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
-  if (measure === 'js') {
+  if (measure !== 'draw') {
     calibrate(rawRun, 15);
     calibrate(quillRun, 15, most);
   }
-  const plan = measure === 'js' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most) } : null;
+  const plan = measure !== 'draw' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most) } : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
     const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);
     if (r > 0) results.push(result);
   }
   drawing = true;
+  glDrawing = true;
+  perFrame = false;
   return { results, handOver: feed.handOver };
 };
 
-/** Prepares `frames` renderer frames without the draw, run by `window.runProfiled()` (for a profile). */
-window.prepareProfile = (count, mode, frames) => {
+/**
+ * Prepares `frames` frames without the draw, run by `window.runProfiled()`
+ * (for a profile): the renderer's, or the hand-written side's with `raw`;
+ * PixiJS's render left out (`js`) or run up to its GL draw calls (`frame`).
+ */
+window.prepareProfile = (count, mode, frames, measure = 'js', side = 'renderer') => {
   drawing = true;
   quill.render({ id: 'warm', elements: [] });
-  const feed = stateFeed(count, mode);
-  quill.render(feed.take(1)[0]);
-  const states = feed.take(frames);
+  let run;
+  if (side === 'raw') {
+    const sprites = rawScene(count);
+    const places = rawPlaces(count, mode);
+    run = () => {
+      for (let f = 0; f < frames; f++) rawFrame(sprites, places[f % RING], mode);
+    };
+  } else {
+    const feed = stateFeed(count, mode);
+    quill.render(feed.take(1)[0]);
+    const states = feed.take(frames);
+    run = () => {
+      for (const state of states) quill.render(state);
+    };
+  }
   window.runProfiled = () => {
-    drawing = false;
-    for (const state of states) quill.render(state);
+    drawing = measure !== 'js';
+    glDrawing = false;
+    run();
     drawing = true;
+    glDrawing = true;
   };
 };
 
