@@ -250,7 +250,9 @@ export default function createQuillGraphics() {
         renderSignal?.abort();
         renderSignal = null;
         tracker.reset(state.id);
-        renderStage();
+        // a patch that wrote the values already shown (a state that differs
+        // only outside the elements) leaves the picture as it was: no frame
+        frames?.drawIfChanged();
         tracker.completeIfEmpty();
         return;
       }
