@@ -94,6 +94,15 @@ export default function createQuillGraphics() {
   const videoSources = new Map();
 
   const renderStage = () => frames?.drawNow();
+  // whether the frame scheduler's ticks draw now (automatic playback, no frames held)
+  const ticksDraw = () => playbackMode === 'auto' && app?.debug !== true && frameHolds === 0;
+  // A state's frame in automatic playback is drawn on the next tick, where the
+  // compositor takes it anyway: states handed over within one frame (a line
+  // and its completion) are drawn, and in software WebGL read back, once.
+  const drawState = () => {
+    if (ticksDraw()) frames?.requestDraw();
+    else renderStage();
+  };
 
   // Software WebGL (ANGLE over SwiftShader) keeps drawn work queued until a
   // read-back or a sync object needs it; a fence with a flush hands it over
@@ -187,7 +196,7 @@ export default function createQuillGraphics() {
         ticker: app.ticker,
         draw: () => drawn.renderer.render(drawn.stage),
         stageChanged: () => renderGroupChanged(drawn.stage.renderGroup),
-        drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug && frameHolds === 0,
+        drawsOnTicks: ticksDraw,
       });
       frames.watch(app.canvas);
       stopFollowing();
@@ -282,7 +291,7 @@ export default function createQuillGraphics() {
       bus.flush();
       if (playbackMode === 'manual' && manualTime !== null) bus.setTime(manualTime);
       previous = next;
-      renderStage();
+      drawState();
       tracker.completeIfEmpty();
       if (!firstRenderDone) {
         firstRenderDone = true;
