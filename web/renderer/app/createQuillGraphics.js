@@ -313,14 +313,26 @@ export default function createQuillGraphics() {
      * first shows them: for the screen known to come next, while nothing is
      * drawn, so that screen's frame (read back at once in software
      * compositing) does not wait for the upload too. Keys not loaded, and
-     * videos, are left alone.
+     * videos, are left alone. Software WebGL (ANGLE) copies an upload into
+     * its texture only when a draw first samples it: each texture is drawn
+     * once at a pixel's size, then the stage over them, and the work is
+     * handed to the GPU at once. As with `warmUp`, for a canvas not yet shown.
      */
     uploadTextures(keys) {
       if (!app) return;
+      const scene = new Container();
       for (const key of keys ?? []) {
         const texture = Assets.cache.has(key) ? Assets.cache.get(key) : null;
-        if (texture?.source?.uploadMethodId === 'image') app.renderer.texture.initSource(texture.source);
+        if (texture?.source?.uploadMethodId !== 'image') continue;
+        app.renderer.texture.initSource(texture.source);
+        scene.addChild(new Sprite({ texture, width: 1, height: 1 }));
       }
+      if (scene.children.length > 0) {
+        app.renderer.render({ container: scene });
+        renderStage();
+        submitToGpu();
+      }
+      scene.destroy({ children: true });
     },
 
     /**
