@@ -1,7 +1,9 @@
 // The renderer application: one PixiJS application on one canvas, fed whole
 // render states. Each `render` validates and parses the state, works out which
 // persistent animations continue, applies the element difference through the
-// plug-ins and draws once; the stage is otherwise drawn only on demand: in
+// plug-ins and draws once (in automatic playback on the next tick, so that
+// states handed over within one frame cost one draw; a patch that changed
+// nothing draws nothing); the stage is otherwise drawn only on demand: in
 // automatic playback by the frame scheduler (`frameScheduler.js`), on the
 // tick after something changed and on every tick while something animates;
 // in manual playback per bus event and per time set; in debug mode per
