@@ -56,6 +56,7 @@ import { loadAssets } from './loadAssets.js';
 import { withActiveWheelListeners } from './activeWheelListeners.js';
 import { createFrameScheduler, renderGroupChanged } from './frameScheduler.js';
 import { followShownSize } from './shownResolution.js';
+import { capBatchTextures } from './batchTextures.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
 const MODES = ['auto', 'manual'];
@@ -182,6 +183,7 @@ export default function createQuillGraphics() {
       tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
 
       size = { width: options.width, height: options.height };
+      capBatchTextures();
       app = new Application();
       await withActiveWheelListeners(() => app.init({
         width: options.width,
