@@ -1,8 +1,10 @@
 // A Chromium performance trace of one cold start of an exported release
 // (the default template, or with "large" the template with 50 MB of later
 // backgrounds), from navigation to the first dialogue line painted: prints
-// the main thread's time by trace event and the functions with the most
-// self time. Usage: node bench/player-start-profile.mjs [template|large] [trace.json]
+// the page's main thread's time by trace event, the GPU process's main
+// thread's (software WebGL runs a frame's queued work when the compositor
+// reads the frame back), the frames read back, and the functions with the
+// most self time. Usage: node bench/player-start-profile.mjs [template|large] [trace.json]
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
@@ -12,11 +14,19 @@ import { printSelfTimes, selfTimes } from './lib/cpuTrace.mjs';
 import { NAMESPACE, playerRun, prepare } from './lib/playerStart.mjs';
 
 const [which = 'template', out] = process.argv.slice(2);
-const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'disabled-by-default-v8.cpu_profiler', 'blink', 'loading', 'gpu'];
+const CATEGORIES = [
+  'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'v8.execute', 'disabled-by-default-v8.cpu_profiler', 'blink', 'loading',
+  'gpu', 'disabled-by-default-gpu.service', 'gpu.angle',
+];
 
-/** Total duration per event name on the renderer's main thread (complete events, outermost only per name). */
-function mainThreadEvents(events) {
-  const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+/** The page's main thread: the one that asked for the package (other renderers run in the browser too). */
+const pageThread = (events) => events.find((e) => e.name === 'ResourceSendRequest' && /\/package\.bin$/.test(e.args?.data?.url ?? ''));
+
+/** The GPU process's main thread. */
+const gpuThread = (events) => events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrGpuMain');
+
+/** Total duration per event name on one thread (complete events, nested ones counted in each). */
+function threadEvents(events, main) {
   const byName = new Map();
   for (const e of events) {
     if (!main || e.pid !== main.pid || e.tid !== main.tid || e.ph !== 'X' || typeof e.dur !== 'number') continue;
@@ -46,7 +56,12 @@ try {
   if (out) await writeFile(out, JSON.stringify(trace));
   console.log(`${which}: first line at ${result.ms.toFixed(0)} ms, ${result.bytes} bytes`);
   console.log('main thread, by trace event (ms, nested events counted in each):');
-  for (const [name, ms] of [...mainThreadEvents(events)].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`${ms.toFixed(1).padStart(9)}  ${name}`);
+  for (const [name, ms] of [...threadEvents(events, pageThread(events))].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`${ms.toFixed(1).padStart(9)}  ${name}`);
+  console.log('GPU process main thread, by trace event (ms):');
+  for (const [name, ms] of [...threadEvents(events, gpuThread(events))].sort((a, b) => b[1] - a[1]).slice(0, 12)) console.log(`${ms.toFixed(1).padStart(9)}  ${name}`);
+  const page = pageThread(events);
+  const readBacks = events.filter((e) => e.name === 'GLES2::ReadPixels' && e.ph === 'X' && e.pid === page?.pid && e.tid === page?.tid);
+  console.log(`frames read back on the main thread: ${readBacks.length} (${readBacks.map((e) => (e.dur / 1000).toFixed(0)).join(', ')} ms)`);
   const times = selfTimes(events, { leaveOut: ['(idle)', '(program)'] });
   console.log(`JavaScript self time, ${times.total.toFixed(0)} ms sampled:`);
   printSelfTimes(times);

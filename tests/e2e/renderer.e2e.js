@@ -176,6 +176,36 @@ test('assets: a texture handed to the GPU ahead is not uploaded by the frame tha
   await events();
 });
 
+test('a run of more textures than a batch holds is drawn in several batches, each sprite with its own picture', async () => {
+  // eleven textures in one run (the stage's background shape has its own): more than one batch of eight
+  const colors = Array.from({ length: 10 }, (_, i) => [i * 25, 255 - i * 25, (i * 97) % 256]);
+  const draws = await call(async (list) => {
+    const r = window.__rfx.renderer();
+    const map = {};
+    for (const [i, [red, green, blue]] of list.entries()) {
+      map[`batch-${i}`] = { type: 'image/png', buffer: await window.__rfx.pngBytes(`rgb(${red}, ${green}, ${blue})`), source: 'buffer' };
+    }
+    await r.loadAssets(map);
+    const gl = r.canvas.getContext('webgl2') ?? r.canvas.getContext('webgl');
+    const drawElements = gl.drawElements;
+    let count = 0;
+    gl.drawElements = function counted(...args) {
+      count += 1;
+      return drawElements.apply(this, args);
+    };
+    try {
+      window.__rfx.render({ id: 'batches', elements: list.map((_, i) => ({ id: `s${i}`, type: 'sprite', src: `batch-${i}`, x: i * 40, y: 20, width: 30, height: 30 })) });
+    } finally {
+      gl.drawElements = drawElements;
+    }
+    return count;
+  }, colors);
+  assert.ok(draws >= 2, `drawn in ${draws} batch(es)`);
+  for (const [i, color] of colors.entries()) assert.deepEqual(await pixel(i * 40 + 15, 35), [...color, 255], `sprite ${i}`);
+  await render({ id: 'clear-batches' });
+  await events();
+});
+
 test('rect drags report start, stage-coordinate moves and end', async () => {
   const drag = { start: { payload: { step: 'start' } }, move: { payload: {} }, end: {} };
   await render({ id: 'drag', elements: [rect('handle', 'red', { x: 100, y: 100, anchorX: 0.5, anchorY: 0.5, drag })] });

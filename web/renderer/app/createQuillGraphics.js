@@ -1,7 +1,9 @@
 // The renderer application: one PixiJS application on one canvas, fed whole
 // render states. Each `render` validates and parses the state, works out which
 // persistent animations continue, applies the element difference through the
-// plug-ins and draws once; the stage is otherwise drawn only on demand: in
+// plug-ins and draws once (in automatic playback on the next tick, so that
+// states handed over within one frame cost one draw; a patch that changed
+// nothing draws nothing); the stage is otherwise drawn only on demand: in
 // automatic playback by the frame scheduler (`frameScheduler.js`), on the
 // tick after something changed and on every tick while something animates;
 // in manual playback per bus event and per time set; in debug mode per
@@ -54,6 +56,7 @@ import { loadAssets } from './loadAssets.js';
 import { withActiveWheelListeners } from './activeWheelListeners.js';
 import { createFrameScheduler, renderGroupChanged } from './frameScheduler.js';
 import { followShownSize } from './shownResolution.js';
+import { capBatchTextures } from './batchTextures.js';
 
 const BACKGROUND_LABEL = '__quill_graphics_background__';
 const MODES = ['auto', 'manual'];
@@ -94,6 +97,15 @@ export default function createQuillGraphics() {
   const videoSources = new Map();
 
   const renderStage = () => frames?.drawNow();
+  // whether the frame scheduler's ticks draw now (automatic playback, no frames held)
+  const ticksDraw = () => playbackMode === 'auto' && app?.debug !== true && frameHolds === 0;
+  // A state's frame in automatic playback is drawn on the next tick, where the
+  // compositor takes it anyway: states handed over within one frame (a line
+  // and its completion) are drawn, and in software WebGL read back, once.
+  const drawState = () => {
+    if (ticksDraw()) frames?.requestDraw();
+    else renderStage();
+  };
 
   // Software WebGL (ANGLE over SwiftShader) keeps drawn work queued until a
   // read-back or a sync object needs it; a fence with a flush hands it over
@@ -171,6 +183,7 @@ export default function createQuillGraphics() {
       tracker = createCompletionTracker((name, detail) => eventHandler?.(name, detail));
 
       size = { width: options.width, height: options.height };
+      capBatchTextures();
       app = new Application();
       await withActiveWheelListeners(() => app.init({
         width: options.width,
@@ -187,7 +200,7 @@ export default function createQuillGraphics() {
         ticker: app.ticker,
         draw: () => drawn.renderer.render(drawn.stage),
         stageChanged: () => renderGroupChanged(drawn.stage.renderGroup),
-        drawsOnTicks: () => playbackMode === 'auto' && !drawn.debug && frameHolds === 0,
+        drawsOnTicks: ticksDraw,
       });
       frames.watch(app.canvas);
       stopFollowing();
@@ -250,7 +263,9 @@ export default function createQuillGraphics() {
         renderSignal?.abort();
         renderSignal = null;
         tracker.reset(state.id);
-        renderStage();
+        // a patch that wrote the values already shown (a state that differs
+        // only outside the elements) leaves the picture as it was: no frame
+        frames?.drawIfChanged();
         tracker.completeIfEmpty();
         return;
       }
@@ -280,7 +295,7 @@ export default function createQuillGraphics() {
       bus.flush();
       if (playbackMode === 'manual' && manualTime !== null) bus.setTime(manualTime);
       previous = next;
-      renderStage();
+      drawState();
       tracker.completeIfEmpty();
       if (!firstRenderDone) {
         firstRenderDone = true;
@@ -302,14 +317,26 @@ export default function createQuillGraphics() {
      * first shows them: for the screen known to come next, while nothing is
      * drawn, so that screen's frame (read back at once in software
      * compositing) does not wait for the upload too. Keys not loaded, and
-     * videos, are left alone.
+     * videos, are left alone. Software WebGL (ANGLE) copies an upload into
+     * its texture only when a draw first samples it: each texture is drawn
+     * once at a pixel's size, then the stage over them, and the work is
+     * handed to the GPU at once. As with `warmUp`, for a canvas not yet shown.
      */
     uploadTextures(keys) {
       if (!app) return;
+      const scene = new Container();
       for (const key of keys ?? []) {
         const texture = Assets.cache.has(key) ? Assets.cache.get(key) : null;
-        if (texture?.source?.uploadMethodId === 'image') app.renderer.texture.initSource(texture.source);
+        if (texture?.source?.uploadMethodId !== 'image') continue;
+        app.renderer.texture.initSource(texture.source);
+        scene.addChild(new Sprite({ texture, width: 1, height: 1 }));
       }
+      if (scene.children.length > 0) {
+        app.renderer.render({ container: scene });
+        renderStage();
+        submitToGpu();
+      }
+      scene.destroy({ children: true });
     },
 
     /**

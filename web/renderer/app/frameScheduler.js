@@ -5,8 +5,8 @@
 // scene graph's own change lists are read, so that a change made by a
 // pointer handler or a timer (a hover look, a typed character, a typewriter's
 // next letter, an animated sprite's next frame) is drawn without asking. A
-// draw made at once (`drawNow`, as a render does) answers every request made
-// before it.
+// draw made at once (`drawNow`, as a render does outside automatic playback)
+// answers every request made before it.
 //
 // Why: in headless Chromium (software compositing) every drawn frame is read
 // back on the main thread, and a game that waits for a click drew the same
