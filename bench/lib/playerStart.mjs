@@ -35,17 +35,26 @@ for (const el of layout.elements) {
 requestAnimationFrame(() => requestAnimationFrame(() => { window.__painted = performance.now(); }));
 `;
 
-// In the player's page: when the last click ended, and when a record holding
-// a save slot was first committed to IndexedDB.
-function recordSaveTimes() {
+// In the player's page: when the last click ended, when a record holding a
+// save slot was first committed to IndexedDB, and the last line of each
+// section marked viewed in the last committed record. Read from the page's own
+// writes: asking IndexedDB from outside every few milliseconds would add work
+// to the very main thread whose time is measured.
+function recordStores() {
   window.__clickEnd = undefined;
   window.__savedAt = undefined;
+  window.__viewed = {};
   addEventListener('pointerup', () => { window.__clickEnd = performance.now(); }, true);
   const put = IDBObjectStore.prototype.put;
   IDBObjectStore.prototype.put = function recordedPut(value, ...rest) {
     const request = put.call(this, value, ...rest);
     if (value?.saveSlots && Object.keys(value.saveSlots).length > 0) {
       this.transaction.addEventListener('complete', () => { window.__savedAt ??= performance.now(); });
+    }
+    const sections = value?.accountViewedRegistry?.sections;
+    if (Array.isArray(sections)) {
+      const viewed = Object.fromEntries(sections.map((s) => [s.sectionId, s.lastLineId]));
+      this.transaction.addEventListener('complete', () => { window.__viewed = viewed; });
     }
     return request;
   };
@@ -62,20 +71,12 @@ async function countBytes(page) {
   return () => bytes;
 }
 
-/** The last line of a section marked viewed in the release's saves, read from IndexedDB. */
-const viewedLine = (page, sectionId) => page.evaluate(([id, ns]) => new Promise((resolve) => {
-  const open = indexedDB.open('quill-engine', 1);
-  open.onupgradeneeded = () => open.result.createObjectStore('projectPersistence', { keyPath: 'namespace' });
-  open.onerror = () => resolve(undefined);
-  open.onsuccess = () => {
-    const get = open.result.transaction('projectPersistence').objectStore('projectPersistence').get(ns);
-    get.onsuccess = () => {
-      open.result.close();
-      resolve((get.result?.accountViewedRegistry?.sections ?? []).find((s) => s.sectionId === id)?.lastLineId);
-    };
-    get.onerror = () => resolve(undefined);
-  };
-}), [sectionId, NAMESPACE]).catch(() => undefined);
+/** Waits until the page has stored `ready(last line viewed)` for a section. */
+const viewedLine = (page, sectionId, ready, label) => page.waitForFunction(
+  ([id, want]) => (want === null ? typeof window.__viewed?.[id] === 'string' : window.__viewed?.[id] === want),
+  [sectionId, ready],
+  { polling: 5, timeout: 30000 },
+).catch((error) => { throw new Error(`timed out waiting for ${label}: ${error.message}`); });
 
 async function until(read, ready, label, waitMs = 30000) {
   const end = Date.now() + waitMs;
@@ -120,15 +121,15 @@ async function saveRun(page, target) {
 export async function playerRun(browser, url, target, { save = false, trace } = {}) {
   const page = await browser.newPage();
   const bytes = await countBytes(page);
-  await page.addInitScript(recordSaveTimes);
+  await page.addInitScript(recordStores);
   const stopTrace = await trace?.(page);
   await page.goto(url, { waitUntil: 'commit' });
   await page.waitForFunction(() => document.getElementById('loading')?.textContent === 'Click to start', null, { polling: 'raf', timeout: 60000 });
   await page.mouse.click(10, 10);
   // the title line is marked viewed once it is shown
-  await until(() => viewedLine(page, target.titleSectionId), (v) => typeof v === 'string', 'the title');
+  await viewedLine(page, target.titleSectionId, null, 'the title');
   await stageClick(page, target, target.start);
-  await until(() => viewedLine(page, target.sectionId), (v) => v === target.firstLineId, 'the first line');
+  await viewedLine(page, target.sectionId, target.firstLineId, 'the first line');
   const ms = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(performance.now())))));
   const result = { ms, bytes: bytes() };
   await stopTrace?.();
