@@ -111,6 +111,19 @@ export default function createQuillGraphics() {
   // read-back or a sync object needs it; a fence with a flush hands it over
   // now, so the GPU runs it while the page does other work, not when the
   // next shown frame is read back.
+  /**
+   * Draws `objects` once on their own, then the stage over them, and hands
+   * the work to the GPU at once (see `submitToGpu`); the objects are destroyed.
+   */
+  function drawAside(objects) {
+    const scene = new Container();
+    scene.addChild(...objects);
+    app.renderer.render({ container: scene });
+    scene.destroy({ children: true });
+    renderStage();
+    submitToGpu();
+  }
+
   function submitToGpu() {
     const gl = app.renderer.gl;
     // a renderer without a WebGL context (none could be made) has nothing queued
@@ -324,19 +337,14 @@ export default function createQuillGraphics() {
      */
     uploadTextures(keys) {
       if (!app) return;
-      const scene = new Container();
+      const sprites = [];
       for (const key of keys ?? []) {
         const texture = Assets.cache.has(key) ? Assets.cache.get(key) : null;
         if (texture?.source?.uploadMethodId !== 'image') continue;
         app.renderer.texture.initSource(texture.source);
-        scene.addChild(new Sprite({ texture, width: 1, height: 1 }));
+        sprites.push(new Sprite({ texture, width: 1, height: 1 }));
       }
-      if (scene.children.length > 0) {
-        app.renderer.render({ container: scene });
-        renderStage();
-        submitToGpu();
-      }
-      scene.destroy({ children: true });
+      if (sprites.length > 0) drawAside(sprites);
     },
 
     /**
@@ -350,12 +358,7 @@ export default function createQuillGraphics() {
      */
     warmUp() {
       if (!app) return;
-      const scene = new Container();
-      scene.addChild(new Sprite(Texture.WHITE), new Graphics().rect(0, 0, 2, 2).fill(0xffffff));
-      app.renderer.render({ container: scene });
-      scene.destroy({ children: true });
-      renderStage();
-      submitToGpu();
+      drawAside([new Sprite(Texture.WHITE), new Graphics().rect(0, 0, 2, 2).fill(0xffffff)]);
     },
 
     async loadAudioAssets(urls) {
