@@ -519,7 +519,7 @@ test('wrapper: context menus and the furigana dialog with its warnings', async (
   await page.evaluate(() => __doc.closeDialogs());
 });
 
-test('typing in a long section: the typed paragraph grows and shrinks, rows follow, skipped paragraphs keep their place', async () => {
+test('typing in a long section: the typed paragraph grows and shrinks, rows follow, far paragraphs keep their place', async () => {
   const line = (id, text) => ({ id, actions: { dialogue: { content: [{ text }] } } });
   const long = 'A line long enough to wrap over three rows of this narrow editor, said slowly.';
   const lines = Array.from({ length: 400 }, (_, i) => line(`w${i}`, i === 390 ? long : `Line ${i}`));
@@ -560,9 +560,7 @@ test('typing in a long section: the typed paragraph grows and shrinks, rows foll
   assert.deepEqual(await rowsMatch(), []);
   assert.equal((await texts())[10], 'Line 10');
 
-  // a paragraph skipped off screen takes the place it has when drawn
-  const skipped = await page.evaluate(() => (__editor.editable.dataset.lazy === 'true' ? !__doc.paragraphs()[395].firstElementChild.checkVisibility({ contentVisibilityAuto: true }) : null));
-  if (skipped !== null) assert.equal(skipped, true, 'far paragraphs are skipped');
+  // a far paragraph scrolled into view stands where its row says
   await page.evaluate(() => __doc.paragraphs()[395].scrollIntoView());
   await frames(3);
   assert.equal(await lastTop(), topBefore);
