@@ -7,7 +7,9 @@
 // template, also the time from the click on a save slot to the save stored.
 // Baseline, same run and folder: a plain page that fetches the same
 // "package.bin", decodes it with the package reader and draws that line's
-// dialogue box on a 2-D canvas. QZ_BENCH_RUNS sets the run count.
+// dialogue box on a 2-D canvas. Beside it, no goal: the same box drawn by a
+// bare PixiJS WebGL page, what WebGL's start costs any page drawn with PixiJS
+// on the machine. QZ_BENCH_RUNS sets the run count.
 import path from 'node:path';
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { startBridgeStdio, tempDir } from '../tests/e2e/lib/host.js';
@@ -27,9 +29,11 @@ const verdict = (ratio, goal) => `${ratio.toFixed(2)} (goal <= ${goal}: ${ratio 
 async function measure(browser, name, prepared, { save }) {
   const player = [];
   const baseline = [];
-  // Interleaved so that machine load hits both alike.
+  const floor = [];
+  // Interleaved so that machine load hits all alike.
   for (let i = 0; i < RUNS; i += 1) {
     baseline.push(await baselineRun(browser, `${prepared.url}baseline.html`));
+    floor.push(await baselineRun(browser, `${prepared.url}floor.html`));
     player.push(await playerRun(browser, prepared.url, prepared.target, { save }));
   }
   const p = { ms: median(player.map((r) => r.ms)), bytes: median(player.map((r) => r.bytes)) };
@@ -39,7 +43,10 @@ async function measure(browser, name, prepared, { save }) {
   console.log(`export statistics: ${JSON.stringify(prepared.stats)}`);
   console.log(`player   cold start to first dialogue line: median ${p.ms.toFixed(0)} ms, ${p.bytes} bytes (runs: ${player.map((r) => r.ms.toFixed(0)).join(', ')} ms)`);
   console.log(`baseline fetch + decode + 2-D draw of that box: median ${b.ms.toFixed(0)} ms, ${b.bytes} bytes (runs: ${baseline.map((r) => r.ms.toFixed(0)).join(', ')} ms)`);
+  const f = median(floor.map((r) => r.ms));
+  console.log(`floor    the same box drawn by a bare PixiJS WebGL page: median ${f.toFixed(0)} ms (runs: ${floor.map((r) => r.ms.toFixed(0)).join(', ')} ms)`);
   console.log(`${name} ratio player/baseline: time to first line ${verdict(p.ms / b.ms, GOALS.time)}, bytes ${verdict(p.bytes / b.bytes, GOALS.bytes)}`);
+  console.log(`${name} ratio floor/baseline ${(f / b.ms).toFixed(2)}, player/floor ${(p.ms / f).toFixed(2)} (no goal: what WebGL start costs any PixiJS page here)`);
   if (save) {
     const saveMs = median(player.map((r) => r.saveMs));
     console.log(`${name} save stored after the click on the slot: median ${saveMs.toFixed(0)} ms (goal <= ${GOALS.saveMs} ms: ${saveMs <= GOALS.saveMs ? 'met' : 'NOT met'}) (runs: ${player.map((r) => r.saveMs.toFixed(0)).join(', ')} ms)`);

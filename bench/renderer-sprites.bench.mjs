@@ -7,7 +7,8 @@
 // renderer's own work alone ("JS only": PixiJS's whole render a no-op on both
 // sides, against the property writes alone). States are built as the story
 // engine builds them and handed over outside the time. Prints the medians and
-// every ratio renderer/raw beside its goal. QZ_BENCH_MEASURE=draw|frame|js runs
+// every ratio renderer/raw beside its goal; without the draw also a floor: raw
+// PixiJS moved by hand from the same engine-built states, as a ratio to raw. QZ_BENCH_MEASURE=draw|frame|js runs
 // one measure, QZ_BENCH_CASE=5000:all (or :one) one case.
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
@@ -45,7 +46,10 @@ try {
         const verdict = goal === null ? 'no goal' : `goal <= ${goal}: ${ratio <= goal ? 'met' : 'not met'}`;
         if (goal !== null && ratio > goal) missed += 1;
         const label = `${String(count).padStart(5)} sprites, ${(mode === 'all' ? 'all moving' : 'one changed').padEnd(11)}, ${LABELS[measure]}`;
-        console.log(`${label}: raw PixiJS ${ms(raw)} ms, renderer ${ms(quill)} ms, ratio ${ratio.toFixed(2)} (${verdict}); engine hand-over ${ms(handOver)} ms`);
+        // without the draw: what any reader of the same states pays, as a ratio to raw PixiJS
+        const floor = results[0].states === undefined ? ''
+          : `; floor (the states read by hand) ${ms(median(results.map((r) => r.states)))} ms, ratio ${median(results.map((r) => r.states / r.raw)).toFixed(2)}`;
+        console.log(`${label}: raw PixiJS ${ms(raw)} ms, renderer ${ms(quill)} ms, ratio ${ratio.toFixed(2)} (${verdict})${floor}; engine hand-over ${ms(handOver)} ms`);
       }
     }
   }

@@ -1,5 +1,5 @@
 // Shared by the player start benchmark and its trace: releases exported by
-// the real host with the baseline page beside them, and one player run from
+// the real host with the baseline page and the bare-PixiJS floor beside them, and one player run from
 // navigation to the first dialogue line (and optionally a save).
 import * as esbuild from 'esbuild';
 import { statSync, writeFileSync } from 'node:fs';
@@ -32,6 +32,34 @@ for (const el of layout.elements) {
   const h = el.height ?? bitmap.height;
   ctx.drawImage(bitmap, el.x - (el.anchorX ?? 0) * w, el.y - (el.anchorY ?? 0) * h, w, h);
 }
+requestAnimationFrame(() => requestAnimationFrame(() => { window.__painted = performance.now(); }));
+`;
+
+// The floor under any player drawing with PixiJS's WebGL renderer: the
+// baseline's box drawn by a bare PixiJS application instead of a 2-D canvas,
+// nothing else (no engine, no title, no click).
+const FLOOR_SOURCE = `
+import { Application, Sprite, Texture } from 'pixi.js';
+import { decodePackageAssets } from ${JSON.stringify(path.join(repoRoot, 'player/packageReader.js'))};
+const response = await fetch('./package.bin');
+const { assets, instructions } = await decodePackageAssets(new Uint8Array(await response.arrayBuffer()));
+const data = instructions.projectData;
+const layout = data.resources.layouts[BOX_LAYOUT_ID];
+const app = new Application();
+await app.init({ width: data.screen.width, height: data.screen.height, backgroundColor: '#000000', preference: 'webgl', autoStart: false });
+document.body.appendChild(app.canvas);
+for (const el of layout.elements) {
+  if (el.type !== 'sprite') continue;
+  const fileId = data.resources.images[el.imageId]?.fileId;
+  const bitmap = await createImageBitmap(await (await fetch(assets[fileId].url)).blob());
+  const sprite = new Sprite(Texture.from(bitmap));
+  sprite.width = el.width ?? bitmap.width;
+  sprite.height = el.height ?? bitmap.height;
+  sprite.anchor.set(el.anchorX ?? 0, el.anchorY ?? 0);
+  sprite.position.set(el.x, el.y);
+  app.stage.addChild(sprite);
+}
+app.render();
 requestAnimationFrame(() => requestAnimationFrame(() => { window.__painted = performance.now(); }));
 `;
 
@@ -183,13 +211,15 @@ export async function prepare(host, servers, { release, projectPath, into }) {
     invoke: host.invoke, instructions: release.instructions, fileEntries: release.fileEntries, projectPath, into, mainJs: await builtPlayerScript(),
   });
   const target = targetOf(release.projectData);
-  await esbuild.build({
-    stdin: { contents: BASELINE_SOURCE, resolveDir: repoRoot, sourcefile: 'baseline.js' },
-    bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
-    define: { BOX_LAYOUT_ID: JSON.stringify(target.boxLayoutId) },
-    outfile: path.join(into, 'baseline.js'),
-  });
-  writeFileSync(path.join(into, 'baseline.html'), '<!DOCTYPE html><html><body style="margin:0;background:#000"><script type="module" src="./baseline.js"></script></body></html>');
+  for (const [name, contents] of [['baseline', BASELINE_SOURCE], ['floor', FLOOR_SOURCE]]) {
+    await esbuild.build({
+      stdin: { contents, resolveDir: repoRoot, sourcefile: `${name}.js` },
+      bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
+      define: { BOX_LAYOUT_ID: JSON.stringify(target.boxLayoutId) },
+      outfile: path.join(into, `${name}.js`),
+    });
+    writeFileSync(path.join(into, `${name}.html`), `<!DOCTYPE html><html><body style="margin:0;background:#000"><script type="module" src="./${name}.js"></script></body></html>`);
+  }
   const info = await host.invoke('start_static_web_server', { rootPath: into });
   servers.push(info.serverId);
   return {

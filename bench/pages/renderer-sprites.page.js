@@ -183,6 +183,23 @@ function rawFrame(sprites, xy, mode) {
   raw.renderer.render(raw.stage);
 }
 
+/**
+ * The floor under any renderer of these states: the hand-written side's
+ * sprites moved from the engine's own records, each state built and handed
+ * over as the renderer's are, a record whose object is the one of the state
+ * before skipped, nothing checked. What the records' hand-over costs a
+ * frame, whoever reads them.
+ */
+function statesFrame(sprites, state, last) {
+  const children = state.elements[0].children;
+  const before = last.elements[0].children;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (child !== before[i]) sprites[i].position.set(child.x, child.y);
+  }
+  raw.renderer.render(raw.stage);
+}
+
 function drawRound(sprites, places, feed, frames, mode, counter) {
   let rawTime = 0;
   let quillTime = 0;
@@ -236,6 +253,15 @@ function rawBlock(sprites, places, mode, frames, counter) {
   return timedFrames(frames, (xy) => rawFrame(sprites, xy, mode), raw.canvas, prepare);
 }
 
+/** Hand-written frames moved from the states of `feed` (see `statesFrame`). */
+function statesBlock(sprites, feed, frames, counter) {
+  return timedFrames(frames, ([state, last]) => statesFrame(sprites, state, last), raw.canvas, (n) => feed.take(n).map((state) => {
+    const pair = [state, counter.last];
+    counter.last = state;
+    return pair;
+  }));
+}
+
 /** Renderer frames; their states are built and handed over outside the time. */
 function quillBlock(feed, frames) {
   return timedFrames(frames, (state) => quill.render(state), quill.canvas, (n) => feed.take(n));
@@ -259,6 +285,7 @@ function jsRound(sprites, places, feed, mode, counter, plan) {
   return {
     raw: rawBlock(sprites, places, mode, plan.raw, counter) / plan.raw,
     quill: quillBlock(feed, plan.quill) / plan.quill,
+    states: statesBlock(sprites, plan.statesFeed, plan.states, counter) / plan.states,
   };
 }
 
@@ -285,13 +312,20 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3
   perFrame = measure === 'frame';
   const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
   const quillRun = (n) => quillBlock(feed, n);
+  // the floor's own feed, so that the renderer's states follow one another as before
+  const statesFeed = stateFeed(count, mode);
+  counter.last = statesFeed.take(1)[0];
+  const statesRun = (n) => statesBlock(sprites, statesFeed, n, counter);
   const most = Math.max(1, HELD_SLOTS / count);
   // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
   if (measure !== 'draw') {
     calibrate(rawRun, 15);
     calibrate(quillRun, 15, most);
+    calibrate(statesRun, 15, most);
   }
-  const plan = measure !== 'draw' ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most) } : null;
+  const plan = measure !== 'draw'
+    ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most), states: calibrate(statesRun, 15, most), statesFeed }
+    : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
     const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);
