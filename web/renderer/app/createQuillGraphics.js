@@ -111,6 +111,15 @@ export default function createQuillGraphics() {
   // read-back or a sync object needs it; a fence with a flush hands it over
   // now, so the GPU runs it while the page does other work, not when the
   // next shown frame is read back.
+  function submitToGpu() {
+    const gl = app.renderer.gl;
+    // a renderer without a WebGL context (none could be made) has nothing queued
+    if (!gl) return;
+    const sync = typeof gl.fenceSync === 'function' ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
+    gl.flush();
+    if (sync) gl.deleteSync(sync);
+  }
+
   /**
    * Draws `objects` once on their own, then the stage over them, and hands
    * the work to the GPU at once (see `submitToGpu`); the objects are destroyed.
@@ -122,15 +131,6 @@ export default function createQuillGraphics() {
     scene.destroy({ children: true });
     renderStage();
     submitToGpu();
-  }
-
-  function submitToGpu() {
-    const gl = app.renderer.gl;
-    // a renderer without a WebGL context (none could be made) has nothing queued
-    if (!gl) return;
-    const sync = typeof gl.fenceSync === 'function' ? gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0) : null;
-    gl.flush();
-    if (sync) gl.deleteSync(sync);
   }
 
   function paintBackground(color) {
