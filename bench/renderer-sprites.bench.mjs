@@ -8,8 +8,9 @@
 // sides, against the property writes alone). States are built as the story
 // engine builds them and handed over outside the time. Prints the medians and
 // every ratio renderer/raw beside its goal; without the draw also a floor: raw
-// PixiJS moved by hand from the same engine-built states, as a ratio to raw. QZ_BENCH_MEASURE=draw|frame|js runs
-// one measure, QZ_BENCH_CASE=5000:all (or :one) one case.
+// PixiJS moved by hand from the same engine-built states, as a ratio to raw.
+// QZ_BENCH_MEASURE=draw|frame|js runs one measure, QZ_BENCH_CASE=5000:all (or
+// :one) one case.
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
 import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
 

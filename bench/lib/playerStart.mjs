@@ -1,6 +1,7 @@
 // Shared by the player start benchmark and its trace: releases exported by
-// the real host with the baseline page and the bare-PixiJS floor beside them, and one player run from
-// navigation to the first dialogue line (and optionally a save).
+// the real host with the baseline page and the bare-PixiJS floor beside
+// them, and one player run from navigation to the first dialogue line (and
+// optionally a save).
 import * as esbuild from 'esbuild';
 import { statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -10,58 +11,60 @@ import { builtPlayerScript, exportRelease } from '../../tests/e2e/lib/release.js
 
 export const NAMESPACE = 'bench-player-start';
 
-// The baseline page: the package reader and a 2-D canvas, nothing else.
-const BASELINE_SOURCE = `
+// A page that reads the package and draws the first line's box sprite by
+// sprite, then marks when that is painted: `imports`, `surface` (made once the
+// project data is read, before the first image), `drawSprite` (given `el`,
+// its `bitmap` and its size `w` x `h`) and `finish` are the page's own.
+const boxPage = ({ imports = '', surface, drawSprite, finish = '' }) => `
 import { decodePackageAssets } from ${JSON.stringify(path.join(repoRoot, 'player/packageReader.js'))};
+${imports}
 const response = await fetch('./package.bin');
 const { assets, instructions } = await decodePackageAssets(new Uint8Array(await response.arrayBuffer()));
 const data = instructions.projectData;
 const layout = data.resources.layouts[BOX_LAYOUT_ID];
-const canvas = document.createElement('canvas');
-canvas.width = data.screen.width;
-canvas.height = data.screen.height;
-document.body.appendChild(canvas);
-const ctx = canvas.getContext('2d');
-ctx.fillStyle = '#000';
-ctx.fillRect(0, 0, canvas.width, canvas.height);
+${surface}
 for (const el of layout.elements) {
   if (el.type !== 'sprite') continue;
   const fileId = data.resources.images[el.imageId]?.fileId;
   const bitmap = await createImageBitmap(await (await fetch(assets[fileId].url)).blob());
   const w = el.width ?? bitmap.width;
   const h = el.height ?? bitmap.height;
-  ctx.drawImage(bitmap, el.x - (el.anchorX ?? 0) * w, el.y - (el.anchorY ?? 0) * h, w, h);
+  ${drawSprite}
 }
+${finish}
 requestAnimationFrame(() => requestAnimationFrame(() => { window.__painted = performance.now(); }));
 `;
 
-// The floor under any player drawing with PixiJS's WebGL renderer: the
-// baseline's box drawn by a bare PixiJS application instead of a 2-D canvas,
-// nothing else (no engine, no title, no click).
-const FLOOR_SOURCE = `
-import { Application, Sprite, Texture } from 'pixi.js';
-import { decodePackageAssets } from ${JSON.stringify(path.join(repoRoot, 'player/packageReader.js'))};
-const response = await fetch('./package.bin');
-const { assets, instructions } = await decodePackageAssets(new Uint8Array(await response.arrayBuffer()));
-const data = instructions.projectData;
-const layout = data.resources.layouts[BOX_LAYOUT_ID];
+// The baseline page: the package reader and a 2-D canvas, nothing else.
+const BASELINE_SOURCE = boxPage({
+  surface: `
+const canvas = document.createElement('canvas');
+canvas.width = data.screen.width;
+canvas.height = data.screen.height;
+document.body.appendChild(canvas);
+const ctx = canvas.getContext('2d');
+ctx.fillStyle = '#000';
+ctx.fillRect(0, 0, canvas.width, canvas.height);`,
+  drawSprite: 'ctx.drawImage(bitmap, el.x - (el.anchorX ?? 0) * w, el.y - (el.anchorY ?? 0) * h, w, h);',
+});
+
+// The floor under any player drawing with PixiJS's WebGL renderer: the same
+// box drawn by a bare PixiJS application instead of a 2-D canvas, nothing
+// else (no engine, no title, no click).
+const FLOOR_SOURCE = boxPage({
+  imports: "import { Application, Sprite, Texture } from 'pixi.js';",
+  surface: `
 const app = new Application();
 await app.init({ width: data.screen.width, height: data.screen.height, backgroundColor: '#000000', preference: 'webgl', autoStart: false });
-document.body.appendChild(app.canvas);
-for (const el of layout.elements) {
-  if (el.type !== 'sprite') continue;
-  const fileId = data.resources.images[el.imageId]?.fileId;
-  const bitmap = await createImageBitmap(await (await fetch(assets[fileId].url)).blob());
-  const sprite = new Sprite(Texture.from(bitmap));
-  sprite.width = el.width ?? bitmap.width;
-  sprite.height = el.height ?? bitmap.height;
+document.body.appendChild(app.canvas);`,
+  drawSprite: `const sprite = new Sprite(Texture.from(bitmap));
+  sprite.width = w;
+  sprite.height = h;
   sprite.anchor.set(el.anchorX ?? 0, el.anchorY ?? 0);
   sprite.position.set(el.x, el.y);
-  app.stage.addChild(sprite);
-}
-app.render();
-requestAnimationFrame(() => requestAnimationFrame(() => { window.__painted = performance.now(); }));
-`;
+  app.stage.addChild(sprite);`,
+  finish: 'app.render();',
+});
 
 // In the player's page: when the last click ended, when a record holding a
 // save slot was first committed to IndexedDB, and the last line of each

@@ -253,13 +253,25 @@ function rawBlock(sprites, places, mode, frames, counter) {
   return timedFrames(frames, (xy) => rawFrame(sprites, xy, mode), raw.canvas, prepare);
 }
 
-/** Hand-written frames moved from the states of `feed` (see `statesFrame`). */
-function statesBlock(sprites, feed, frames, counter) {
-  return timedFrames(frames, ([state, last]) => statesFrame(sprites, state, last), raw.canvas, (n) => feed.take(n).map((state) => {
-    const pair = [state, counter.last];
-    counter.last = state;
-    return pair;
-  }));
+/**
+ * The floor's states from a feed of its own, so that the renderer's follow
+ * one another as before: `take(n)` answers n [state, the one before] pairs.
+ */
+function statePairs(count, mode) {
+  const feed = stateFeed(count, mode);
+  let last = feed.take(1)[0];
+  return {
+    take: (n) => feed.take(n).map((state) => {
+      const pair = [state, last];
+      last = state;
+      return pair;
+    }),
+  };
+}
+
+/** Hand-written frames moved from the states of `pairs` (see `statesFrame`). */
+function statesBlock(sprites, pairs, frames) {
+  return timedFrames(frames, ([state, last]) => statesFrame(sprites, state, last), raw.canvas, (n) => pairs.take(n));
 }
 
 /** Renderer frames; their states are built and handed over outside the time. */
@@ -281,11 +293,11 @@ function calibrate(run, ms, most = 1 << 20) {
 // states held for one renderer block: about this many sprite slots in all
 const HELD_SLOTS = 1 << 22;
 
-function jsRound(sprites, places, feed, mode, counter, plan) {
+function jsRound(sprites, places, feed, pairs, mode, counter, plan) {
   return {
     raw: rawBlock(sprites, places, mode, plan.raw, counter) / plan.raw,
     quill: quillBlock(feed, plan.quill) / plan.quill,
-    states: statesBlock(sprites, plan.statesFeed, plan.states, counter) / plan.states,
+    states: statesBlock(sprites, pairs, plan.states) / plan.states,
   };
 }
 
@@ -312,10 +324,8 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3
   perFrame = measure === 'frame';
   const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
   const quillRun = (n) => quillBlock(feed, n);
-  // the floor's own feed, so that the renderer's states follow one another as before
-  const statesFeed = stateFeed(count, mode);
-  counter.last = statesFeed.take(1)[0];
-  const statesRun = (n) => statesBlock(sprites, statesFeed, n, counter);
+  const pairs = statePairs(count, mode);
+  const statesRun = (n) => statesBlock(sprites, pairs, n);
   const most = Math.max(1, HELD_SLOTS / count);
   // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
   if (measure !== 'draw') {
@@ -324,11 +334,11 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3
     calibrate(statesRun, 15, most);
   }
   const plan = measure !== 'draw'
-    ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most), states: calibrate(statesRun, 15, most), statesFeed }
+    ? { raw: calibrate(rawRun, 15), quill: calibrate(quillRun, 15, most), states: calibrate(statesRun, 15, most) }
     : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
-    const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, mode, counter, plan);
+    const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, pairs, mode, counter, plan);
     if (r > 0) results.push(result);
   }
   drawing = true;
