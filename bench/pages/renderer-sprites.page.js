@@ -247,9 +247,20 @@ function timedFrames(frames, frame, canvas, prepare) {
   return time;
 }
 
-/** Raw frames, each with its positions of the ring. */
-function rawBlock(sprites, places, mode, frames, counter) {
-  const prepare = (n) => Array.from({ length: n }, () => places[counter.raw++ % RING]);
+/**
+ * Raw frames, each with its positions of the ring. Timed per frame, each
+ * follows the work between frames that the renderer's follows: a state built
+ * and handed over by the engine (from `between`, a feed of its own), which
+ * the hand-written side then leaves alone, as a game's own logic runs before
+ * any frame it draws. Without it the hand-written frames would find the
+ * caches as their last frame left them, which no running game's frame does,
+ * and PixiJS's own work in a frame of one move takes twice as long after a build.
+ */
+function rawBlock(sprites, places, mode, frames, counter, between) {
+  const prepare = (n) => {
+    if (perFrame) between.take(n);
+    return Array.from({ length: n }, () => places[counter.raw++ % RING]);
+  };
   return timedFrames(frames, (xy) => rawFrame(sprites, xy, mode), raw.canvas, prepare);
 }
 
@@ -293,11 +304,12 @@ function calibrate(run, ms, most = 1 << 20) {
 // states held for one renderer block: about this many sprite slots in all
 const HELD_SLOTS = 1 << 22;
 
-function jsRound(sprites, places, feed, pairs, mode, counter, plan) {
+/** Each side's block; `feeds`: the renderer's states, the floor's pairs and the hand-written side's work between frames. */
+function jsRound(sprites, places, feeds, mode, counter, plan) {
   return {
-    raw: rawBlock(sprites, places, mode, plan.raw, counter) / plan.raw,
-    quill: quillBlock(feed, plan.quill) / plan.quill,
-    states: statesBlock(sprites, pairs, plan.states) / plan.states,
+    raw: rawBlock(sprites, places, mode, plan.raw, counter, feeds.between) / plan.raw,
+    quill: quillBlock(feeds.quill, plan.quill) / plan.quill,
+    states: statesBlock(sprites, feeds.pairs, plan.states) / plan.states,
   };
 }
 
@@ -316,16 +328,15 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3
   quill.render({ id: 'warm', elements: [] });
   const sprites = rawScene(count);
   const places = rawPlaces(count, mode);
-  const feed = stateFeed(count, mode);
+  const feeds = { quill: stateFeed(count, mode), pairs: statePairs(count, mode), between: stateFeed(count, mode) };
   const counter = { raw: 0 };
-  quill.render(feed.take(1)[0]);
+  quill.render(feeds.quill.take(1)[0]);
   drawing = measure !== 'js';
   glDrawing = measure === 'draw';
   perFrame = measure === 'frame';
-  const rawRun = (n) => rawBlock(sprites, places, mode, n, counter);
-  const quillRun = (n) => quillBlock(feed, n);
-  const pairs = statePairs(count, mode);
-  const statesRun = (n) => statesBlock(sprites, pairs, n);
+  const rawRun = (n) => rawBlock(sprites, places, mode, n, counter, feeds.between);
+  const quillRun = (n) => quillBlock(feeds.quill, n);
+  const statesRun = (n) => statesBlock(sprites, feeds.pairs, n);
   const most = Math.max(1, HELD_SLOTS / count);
   // calibrated twice: the first pass runs cold code, whose slow frames would make the blocks too short for the clock
   if (measure !== 'draw') {
@@ -338,13 +349,13 @@ window.runBench = (count, frames, mode, measure, rounds = measure === 'draw' ? 3
     : null;
   const results = [];
   for (let r = 0; r <= rounds; r++) {
-    const result = measure === 'draw' ? drawRound(sprites, places, feed, frames, mode, counter) : jsRound(sprites, places, feed, pairs, mode, counter, plan);
+    const result = measure === 'draw' ? drawRound(sprites, places, feeds.quill, frames, mode, counter) : jsRound(sprites, places, feeds, mode, counter, plan);
     if (r > 0) results.push(result);
   }
   drawing = true;
   glDrawing = true;
   perFrame = false;
-  return { results, handOver: feed.handOver };
+  return { results, handOver: feeds.quill.handOver };
 };
 
 /**

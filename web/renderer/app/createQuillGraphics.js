@@ -45,7 +45,7 @@ import { continuedAnimationIds } from '../core/continuation.js';
 import { deepEqual } from '../core/deepEqual.js';
 import { parserPluginsOf } from '../core/plugins.js';
 import { renderElements } from '../core/renderElements.js';
-import { patchRenderState } from '../core/patchFrame.js';
+import { forgetPatchChecks, patchRenderState } from '../core/patchFrame.js';
 import { createKeyboardManager } from '../keyboard/keyboardManager.js';
 import { createInputDomBridge } from './inputDomBridge.js';
 import { AudioAsset } from './audioAsset.js';
@@ -248,7 +248,11 @@ export default function createQuillGraphics() {
 
       bus = createAnimationBus();
       for (const name of ['started', 'completed', 'cancelled']) {
-        busListeners.push(bus.on(name, () => { if (playbackMode === 'manual') renderStage(); }));
+        busListeners.push(bus.on(name, () => {
+          // an animation's end applies its element to the display object
+          forgetPatchChecks();
+          if (playbackMode === 'manual') renderStage();
+        }));
       }
       if (app.debug) {
         debugListener = (event) => {
@@ -282,6 +286,8 @@ export default function createQuillGraphics() {
         tracker.completeIfEmpty();
         return;
       }
+      // what follows may change any display object: patches check their places afresh
+      forgetPatchChecks();
       const next = parseRenderState(state, parsers, lastParse ?? undefined);
       lastParse = { input: state, parsed: next };
       if (deepEqual(next, previous)) {

@@ -30,6 +30,15 @@
 // `followsContent(input, 'width' | 'height')`, `contentSize(children)` and
 // `setContentSize(children, width, height)`.
 //
+// What a place's check finds of its display object (shown in full, of a kind
+// the patch can move) holds until something but a patch changes the scene:
+// a full render, or an animation that ends or stops. So a place that passed
+// once is checked again only after that (`forgetPatchChecks`); until then a
+// frame only makes sure that its object is still in its place, and reads its
+// input's values. The check reads parts of the display object that the move
+// itself never touches, which in a frame of thousands of moves cost more than
+// the moves.
+//
 // Cost: the noted places only (a keys array shared by a run of places is
 // checked once), and for each list the display objects by place, found once per
 // parsed list and kept on it while it lives; per frame, one key list of the state.
@@ -46,6 +55,15 @@ import { askersOf } from './renderElements.js';
 const RECORD = Symbol('patchFrame.record');
 
 const finite = (value) => typeof value === 'number' && Number.isFinite(value);
+
+// bumped whenever the scene may have changed other than by a patch: a place
+// checked in an earlier round is checked again
+let checks = 1;
+
+/** Every place's check is made afresh on its next patch (after a full render, or an animation's end). */
+export function forgetPatchChecks() {
+  checks += 1;
+}
 
 /**
  * The patch's record of a parsed list under `holder`: the display objects of
@@ -66,7 +84,8 @@ function recordOf(holder, parsed, context) {
     objects[i] = object;
   }
   if (!Object.isExtensible(parsed)) return null;
-  const record = { holder, objects };
+  // per place, the round of checks in which it last passed
+  const record = { holder, objects, passed: new Uint32Array(parsed.length) };
   Object.defineProperty(parsed, RECORD, { value: record, writable: true, configurable: true });
   return record;
 }
@@ -139,13 +158,17 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
       if (keys[k] !== 'children' && !finite(input[keys[k]])) return undo(lastInputs, inputs, parsed, context, n, start);
     }
     const object = objects[i];
-    if (object.destroyed || object.parent !== holder || object.label !== element.id) {
+    const known = record.passed[i] === checks;
+    if (object.parent !== holder || (!known && (object.destroyed || object.label !== element.id))) {
       undo(lastInputs, inputs, parsed, context, n, start);
       // the list's objects were replaced since they were found: found afresh next time
       parsed[RECORD] = undefined;
       return false;
     }
-    if (!patch.accepts(object, element, input)) return undo(lastInputs, inputs, parsed, context, n, start);
+    if (!known) {
+      if (!patch.accepts(object, element, input)) return undo(lastInputs, inputs, parsed, context, n, start);
+      record.passed[i] = checks;
+    }
     if (edges !== null && edges.carried && (right(element) >= edges.last.width || bottom(element) >= edges.last.height)) edges.carried = false;
     if (children) {
       // a nested container whose size follows its content would move its siblings' layout

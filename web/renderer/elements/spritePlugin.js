@@ -41,11 +41,14 @@ function configure(sprite, element, eventHandler, app) {
     wiring.element = element;
     return;
   }
-  const canvas = app?.canvas;
   teardownInteraction(sprite);
-  installWheelScrolling(sprite, element, eventHandler, canvas);
   const current = { element, interactive: interactive(element) };
   Object.defineProperty(sprite, WIRING, { value: current, configurable: true, writable: true });
+  // without interactions its look is its own picture whatever a parent's
+  // pointer states: nothing to listen to, and nothing kept per sprite (in a
+  // scene of thousands, what each one holds slows every frame's pass over them)
+  if (!current.interactive) return;
+  installWheelScrolling(sprite, element, eventHandler, app?.canvas);
   const { id, hover, click, rightClick } = element;
   const direct = { hover: false, press: false, rightPress: false };
   let inherited = () => false;

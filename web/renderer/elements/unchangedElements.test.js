@@ -13,7 +13,7 @@ const { spritePlugin } = await import('./spritePlugin.js');
 const { containerPlugin } = await import('./containerPlugin.js');
 const { rectPlugin } = await import('./rectPlugin.js');
 const { keepUnchangedParts } = await import('../../engine/handOver.js');
-const { patchRenderState } = await import('../core/patchFrame.js');
+const { forgetPatchChecks, patchRenderState } = await import('../core/patchFrame.js');
 const { Assets, Texture } = await import('pixi.js');
 
 Assets.cache.set('tex', Texture.WHITE);
@@ -222,6 +222,7 @@ function patchingRenderer(plugins) {
       last = { input: state, parsed: patched };
       return patched;
     }
+    forgetPatchChecks();
     const next = parseRenderState(state, parsers, last ?? undefined);
     last = { input: state, parsed: next };
     renderElements({ parent, prevComputedTree: previous.elements, nextComputedTree: next.elements, elementPlugins: plugins });
@@ -312,6 +313,36 @@ test('a patched frame writes only the moved properties of the changed elements a
   render(stage, state);
   assert.equal(render.patches, 4);
   assert.equal(stage.children.find((c) => c.label === 'r').width, 20);
+});
+
+test('a moved element is checked on its first patched frame only, until a full render', async () => {
+  const { Container } = await import('pixi.js');
+  const looks = [];
+  const counted = (plugin) => ({ ...plugin, patch: { ...plugin.patch, accepts: (object, ...rest) => { looks.push(object.label); return plugin.patch.accepts(object, ...rest); } } });
+  const render = patchingRenderer([counted(spritePlugin), counted(containerPlugin)]);
+  const stage = new Container();
+  const story = (x) => ({ id: 'story', type: 'container', x: 0, y: 0, children: [0, 1, 2].map((i) => sprite(i, x + i)) });
+  let state = { elements: [story(0)], global: {} };
+  render(stage, state);
+  const shown = () => stage.children[0].children.map((s) => s.x);
+  const move = (x, global = state.global) => {
+    looks.length = 0;
+    state = keepUnchangedParts(state, { elements: [story(x)], global });
+    render(stage, state);
+    return [...looks];
+  };
+  assert.deepEqual(move(10), ['story', 's0', 's1', 's2']);
+  assert.deepEqual(move(20), []);
+  assert.deepEqual(shown(), [20, 21, 22]);
+  assert.equal(render.patches, 2);
+  // a full render (here for a change outside the elements) may have changed any display object
+  looks.length = 0;
+  state = keepUnchangedParts(state, { elements: [story(20)], global: { cursorStyles: { default: 'wait' } } });
+  render(stage, state);
+  assert.equal(render.patches, 2);
+  assert.deepEqual(move(30), ['story', 's0', 's1', 's2']);
+  assert.deepEqual(move(40), []);
+  assert.deepEqual(shown(), [40, 41, 42]);
 });
 
 test('a frame refused after some of its moves were written leaves nothing written: the state before draws as before', async () => {

@@ -15,10 +15,11 @@ const asList = (value) => (value == null ? [] : Array.isArray(value) ? value : [
  */
 export function setManagedFilters(object, slot, filters) {
   if (!SLOTS.includes(slot)) throw Object.assign(new Error(`Unknown filter slot: ${slot}`), { code: 'unknown_filter_slot' });
+  // clearing a slot of an object without any filters: the list is already the
+  // empty one, and no slot map or filter effect is made for it
+  if (filters == null && !(object[MANAGED]?.size > 0) && object.filters == null) return;
   if (!object[MANAGED]) Object.defineProperty(object, MANAGED, { value: new Map(), enumerable: false });
   const managed = object[MANAGED];
-  // clearing a slot of an object without any filters: the list is already the empty one
-  if (filters == null && managed.size === 0 && object.filters === null) return;
   const before = new Set([...managed.values()].flat());
   const others = asList(object.filters).filter((f) => !before.has(f));
   if (filters == null || asList(filters).length === 0) managed.delete(slot);
