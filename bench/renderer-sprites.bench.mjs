@@ -3,12 +3,17 @@
 // in the same page and run, measured three ways: with the draw and a one-pixel
 // read-back in every frame; as a frame's JavaScript work up to the GL draw
 // calls ("JS frame": PixiJS's own scene work and buffer uploads included, the
-// draw calls no-ops, each frame's state built just before it); and as the
-// renderer's own work alone ("JS only": PixiJS's whole render a no-op on both
-// sides, against the property writes alone). States are built as the story
-// engine builds them and handed over outside the time. Prints the medians and
-// every ratio renderer/raw beside its goal; without the draw also a floor: raw
-// PixiJS moved by hand from the same engine-built states, as a ratio to raw.
+// draw calls no-ops, each frame's state built just before it and, on the
+// hand-written side, one built and left alone); and as the renderer's own work
+// alone ("JS only": PixiJS's whole render a no-op on both sides, against the
+// property writes alone). States are built as the story engine builds them
+// and handed over outside the time. Prints the medians and every ratio
+// renderer/raw beside its goal; without the draw also a floor: raw PixiJS
+// moved by hand from the same engine-built states, as a ratio to raw.
+// The goals are on a frame's work up to the draw: "JS only" sets the
+// renderer's reading of a state against bare property writes, of which one
+// changed among thousands is a single write, so it has none and only shows
+// where the renderer's part of a frame goes.
 // QZ_BENCH_MEASURE=draw|frame|js runs one measure, QZ_BENCH_CASE=5000:all (or
 // :one) one case.
 import { launchBrowser } from '../tests/e2e/lib/browser.js';
@@ -17,8 +22,14 @@ import { buildFixturePages } from '../tests/e2e/lib/fixtures.js';
 // Software WebGL: about 7, 41 and 185 ms per frame with the draw; few frames at the top.
 const COUNTS = [[100, 20], [1000, 8], [5000, 4]];
 const jsGoal = (mode, count) => (mode === 'all' ? 1.5 : count === 5000 ? 2 : null);
-const GOALS = { draw: () => 1.2, frame: jsGoal, js: jsGoal };
+const GOALS = { draw: () => 1.2, frame: jsGoal, js: () => null };
 const LABELS = { draw: 'with draw', frame: 'JS frame ', js: 'JS only  ' };
+
+// Each build of the two scenes lays their objects out in memory anew, which
+// moves a JS frame's time by up to a third either way: there, every case
+// builds them five times and pools the rounds of all five.
+const BUILDS = { draw: 1, frame: 5, js: 1 };
+const ROUNDS = { draw: 3, frame: 3, js: 9 };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x < 0.1 ? x.toFixed(4) : x.toFixed(2));
@@ -39,7 +50,13 @@ try {
     for (const mode of ['all', 'one']) {
       for (const [count, frames] of COUNTS) {
         if (process.env.QZ_BENCH_CASE && process.env.QZ_BENCH_CASE !== `${count}:${mode}`) continue;
-        const { results, handOver } = await page.evaluate(([c, f, m, w]) => window.runBench(c, f, m, w), [count, frames, mode, measure]);
+        const results = [];
+        let handOver = 0;
+        for (let b = 0; b < BUILDS[measure]; b++) {
+          const run = await page.evaluate(([c, f, m, w, r]) => window.runBench(c, f, m, w, r), [count, frames, mode, measure, ROUNDS[measure]]);
+          results.push(...run.results);
+          handOver += run.handOver / BUILDS[measure];
+        }
         const raw = median(results.map((r) => r.raw));
         const quill = median(results.map((r) => r.quill));
         const ratio = median(results.map((r) => r.quill / r.raw));

@@ -56,6 +56,18 @@ const RECORD = Symbol('patchFrame.record');
 
 const finite = (value) => typeof value === 'number' && Number.isFinite(value);
 
+// the keys a patch writes into a parsed form, as bits: their values are read
+// by name (a read by a key that changes from place to place is a slow lookup)
+const X = 1;
+const Y = 2;
+const ALPHA = 4;
+const ROTATION = 8;
+const MOVE_BITS = Object.freeze({ __proto__: null, x: X, y: Y, alpha: ALPHA, rotation: ROTATION });
+
+/** Whether the values of the moved keys are all finite numbers. */
+const finiteMoves = (input, moves) => ((moves & X) === 0 || finite(input.x)) && ((moves & Y) === 0 || finite(input.y))
+  && ((moves & ALPHA) === 0 || finite(input.alpha)) && ((moves & ROTATION) === 0 || finite(input.rotation));
+
 // bumped whenever the scene may have changed other than by a patch: a place
 // checked in an earlier round is checked again
 let checks = 1;
@@ -132,6 +144,7 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
   let patch;
   let checked = null;
   let children = false;
+  let moves = 0;
   for (let n = 0; n < places.length; n += 1) {
     const i = places[n];
     const input = inputs[i];
@@ -148,15 +161,16 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
     }
     if (keys !== checked) {
       children = false;
+      moves = 0;
       for (let k = 0; k < keys.length; k += 1) {
-        if (keys[k] === 'children' && patch.children === true) children = true;
-        else if (!patch.keys.has(keys[k])) return undo(lastInputs, inputs, parsed, context, n, start);
+        const key = keys[k];
+        if (key === 'children' && patch.children === true) children = true;
+        else if (patch.keys.has(key) && MOVE_BITS[key] !== undefined) moves |= MOVE_BITS[key];
+        else return undo(lastInputs, inputs, parsed, context, n, start);
       }
       checked = keys;
     }
-    for (let k = 0; k < keys.length; k += 1) {
-      if (keys[k] !== 'children' && !finite(input[keys[k]])) return undo(lastInputs, inputs, parsed, context, n, start);
-    }
+    if (!finiteMoves(input, moves)) return undo(lastInputs, inputs, parsed, context, n, start);
     const object = objects[i];
     const known = record.passed[i] === checks;
     if (object.parent !== holder || (!known && (object.destroyed || object.label !== element.id))) {
@@ -177,7 +191,7 @@ function patchList(holder, lastInputs, inputs, parsed, context, nested, edges) {
       saved[top++] = element.height;
       if (!patchChildren(patch, object, element, was, input, context)) return undo(lastInputs, inputs, parsed, context, n, start);
     }
-    top = applyKeys(element, input, keys, top);
+    top = applyMoves(element, input, moves, top);
     patch.write(object, element, keys);
     if (edges !== null) {
       edges.width = Math.max(edges.width, right(element));
@@ -255,41 +269,45 @@ function restore(lastInputs, inputs, parsed, context, count) {
       element.width = width;
       element.height = height;
     }
-    at = restoreKeys(element, keys, at);
+    at = restoreMoves(element, movesOf(keys), at);
     patch.write(object, element, keys);
   }
 }
 
-/** Writes the moved keys into the parsed form, their old values saved from `slot` on; the next free slot. */
-function applyKeys(element, input, keys, slot) {
-  for (let k = 0; k < keys.length; k += 1) {
-    const key = keys[k];
-    if (key === 'x') {
-      saved[slot++] = element.x;
-      element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
-    } else if (key === 'y') {
-      saved[slot++] = element.y;
-      element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
-    } else if (key === 'alpha') {
-      saved[slot++] = element.alpha;
-      element.alpha = input.alpha;
-    } else if (key === 'rotation') {
-      saved[slot++] = element.rotation;
-      element.rotation = input.rotation;
-    }
+/** The bits of the move keys among `keys`. */
+function movesOf(keys) {
+  let moves = 0;
+  for (let k = 0; k < keys.length; k += 1) moves |= MOVE_BITS[keys[k]] ?? 0;
+  return moves;
+}
+
+/** Writes the moves into the parsed form, their old values saved from `slot` on; the next free slot. */
+function applyMoves(element, input, moves, slot) {
+  if ((moves & X) !== 0) {
+    saved[slot++] = element.x;
+    element.x = cornerAlong(input, 'x', finite(input.width) ? input.width : element.width, element.type);
+  }
+  if ((moves & Y) !== 0) {
+    saved[slot++] = element.y;
+    element.y = cornerAlong(input, 'y', finite(input.height) ? input.height : element.height, element.type);
+  }
+  if ((moves & ALPHA) !== 0) {
+    saved[slot++] = element.alpha;
+    element.alpha = input.alpha;
+  }
+  if ((moves & ROTATION) !== 0) {
+    saved[slot++] = element.rotation;
+    element.rotation = input.rotation;
   }
   return slot;
 }
 
-/** The keys `applyKeys` wrote, back to their values saved from `slot` on; the slot after them. */
-function restoreKeys(element, keys, slot) {
-  for (let k = 0; k < keys.length; k += 1) {
-    const key = keys[k];
-    if (key === 'x') element.x = saved[slot++];
-    else if (key === 'y') element.y = saved[slot++];
-    else if (key === 'alpha') element.alpha = saved[slot++];
-    else if (key === 'rotation') element.rotation = saved[slot++];
-  }
+/** The moves `applyMoves` wrote, back to their values saved from `slot` on; the slot after them. */
+function restoreMoves(element, moves, slot) {
+  if ((moves & X) !== 0) element.x = saved[slot++];
+  if ((moves & Y) !== 0) element.y = saved[slot++];
+  if ((moves & ALPHA) !== 0) element.alpha = saved[slot++];
+  if ((moves & ROTATION) !== 0) element.rotation = saved[slot++];
   return slot;
 }
 
