@@ -371,7 +371,7 @@ test('a frame refused after some of its moves were written leaves nothing writte
   }
 });
 
-test('for random streams of moves, turns, fades and other changes, patched frames draw what full renders of fresh states draw (property)', async () => {
+test('for random streams of moves, turns, fades and other changes, patched frames draw and parse what full renders of fresh states do (property)', async () => {
   const { default: fc } = await import('fast-check');
   const { Container } = await import('pixi.js');
   const plugins = [spritePlugin, containerPlugin, rectPlugin];
@@ -432,9 +432,11 @@ test('for random streams of moves, turns, fades and other changes, patched frame
     for (const changes of steps) {
       spec = changes.reduce(apply, spec);
       last = keepUnchangedParts(last, build(spec));
-      renderPatched(patchedStage, last);
-      renderFresh(freshStage, build(spec));
+      const parsed = renderPatched(patchedStage, last);
+      const fresh = renderFresh(freshStage, build(spec));
       assert.deepEqual(shown(patchedStage).map(look), shown(freshStage).map(look));
+      // and the moves written in place leave the parsed forms as parsed afresh
+      assert.deepEqual(parsed.elements, fresh.elements);
     }
     patches += renderPatched.patches;
   }), { numRuns: 80 });
