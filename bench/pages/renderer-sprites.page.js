@@ -224,8 +224,16 @@ const collect = () => window.gc?.();
 // still takes each frame's buffer uploads, and a frame that waited for the one
 // before would time the GPU too; so each frame is timed alone and ends with a
 // read-back outside the time, and its state is built and handed over just
-// before it, outside the time, as a running game builds it.
+// before it, outside the time, as a running game builds it. The first frames
+// of a block follow the other side's block, and find the caches as that side
+// left them, which no running game's frame does: they run outside the time,
+// and a block has enough frames for the rest to follow their own side's
+// (the renderer's frames settle only after several: in blocks of about ten
+// they took up to a third longer than in blocks of thirty, the hand-written
+// ones about the same).
 let perFrame = false;
+const LEAD_FRAMES = 2;
+const LEAST_FRAMES = 32;
 
 /** Frames timed as one block, or (per frame) each on its own. */
 function timedFrames(frames, frame, canvas, prepare) {
@@ -237,11 +245,11 @@ function timedFrames(frames, frame, canvas, prepare) {
     return performance.now() - start;
   }
   let time = 0;
-  for (let f = 0; f < frames; f++) {
+  for (let f = -LEAD_FRAMES; f < frames; f++) {
     const input = prepare(1)[0];
     const start = performance.now();
     frame(input);
-    time += performance.now() - start;
+    if (f >= 0) time += performance.now() - start;
     readBack(canvas);
   }
   return time;
@@ -293,10 +301,11 @@ function quillBlock(feed, frames) {
 /**
  * Enough frames for a block of at least `ms`, up to `most`: a block's states
  * are all built before it, so their number is bounded (a shorter block
- * still reads well on the isolated page's fine clock).
+ * still reads well on the isolated page's fine clock). Per frame, at least
+ * `LEAST_FRAMES`.
  */
 function calibrate(run, ms, most = 1 << 20) {
-  let frames = 1;
+  let frames = perFrame ? LEAST_FRAMES : 1;
   while (run(frames) < ms && frames < most) frames *= 2;
   return frames;
 }
