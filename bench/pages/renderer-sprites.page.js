@@ -323,9 +323,10 @@ function jsRound(sprites, places, feeds, mode, counter, plan) {
 }
 
 /**
- * `rounds` rounds after one untimed warm-up round; in every round the two
- * sides run one after the other, so that a busy machine slows both alike
- * (more rounds for the short blocks of JS work, whose medians are taken).
+ * `rounds` rounds after one untimed warm-up round; in every round the sides
+ * (without the draw, the floor too) run one after the other, so that a busy
+ * machine slows them alike (more rounds for the short blocks of JS work,
+ * whose medians are taken).
  * @param {number} count  sprites
  * @param {number} frames  frames per round with the draw
  * @param {'all'|'one'} mode

@@ -249,7 +249,7 @@ export default function createQuillGraphics() {
       bus = createAnimationBus();
       for (const name of ['started', 'completed', 'cancelled']) {
         busListeners.push(bus.on(name, () => {
-          // an animation's end applies its element to the display object
+          // an animation changes display objects outside any patch (its end applies its element)
           forgetPatchChecks();
           if (playbackMode === 'manual') renderStage();
         }));

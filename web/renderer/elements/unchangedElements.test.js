@@ -325,9 +325,9 @@ test('a moved element is checked on its first patched frame only, until a full r
   let state = { elements: [story(0)], global: {} };
   render(stage, state);
   const shown = () => stage.children[0].children.map((s) => s.x);
-  const move = (x, global = state.global) => {
+  const move = (x) => {
     looks.length = 0;
-    state = keepUnchangedParts(state, { elements: [story(x)], global });
+    state = keepUnchangedParts(state, { elements: [story(x)], global: state.global });
     render(stage, state);
     return [...looks];
   };
